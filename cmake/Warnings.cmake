@@ -1,0 +1,18 @@
+# Warnings for our own targets only; third-party headers come in as system headers.
+add_library(terrace_warnings INTERFACE)
+target_compile_options(terrace_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
+  -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers)
+if(TERRACE_WERROR)
+  target_compile_options(terrace_warnings INTERFACE -Werror)
+endif()
+if(TERRACE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# terrace_library(NAME SOURCES... [DEPS ...]) — one library per folder.
+function(terrace_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE terrace_warnings)
+endfunction()

@@ -1,0 +1,126 @@
+// Frame-driven behaviour attached to a GameObject. Subclasses override the moments they
+// need; the Player calls them in the order written in player.cpp. A component owns its
+// tasks, delayed calls and kept subscriptions; all of them end when it is destroyed,
+// and tasks also end when its object is deactivated.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/collision.h"
+#include "engine/core/event.h"
+#include "engine/core/handle.h"
+#include "engine/core/task_scheduler.h"
+
+namespace Terrace {
+
+class GameObject;
+class Transform;
+class Player;
+struct Time;
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+  Player& player() const;
+  const Time& time() const;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const { return live_; }
+  bool Destroyed() const { return destroyPending_; }
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Tasks
+  TaskId StartCoroutine(Task task);
+  void StopCoroutine(TaskId id);
+  void StopAllCoroutines();
+
+  // Delayed and repeated calls of the component's own operations, e.g.
+  // Invoke(&Ball::Reset, 1.5f); InvokeRepeating(&Clock::Tick, 0, 1); CancelInvoke(&Ball::Reset).
+  template <class C>
+  void Invoke(void (C::*operation)(), float delay) {
+    InvokeImpl(KeyOf(operation), [this, operation] { (static_cast<C*>(this)->*operation)(); }, delay, 0);
+  }
+  template <class C>
+  void InvokeRepeating(void (C::*operation)(), float delay, float repeatRate);
+  template <class C>
+  void CancelInvoke(void (C::*operation)()) {
+    CancelInvokeImpl(KeyOf(operation));
+  }
+  void CancelInvoke();
+  template <class C>
+  bool IsInvoking(void (C::*operation)()) const {
+    return IsInvokingImpl(KeyOf(operation));
+  }
+  bool IsInvoking() const;
+
+  // Keeps a subscription until the component is destroyed (or the returned one is cancelled).
+  Subscription& Keep(Subscription subscription);
+
+  std::weak_ptr<const void> LifetimeToken() const { return lifetime_.Watch(); }
+
+ protected:
+  // Moments. Awake runs once when the object is first active; OnEnable each time the
+  // component becomes active and enabled; Start once before its first frame step.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnCollisionStay(const Collision& /*collision*/) {}
+  virtual void OnCollisionExit(const Collision& /*collision*/) {}
+
+ private:
+  friend class GameObject;
+  friend class Player;
+
+  template <class F>
+  static std::string KeyOf(F f) {
+    std::string key(sizeof f, '\0');
+    std::memcpy(key.data(), &f, sizeof f);
+    return key;
+  }
+  void InvokeImpl(std::string key, std::function<void()> call, float delay, float rate);
+  void CancelInvokeImpl(const std::string& key);
+  bool IsInvokingImpl(const std::string& key) const;
+  // Brings Awake/OnEnable/OnDisable up to date with the enabled flag and the object.
+  void Refresh();
+
+  GameObject* gameObject_ = nullptr;
+  Lifetime lifetime_;
+  std::vector<Subscription> kept_;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool live_ = false;
+  bool started_ = false;
+  bool destroyPending_ = false;
+  bool destroyed_ = false;
+};
+
+template <class C>
+void Component::InvokeRepeating(void (C::*operation)(), float delay, float repeatRate) {
+  InvokeImpl(KeyOf(operation), [this, operation] { (static_cast<C*>(this)->*operation)(); }, delay, repeatRate);
+}
+
+}  // namespace Terrace

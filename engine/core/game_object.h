@@ -1,0 +1,131 @@
+// An object of a scene: a name, a tag, an active flag, a transform (which holds the
+// parent and children) and components looked up by type. Created and owned by the Player
+// (through a scene); destroyed only at the end of a frame (Player::Destroy).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/transform.h"
+
+namespace Terrace {
+
+class Player;
+struct Scene;
+
+enum class IncludeInactive { No, Yes };
+
+class GameObject {
+ public:
+  GameObject(Player& player, Scene& scene, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Player& player() const { return *player_; }
+  // The scene of the object's root.
+  Scene& scene() const;
+
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool active);
+  bool CompareTag(std::string_view t) const { return tag == t; }
+  bool Destroyed() const { return destroyPending_; }
+
+  // A child object, created active, at the parent's origin.
+  GameObject& CreateChild(std::string childName);
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    Attach(std::move(owned));
+    return ref;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+    return out;
+  }
+  // Depth first, this object included; inactive objects only when asked.
+  template <class T>
+  T* GetComponentInChildren(IncludeInactive inactive = IncludeInactive::No) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(IncludeInactive inactive = IncludeInactive::No) const;
+  template <class T>
+  T* GetComponentInParent() const;
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  std::weak_ptr<const void> LifetimeToken() const { return lifetime_.Watch(); }
+
+ private:
+  friend class Player;
+  friend class Transform;
+  void Attach(std::unique_ptr<Component> component);
+  // After a parent change: runs OnEnable/OnDisable where active-in-hierarchy changed.
+  void OnHierarchyChanged(bool wasActiveInHierarchy);
+  void RefreshSubtree();
+
+  Player* player_;
+  Scene* scene_;  // meaningful on roots; children follow their root
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Lifetime lifetime_;
+  bool activeSelf_ = true;
+  bool destroyPending_ = false;
+  bool dead_ = false;
+};
+
+template <class T>
+T* GameObject::GetComponentInChildren(IncludeInactive inactive) const {
+  if (inactive == IncludeInactive::No && !ActiveInHierarchy()) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (Transform* child : transform_.Children())
+    if (T* t = child->gameObject().GetComponentInChildren<T>(inactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(IncludeInactive inactive) const {
+  std::vector<T*> out;
+  if (inactive == IncludeInactive::No && !ActiveInHierarchy()) return out;
+  for (T* t : GetComponents<T>()) out.push_back(t);
+  for (Transform* child : transform_.Children())
+    for (T* t : child->gameObject().GetComponentsInChildren<T>(inactive)) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const Transform* t = &transform_; t; t = t->Parent())
+    if (T* c = t->gameObject().GetComponent<T>()) return c;
+  return nullptr;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+
+}  // namespace Terrace

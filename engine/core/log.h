@@ -1,0 +1,57 @@
+// The log: plain text lines from anywhere in the process (frame loop or background
+// threads). The player prints them; tests capture them with a ScopedLogCapture.
+// One process-wide sink, swapped by whoever owns the output; not a general logger.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Terrace {
+
+enum class LogLevel { Info, Warning, Error };
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  virtual void Write(LogLevel level, std::string_view line) = 0;
+};
+
+namespace Log {
+void Info(std::string_view line);
+void Warning(std::string_view line);
+void Error(std::string_view line);
+// Installs a sink (nullptr: standard output); returns the previous one.
+LogSink* SetSink(LogSink* sink);
+}  // namespace Log
+
+// Prints each line to standard output, one line each, flushed.
+class StdoutLogSink final : public LogSink {
+ public:
+  void Write(LogLevel level, std::string_view line) override;
+};
+
+// Records every line written while it lives, for tests; thread-safe.
+class ScopedLogCapture final : public LogSink {
+ public:
+  explicit ScopedLogCapture(bool echo = false);
+  ~ScopedLogCapture() override;
+  ScopedLogCapture(const ScopedLogCapture&) = delete;
+  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+  void Write(LogLevel level, std::string_view line) override;
+  std::vector<std::string> Lines() const;
+  bool Contains(std::string_view line) const;             // an exact line
+  bool ContainsSubstring(std::string_view text) const;    // anywhere in a line
+  size_t Count(std::string_view line) const;              // exact lines
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  LogSink* previous_;
+  bool echo_;
+};
+
+}  // namespace Terrace

@@ -1,0 +1,93 @@
+// An object's place in the hierarchy and in space: local position, rotation and scale
+// relative to the parent, world values derived on demand. Owned by its GameObject; the
+// parent/children links are the object tree (changed only through SetParent).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace Terrace {
+
+class GameObject;
+
+enum class WorldPositionStays { No, Yes };
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : gameObject_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *gameObject_; }
+
+  // Hierarchy
+  Transform* Parent() const { return parent_; }
+  void SetParent(Transform* parent, WorldPositionStays stays = WorldPositionStays::Yes);
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  Transform& GetChild(int index) const { return *children_.at(static_cast<size_t>(index)); }
+  const std::vector<Transform*>& Children() const { return children_; }
+  // A descendant by name, or by a path of names such as "Panel/Title".
+  Transform* Find(std::string_view path) const;
+  Transform& Root();
+  bool IsChildOf(const Transform& ancestor) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+
+  // Local values
+  const Vector3& LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  const Quaternion& LocalRotation() const { return localRotation_; }
+  void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+  const Vector3& LocalScale() const { return localScale_; }
+  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  Vector3 LocalEulerAngles() const { return Math::EulerAngles(localRotation_); }
+  void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Math::Euler(degrees)); }
+
+  // World values
+  Vector3 Position() const;
+  void SetPosition(const Vector3& world);
+  Quaternion Rotation() const;
+  void SetRotation(const Quaternion& world);
+  Vector3 EulerAngles() const { return Math::EulerAngles(Rotation()); }
+  void SetEulerAngles(const Vector3& degrees) { SetRotation(Math::Euler(degrees)); }
+  Vector3 LossyScale() const;
+  Vector3 Forward() const { return Rotation() * Math::Forward; }
+  Vector3 Up() const { return Rotation() * Math::Up; }
+  Vector3 Right() const { return Rotation() * Math::Right; }
+
+  Matrix4 LocalToWorldMatrix() const;
+  Matrix4 WorldToLocalMatrix() const;
+
+  // Points include scale and position; directions only rotation; vectors rotation and scale.
+  Vector3 TransformPoint(const Vector3& local) const;
+  Vector3 InverseTransformPoint(const Vector3& world) const;
+  Vector3 TransformDirection(const Vector3& local) const { return Rotation() * local; }
+  Vector3 InverseTransformDirection(const Vector3& world) const;
+  Vector3 TransformVector(const Vector3& local) const;
+
+  // Turns so that forward points at the target (world space).
+  void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Math::Up);
+  void LookAt(const Transform& target, const Vector3& worldUp = Math::Up) { LookAt(target.Position(), worldUp); }
+  enum class Space { Self, World };
+  void Translate(const Vector3& delta, Space space = Space::Self);
+  void Rotate(const Vector3& eulerDegrees, Space space = Space::Self);
+  void RotateAround(const Vector3& point, const Vector3& axis, float degrees);
+
+ private:
+  friend class GameObject;
+  friend class Player;
+  void Detach();
+
+  GameObject* gameObject_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vector3 localPosition_{0, 0, 0};
+  Quaternion localRotation_{1, 0, 0, 0};
+  Vector3 localScale_{1, 1, 1};
+};
+
+}  // namespace Terrace
