@@ -1,0 +1,55 @@
+// A picture in memory: RGBA8 pixels, rows top first (as in image files), with wrap and
+// filter modes. Shared (std::shared_ptr) by materials, sprites and UI images; the GL
+// backend uploads it lazily and again whenever Version() changes. Decoding and encoding
+// live in image_codec.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/resources.h"
+
+namespace Terrace {
+
+enum class WrapMode { Clamp, Repeat };
+enum class FilterMode { Point, Bilinear };
+
+struct Color32 {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Color32&) const = default;
+};
+
+class Texture : public Resource {
+ public:
+  Texture(int width, int height);
+  Texture(int width, int height, std::vector<uint8_t> rgba);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // width * height * 4 bytes, rows top first.
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  // Write access; call MarkChanged() after changing pixels so the GPU copy is refreshed.
+  std::vector<uint8_t>& MutablePixels() { return pixels_; }
+  void MarkChanged() { ++version_; }
+  uint64_t Version() const { return version_; }
+
+  // x from the left, y from the TOP row.
+  Color32 GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color32 c);
+  void Fill(Color32 c);
+  // Replaces the size and pixels (e.g. a downloaded image loaded into an existing texture).
+  void Reset(int width, int height, std::vector<uint8_t> rgba);
+
+  WrapMode wrapMode = WrapMode::Clamp;
+  FilterMode filterMode = FilterMode::Bilinear;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint8_t> pixels_;
+  uint64_t version_ = 1;
+};
+
+}  // namespace Terrace
