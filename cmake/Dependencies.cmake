@@ -12,3 +12,12 @@ find_package(benchmark REQUIRED)
 
 # Debian builds cpp-httplib as a library; its compile definitions must match the ABI.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(fmt REQUIRED)
+
+# Rendering, text, images and audio.
+find_package(SDL2 REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
+find_package(libjpeg-turbo REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
