@@ -7,12 +7,6 @@
 
 namespace Terrace {
 
-namespace {
-// Steps that land within this of a whole fixed step count as whole: 1/30 s and 1/144 s
-// frames over the same span then give the same number of fixed steps.
-constexpr double kStepEpsilon = 1e-9;
-}  // namespace
-
 Player::Player(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {}
 
 Player::~Player() { Shutdown(); }
@@ -80,7 +74,7 @@ void Player::RunFixedSteps() {
   if (step <= 0) return;
   const float frameDelta = time_.deltaTime;
   const double frameTime = time_.time;
-  while (accumulator_ + kStepEpsilon >= step) {
+  while (accumulator_ + kTimeEpsilon >= step) {
     accumulator_ -= step;
     time_.fixedTime += step;
     time_.inFixedTimeStep = true;
@@ -173,7 +167,7 @@ void Player::ProcessDestruction() {
     GameObject* o = it->object.Get();
     if (!o || o->destroyPending_) {
       it = timedDestroys_.erase(it);
-    } else if (time_.time >= it->due) {
+    } else if (time_.time + kTimeEpsilon >= it->due) {
       Destroy(*o);
       it = timedDestroys_.erase(it);
     } else {

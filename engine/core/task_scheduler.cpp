@@ -143,8 +143,8 @@ void TaskScheduler::ResumeFrameStep() {
     if (s.suspendedFrame >= frame) return false;  // waits always last into a later frame
     switch (s.wait) {
       case State::Wait::NextFrame: return true;
-      case State::Wait::ScaledSeconds: return time_->time >= s.until;
-      case State::Wait::UnscaledSeconds: return time_->unscaledTime >= s.until;
+      case State::Wait::ScaledSeconds: return time_->time + kTimeEpsilon >= s.until;
+      case State::Wait::UnscaledSeconds: return time_->unscaledTime + kTimeEpsilon >= s.until;
       case State::Wait::Condition: return s.condition && s.condition();
       case State::Wait::Operation: return !s.operation || s.operation->IsDone();
       default: return false;
@@ -193,7 +193,7 @@ void TaskScheduler::RunDelayedCalls() {
   for (size_t i = 0; i < count; ++i) {
     DelayedCall* c = calls_[i].get();
     // A repeated call catches up on every interval that has passed.
-    while (!c->cancelled && c->due <= now) {
+    while (!c->cancelled && c->due <= now + kTimeEpsilon) {
       if (c->rate > 0) {
         c->due += c->rate;
       } else {

@@ -6,6 +6,10 @@
 
 namespace Terrace {
 
+// Waits, delayed calls and fixed steps that fall due within a microsecond count as due,
+// so that float settings such as 0.3f or 0.008f do not slip a frame or a step.
+inline constexpr double kTimeEpsilon = 1e-6;
+
 struct Time {
   float deltaTime = 0;            // scaled, capped by maximumDeltaTime; seconds
   float unscaledDeltaTime = 0;    // wall (or simulated) time of the last frame
