@@ -1,0 +1,93 @@
+// The headless test harness: a Player with a fixed frame time (repeatable to the bit),
+// scripted pointer and key input, and the log lines captured. Header-only; tests build
+// their scenes with player.scenes().Register(...) and then call Boot().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "engine/core/input_script.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+
+namespace Terrace::Testing {
+
+class TestPlayer {
+ public:
+  explicit TestPlayer(double frameSeconds = 1.0 / 60) {
+    auto clock = std::make_unique<FixedStepClock>(frameSeconds);
+    clock_ = clock.get();
+    player_ = std::make_unique<Player>(std::move(clock));
+  }
+  ~TestPlayer() { player_->Shutdown(); }
+
+  Player& player() { return *player_; }
+  Player* operator->() { return player_.get(); }
+  ScopedLogCapture& log() { return log_; }
+  double FrameSeconds() const { return clock_->Step(); }
+  double Now() const { return player_->time().realtimeSinceStartup; }
+
+  void Boot(int buildIndex = 0) { player_->Boot(buildIndex); }
+  void RunFrames(int frames) {
+    for (int i = 0; i < frames && !player_->QuitRequested(); ++i) player_->Step();
+  }
+  // Simulated seconds of frames.
+  void RunSeconds(double seconds) {
+    const double end = Now() + seconds - kTimeEpsilon;
+    while (Now() < end && !player_->QuitRequested()) player_->Step();
+  }
+  // Steps until the condition holds or the simulated time runs out; returns whether it held.
+  bool RunUntil(const std::function<bool()>& condition, double maxSeconds = 10) {
+    const double end = Now() + maxSeconds;
+    while (!condition()) {
+      if (Now() >= end || player_->QuitRequested()) return false;
+      player_->Step();
+    }
+    return true;
+  }
+
+  // Input, applied at the start of the next frame. Positions in screen pixels, y up.
+  void Down(Vector2 p) { player_->input().Queue({InputEvent::Kind::PointerDown, p}); }
+  void Move(Vector2 p) { player_->input().Queue({InputEvent::Kind::PointerMove, p}); }
+  void Up(Vector2 p) { player_->input().Queue({InputEvent::Kind::PointerUp, p}); }
+  void Tap(Vector2 p) {
+    Down(p);
+    Up(p);
+    player_->Step();
+  }
+  // Down, a move every frame for `seconds`, then up; runs the frames.
+  void Swipe(Vector2 from, Vector2 to, double seconds) {
+    Down(from);
+    player_->Step();
+    const int frames = std::max(1, static_cast<int>(std::lround(seconds / FrameSeconds())));
+    for (int i = 1; i <= frames; ++i) {
+      Move(from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames)));
+      player_->Step();
+    }
+    Up(to);
+    player_->Step();
+  }
+  void Back() {
+    InputEvent e{InputEvent::Kind::KeyDown};
+    e.key = KeyCode::Escape;
+    player_->input().Queue(e);
+    e.kind = InputEvent::Kind::KeyUp;
+    player_->input().Queue(e);
+  }
+  // Runs a script in the input-script format from now on (its times are absolute).
+  InputScriptRunner& RunScript(std::string_view text) {
+    auto parsed = ParseInputScript(text);
+    for (auto& e : parsed.errors) Log::Error("script " + e);
+    script_ = std::make_unique<InputScriptRunner>(*player_, std::move(parsed.commands));
+    return *script_;
+  }
+
+ private:
+  ScopedLogCapture log_;
+  FixedStepClock* clock_ = nullptr;
+  std::unique_ptr<Player> player_;
+  std::unique_ptr<InputScriptRunner> script_;
+};
+
+}  // namespace Terrace::Testing
