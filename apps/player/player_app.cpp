@@ -1,0 +1,87 @@
+#include "apps/player/player_app.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "apps/player/build_scenes.h"
+#include "engine/core/input_script.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+
+namespace Terrace {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+void OnSignal(int) { interrupted = true; }
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+}  // namespace
+
+int RunPlayer(const PlayerOptions& options) {
+  StdoutLogSink sink;
+  Log::SetSink(&sink);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  PlayerOptions o = options;
+  if (!o.headless) {
+    Log::Warning("this build has no window yet; running headless");
+    o.headless = true;
+  }
+  Player player(std::make_unique<FixedStepClock>(1.0 / o.fps));
+  player.screen().width = o.width;
+  player.screen().height = o.height;
+
+  std::unique_ptr<InputScriptRunner> script;
+  if (!o.scriptPath.empty()) {
+    std::string text;
+    if (!ReadFile(o.scriptPath, text)) {
+      Log::Error("cannot read the script " + o.scriptPath);
+      Log::SetSink(nullptr);
+      return 1;
+    }
+    auto parsed = ParseInputScript(text);
+    if (!parsed.errors.empty()) {
+      for (auto& e : parsed.errors) Log::Error(o.scriptPath + ": " + e);
+      Log::SetSink(nullptr);
+      return 1;
+    }
+    script = std::make_unique<InputScriptRunner>(player, std::move(parsed.commands));
+  }
+
+  RegisterBuildScenes(player);
+  player.Boot(0);
+
+  const auto wallStart = std::chrono::steady_clock::now();
+  long long frames = 0;
+  while (!player.QuitRequested() && !interrupted) {
+    if (o.frames && frames >= *o.frames) break;
+    if (o.seconds && player.time().realtimeSinceStartup + kTimeEpsilon >= *o.seconds) break;
+    player.Step();
+    ++frames;
+    if (o.headless && !o.fast) {
+      // Pace simulated time to the wall clock, so network answers arrive as on a device.
+      const auto due = wallStart + std::chrono::duration<double>(player.time().realtimeSinceStartup);
+      std::this_thread::sleep_until(due);
+    }
+  }
+  player.Shutdown();
+  Log::Info("player stopped after " + std::to_string(frames) + " frames");
+  Log::SetSink(nullptr);
+  return 0;
+}
+
+}  // namespace Terrace

@@ -1,0 +1,34 @@
+// Command-line options of terrace-player. Parsing is separate from running so that it
+// can be tested; errors are sentences for the user, printed with the usage text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Terrace {
+
+struct PlayerOptions {
+  bool headless = false;
+  std::string prefsPath;     // default: <data>/prefs
+  std::string dataDir;       // default: the user's data folder for Terrace
+  std::string settingsPath;  // default: $TERRACE_SETTINGS, if set
+  int width = 1080;
+  int height = 1920;
+  std::optional<long long> frames;
+  std::optional<double> seconds;  // simulated
+  int fps = 60;                   // simulated frames a second when headless
+  bool fast = false;              // headless: frames back to back, not paced to the wall clock
+  std::string scriptPath;
+  bool help = false;
+};
+
+struct ParsedPlayerOptions {
+  PlayerOptions options;
+  std::string error;  // empty when the command line was understood
+};
+
+ParsedPlayerOptions ParsePlayerOptions(const std::vector<std::string>& args);
+const char* PlayerUsage();
+
+}  // namespace Terrace
