@@ -1,0 +1,22 @@
+// A directional light: shines along its object's forward with a colour and an intensity.
+// The Lit shader uses the first active light of the scene plus the renderer's ambient
+// colour (RenderSettings). A component.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace Terrace {
+
+class Light : public Component {
+ public:
+  Vector4 color{1, 1, 1, 1};
+  float intensity = 1;
+};
+
+// Scene-wide lighting, held by the renderer.
+struct RenderSettings {
+  Vector4 ambientLight{0.35f, 0.35f, 0.38f, 1};
+};
+
+}  // namespace Terrace
