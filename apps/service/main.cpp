@@ -1,0 +1,50 @@
+// terrace-service: the sample club's content host and game service, on loopback.
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/service/game_service.h"
+#include "apps/service/service_options.h"
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void OnSignal(int) { stopRequested = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace Terrace::Service;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = ParseServiceOptions(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "terrace-service: %s\n%s", parsed.error.c_str(), ServiceUsage());
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::fputs(ServiceUsage(), stdout);
+    return 0;
+  }
+  const ServiceOptions& o = parsed.options;
+  ServiceConfig config;
+  config.contentRoot = o.contentDir;
+  config.databasePath = o.databasePath;
+  config.host = o.host;
+  config.port = o.port;
+
+  GameService service(config);
+  if (auto started = service.Start(); !started) {
+    std::fprintf(stderr, "terrace-service: %s\n", started.ErrorText().c_str());
+    return 1;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::printf("listening on %s\n", service.Url().c_str());
+  std::fflush(stdout);
+  while (!stopRequested && service.Server().is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  service.Stop();
+  std::printf("stopped\n");
+  return 0;
+}

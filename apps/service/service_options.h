@@ -1,0 +1,26 @@
+// Command-line options of terrace-service.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Terrace::Service {
+
+struct ServiceOptions {
+  std::string contentDir = "content";
+  std::string databasePath = "terrace-service.db";
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string settingsPath;  // default: $TERRACE_SETTINGS
+  bool help = false;
+};
+
+struct ParsedServiceOptions {
+  ServiceOptions options;
+  std::string error;
+};
+
+ParsedServiceOptions ParseServiceOptions(const std::vector<std::string>& args);
+const char* ServiceUsage();
+
+}  // namespace Terrace::Service

@@ -1,0 +1,165 @@
+// terrace-service in-process on a free loopback port: static content (types, HEAD,
+// ETag, ranges, 404s, paths that try to leave the folder, the address placeholder), the
+// signed-request check and the SQLite store.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "apps/service/game_service.h"
+#include "apps/service/service_options.h"
+#include "apps/service/signed_request.h"
+#include "platform/digests.h"
+
+using namespace Terrace;
+using namespace Terrace::Service;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+struct Fixture : testing::Test {
+  fs::path root = fs::temp_directory_path() / ("terrace-service-" + NewUuidV4());
+  std::unique_ptr<GameService> service;
+  std::unique_ptr<httplib::Client> client;
+
+  void SetUp() override {
+    Write(root / "content/penalty/config.json", R"({"scoreUrl":"{{SERVICE_URL}}/penalty/score"})");
+    Write(root / "content/img/crest.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'));
+    Write(root / "content/video/intro.mp4", "0123456789abcdefghij");
+    Write(root / "secret.txt", "outside the content folder");
+    ServiceConfig config;
+    config.contentRoot = (root / "content").string();
+    config.databasePath = (root / "service.db").string();
+    config.secrets.penalty = "PenaltySecretPenaltySecretPenaltySecret1";
+    config.logRequests = false;
+    service = std::make_unique<GameService>(config);
+    service->Server().Post("/echo-signed", [](const httplib::Request& req, httplib::Response& res) {
+      const std::string fields = req.get_param_value("a") + req.get_param_value("b");
+      if (!GameService::RequireSignature(req, res, fields, "PenaltySecretPenaltySecretPenaltySecret1")) return;
+      res.set_content("accepted", "text/plain");
+    });
+    ASSERT_TRUE(service->Start().Ok());
+    client = std::make_unique<httplib::Client>("127.0.0.1", service->Port());
+  }
+  void TearDown() override {
+    service.reset();
+    fs::remove_all(root);
+  }
+};
+
+using ServiceContent = Fixture;
+
+TEST_F(ServiceContent, ServesFilesWithTheirTypesAndFillsInItsOwnAddress) {
+  auto doc = client->Get("/penalty/config.json");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->status, 200);
+  EXPECT_EQ(doc->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(doc->body, R"({"scoreUrl":")" + service->Url() + R"(/penalty/score"})");
+  auto png = client->Get("/img/crest.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(png->body.size(), 108u);
+  EXPECT_FALSE(png->get_header_value("Last-Modified").empty());
+}
+
+TEST_F(ServiceContent, HeadAnswersWithoutABodyAndAnETagAnswers304) {
+  auto head = client->Head("/img/crest.png");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_TRUE(head->body.empty());
+  const std::string etag = head->get_header_value("ETag");
+  ASSERT_FALSE(etag.empty());
+  auto again = client->Get("/img/crest.png", {{"If-None-Match", etag}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 304);
+}
+
+TEST_F(ServiceContent, AnswersRangeRequests) {
+  auto part = client->Get("/video/intro.mp4", {{"Range", "bytes=10-14"}});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->body, "abcde");
+  EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 10-14/20");
+}
+
+TEST_F(ServiceContent, MissingFilesFoldersAndPathsOutsideTheFolderAre404) {
+  for (const char* path : {"/nothing.json", "/penalty", "/penalty/", "/../secret.txt", "/%2e%2e/secret.txt",
+                           "/img/../../secret.txt", "/img/%2e%2e/%2e%2e/secret.txt"}) {
+    auto r = client->Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 404) << path;
+    EXPECT_EQ(r->body.find("outside"), std::string::npos) << path;
+  }
+}
+
+using ServiceSignatures = Fixture;
+
+TEST_F(ServiceSignatures, RefusesAWrongOrMissingSignatureAndAcceptsTheRightOne) {
+  const std::string secret = "PenaltySecretPenaltySecretPenaltySecret1";
+  const std::string ts = "1766400000";
+  const std::string good = ExpectedSignature("xy", secret, ts);
+  EXPECT_EQ(good, Sha512Hex("xy" + secret + ts));
+  struct Case {
+    std::string query;
+    int status;
+  };
+  std::string wrongCase = good;
+  wrongCase[0] = static_cast<char>(std::toupper(wrongCase[0]));
+  const Case cases[] = {
+      {"a=x&b=y&ts=" + ts + "&sign=" + good, 200},
+      {"a=x&b=z&ts=" + ts + "&sign=" + good, 403},              // a field changed
+      {"a=x&b=y&ts=1766400001&sign=" + good, 403},               // another ts
+      {"a=x&b=y&ts=" + ts, 403},                                 // no sign
+      {"a=x&b=y&sign=" + good, 403},                             // no ts
+      {"a=x&b=y&ts=" + ts + "&sign=" + good.substr(0, 127), 403},
+      {"a=x&b=y&ts=17664x0000&sign=" + ExpectedSignature("xy", secret, "17664x0000"), 403},
+  };
+  for (const auto& c : cases) {
+    auto r = client->Post(("/echo-signed?" + c.query).c_str(), "", "application/json");
+    ASSERT_TRUE(r) << c.query;
+    EXPECT_EQ(r->status, c.status) << c.query;
+  }
+}
+
+TEST(ServiceDatabaseTest, StoresRowsAndRunsInWalMode) {
+  const fs::path file = fs::temp_directory_path() / ("terrace-db-" + NewUuidV4() + ".db");
+  {
+    auto db = ServiceDatabase::Open(file.string());
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+    auto& d = *db.Value();
+    ASSERT_TRUE(d.Exec("CREATE TABLE goals (user TEXT, score INTEGER)").Ok());
+    ASSERT_TRUE(d.Query("INSERT INTO goals VALUES (?1, ?2)", {std::string("Núñez'); DROP TABLE goals;--"), 3LL}).Ok());
+    auto rows = d.Query("SELECT user, score FROM goals");
+    ASSERT_TRUE(rows.Ok());
+    ASSERT_EQ(rows.Value().size(), 1u);
+    EXPECT_EQ(std::get<std::string>(rows.Value()[0][0]), "Núñez'); DROP TABLE goals;--");
+    EXPECT_EQ(std::get<long long>(rows.Value()[0][1]), 3);
+    auto mode = d.Query("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.Ok());
+    EXPECT_EQ(std::get<std::string>(mode.Value()[0][0]), "wal");
+    EXPECT_FALSE(d.Query("SELECT nope FROM nowhere").Ok());
+  }
+  fs::remove(file);
+  fs::remove(file.string() + "-wal");
+  fs::remove(file.string() + "-shm");
+}
+
+TEST(ServiceOptionsTest, ReadsListenAddressesAndRejectsBadOnes) {
+  auto p = ParseServiceOptions({"--listen", "127.0.0.1:0", "--content", "c", "--db", "d.db", "--settings", "s"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.host, "127.0.0.1");
+  EXPECT_EQ(p.options.port, 0);
+  EXPECT_EQ(p.options.contentDir, "c");
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "8080"}, {"--listen", "h:99999"},
+                                       {"--listen", "h:x"}, {"--db"}, {"--port", "1"}})
+    EXPECT_NE(ParseServiceOptions(bad).error, "") << bad[0];
+}
+
+}  // namespace
