@@ -11,6 +11,12 @@
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
+#include "platform/data_folder.h"
+#include "platform/device.h"
+#include "platform/environment.h"
+#include "platform/preference_store.h"
+#include "platform/save_file_store.h"
+#include "platform/settings.h"
 
 namespace Terrace {
 
@@ -26,6 +32,41 @@ bool ReadFile(const std::string& path, std::string& out) {
   s << in.rdbuf();
   out = s.str();
   return true;
+}
+
+// The desktop forms of the platform services, shared through player.services().
+Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vector<Subscription>& hooks) {
+  const Environment environment = CurrentEnvironment();
+  std::optional<std::string> settingsFile;
+  if (!o.settingsPath.empty()) {
+    settingsFile = o.settingsPath;
+  } else if (auto named = EnvironmentValue(environment, "TERRACE_SETTINGS"); !named.empty()) {
+    settingsFile = named;
+  }
+  auto settings = LoadSettings(settingsFile, environment);
+  if (!settings) return Error{settings.ErrorText()};
+  player.services().Provide<Settings>(std::make_shared<Settings>(std::move(settings).Value()));
+
+  std::string data = o.dataDir;
+  if (data.empty()) {
+    auto folder = DefaultDataFolder(environment);
+    if (!folder) return Error{folder.ErrorText()};
+    data = folder.Value();
+  }
+  if (auto made = EnsureFolder(data); !made) return made;
+  const std::string prefsPath = o.prefsPath.empty() ? data + "/prefs" : o.prefsPath;
+  auto prefs = std::make_shared<FilePreferenceStore>(prefsPath);
+  player.services().Provide<PreferenceStore>(prefs);
+  // A value the host writes is seen within one frame; ours reach the file at frame end.
+  hooks.push_back(player.AddHook(FramePhase::FrameStart, [prefs] { prefs->Poll(); }));
+  hooks.push_back(player.AddHook(FramePhase::FrameEnd, [prefs] {
+    if (auto saved = prefs->SaveIfDirty(); !saved) Log::Error("cannot save the preferences: " + saved.ErrorText());
+  }));
+  player.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data + "/files"));
+  auto device = std::make_shared<DesktopDevice>(environment);
+  device->SetScreenSize(o.width, o.height);
+  player.services().Provide<Device>(device);
+  return {};
 }
 
 }  // namespace
@@ -44,6 +85,13 @@ int RunPlayer(const PlayerOptions& options) {
   Player player(std::make_unique<FixedStepClock>(1.0 / o.fps));
   player.screen().width = o.width;
   player.screen().height = o.height;
+
+  std::vector<Subscription> hooks;
+  if (auto installed = InstallPlatformServices(player, o, hooks); !installed) {
+    Log::Error(installed.ErrorText());
+    Log::SetSink(nullptr);
+    return 1;
+  }
 
   std::unique_ptr<InputScriptRunner> script;
   if (!o.scriptPath.empty()) {
@@ -79,6 +127,9 @@ int RunPlayer(const PlayerOptions& options) {
     }
   }
   player.Shutdown();
+  if (auto* prefs = player.services().Find<PreferenceStore>()) {
+    if (auto saved = prefs->SaveIfDirty(); !saved) Log::Error("cannot save the preferences: " + saved.ErrorText());
+  }
   Log::Info("player stopped after " + std::to_string(frames) + " frames");
   Log::SetSink(nullptr);
   return 0;

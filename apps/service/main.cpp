@@ -1,6 +1,7 @@
 // terrace-service: the sample club's content host and game service, on loopback.
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "apps/service/game_service.h"
 #include "apps/service/service_options.h"
+#include "platform/environment.h"
+#include "platform/settings.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
@@ -32,6 +35,21 @@ int main(int argc, char** argv) {
   config.databasePath = o.databasePath;
   config.host = o.host;
   config.port = o.port;
+
+  const Terrace::Environment environment = Terrace::CurrentEnvironment();
+  std::optional<std::string> settingsFile;
+  if (!o.settingsPath.empty()) {
+    settingsFile = o.settingsPath;
+  } else if (auto named = Terrace::EnvironmentValue(environment, "TERRACE_SETTINGS"); !named.empty()) {
+    settingsFile = named;
+  }
+  auto settings = Terrace::LoadSettings(settingsFile, environment);
+  if (!settings) {
+    std::fprintf(stderr, "terrace-service: %s\n", settings.ErrorText().c_str());
+    return 1;
+  }
+  config.secrets = {settings.Value().secretPenalty, settings.Value().secretVotingRead, settings.Value().secretVote,
+                    settings.Value().secretSeasonVote};
 
   GameService service(config);
   if (auto started = service.Start(); !started) {
