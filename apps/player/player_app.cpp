@@ -37,13 +37,10 @@ bool ReadFile(const std::string& path, std::string& out) {
 // The desktop forms of the platform services, shared through player.services().
 Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vector<Subscription>& hooks) {
   const Environment environment = CurrentEnvironment();
-  std::optional<std::string> settingsFile;
-  if (!o.settingsPath.empty()) {
-    settingsFile = o.settingsPath;
-  } else if (auto named = EnvironmentValue(environment, "TERRACE_SETTINGS"); !named.empty()) {
-    settingsFile = named;
-  }
-  auto settings = LoadSettings(settingsFile, environment);
+  // --settings FILE, else $TERRACE_SETTINGS; environment variables win over the file.
+  std::vector<std::string> settingsArgs;
+  if (!o.settingsPath.empty()) settingsArgs = {"--settings", o.settingsPath};
+  auto settings = LoadSettingsFromArguments(settingsArgs, environment);
   if (!settings) return Error{settings.ErrorText()};
   player.services().Provide<Settings>(std::make_shared<Settings>(std::move(settings).Value()));
 

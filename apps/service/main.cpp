@@ -36,14 +36,10 @@ int main(int argc, char** argv) {
   config.host = o.host;
   config.port = o.port;
 
-  const Terrace::Environment environment = Terrace::CurrentEnvironment();
-  std::optional<std::string> settingsFile;
-  if (!o.settingsPath.empty()) {
-    settingsFile = o.settingsPath;
-  } else if (auto named = Terrace::EnvironmentValue(environment, "TERRACE_SETTINGS"); !named.empty()) {
-    settingsFile = named;
-  }
-  auto settings = Terrace::LoadSettings(settingsFile, environment);
+  // --settings FILE, else $TERRACE_SETTINGS; environment variables win over the file.
+  std::vector<std::string> settingsArgs;
+  if (!o.settingsPath.empty()) settingsArgs = {"--settings", o.settingsPath};
+  auto settings = Terrace::LoadSettingsFromArguments(settingsArgs, Terrace::CurrentEnvironment());
   if (!settings) {
     std::fprintf(stderr, "terrace-service: %s\n", settings.ErrorText().c_str());
     return 1;
