@@ -169,6 +169,15 @@ TEST_F(FilePreferenceStoreTest, QuickSameSizeChangesByAnotherProcessAreEachSeen)
     player.Poll();
     ASSERT_EQ(player.GetInt("scene_id"), value);
   }
+  // The same from within this process, back to back, many times inside one tick of
+  // the file system's clock.
+  FilePreferenceStore host(path);
+  for (int value = 100; value < 400; ++value) {
+    host.SetInt("scene_id", value);
+    ASSERT_TRUE(host.Save());
+    player.Poll();
+    ASSERT_EQ(player.GetInt("scene_id"), value);
+  }
 }
 
 TEST_F(FilePreferenceStoreTest, UnsavedLocalChangesWinOverTheFileForTheirKeysOnly) {
