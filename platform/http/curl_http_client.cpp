@@ -1,0 +1,276 @@
+#include "platform/http/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cassert>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace Terrace {
+
+namespace {
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  out = buffer.str();
+  return true;
+}
+
+long Milliseconds(double seconds) { return seconds <= 0 ? 0L : static_cast<long>(seconds * 1000.0 + 0.5); }
+
+// One exchange: the easy handle and what it has gathered so far.
+struct Transfer {
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  const HttpRequest* request = nullptr;
+  std::shared_ptr<HttpOperation> op;  // empty for a blocking exchange
+  std::shared_ptr<const std::string> caBlob;
+  HttpResponse response;
+  int64_t maxBytes = 0;
+  bool tooLarge = false;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headerList) curl_slist_free_all(headerList);
+  }
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (static_cast<int64_t>(t.response.body.size() + n) > t.maxBytes) {
+    t.tooLarge = true;
+    return 0;  // aborts the transfer with a write error
+  }
+  t.response.body.append(data, n);
+  return n;
+}
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // A new response begins (after a redirect or a 100 Continue): keep only the last one's.
+    t.response.headers.clear();
+    return n;
+  }
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return n;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  t.response.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t /*ulTotal*/, curl_off_t /*ulNow*/) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.op) t.op->SetProgress(static_cast<int64_t>(now), total > 0 ? static_cast<int64_t>(total) : -1);
+  return 0;
+}
+
+Result<HttpResponse> OutcomeOf(Transfer& t, CURLcode code) {
+  if (code != CURLE_OK) {
+    if (t.tooLarge) return Error{"response too large (over " + std::to_string(t.maxBytes) + " bytes)"};
+    std::string text = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
+    return Error{std::move(text)};
+  }
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  t.response.statusCode = static_cast<int>(status);
+  char* url = nullptr;
+  if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t.response.finalUrl = url;
+  return std::move(t.response);
+}
+
+}  // namespace
+
+struct CurlHttpClient::Impl {
+  CurlHttpClientOptions options;
+  std::shared_ptr<const std::string> caBlob;  // system store plus the extra CA file
+  CURLM* multi = nullptr;
+  std::vector<std::unique_ptr<Transfer>> transfers;
+  bool polling = false;
+
+  ~Impl() {
+    for (auto& t : transfers) {
+      curl_multi_remove_handle(multi, t->easy);
+      if (t->op) t->op->Complete(Error{"HTTP client shut down"}, HttpOperation::Notify::No);
+    }
+    transfers.clear();
+    if (multi) curl_multi_cleanup(multi);
+  }
+
+  // Returns an error text if the handle could not be set up.
+  std::string Configure(Transfer& t, const HttpRequest& request) const {
+    t.easy = curl_easy_init();
+    if (!t.easy) return "cannot create a transfer";
+    t.request = &request;
+    t.caBlob = caBlob;
+    t.maxBytes = options.maxResponseBytes;
+    CURL* e = t.easy;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    if (curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK)
+      return "cannot restrict the transfer to HTTP and HTTPS";
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever this libcurl decodes (gzip, br...)
+    curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(request.timeoutSeconds));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(request.connectTimeoutSeconds));
+
+    // Certificates and host names are always checked; there is no switch to turn it off.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (caBlob) {
+      curl_blob blob{const_cast<char*>(caBlob->data()), caBlob->size(), CURL_BLOB_NOCOPY};
+      if (curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob) != CURLE_OK)
+        return "this libcurl cannot take an in-memory CA store";
+    } else if (!options.systemCaFile.empty()) {
+      curl_easy_setopt(e, CURLOPT_CAINFO, options.systemCaFile.c_str());
+    }
+
+    switch (request.method) {
+      case HttpMethod::Get: curl_easy_setopt(e, CURLOPT_HTTPGET, 1L); break;
+      case HttpMethod::Head: curl_easy_setopt(e, CURLOPT_NOBODY, 1L); break;
+      case HttpMethod::Post:
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        // No "Expect: 100-continue" round trip before larger bodies.
+        t.headerList = curl_slist_append(t.headerList, "Expect:");
+        break;
+    }
+    for (const auto& h : request.headers) {
+      if (h.name.empty() || h.name.find_first_of(":\r\n") != std::string::npos ||
+          h.value.find_first_of("\r\n") != std::string::npos)
+        return "bad header name or value: " + h.name;
+      // "Name;" is curl's way of sending a header with an empty value.
+      const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+      t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+    if (t.headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    return {};
+  }
+};
+
+Result<std::shared_ptr<CurlHttpClient>> CurlHttpClient::Create(CurlHttpClientOptions options) {
+  InitCurlOnce();
+  auto impl = std::make_unique<Impl>();
+  if (!options.extraCaFile.empty()) {
+    std::string extra;
+    if (!ReadWholeFile(options.extraCaFile, extra)) return Error{"cannot read the CA file " + options.extraCaFile};
+    if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+      return Error{"no PEM certificate in the CA file " + options.extraCaFile};
+    std::string store;
+    // A machine without a system store still trusts the extra file.
+    if (!options.systemCaFile.empty()) ReadWholeFile(options.systemCaFile, store);
+    if (!store.empty() && store.back() != '\n') store.push_back('\n');
+    store += extra;
+    impl->caBlob = std::make_shared<const std::string>(std::move(store));
+  }
+  impl->options = std::move(options);
+  impl->multi = curl_multi_init();
+  if (!impl->multi) return Error{"cannot create the HTTP transfer set"};
+  return std::shared_ptr<CurlHttpClient>(new CurlHttpClient(std::move(impl)));
+}
+
+CurlHttpClient::CurlHttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+CurlHttpClient::~CurlHttpClient() = default;
+
+std::shared_ptr<HttpOperation> CurlHttpClient::Send(HttpRequest request) {
+  auto op = std::make_shared<HttpOperation>(std::move(request));
+  auto t = std::make_unique<Transfer>();
+  t->op = op;
+  if (std::string error = impl_->Configure(*t, op->Request()); !error.empty()) {
+    op->Complete(Error{std::move(error)}, HttpOperation::Notify::No);
+    return op;
+  }
+  if (curl_multi_add_handle(impl_->multi, t->easy) != CURLM_OK) {
+    op->Complete(Error{"cannot start the transfer"}, HttpOperation::Notify::No);
+    return op;
+  }
+  impl_->transfers.push_back(std::move(t));
+  return op;
+}
+
+Result<HttpResponse> CurlHttpClient::SendBlocking(HttpRequest request) {
+  Transfer t;
+  if (std::string error = impl_->Configure(t, request); !error.empty()) return Error{std::move(error)};
+  const CURLcode code = curl_easy_perform(t.easy);
+  return OutcomeOf(t, code);
+}
+
+void CurlHttpClient::Poll() {
+  Impl& m = *impl_;
+  assert(!m.polling && "Poll() from inside a completion callback");
+  if (m.transfers.empty()) return;
+  m.polling = true;
+
+  // Cancelled requests leave the set before anything else moves.
+  std::erase_if(m.transfers, [&](const std::unique_ptr<Transfer>& t) {
+    if (!t->op->Cancelled()) return false;
+    curl_multi_remove_handle(m.multi, t->easy);
+    return true;
+  });
+
+  int running = 0;
+  curl_multi_perform(m.multi, &running);
+
+  std::vector<std::pair<std::shared_ptr<HttpOperation>, Result<HttpResponse>>> finished;
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(m.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    Transfer* t = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+    const CURLcode code = msg->data.result;
+    auto it = std::find_if(m.transfers.begin(), m.transfers.end(), [&](const auto& p) { return p.get() == t; });
+    if (it == m.transfers.end()) continue;
+    Result<HttpResponse> outcome = OutcomeOf(*t, code);
+    curl_multi_remove_handle(m.multi, t->easy);
+    finished.emplace_back(t->op, std::move(outcome));
+    m.transfers.erase(it);
+  }
+  m.polling = false;
+
+  // Callbacks run after the set is consistent: they may send new requests.
+  for (auto& [op, outcome] : finished) op->Complete(std::move(outcome));
+}
+
+size_t CurlHttpClient::InFlightCount() const {
+  return static_cast<size_t>(std::count_if(impl_->transfers.begin(), impl_->transfers.end(),
+                                           [](const auto& t) { return !t->op->IsDone(); }));
+}
+
+}  // namespace Terrace

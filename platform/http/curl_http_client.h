@@ -1,0 +1,46 @@
+// The desktop HTTP client on libcurl. Send() adds a transfer to one curl multi handle
+// that Poll() moves on without blocking, so many requests share the frame loop with no
+// threads of ours; SendBlocking() runs its own transfer on the calling thread.
+// Certificates are always checked; an extra CA file is added to the system's store.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/http/http_client.h"
+#include "platform/result.h"
+
+namespace Terrace {
+
+struct CurlHttpClientOptions {
+  // PEM certificates trusted in addition to the system's (e.g. the local content host's
+  // development CA). Empty: the system's store only.
+  std::string extraCaFile;
+  // The system's store, to which extraCaFile is added.
+  std::string systemCaFile = "/etc/ssl/certs/ca-certificates.crt";
+  int maxRedirects = 5;
+  // A larger body fails the request ("response too large"); 256 MiB covers any bundle.
+  int64_t maxResponseBytes = int64_t{256} << 20;
+  std::string userAgent = "Terrace/0.1";
+};
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  // Fails if the extra CA file cannot be read or holds no certificate.
+  static Result<std::shared_ptr<CurlHttpClient>> Create(CurlHttpClientOptions options = {});
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  std::shared_ptr<HttpOperation> Send(HttpRequest request) override;
+  Result<HttpResponse> SendBlocking(HttpRequest request) override;
+  void Poll() override;
+  size_t InFlightCount() const override;
+
+ private:
+  struct Impl;
+  explicit CurlHttpClient(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Terrace

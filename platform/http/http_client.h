@@ -1,0 +1,92 @@
+// The HTTP client interface and its pending request. Send() starts a request that the
+// client's Poll() (on the frame loop, once a frame) drives and completes; a task waits
+// for it with `co_await op`. SendBlocking() is the form for background threads. The
+// player owns the client through its services (InstallHttpClient); callers share each
+// HttpOperation with the client until it completes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/core/async_operation.h"
+#include "platform/http/http_types.h"
+#include "platform/result.h"
+
+namespace Terrace {
+
+class Player;
+
+// A request in flight, then its outcome. Frame loop only (Send, Poll, Cancel, reading).
+// An answer with status 4xx/5xx is a success of the transport: Outcome() holds that
+// response and the caller decides. Refused connections, time-outs, DNS and TLS failures
+// are errors with the library's text.
+class HttpOperation : public AsyncOperation {
+ public:
+  using Callback = std::function<void(HttpOperation&)>;
+
+  explicit HttpOperation(HttpRequest request) : request_(std::move(request)) {}
+
+  const HttpRequest& Request() const { return request_; }
+  // The response or the error. Only once IsDone().
+  const Result<HttpResponse>& Outcome() const;
+  // Done and answered by the server (whatever the status).
+  bool Succeeded() const { return IsDone() && outcome_.Ok(); }
+  // The response if Succeeded(), else nullptr.
+  const HttpResponse* Response() const { return Succeeded() ? &outcome_.Value() : nullptr; }
+  // The status, or 0 while pending or after an error.
+  int StatusCode() const { return Succeeded() ? outcome_.Value().statusCode : 0; }
+  // Empty unless done with an error.
+  const std::string& ErrorText() const { return outcome_.ErrorText(); }
+
+  // Ends the request now: it completes at once with the error "cancelled", its callback
+  // is dropped and nothing about it arrives later. Does nothing once done.
+  void Cancel();
+  bool Cancelled() const { return cancelled_; }
+
+  // Runs once on the frame loop when the request completes (not when cancelled). Set it
+  // before the next Poll; a callback set after completion runs at once.
+  void OnDone(Callback callback);
+
+  // Body bytes received so far and expected in all (-1 while unknown).
+  int64_t BytesReceived() const { return bytesReceived_; }
+  int64_t BytesExpected() const { return bytesExpected_; }
+  // 0..1; 0 while the size is unknown, 1 once done.
+  float Progress() const;
+
+  // For HttpClient implementations, on the frame loop.
+  enum class Notify { Yes, No };
+  void Complete(Result<HttpResponse> outcome, Notify notify = Notify::Yes);
+  void SetProgress(int64_t received, int64_t expected) {
+    bytesReceived_ = received;
+    bytesExpected_ = expected;
+  }
+
+ private:
+  HttpRequest request_;
+  Result<HttpResponse> outcome_{Error{"pending"}};
+  Callback callback_;
+  int64_t bytesReceived_ = 0;
+  int64_t bytesExpected_ = -1;
+  bool cancelled_ = false;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Frame loop. Never blocks; the request goes out on the next Poll().
+  virtual std::shared_ptr<HttpOperation> Send(HttpRequest request) = 0;
+  // Any thread, independent of the frame loop and of Poll(); blocks until the outcome.
+  virtual Result<HttpResponse> SendBlocking(HttpRequest request) = 0;
+  // Frame loop, once a frame: moves the transfers on and completes the finished ones.
+  virtual void Poll() = 0;
+  // Requests started by Send and not yet completed or cancelled.
+  virtual size_t InFlightCount() const = 0;
+};
+
+// Provides the client as the player's HttpClient service and polls it once a frame at
+// FramePhase::BeforeTasks, so a request finished in a frame resumes its task the same
+// frame. Installing again replaces the client and its poll.
+HttpClient& InstallHttpClient(Player& player, std::shared_ptr<HttpClient> client);
+
+}  // namespace Terrace
