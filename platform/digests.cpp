@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform/data_folder.h"
 
 namespace Terrace {
 namespace {
@@ -61,16 +62,23 @@ std::string NewUuidV4() {
 }
 
 Result<std::string> DeviceUniqueIdentifier(const std::string& dataFolder) {
+  return DeviceUniqueIdentifier(dataFolder, {"/etc/machine-id", "/var/lib/dbus/machine-id"});
+}
+
+Result<std::string> DeviceUniqueIdentifier(const std::string& dataFolder,
+                                           const std::vector<std::string>& machineIdFiles) {
   std::error_code error;
   std::filesystem::path canonical = std::filesystem::weakly_canonical(dataFolder, error);
   std::string folder = error ? dataFolder : canonical.string();
-  std::string machine = ReadFirstLine("/etc/machine-id");
-  if (machine.empty()) machine = ReadFirstLine("/var/lib/dbus/machine-id");
-  if (!machine.empty()) return Sha256Hex(machine + "\n" + folder).substr(0, 32);
+  for (const auto& file : machineIdFiles) {
+    std::string machine = ReadFirstLine(file);
+    if (!machine.empty()) return Sha256Hex(machine + "\n" + folder).substr(0, 32);
+  }
 
   std::string idPath = folder + "/device-id";
   std::string stored = ReadFirstLine(idPath);
-  if (stored.size() == 32) return stored;
+  if (stored.size() == 32 && stored.find_first_not_of("0123456789abcdef") == std::string::npos) return stored;
+  if (Status made = EnsureFolder(folder); !made) return Error{"cannot keep the device id: " + made.ErrorText()};
   std::array<unsigned char, 16> random{};
   if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) std::abort();
   std::string fresh = Hex(random.data(), random.size());

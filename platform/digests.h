@@ -27,6 +27,9 @@ std::string NewUuidV4();
 // canonical path. A machine without either file gets a random id generated once and
 // kept in the folder as "device-id". An error only when that file cannot be written.
 Result<std::string> DeviceUniqueIdentifier(const std::string& dataFolder);
+// The same with the machine-id files to try, in order (tests name absent ones).
+Result<std::string> DeviceUniqueIdentifier(const std::string& dataFolder,
+                                           const std::vector<std::string>& machineIdFiles);
 
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past
 // U+10FFFF).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 
@@ -61,6 +63,24 @@ TEST(DeviceUniqueIdentifier, IsStablePerFolderAndDiffersBetweenFolders) {
   EXPECT_TRUE(std::regex_match(first.Value(), std::regex("^[0-9a-f]{32}$"))) << first.Value();
   EXPECT_EQ(first.Value(), again.Value());
   EXPECT_NE(first.Value(), other.Value());
+}
+
+TEST(DeviceUniqueIdentifier, WithoutAMachineIdIsGeneratedOnceAndKeptInTheFolder) {
+  Testing::TempFolder root;
+  const std::vector<std::string> absent = {root / "no-machine-id", root / "nor-this"};
+  auto first = DeviceUniqueIdentifier(root / "a", absent);  // the folder does not exist yet
+  ASSERT_TRUE(first) << first.ErrorText();
+  EXPECT_TRUE(std::regex_match(first.Value(), std::regex("^[0-9a-f]{32}$"))) << first.Value();
+  EXPECT_TRUE(std::filesystem::exists(root / "a/device-id"));
+  EXPECT_EQ(DeviceUniqueIdentifier(root / "a", absent).Value(), first.Value());
+  EXPECT_NE(DeviceUniqueIdentifier(root / "b", absent).Value(), first.Value());
+
+  // A machine id, when present, decides; the stored one is not consulted.
+  std::ofstream(root / "machine-id") << "0123456789abcdef0123456789abcdef\n";
+  auto fromMachine = DeviceUniqueIdentifier(root / "a", {root / "no-machine-id", root / "machine-id"});
+  ASSERT_TRUE(fromMachine);
+  EXPECT_NE(fromMachine.Value(), first.Value());
+  EXPECT_EQ(DeviceUniqueIdentifier(root / "a", {root / "machine-id"}).Value(), fromMachine.Value());
 }
 
 TEST(ToAscii, ReplacesEachNonAsciiCodePointAndEachBadSequenceWithOneQuestionMark) {
