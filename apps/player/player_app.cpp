@@ -14,6 +14,7 @@
 #include "platform/data_folder.h"
 #include "platform/device.h"
 #include "platform/environment.h"
+#include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
 #include "platform/settings.h"
@@ -60,6 +61,12 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vect
     if (auto saved = prefs->SaveIfDirty(); !saved) Log::Error("cannot save the preferences: " + saved.ErrorText());
   }));
   player.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data + "/files"));
+  CurlHttpClientOptions http;
+  http.extraCaFile = player.services().Get<Settings>().caFile;
+  auto client = CurlHttpClient::Create(http);
+  if (!client) return Error{"cannot set up HTTP: " + client.ErrorText()};
+  InstallHttpClient(player, std::move(client).Value());
+
   auto device = std::make_shared<DesktopDevice>(environment);
   device->SetScreenSize(o.width, o.height);
   player.services().Provide<Device>(device);
