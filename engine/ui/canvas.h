@@ -1,0 +1,57 @@
+// A screen-space overlay: the root of a UI tree. It sizes its rectangle to the screen
+// divided by its scaler's factor, so layouts are written in reference pixels (1080x1920
+// portrait by default), and it builds the tree's draw list in hierarchy order (parents
+// before children, siblings in order). Root canvases are drawn by sort order; a canvas
+// under another canvas is an ordinary rectangle of its parent's tree.
+// The renderer receives the lists through BuildUiOverlay (ui_overlay.h).
+#pragma once
+
+#include <optional>
+
+#include "engine/core/component.h"
+#include "engine/render/draw_list.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/rect_transform.h"
+
+namespace Terrace {
+
+class Graphic;
+
+// What the pointer hits on a canvas: the topmost raycast target.
+struct UiRaycastHit {
+  GameObject* gameObject = nullptr;
+  Graphic* graphic = nullptr;
+  bool interactable = true;  // false under a non-interactable canvas group
+};
+
+class Canvas : public Component, public RectDriver {
+ public:
+  int sortOrder = 0;  // higher draws on top
+  CanvasScaler scaler;
+
+  bool IsRootCanvas() const;
+  // Screen pixels per canvas unit.
+  float ScaleFactor() const;
+
+  // Rebuilds the draw list of this canvas's tree and returns it.
+  const UiDrawList& BuildDrawList();
+  // The list from the last build.
+  const UiDrawList& DrawList() const { return drawList_; }
+  // Appends this canvas's tree to another list (the overlay of all canvases).
+  void BuildInto(UiDrawList& list);
+
+  // The topmost raycast target under a screen point (pixels, origin bottom left).
+  std::optional<UiRaycastHit> Raycast(Vector2 screenPoint);
+
+  void DriveRect(RectTransform& rect) override;
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  UiDrawList drawList_;
+};
+
+}  // namespace Terrace

@@ -1,0 +1,46 @@
+// A 2D trigger area in UI space: a rectangle (its RectTransform's, or a size and offset of
+// its own) that reports enter, stay (each fixed step) and exit against other trigger areas,
+// following every rotation and scale of the UI hierarchy. The card wheels use one behind
+// the wheel and one on each card. Components on the same object receive the callbacks
+// through UiTriggerHandler; others can subscribe to the events.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/math.h"
+
+namespace Terrace {
+
+class UiTriggerArea;
+
+class UiTriggerHandler {
+ public:
+  virtual ~UiTriggerHandler() = default;
+  virtual void OnUiTriggerEnter(UiTriggerArea& /*other*/) {}
+  virtual void OnUiTriggerStay(UiTriggerArea& /*other*/) {}
+  virtual void OnUiTriggerExit(UiTriggerArea& /*other*/) {}
+};
+
+class UiTriggerArea : public Component {
+ public:
+  Vector2 size{0, 0};    // local units; zero uses the rectangle's size
+  Vector2 offset{0, 0};  // of the area's centre from the rectangle's centre, local units
+
+  Event<UiTriggerArea&> TriggerEnter;
+  Event<UiTriggerArea&> TriggerStay;
+  Event<UiTriggerArea&> TriggerExit;
+
+  // Corners in screen pixels, in order around the area.
+  void ScreenQuad(Vector2 (&corners)[4]) const;
+  bool Overlaps(const UiTriggerArea& other) const;
+
+  enum class Phase { Enter, Stay, Exit };
+  // Raises the event and calls the handlers on this object (the UI system calls it).
+  void Notify(Phase phase, UiTriggerArea& other);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+}  // namespace Terrace
