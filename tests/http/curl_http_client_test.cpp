@@ -2,9 +2,6 @@
 // ways, statuses, redirects, time-outs, refused connections, cancelling, many requests
 // at once on one Poll loop, and the blocking form from a background thread.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,20 +15,6 @@ using namespace Terrace;
 using namespace Terrace::Testing;
 using namespace std::chrono_literals;
 
-namespace Terrace::Testing {
-int UnusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-}  // namespace Terrace::Testing
 
 namespace {
 
@@ -126,7 +109,7 @@ TEST_F(CurlClient, ErrorStatusesAreCompletedRequestsWithTheirBody) {
 TEST_F(CurlClient, ServedFilesArriveByteForByteEvenWhenCompressedOnTheWay) {
   TempDir dir;
   std::string json = "[";
-  for (int i = 0; i < 5000; ++i) json += "{\"name\":\"player " + std::to_string(i) + "\",\"votes\":" + std::to_string(i * 7) + "},";
+  for (int i = 0; i < 2000; ++i) json += "{\"name\":\"player " + std::to_string(i) + "\",\"votes\":" + std::to_string(i * 7) + "},";
   json.back() = ']';
   std::string picture(70000, '\0');
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>((i * 31 + i / 256) & 0xFF);
@@ -134,19 +117,34 @@ TEST_F(CurlClient, ServedFilesArriveByteForByteEvenWhenCompressedOnTheWay) {
   dir.WriteFile("club/img/crest.png", picture);
   server.ServeFolder(dir.Path(), "/content");
 
-  for (const auto& [path, bytes] : {std::pair{"/content/club/matches.json", json}, std::pair{"/content/club/img/crest.png", picture}}) {
-    SCOPED_TRACE(path);
-    auto op = client->Send(HttpRequest::Get(server.Url(path)));
+  struct Case {
+    std::string path;
+    const std::string& bytes;
+    std::string contentType;
+    bool compressed;
+  } cases[] = {
+      {"/content/club/matches.json", json, "application/json", true},
+      {"/content/club/img/crest.png", picture, "image/png", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto op = client->Send(HttpRequest::Get(server.Url(c.path)));
     ASSERT_TRUE(Await(*client, op));
     ASSERT_TRUE(op->Succeeded()) << op->ErrorText();
     EXPECT_EQ(op->StatusCode(), 200);
-    EXPECT_EQ(op->Response()->body.size(), bytes.size());
-    EXPECT_TRUE(op->Response()->body == bytes);
+    EXPECT_EQ(op->Response()->HeaderValue("Content-Type"), c.contentType);
+    // The server compresses text when the client offers it; the body arrives decoded.
+    EXPECT_EQ(op->Response()->FindHeader("Content-Encoding") != nullptr, c.compressed);
+    EXPECT_EQ(op->Response()->body.size(), c.bytes.size());
+    EXPECT_TRUE(op->Response()->body == c.bytes);
     EXPECT_EQ(op->Progress(), 1.0f);
   }
-  // The server compressed the text document because the client offered gzip.
-  auto jsonRequest = server.Requests().front();
-  EXPECT_NE(jsonRequest.Header("Accept-Encoding").find("gzip"), std::string::npos);
+  auto head = client->Send(HttpRequest::Head(server.Url("/content/club/img/crest.png")));
+  ASSERT_TRUE(Await(*client, head));
+  ASSERT_TRUE(head->Succeeded()) << head->ErrorText();
+  EXPECT_EQ(head->StatusCode(), 200);
+  EXPECT_EQ(head->Response()->HeaderValue("Content-Length"), std::to_string(picture.size()));
+  EXPECT_EQ(head->Response()->body, "");
 }
 
 TEST_F(CurlClient, RedirectsAreFollowedUpToTheLimit) {

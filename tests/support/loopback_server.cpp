@@ -46,6 +46,7 @@ bool LoopbackServer::Start() {
   assert(!Running() && "the loopback server runs already");
   if (!server_->is_valid()) return false;
   server_->set_keep_alive_timeout(1);
+  server_->set_tcp_nodelay(true);  // no 40 ms delayed-ACK stall between header and body
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
   server_->Get(".*", handler);  // GET and HEAD
   server_->Post(".*", handler);
