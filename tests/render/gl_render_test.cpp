@@ -6,6 +6,7 @@
 #include "engine/render/image_codec.h"
 #include "engine/render/light.h"
 #include "engine/render/render_service.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/render/trail_renderer.h"
 #include "tests/render/image_compare.h"
 #include "tests/render/render_fixture.h"
@@ -408,6 +409,73 @@ TEST_F(GlRender, ScreenshotOfTheNextFrameIsWrittenAsPng) {
   player.Step();
   EXPECT_EQ(renderer().Stats().frames, before + 1) << "one request, one frame";
   player.services().Remove<RenderService>();
+}
+
+TEST_F(GlRender, SpriteRendererDrawsItsRectAtItsPivotAndSize) {
+  auto sheet = std::make_shared<Texture>(4, 2);
+  sheet->Fill(kBlue);
+  sheet->SetPixel(2, 0, kRed);  // the sprite: the right half, red on top, green below
+  sheet->SetPixel(3, 0, kRed);
+  sheet->SetPixel(2, 1, kGreen);
+  sheet->SetPixel(3, 1, kGreen);
+  sheet->filterMode = FilterMode::Point;
+  auto sprite = std::make_shared<Sprite>();
+  sprite->texture = sheet;
+  sprite->rect = {2, 0, 2, 2};
+  sprite->pivot = {0, 0};
+  sprite->pixelsPerUnit = 2;  // 2 pixels: one metre
+  GameObject& o = player.CreateObject("Sprite");
+  auto& renderer2d = o.AddComponent<SpriteRenderer>();
+  renderer2d.sprite = sprite;
+  auto frame = Frame();
+  EXPECT_TRUE(Near(At(*frame, 0.5f, 0.75f), kRed));
+  EXPECT_TRUE(Near(At(*frame, 0.5f, 0.25f), kGreen));
+  EXPECT_TRUE(Near(At(*frame, -0.5f, 0.5f), kBlack)) << "left of the pivot";
+  EXPECT_TRUE(Near(At(*frame, 0.5f, -0.5f), kBlack)) << "below the pivot";
+  renderer2d.flipY = true;
+  renderer2d.color = {1, 1, 1, 0.5f};
+  frame = Frame();
+  EXPECT_TRUE(Near(At(*frame, 0.5f, 0.75f), {0, 128, 0, 255}, 3));
+}
+
+// A doorway on the floor of a room: the world behind it (a panorama and a ball) only
+// shows through the doorway until the viewer steps in and the comparison is switched off.
+TEST_F(GlRender, PortalMatchesTheReferencePicture) {
+  player.screen().width = 90;
+  player.screen().height = 160;
+  camera->SetOrthographic(false);
+  camera->fieldOfView = 60;
+  camera->backgroundColor = {0.55f, 0.6f, 0.65f, 1};
+  camera->transform().SetPosition({0, 1.5f, -4});
+  camera->transform().LookAt(Vector3{0, 1, 0});
+  auto floorMaterial = std::make_shared<Material>(Shader::Unlit);
+  floorMaterial->SetColor({0.35f, 0.33f, 0.3f, 1});
+  AddMesh(Shapes::Plane(10, 5), floorMaterial, {0, 0, -2.5f});  // the room's floor ends at the doorway
+  AddMesh(Shapes::Quad(1.2f, 2), Material::StencilMask(1), {0, 1, 0}, "Doorway");
+  auto panorama = std::make_shared<Texture>(8, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      panorama->SetPixel(x, y, Color32{uint8_t(40 + 25 * x), uint8_t(60 + 40 * y), uint8_t(200 - 20 * x), 255});
+  auto inside = std::make_shared<Material>(Shader::Unlit);
+  inside->SetMainTexture(panorama);
+  inside->SetInt("_StencilComp", 3);
+  inside->SetInt("_StencilRef", 1);
+  AddMesh(Shapes::InvertedSphere(6), inside, {0, 1, 6}, "World");
+  auto ball = std::make_shared<Material>(Shader::Unlit);
+  ball->SetColor({1, 0.8f, 0.1f, 1});
+  ball->SetInt("_StencilComp", 3);
+  ball->SetInt("_StencilRef", 1);
+  AddMesh(Shapes::Sphere(0.6f), ball, {0.8f, 1.2f, 3}, "Ball");
+  auto frame = Frame();
+  EXPECT_TRUE(MatchesReference(*frame, "portal_outside", ImageTolerance{8, 0.01}));
+  // Through the doorway: the panorama; beside it: the room's background.
+  const Vector3 door = camera->WorldToScreenPoint({0, 1, 0});
+  EXPECT_FALSE(Near(frame->GetPixel(int(door.x), 160 - int(door.y)), {140, 153, 166, 255}, 8));
+  EXPECT_TRUE(Near(frame->GetPixel(3, 20), {140, 153, 166, 255}, 2));
+  inside->SetInt("_StencilComp", 8);
+  ball->SetInt("_StencilComp", 8);
+  frame = Frame();
+  EXPECT_FALSE(Near(frame->GetPixel(3, 20), {140, 153, 166, 255}, 8)) << "inside, the world is everywhere";
 }
 
 // The built-in shapes, lit, against a stored picture (tests/render/reference/shapes.png).

@@ -255,6 +255,19 @@ TEST_F(DrawCollection, OrdersByQueueThenBackToFrontForTransparent) {
   EXPECT_EQ(draws[2].material, nearGlass.GetMaterial());
 }
 
+TEST_F(DrawCollection, ChildPartsFollowTheirParent) {
+  GameObject& body = player.CreateObject("Keeper");
+  body.transform().SetPosition({2, 0, 5});
+  body.transform().SetEulerAngles({0, 90, 0});
+  GameObject& arm = body.CreateChild("Arm");
+  arm.transform().SetLocalPosition({0, 1, 1});  // one metre ahead of the body: +x after the turn
+  arm.AddComponent<MeshFilter>().mesh = Shapes::Box();
+  arm.AddComponent<MeshRenderer>().materials.push_back(std::make_shared<Material>());
+  auto draws = CollectDraws(player, *camera);
+  ASSERT_EQ(draws.size(), 1u);
+  ExpectNear(Vector3(draws[0].model * Vector4(0, 0, 0, 1)), {3, 1, 5}, 1e-4f, "arm");
+}
+
 TEST_F(DrawCollection, SkipsHiddenCulledAndMaterialLessDraws) {
   auto two = std::make_shared<Mesh>(*Shapes::Quad());
   two->SetTriangles(two->Triangles(0), 1);
