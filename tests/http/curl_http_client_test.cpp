@@ -138,6 +138,10 @@ TEST_F(CurlClient, ServedFilesArriveByteForByteEvenWhenCompressedOnTheWay) {
     EXPECT_EQ(op->Response()->body.size(), c.bytes.size());
     EXPECT_TRUE(op->Response()->body == c.bytes);
     EXPECT_EQ(op->Progress(), 1.0f);
+    if (!c.compressed) {
+      EXPECT_EQ(op->BytesReceived(), static_cast<int64_t>(c.bytes.size()));
+      EXPECT_EQ(op->BytesExpected(), static_cast<int64_t>(c.bytes.size()));
+    }
   }
   auto head = client->Send(HttpRequest::Head(server.Url("/content/club/img/crest.png")));
   ASSERT_TRUE(Await(*client, head));
