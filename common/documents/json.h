@@ -243,8 +243,13 @@ bool ReadValue(Value value, T& out) {
           return;
         }
       }
-      Element item{};
-      if (ReadValue(element, item)) out.push_back(std::move(item));
+      if constexpr (std::is_same_v<Element, bool>) {  // std::vector<bool> has no references
+        bool item = false;
+        if (ReadValue(element, item)) out.push_back(item);
+      } else {
+        // Read in place (no move of a large record); drop it when unreadable.
+        if (!ReadValue(element, out.emplace_back())) out.pop_back();
+      }
     });
     return true;
   } else if constexpr (IsStringMap<T>::value) {

@@ -63,9 +63,10 @@ class Value {
   bool present_ = false;
 };
 
-// Owns simdjson's buffers, which grow to fit the largest text loaded (about 1.5 to 2
-// times its size) and are reused by later loads. Keep one per feature that parses
-// often; a fresh one per document is fine too. Not for use from two threads at once.
+// Owns simdjson's buffers, which grow to fit the largest text loaded (about 15 times
+// its size: a 1 MB document holds ~15 MB until the parser goes) and are reused by
+// later loads. Keep one while a feature parses often, or a fresh one per document to
+// give the memory back at once. Not for use from two threads at once.
 class Parser {
  public:
   Parser();

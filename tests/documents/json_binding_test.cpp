@@ -306,6 +306,11 @@ TEST(JsonBinding, ParseArrayReadsTopLevelArrays) {
 
   EXPECT_EQ(ParseArray<std::string>(R"(["a", 1, "b"])"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ParseArray<int>("[]"), std::vector<int>{});
+  EXPECT_EQ(ParseArray<bool>("[true, 1, false, null]"), (std::vector<bool>{true, false}));
+  EXPECT_EQ(ParseArray<std::vector<int>>("[[1, 2], 3, [], [\"x\", 4]]"),
+            (std::vector<std::vector<int>>{{1, 2}, {}, {4}}));
+  EXPECT_EQ(ParseArray<std::optional<int>>("[1, null, \"x\", 2]"),
+            (std::vector<std::optional<int>>{1, std::nullopt, 2}));
   for (const char* text : {"{}", "", "[1,", "1", "\"[]\""}) {
     EXPECT_FALSE(ParseArray<int>(text)) << text;
   }
