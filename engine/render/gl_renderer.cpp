@@ -30,6 +30,8 @@ struct GlTexture {
   WrapMode wrap = WrapMode::Clamp;
   FilterMode filter = FilterMode::Bilinear;
   bool targetOwned = false;  // the colour picture of a render target: never uploaded
+  int width = 0, height = 0;  // of the GPU copy
+  bool mipmapped = false;
 };
 
 struct GlMesh {
@@ -74,12 +76,13 @@ GLenum StencilOpToGl(StencilOp op) {
   return GL_KEEP;
 }
 
-void ApplySampler(const Texture& t) {
+void ApplySampler(const Texture& t, bool mipmapped) {
   const GLint wrap = t.wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   const GLint filter = t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+  const GLint minFilter = t.filterMode == FilterMode::Trilinear && mipmapped ? GL_LINEAR_MIPMAP_LINEAR : filter;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
@@ -127,13 +130,26 @@ GLuint GlRenderer::State::TextureId(const std::shared_ptr<Texture>& t) {
       std::memcpy(flipped.data() + static_cast<size_t>(t->Height() - 1 - y) * row,
                   t->Pixels().data() + static_cast<size_t>(y) * row, row);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    if (e.width == t->Width() && e.height == t->Height()) {
+      // Same size (a video frame, a redrawn picture): replace the pixels only.
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->Width(), t->Height(), GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+      e.width = t->Width();
+      e.height = t->Height();
+    }
+    e.mipmapped = t->filterMode == FilterMode::Trilinear;
+    if (e.mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     e.version = t->Version();
-    ApplySampler(*t);
+    ApplySampler(*t, e.mipmapped);
     e.wrap = t->wrapMode;
     e.filter = t->filterMode;
   } else if (e.wrap != t->wrapMode || e.filter != t->filterMode) {
-    ApplySampler(*t);
+    if (!e.targetOwned && t->filterMode == FilterMode::Trilinear && !e.mipmapped) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      e.mipmapped = true;
+    }
+    ApplySampler(*t, e.mipmapped);
     e.wrap = t->wrapMode;
     e.filter = t->filterMode;
   }
@@ -215,11 +231,11 @@ GlFramebuffer& GlRenderer::State::TargetFor(const RenderTarget& rt) {
   // The target's picture is a GL texture that materials sample like any other.
   auto& entry = textures[texture.get()];
   if (entry.id) glDeleteTextures(1, &entry.id);
-  entry = GlTexture{texture, 0, texture->Version(), texture->wrapMode, texture->filterMode, true};
+  entry = GlTexture{texture, 0, texture->Version(), texture->wrapMode, texture->filterMode, true, rt.Width(), rt.Height(), false};
   glGenTextures(1, &entry.id);
   glBindTexture(GL_TEXTURE_2D, entry.id);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.Width(), rt.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  ApplySampler(*texture);
+  ApplySampler(*texture, false);
   fb.color = entry.id;
   fb.width = rt.Width();
   fb.height = rt.Height();

@@ -14,7 +14,9 @@
 namespace Terrace {
 
 enum class WrapMode { Clamp, Repeat };
-enum class FilterMode { Point, Bilinear };
+// Trilinear also keeps smaller copies (mipmaps), for pictures drawn much smaller than
+// their size (photos in lists); not for render targets.
+enum class FilterMode { Point, Bilinear, Trilinear };
 
 struct Color32 {
   uint8_t r = 0, g = 0, b = 0, a = 255;

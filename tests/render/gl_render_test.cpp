@@ -84,6 +84,25 @@ TEST_F(GlRender, ChangedPixelsAreUploadedAgain) {
   EXPECT_TRUE(Near(At(*Frame(), 0, 0), kRed));
   texture->MarkChanged();
   EXPECT_TRUE(Near(At(*Frame(), 0, 0), kBlue));
+  texture->Reset(2, 1, {0, 255, 0, 255, 255, 255, 255, 255});  // a new size
+  texture->filterMode = FilterMode::Point;
+  auto frame = Frame();
+  EXPECT_TRUE(Near(At(*frame, -0.5f, 0), kGreen));
+  EXPECT_TRUE(Near(At(*frame, 0.5f, 0), kWhite));
+}
+
+TEST_F(GlRender, TrilinearFilteringAveragesAPictureDrawnSmall) {
+  auto checker = std::make_shared<Texture>(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) checker->SetPixel(x, y, (x + y) % 2 ? kWhite : kBlack);
+  auto m = std::make_shared<Material>(Shader::Unlit);
+  m->SetMainTexture(checker);
+  AddMesh(Shapes::Quad(0.25f, 0.25f), m);  // 64 texels onto 8 pixels
+  checker->filterMode = FilterMode::Point;
+  const Color32 point = At(*Frame(), 0.01f, 0.01f);
+  EXPECT_TRUE(point.r < 10 || point.r > 245) << int(point.r);
+  checker->filterMode = FilterMode::Trilinear;
+  EXPECT_TRUE(Near(At(*Frame(), 0.01f, 0.01f), {128, 128, 128, 255}, 12));
 }
 
 // A stencil-writing quad in the middle; a red full-screen quad behind it compares with
