@@ -9,6 +9,7 @@ SpriteRenderer::SpriteRenderer() {
   m->renderMode = RenderMode::Transparent;
   m->SetInt("_CullMode", 0);
   m->name = "Sprite";
+  own_ = m;
   materials.push_back(std::move(m));
 }
 
@@ -28,8 +29,7 @@ void SpriteRenderer::CollectDraws(const Camera& /*camera*/, std::vector<DrawItem
   mesh_->SetColors({color, color, color, color});
   mesh_->SetNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
   mesh_->SetTriangles({0, 1, 2, 0, 2, 3});
-  // The renderer's own material follows the sprite; a material set from outside is used as is.
-  if (materials[0]->name == "Sprite") materials[0]->SetMainTexture(sprite->texture);
+  if (materials[0] == own_) own_->SetMainTexture(sprite->texture);
   const Matrix4 model = transform().LocalToWorldMatrix();
   out.push_back(DrawItem{mesh_, 0, materials[0], model, Vector3(model * Vector4(mesh_->GetBounds().center, 1))});
 }

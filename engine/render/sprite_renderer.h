@@ -23,6 +23,7 @@ class SpriteRenderer : public RenderComponent {
 
  private:
   std::shared_ptr<Mesh> mesh_ = std::make_shared<Mesh>();
+  std::shared_ptr<Material> own_;  // follows the sprite's texture; one set from outside is used as is
 };
 
 }  // namespace Terrace
