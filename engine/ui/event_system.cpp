@@ -1,0 +1,185 @@
+#include "engine/ui/event_system.h"
+
+#include <algorithm>
+
+#include "engine/core/player.h"
+#include "engine/ui/event_handlers.h"
+#include "engine/ui/ui_system.h"
+
+namespace Terrace {
+
+EventSystem* EventSystem::Current(Player& player) { return UiSystem::Of(player).CurrentEventSystem(); }
+
+void EventSystem::OnEnable() {
+  pointers_.clear();  // presses from before a disable are gone
+  UiSystem::Of(player()).Add(*this);
+}
+
+void EventSystem::OnDisable() {
+  UiSystem::Of(player()).Remove(*this);
+}
+
+void EventSystem::SetSelected(GameObject* object) {
+  GameObject* old = selected_.Get();
+  if (old == object) return;
+  selected_ = object;
+  if (old) Execute<DeselectHandler>(old, [](DeselectHandler& h) { h.OnDeselect(); });
+  if (object && selected_.Get() == object) Execute<SelectHandler>(object, [](SelectHandler& h) { h.OnSelect(); });
+}
+
+std::optional<UiRaycastHit> EventSystem::RaycastAll(Vector2 p) const {
+  auto canvases = UiSystem::Of(player()).RootCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+    if (auto hit = (*it)->Raycast(p)) return hit;
+  return std::nullopt;
+}
+
+GameObject* EventSystem::HitForInput(Vector2 p) const {
+  auto hit = RaycastAll(p);
+  // A hit under a non-interactable group stops the pointer without reaching anything.
+  return hit && hit->interactable ? hit->gameObject : nullptr;
+}
+
+bool EventSystem::IsPointerOverUi(int pointerId) const {
+  auto it = pointers_.find(pointerId);
+  const Vector2 p = it != pointers_.end() ? it->second.data.position : player().input().MousePosition();
+  return HitForInput(p) != nullptr;
+}
+
+void EventSystem::Sync(PointerState& s) {
+  s.data.pointerEnter = s.enter.Get();
+  s.data.pointerPress = s.press.Get();
+  s.data.pointerDrag = s.drag.Get();
+}
+
+void EventSystem::SetHover(PointerState& s, GameObject* target) {
+  GameObject* old = s.enter.Get();
+  if (old == target) return;
+  // Exit the old chain below the common ancestor, enter the new one.
+  std::vector<GameObject*> oldChain, newChain;
+  for (Transform* t = old ? &old->transform() : nullptr; t; t = t->Parent()) oldChain.push_back(&t->gameObject());
+  for (Transform* t = target ? &target->transform() : nullptr; t; t = t->Parent()) newChain.push_back(&t->gameObject());
+  s.enter = target;
+  Sync(s);
+  for (GameObject* o : oldChain)
+    if (std::find(newChain.begin(), newChain.end(), o) == newChain.end())
+      Execute<PointerExitHandler>(o, [&](PointerExitHandler& h) { h.OnPointerExit(s.data); });
+  for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+    if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end())
+      Execute<PointerEnterHandler>(*it, [&](PointerEnterHandler& h) { h.OnPointerEnter(s.data); });
+}
+
+void EventSystem::PointerDown(PointerState& s, Vector2 position) {
+  s.data.delta = s.down ? position - s.data.position : Vector2{0, 0};
+  s.data.position = position;
+  s.data.pressPosition = position;
+  s.data.dragging = false;
+  s.data.eligibleForClick = true;
+  s.down = true;
+  GameObject* hit = HitForInput(position);
+  SetHover(s, hit);
+
+  GameObject* pressed = FindHandlerObject<PointerDownHandler>(hit);
+  GameObject* click = FindHandlerObject<PointerClickHandler>(hit);
+  GameObject* drag = FindHandlerObject<DragHandler>(hit);
+  s.press = pressed ? pressed : click;
+  s.click = click;
+  s.drag = drag;
+  Sync(s);
+  SetSelected(FindHandlerObject<SelectHandler>(hit));
+  if (pressed) Execute<PointerDownHandler>(pressed, [&](PointerDownHandler& h) { h.OnPointerDown(s.data); });
+  if (GameObject* d = s.drag.Get())
+    Execute<InitializePotentialDragHandler>(d, [&](InitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(s.data); });
+}
+
+void EventSystem::PointerMove(PointerState& s, Vector2 position) {
+  s.data.delta = position - s.data.position;
+  s.data.position = position;
+  SetHover(s, HitForInput(position));
+  if (!s.down) return;
+  GameObject* drag = s.drag.Get();
+  if (!drag) return;
+  if (!s.data.dragging && glm::length(position - s.data.pressPosition) >= dragThreshold) {
+    s.data.dragging = true;
+    s.data.eligibleForClick = false;
+    Sync(s);
+    Execute<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.OnBeginDrag(s.data); });
+    // A press on something else (a button in a scrolling list) lets go once the drag starts.
+    if (GameObject* pressed = s.press.Get(); pressed && pressed != drag) {
+      Execute<PointerUpHandler>(pressed, [&](PointerUpHandler& h) { h.OnPointerUp(s.data); });
+      s.press.Reset();
+    }
+    s.click.Reset();
+    Sync(s);
+  }
+  if (s.data.dragging && s.drag.Get())
+    Execute<DragHandler>(s.drag.Get(), [&](DragHandler& h) { h.OnDrag(s.data); });
+}
+
+void EventSystem::PointerUp(PointerState& s, Vector2 position) {
+  if (!s.down) return;
+  if (position != s.data.position) PointerMove(s, position);
+  s.data.delta = {0, 0};
+  Sync(s);
+  if (GameObject* pressed = s.press.Get())
+    Execute<PointerUpHandler>(pressed, [&](PointerUpHandler& h) { h.OnPointerUp(s.data); });
+  GameObject* click = s.click.Get();
+  if (click && s.data.eligibleForClick && FindHandlerObject<PointerClickHandler>(HitForInput(position)) == click) {
+    const double now = player().time().unscaledTime;
+    s.data.clickCount = now - s.data.clickTime < 0.3 ? s.data.clickCount + 1 : 1;
+    s.data.clickTime = now;
+    Execute<PointerClickHandler>(click, [&](PointerClickHandler& h) { h.OnPointerClick(s.data); });
+  }
+  if (s.data.dragging)
+    if (GameObject* drag = s.drag.Get()) Execute<EndDragHandler>(drag, [&](EndDragHandler& h) { h.OnEndDrag(s.data); });
+  s.down = false;
+  s.data.dragging = false;
+  s.data.eligibleForClick = false;
+  s.press.Reset();
+  s.click.Reset();
+  s.drag.Reset();
+  Sync(s);
+}
+
+void EventSystem::Process() {
+  const int64_t frame = player().time().frameCount;
+  if (processedFrame_ == frame) return;
+  processedFrame_ = frame;
+  // Copy: handlers may queue input or change the tree.
+  const std::vector<InputEvent> events = player().input().FrameEvents();
+  for (const InputEvent& e : events) {
+    using K = InputEvent::Kind;
+    switch (e.kind) {
+      case K::PointerDown: {
+        PointerState& s = pointers_[e.pointerId];
+        s.data.pointerId = e.pointerId;
+        PointerDown(s, e.position);
+        break;
+      }
+      case K::PointerMove: {
+        PointerState& s = pointers_[e.pointerId];
+        s.data.pointerId = e.pointerId;
+        PointerMove(s, e.position);
+        break;
+      }
+      case K::PointerUp: {
+        PointerState& s = pointers_[e.pointerId];
+        s.data.pointerId = e.pointerId;
+        PointerUp(s, e.position);
+        // A finger that lifts is gone; the mouse keeps hovering.
+        if (e.pointerId != 0) {
+          SetHover(s, nullptr);
+          pointers_.erase(e.pointerId);
+        }
+        break;
+      }
+      case K::KeyDown:
+        if (e.key == KeyCode::Escape) BackPressed.Raise();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace Terrace
