@@ -210,6 +210,25 @@ TEST_F(GlRender, RenderTargetIsReadBackAndUsableAsATexture) {
   EXPECT_EQ(renderer().Stats().cameras, 2);
 }
 
+TEST_F(GlRender, ADisabledCaptureCameraRendersOnlyWhenAsked) {
+  auto target = std::make_shared<RenderTarget>(8, 8);
+  GameObject& o = player.CreateObject("Photo");
+  o.transform().SetPosition({0, 0, -5});
+  auto& photo = o.AddComponent<Camera>();
+  photo.backgroundColor = {0, 1, 1, 1};
+  photo.targetTexture = target;
+  photo.SetEnabled(false);
+  Frame();
+  EXPECT_EQ(renderer().Stats().cameras, 1) << "only the main camera";
+  Texture picture(0, 0);
+  ASSERT_TRUE(renderer().ReadPixels(target.get(), picture));
+  EXPECT_TRUE(Near(picture.GetPixel(4, 4), {0, 0, 0, 0})) << "a fresh target is clear";
+  renderer().RenderCamera(player, photo);
+  ASSERT_TRUE(renderer().ReadPixels(target.get(), picture));
+  EXPECT_EQ(picture.Width(), 8);
+  EXPECT_TRUE(Near(picture.GetPixel(4, 4), {0, 255, 255, 255}));
+}
+
 TEST_F(GlRender, CameraViewportAndDepthOnlyClearLayerCameras) {
   AddQuad(2, {0, 0, 1, 1});
   GameObject& o = player.CreateObject("Overlay");
