@@ -1,6 +1,7 @@
 // The headless test harness: a Player with a fixed frame time (repeatable to the bit),
 // scripted pointer and key input, and the log lines captured. Header-only; tests build
-// their scenes with player.scenes().Register(...) and then call Boot().
+// their scenes with player.scenes().Register(...) and then call Boot(). Log captures nest,
+// so end one TestPlayer before starting the next.
 #pragma once
 
 #include <functional>
