@@ -1,0 +1,32 @@
+// The desktop window as an input source: mouse (the primary finger), touch, keys (Escape
+// and the mouse's back button are the Android back key), typed text, focus and
+// minimising (application focus and pause) and closing the window (quit). Positions are
+// mapped from the window into the player's logical screen, through the letterbox.
+#pragma once
+
+#include <optional>
+
+#include "engine/core/math.h"
+
+struct SDL_Window;
+
+namespace Terrace {
+
+class Player;
+
+// A window point (pixels from the top left) in logical screen pixels (from the bottom
+// left, y up), or nothing when it falls on the letterbox bars.
+std::optional<Vector2> WindowToScreen(Vector2 windowPoint, Vector2 windowSize, Vector2 screenSize);
+
+class WindowInput {
+ public:
+  explicit WindowInput(SDL_Window* window) : window_(window) {}
+  // Handles every pending window event; call once a frame before Step().
+  void Pump(Player& player);
+
+ private:
+  SDL_Window* window_;
+  bool held_ = false;  // the primary finger (left button) is down
+};
+
+}  // namespace Terrace
