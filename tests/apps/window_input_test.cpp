@@ -15,10 +15,10 @@ TEST(WindowInput, MapsWindowPointsThroughTheLetterboxWithYUp) {
       {{0, 0}, {540, 960}, {1080, 1920}, Vector2{0, 1920}},
       {{540, 960}, {540, 960}, {1080, 1920}, Vector2{1080, 0}},
       {{270, 480}, {540, 960}, {1080, 1920}, Vector2{540, 960}},
-      // A landscape window: bars left and right (shown 540 wide from x = 690).
+      // A landscape window: bars left and right (shown 607.5 wide from x = 656.25).
       {{960, 540}, {1920, 1080}, {1080, 1920}, Vector2{540, 960}},
       {{100, 540}, {1920, 1080}, {1080, 1920}, std::nullopt},
-      {{690, 1080}, {1920, 1080}, {1080, 1920}, Vector2{0, 0}},
+      {{656.25f, 1080}, {1920, 1080}, {1080, 1920}, Vector2{0, 0}},
       // A degenerate window.
       {{0, 0}, {0, 0}, {1080, 1920}, std::nullopt},
   };
