@@ -37,6 +37,11 @@ void RecyclingList::InitData(int rowCount) {
     const float rows = static_cast<float>(rowCount_);
     const float height = paddingTop + paddingBottom + rows * rowHeight + std::max(0.0f, rows - 1) * spacing;
     content.sizeDelta = {0, height};
+    // A shorter list than before: keep the content within its new length.
+    const float maxScroll = std::max(0.0f, height - scroll->ViewBounds().height);
+    const Vector2 at = content.AnchoredPosition();
+    if (at.y > maxScroll || at.y < 0) content.SetAnchoredPosition({at.x, std::clamp(at.y, 0.0f, maxScroll)});
+    scroll->StopMovement();
   }
   UpdateRows(true);
 }
@@ -85,7 +90,8 @@ void RecyclingList::UpdateRows(bool refillAll) {
   int first = 0, last = -1;
   if (rowCount_ > 0 && stride > 0) {
     first = static_cast<int>(std::floor((scrolled - paddingTop) / stride));
-    last = static_cast<int>(std::floor((scrolled + view.height - paddingTop) / stride));
+    // A row whose top is exactly at the view's bottom edge is not visible.
+    last = static_cast<int>(std::ceil((scrolled + view.height - paddingTop) / stride)) - 1;
     first = std::clamp(first, 0, rowCount_ - 1);
     last = std::clamp(last, -1, rowCount_ - 1);
   }

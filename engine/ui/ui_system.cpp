@@ -70,7 +70,26 @@ void UiSystem::Remove(EventSystem& e) { std::erase(eventSystems_, &e); }
 void UiSystem::Add(UiTriggerArea& a) {
   if (std::find(areas_.begin(), areas_.end(), &a) == areas_.end()) areas_.push_back(&a);
 }
-void UiSystem::Remove(UiTriggerArea& a) { std::erase(areas_, &a); }
+void UiSystem::Remove(UiTriggerArea& a) {
+  std::erase(areas_, &a);
+  // Contacts end when an area is disabled or destroyed, while both sides still exist.
+  std::vector<Contact> ended;
+  for (auto it = contacts_.begin(); it != contacts_.end();) {
+    if (it->a == &a || it->b == &a) {
+      ended.push_back(*it);
+      it = contacts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& c : ended) {
+    UiTriggerArea* x = c.a.Get();
+    UiTriggerArea* y = c.b.Get();
+    if (!x || !y) continue;
+    x->Notify(UiTriggerArea::Phase::Exit, *y);
+    if (c.a && c.b) y->Notify(UiTriggerArea::Phase::Exit, *x);
+  }
+}
 
 void UiSystem::StepTriggers() {
   struct Call {
