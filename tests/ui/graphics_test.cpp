@@ -204,3 +204,27 @@ TEST_F(GraphicsTest, HierarchyOrderInactiveObjectsAndMasks) {
 }
 
 }  // namespace
+
+#if __has_include("engine/render/ui_overlay.h")
+#include "engine/render/ui_overlay.h"
+
+namespace {
+
+TEST_F(GraphicsTest, RootCanvasesSubmitToTheRenderersOverlayBySortOrder) {
+  Image& low = Square();
+  low.color = {1, 0, 0, 1};
+  GameObject& top = player.CreateObject("Popup");
+  top.AddComponent<Canvas>().sortOrder = 3;
+  Add(top, "Dim", {0, 0}, {1, 1}, {0, 0}).AddComponent<Image>().color = {0, 0, 0, 0.5f};
+  auto overlay = std::make_shared<UiOverlay>();
+  player.services().Provide(overlay);  // as the renderer does when it is installed
+  tp.RunFrames(1);                     // the UI links to it at the next frame
+  overlay->beforeRender.Raise();
+  auto lists = overlay->Lists();
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0]->Vertices()[0].color, (Vector4{1, 0, 0, 1}));
+  EXPECT_EQ(lists[1]->Vertices()[0].color, (Vector4{0, 0, 0, 0.5f}));
+}
+
+}  // namespace
+#endif
