@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/environment.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

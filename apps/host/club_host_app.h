@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/host_bridge/host_class_table.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace::Host {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "apps/service/service_database.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace::Service {
 

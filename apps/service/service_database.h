@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 struct sqlite3;
 

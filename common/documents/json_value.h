@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/documents/detail/function_ref.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace simdjson::dom {
 class parser;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace pugi {
 struct xml_node_struct;

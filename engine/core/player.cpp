@@ -27,6 +27,7 @@ void Player::Step() {
 
   // 1. Input.
   input_.BeginFrame();
+  Raise(FramePhase::AfterInput);
 
   // 2. Fixed steps (physics, fixed step, trigger and collision callbacks).
   RunStarts();

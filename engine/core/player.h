@@ -27,6 +27,7 @@ namespace Terrace {
 // Where services join the frame; see Player::Step for the whole order.
 enum class FramePhase {
   FrameStart,      // before input: preference reloads, input sources
+  AfterInput,      // after input: the UI's event routing
   PhysicsStep,     // each fixed step, before the components' fixed steps
   AfterFixedStep,  // each fixed step, after them: trigger and collision callbacks
   BeforeTasks,     // after the frame step: network polling

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 struct SDL_Window;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/render/texture.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

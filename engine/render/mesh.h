@@ -9,7 +9,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/resources.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

@@ -11,7 +11,7 @@
 #include "engine/render/light.h"
 #include "engine/render/render_target.h"
 #include "engine/render/texture.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

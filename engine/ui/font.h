@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/ui/glyph_atlas.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

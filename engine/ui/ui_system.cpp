@@ -4,11 +4,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
-#if __has_include("engine/render/ui_overlay.h")
 #include "engine/render/ui_overlay.h"
-#define TERRACE_HAS_UI_OVERLAY 1
-#endif
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui_trigger_area.h"
 
 namespace Terrace {
@@ -16,27 +14,27 @@ namespace Terrace {
 UiSystem::UiSystem(Player& player) : player_(player) {
   fixedStepHook_ = player_.AddHook(FramePhase::AfterFixedStep, [this] { StepTriggers(); });
   frameStartHook_ = player_.AddHook(FramePhase::FrameStart, [this] { LinkOverlay(); });
+  // The UI reacts to this frame's input before any component's frame step sees it.
+  afterInputHook_ = player_.AddHook(FramePhase::AfterInput, [this] {
+    if (EventSystem* events = CurrentEventSystem()) events->Process();
+  });
   LinkOverlay();
 }
 
 void UiSystem::LinkOverlay() {
-#ifdef TERRACE_HAS_UI_OVERLAY
   UiOverlay* overlay = player_.services().Find<UiOverlay>();
   if (overlay == linkedOverlay_) return;
   linkedOverlay_ = overlay;
   overlayHook_ = overlay ? overlay->beforeRender.Subscribe([this] { SubmitToOverlay(); }) : Subscription{};
-#endif
 }
 
 void UiSystem::SubmitToOverlay() {
-#ifdef TERRACE_HAS_UI_OVERLAY
   if (!linkedOverlay_) return;
   for (Canvas* canvas : RootCanvases()) {
     UiDrawList list;
     canvas->BuildInto(list);
     linkedOverlay_->Submit(std::move(list), canvas->sortOrder);
   }
-#endif
 }
 
 void UiSystem::BuildOverlay(UiDrawList& out) const {

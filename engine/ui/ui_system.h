@@ -64,6 +64,7 @@ class UiSystem {
   Player& player_;
   Subscription fixedStepHook_;
   Subscription frameStartHook_;
+  Subscription afterInputHook_;
   UiOverlay* linkedOverlay_ = nullptr;
   Subscription overlayHook_;
   // Raw pointers are safe here: every component removes itself when disabled, and a

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/host_bridge/host_value.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

@@ -16,7 +16,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/host_bridge/host_bridge.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

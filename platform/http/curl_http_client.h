@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/http/http_client.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/async_operation.h"
 #include "platform/http/http_types.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace {
 

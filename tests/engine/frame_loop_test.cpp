@@ -62,7 +62,8 @@ struct HookedPlayer {
   HookedPlayer() {
     journal = &lines;
     const std::pair<FramePhase, const char*> phases[] = {
-        {FramePhase::FrameStart, "hook:FrameStart"}, {FramePhase::PhysicsStep, "hook:PhysicsStep"},
+        {FramePhase::FrameStart, "hook:FrameStart"}, {FramePhase::AfterInput, "hook:AfterInput"},
+        {FramePhase::PhysicsStep, "hook:PhysicsStep"},
         {FramePhase::AfterFixedStep, "hook:AfterFixedStep"}, {FramePhase::BeforeTasks, "hook:BeforeTasks"},
         {FramePhase::Tweens, "hook:Tweens"}, {FramePhase::Render, "hook:Render"},
         {FramePhase::FrameEnd, "hook:FrameEnd"}};
@@ -91,11 +92,12 @@ TEST(FrameLoop, RunsTheMomentsInTheDocumentedOrder) {
   h.player.Destroy(*object);
   h.player.Step();  // frame 2: the task resumes; destruction at the end
   const std::vector<std::string> expected = {
-      "hook:FrameStart", "Start", "TaskStarted", "hook:PhysicsStep", "FixedUpdate", "hook:AfterFixedStep",
+      "hook:FrameStart", "hook:AfterInput", "Start", "TaskStarted", "hook:PhysicsStep", "FixedUpdate", "hook:AfterFixedStep",
       "Update", "hook:BeforeTasks", "hook:Tweens", "DelayedCall", "LateUpdate", "hook:Render",
       "EndOfFrame", "Dispatched", "hook:FrameEnd",
       // frame 2
-      "hook:FrameStart", "hook:PhysicsStep", "hook:AfterFixedStep", "hook:BeforeTasks", "TaskNextFrame",
+      "hook:FrameStart", "hook:AfterInput", "hook:PhysicsStep", "hook:AfterFixedStep", "hook:BeforeTasks",
+      "TaskNextFrame",
       "hook:Tweens", "hook:Render", "OnDisable", "OnDestroy", "hook:FrameEnd"};
   EXPECT_EQ(h.lines, expected);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/render/material.h"
-#include "platform/result.h"
+#include "engine/core/result.h"
 
 namespace Terrace::Detail {
 
