@@ -234,6 +234,7 @@ int RunOpen(const OpenCommand& command, const Paths& paths, const HostContext& c
   std::optional<Clock::time_point> reentryAt;  // when to show the player again
   std::optional<Clock::time_point> quitAt;     // when the quit was asked (or the last signal sent)
   int signalsSent = 0;
+  int connectionsSeen = 0;
   auto showAgain = [&]() -> bool {
     HostFeature next = pending.front();
     pending.pop_front();
@@ -262,6 +263,10 @@ int RunOpen(const OpenCommand& command, const Paths& paths, const HostContext& c
       reentryAt.reset();
     }
     server.Value()->Step(50);
+    if (server.Value()->Connections() != connectionsSeen) {
+      connectionsSeen = server.Value()->Connections();
+      print("host: the player connected");
+    }
 
     for (const HandOff& handOff : app.TakeHandOffs()) {
       if (quitAt || reentryAt) continue;

@@ -128,6 +128,7 @@ TEST(HostOpen, APlayerThatQuitsWithRequestsLeftIsStartedAgainForTheNext) {
   EXPECT_TRUE(Has(run.playerLines, "scene_id=1 from_unity=-1"));
   EXPECT_TRUE(Has(run.playerLines, "scene_id=4 from_unity=1")) << Joined(run.playerLines);
   EXPECT_EQ(std::count(run.hostLines.begin(), run.hostLines.end(), "host: the player exited with code 5"), 2);
+  EXPECT_EQ(std::count(run.hostLines.begin(), run.hostLines.end(), "host: the player connected"), 2);
 }
 
 TEST(HostOpen, APlayerThatCannotBeStartedIsAnError) {
