@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "apps/gallery/gallery_scene.h"
 #include "engine/core/player.h"
 #include "host/build_order.h"
 #include "host/start_scene.h"
@@ -28,6 +29,8 @@ void RegisterBuildScenes(Player& player) {
     const std::string name(scene.name);
     if (scene.buildIndex == Build::kStart) {
       player.scenes().Register(scene.buildIndex, name, BuildStartScene);
+    } else if (scene.buildIndex == Build::kGallery) {
+      player.scenes().Register(scene.buildIndex, name, BuildGalleryScene);
     } else {
       player.scenes().Register(scene.buildIndex, name,
                                [title = TitleOf(scene.name)](Player& p) { BuildPlaceholderScene(p, title); });

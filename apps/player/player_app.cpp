@@ -24,6 +24,7 @@
 #include "platform/data_folder.h"
 #include "platform/device.h"
 #include "platform/environment.h"
+#include "platform/host_bridge/socket_host_bridge.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
@@ -80,6 +81,32 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vect
   auto device = std::make_shared<DesktopDevice>(environment);
   device->SetScreenSize(o.width, o.height);
   player.services().Provide<Device>(device);
+
+  // The club's host app: while one is attached the features run "on Android".
+  std::string socket = o.hostSocket.empty() ? EnvironmentValue(environment, "TERRACE_HOST_SOCKET") : o.hostSocket;
+  std::shared_ptr<HostBridge> bridge = OpenHostBridge(socket);
+  if (bridge->Attached()) device->SetPlatformName("Android");
+  player.services().Provide<HostBridge>(bridge);
+  hooks.push_back(player.AddHook(FramePhase::FrameStart, [&player, bridge, device] {
+    for (const HostNotice& notice : bridge->Poll()) {
+      switch (notice.kind) {
+        case HostNoticeKind::Resume:
+          player.SetApplicationPause(false);
+          player.SetApplicationFocus(true);
+          break;
+        case HostNoticeKind::Pause:
+          player.SetApplicationFocus(false);
+          player.SetApplicationPause(true);
+          break;
+        case HostNoticeKind::Quit: player.Quit(); break;
+        case HostNoticeKind::Detached:
+          Log::Warning("the host app went away");
+          device->SetPlatformName("Linux");
+          break;
+        case HostNoticeKind::Other: Log::Warning("unknown notice from the host app: " + notice.name); break;
+      }
+    }
+  }));
   return {};
 }
 

@@ -28,6 +28,8 @@ const char* PlayerUsage() {
          "  --fast              headless: run frames back to back instead of pacing them to the clock\n"
          "  --script FILE       scripted input (at T down X Y | move X Y | up | swipe X1 Y1 X2 Y2 D |\n"
          "                      tap NAME | key back | text STRING | screenshot PATH | quit)\n"
+         "  --host-socket PATH  the host app's socket (default: $TERRACE_HOST_SOCKET); without one the\n"
+         "                      player is not on Android and host calls fail with one log line\n"
          "  --help              this text\n";
 }
 
@@ -59,6 +61,8 @@ ParsedPlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
       if (!value(o.settingsPath)) break;
     } else if (a == "--script") {
       if (!value(o.scriptPath)) break;
+    } else if (a == "--host-socket") {
+      if (!value(o.hostSocket)) break;
     } else if (a == "--size") {
       if (!value(v)) break;
       const size_t x = v.find('x');

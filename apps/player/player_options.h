@@ -20,6 +20,7 @@ struct PlayerOptions {
   int fps = 60;                   // simulated frames a second when headless
   bool fast = false;              // headless: frames back to back, not paced to the wall clock
   std::string scriptPath;
+  std::string hostSocket;  // the host app's socket; default: $TERRACE_HOST_SOCKET
   bool help = false;
 };
 

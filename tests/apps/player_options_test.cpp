@@ -7,7 +7,7 @@ using namespace Terrace;
 
 TEST(PlayerOptions, ReadsEveryOption) {
   auto p = ParsePlayerOptions({"--headless", "--prefs", "p.txt", "--data", "d", "--settings", "s", "--size",
-                               "1920x1080", "--seconds", "2.5", "--fps", "30", "--fast", "--script", "x.script"});
+                               "1920x1080", "--seconds", "2.5", "--fps", "30", "--fast", "--script", "x.script", "--host-socket", "/tmp/h.sock"});
   ASSERT_EQ(p.error, "");
   const auto& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -21,6 +21,7 @@ TEST(PlayerOptions, ReadsEveryOption) {
   EXPECT_FALSE(o.frames.has_value());
   EXPECT_EQ(o.fps, 30);
   EXPECT_EQ(o.scriptPath, "x.script");
+  EXPECT_EQ(o.hostSocket, "/tmp/h.sock");
 }
 
 TEST(PlayerOptions, DefaultsAreAPortraitPhoneAt60FramesASecond) {
