@@ -10,11 +10,15 @@
 #include "host/scene_dispatcher.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
-#include "tests/support/loopback_server.h"
+#include "apps/service/game_service.h"
+#include "platform/settings.h"
+#include "tests/host/club_app_bridge.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
 
 using namespace Terrace;
-using Terrace::Testing::LoopbackServer;
+using Terrace::Testing::ClubAppBridge;
+using Terrace::Testing::TempDir;
 using Terrace::Testing::TestPlayer;
 
 namespace {
@@ -29,23 +33,27 @@ constexpr const char* kLanguages = R"(<?xml version="1.0" encoding="utf-8"?>
   <Language Code="ca" SplashText="Pinta't la cara"/>
 </Languages>)";
 
+// terrace-service on loopback, serving a content folder with the language document at
+// its default path and a broken copy beside it.
 struct Fixture : testing::Test {
-  LoopbackServer server;
+  TempDir content{"terrace-dispatch"};
+  std::unique_ptr<Service::GameService> service;
+  std::shared_ptr<HostBridge> bridge;
   std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
   std::unique_ptr<TestPlayer> t;
   SceneDispatcher* dispatcher = nullptr;
   Text* errorText = nullptr;
   CanvasGroup* warning = nullptr;
-  std::string languagePath = "/lang.xml";
+  std::string languagePath;  // "": the default document on the content host
 
   void SetUp() override {
-    server.Get("/lang.xml", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kLanguages, "application/xml");
-    });
-    server.Get("/broken.xml", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<Languages><Language Code='es'></Languages>", "application/xml");
-    });
-    ASSERT_TRUE(server.Start());
+    content.WriteFile("kzq/shared/Unity/LanguageFacePaint.xml", kLanguages);
+    content.WriteFile("broken.xml", "<Languages><Language Code='es'></Languages>");
+    Service::ServiceConfig config;
+    config.contentRoot = content.Path().string();
+    config.logRequests = false;
+    service = std::make_unique<Service::GameService>(config);
+    ASSERT_TRUE(service->Start().Ok());
   }
 
   // The start scene with two records (ids 6 and 7) and two trivial feature scenes.
@@ -53,6 +61,10 @@ struct Fixture : testing::Test {
     t.reset();  // log captures nest: the old one must end before the new one starts
     t = std::make_unique<TestPlayer>(0.1);
     t->player().services().Provide<PreferenceStore>(prefs);
+    auto settings = std::make_shared<Settings>();
+    settings->contentHost = service->Url();
+    t->player().services().Provide<Settings>(settings);
+    if (bridge) t->player().services().Provide<HostBridge>(bridge);
     auto http = CurlHttpClient::Create();
     ASSERT_TRUE(http.Ok());
     InstallHttpClient(t->player(), std::move(http).Value());
@@ -66,7 +78,7 @@ struct Fixture : testing::Test {
       dispatcher = &root.AddComponent<SceneDispatcher>();
       dispatcher->WarningPanel = warning;
       dispatcher->errorText = errorText;
-      dispatcher->languageURL = languagePath.empty() ? std::string() : server.Url(languagePath);
+      dispatcher->languageURL = languagePath.empty() ? std::string() : service->Url() + languagePath;
       dispatcher->sceneConfigurations = {{6, 6, false, 0.5f}, {7, 7, true, 0.5f}};
     });
     for (int i : {1, 6, 7}) t->player().scenes().Register(i, "Scene" + std::to_string(i), [](Player&) {});
@@ -138,6 +150,24 @@ TEST_F(GlobalDispatcher, FacePaintTextsFollowTheLanguageOfTheLocale) {
   }
 }
 
+TEST_F(GlobalDispatcher, WithoutAStoredLocaleTheHostsLocaleChoosesTheLanguage) {
+  Host::HostAppSettings host = Host::DefaultHostAppSettings();
+  host.locale = "fr-FR";
+  bridge = std::make_shared<ClubAppBridge>(host);
+  Boot();
+  t->RunFrames(1);
+  EXPECT_TRUE(t->log().Contains("Android lang: fr_FR"));
+  EXPECT_TRUE(t->log().Contains("Locale: fr_FR"));
+  EXPECT_EQ(PrefKeys::SplashText.Read(*prefs), "Peins ton visage");
+}
+
+TEST_F(GlobalDispatcher, WithoutAHostTheLocaleIsEnglish) {
+  Boot();
+  t->RunFrames(1);
+  EXPECT_TRUE(t->log().Contains("cls null"));
+  EXPECT_TRUE(t->log().Contains("Locale: en_US"));
+}
+
 TEST_F(GlobalDispatcher, AMissingOrBrokenLanguageDocumentShowsTheErrorAndDispatchGoesOn) {
   for (std::string path : {"/missing.xml", "/broken.xml"}) {
     SCOPED_TRACE(path);
@@ -161,6 +191,9 @@ TEST_F(GlobalDispatcher, EnteringAgainRemovesTheLeftoverFacePaintObjectsOnce) {
   // Objects kept from an earlier face paint run live in the persistent scene.
   t = std::make_unique<TestPlayer>(0.1);
   t->player().services().Provide<PreferenceStore>(prefs);
+  auto settings = std::make_shared<Settings>();
+  settings->contentHost = service->Url();
+  t->player().services().Provide<Settings>(settings);
   GameObject* manager = nullptr;
   GameObject* bundles = nullptr;
   t->player().scenes().Register(0, "Start", [&](Player& p) {
@@ -168,7 +201,7 @@ TEST_F(GlobalDispatcher, EnteringAgainRemovesTheLeftoverFacePaintObjectsOnce) {
     bundles = &p.CreateObject("AssetBundleManager");
     p.DontDestroyOnLoad(*manager);
     p.DontDestroyOnLoad(*bundles);
-    p.CreateObject("Dispatcher").AddComponent<SceneDispatcher>().languageURL = server.Url("/lang.xml");
+    p.CreateObject("Dispatcher").AddComponent<SceneDispatcher>();
   });
   PrefKeys::from_unity.Write(*prefs, 1);
   t->Boot();
