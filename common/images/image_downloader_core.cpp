@@ -1,0 +1,214 @@
+#include "common/images/image_downloader_core.h"
+
+#include <span>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/render/image_codec.h"
+#include "platform/http/http_client.h"
+#include "platform/save_file_store.h"
+
+namespace Terrace {
+
+namespace {
+
+std::span<const uint8_t> BytesOf(const std::string& body) {
+  return {reinterpret_cast<const uint8_t*>(body.data()), body.size()};
+}
+
+std::string StoredName(std::string_view url) {
+  std::string name(kStoredImagePrefix);
+  name += url;
+  return name;
+}
+
+// The picture an answered request carries, or why there is none.
+Result<std::shared_ptr<Texture>> PictureOf(const HttpOperation& op) {
+  if (!op.Succeeded()) return Error{op.ErrorText()};
+  const HttpResponse& response = *op.Response();
+  if (!response.IsSuccess()) return Error{HttpStatusErrorText(response.statusCode)};
+  return DecodeImage(BytesOf(response.body));
+}
+
+// Whatever a request yields when nobody checks: the body's picture if it has one.
+std::shared_ptr<Texture> AnyPictureOf(const HttpOperation& op) {
+  if (const HttpResponse* response = op.Response()) {
+    auto decoded = DecodeImage(BytesOf(response->body));
+    if (decoded) return std::move(decoded).Value();
+  }
+  return ImageDownloaderCore::MissingPicture();
+}
+
+}  // namespace
+
+std::string HttpStatusErrorText(int statusCode) {
+  const char* reason = nullptr;
+  switch (statusCode) {
+    case 400: reason = "Bad Request"; break;
+    case 401: reason = "Unauthorized"; break;
+    case 403: reason = "Forbidden"; break;
+    case 404: reason = "Not Found"; break;
+    case 405: reason = "Method Not Allowed"; break;
+    case 408: reason = "Request Timeout"; break;
+    case 410: reason = "Gone"; break;
+    case 429: reason = "Too Many Requests"; break;
+    case 500: reason = "Internal Server Error"; break;
+    case 501: reason = "Not Implemented"; break;
+    case 502: reason = "Bad Gateway"; break;
+    case 503: reason = "Service Unavailable"; break;
+    case 504: reason = "Gateway Timeout"; break;
+    default: break;
+  }
+  std::string text = "HTTP/1.1 " + std::to_string(statusCode);
+  if (reason) {
+    text += ' ';
+    text += reason;
+  }
+  return text;
+}
+
+ImageDownloaderCore::ImageDownloaderCore(const DownloaderTraits& traits, TextureTable& table)
+    : TotalImages(traits.initialTotalImages), traits_(traits), table_(&table) {}
+
+std::shared_ptr<Texture> ImageDownloaderCore::Find(std::string_view url) const {
+  auto it = table_->find(url);
+  return it == table_->end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Texture> ImageDownloaderCore::MissingPicture() {
+  auto texture = std::make_shared<Texture>(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      texture->SetPixel(x, y, ((x / 2 + y / 2) % 2 == 0) ? Color32{160, 160, 160, 255} : Color32{255, 255, 255, 255});
+  texture->wrapMode = WrapMode::Clamp;
+  return texture;
+}
+
+void ImageDownloaderCore::Awake() {
+  if (traits_.tableReset == TableReset::AtCreation) *table_ = TextureTable{};
+}
+
+void ImageDownloaderCore::Start() {
+  if (traits_.tableReset == TableReset::AtStart) *table_ = TextureTable{};
+}
+
+SaveFileStore* ImageDownloaderCore::Store() const { return player().services().Find<SaveFileStore>(); }
+
+Task ImageDownloaderCore::RunDownload(std::string url) {
+  // The voting copy runs this on the asking slot: stop if the downloader is gone.
+  const std::weak_ptr<const void> alive = LifetimeToken();
+  if (traits_.waitsOneFrame) {
+    co_await NextFrame{};
+    if (alive.expired()) co_return;
+  }
+  if (url.empty()) {
+    co_await NextFrame{};
+    if (alive.expired()) co_return;
+  }
+
+  const bool cached = table_->contains(url);
+  if (traits_.logsSteps) Log::Info(url + (cached ? " True" : " False"));
+  if (cached || url.empty()) {
+    ImageDownloadingDone.Raise(url);
+    if (traits_.checksWhenCached) CheckCompletion();
+    co_return;
+  }
+
+  if (traits_.deviceStore && LoadFromDevice(url)) {
+    CheckCompletion();
+    co_return;
+  }
+
+  if (traits_.logsSteps) Log::Info(url);
+  HttpClient* http = player().services().Find<HttpClient>();
+  std::shared_ptr<HttpOperation> request;
+  if (http) {
+    request = http->Send(HttpRequest::Get(url));
+    co_await request;
+    if (alive.expired()) co_return;
+  }
+
+  std::shared_ptr<Texture> texture;
+  if (traits_.errorCheck) {
+    auto picture = request ? PictureOf(*request) : Result<std::shared_ptr<Texture>>(Error{"no HTTP client"});
+    if (!picture) {
+      Log::Info(picture.ErrorText() + " - " + url);
+      co_return;
+    }
+    texture = std::move(picture).Value();
+  } else {
+    texture = request ? AnyPictureOf(*request) : MissingPicture();
+  }
+  if (traits_.logsSteps) Log::Info("Downloading Image " + url);
+  texture->wrapMode = WrapMode::Clamp;
+
+  if (table_->contains(url)) {
+    // Another task fetched it meanwhile: it stored and counted it.
+    ImageDownloadingDone.Raise(url);
+  } else {
+    table_->emplace(url, texture);
+    ImageDownloadingDone.Raise(url);
+    if (traits_.deviceStore) SaveToDevice(url, *texture);
+    ++ImageDownloaded;
+  }
+  CheckCompletion();
+}
+
+bool ImageDownloaderCore::LoadFromDevice(const std::string& url) {
+  SaveFileStore* store = Store();
+  const std::string name = StoredName(url);
+  if (!store || !store->Exists(name)) return false;
+  auto bytes = store->ReadBytes(name);
+  auto decoded = bytes ? DecodeImage(bytes.Value()) : Result<std::shared_ptr<Texture>>(Error{bytes.ErrorText()});
+  if (!decoded) {
+    // A damaged file is dropped so the picture is fetched again.
+    Log::Warning("Stored image unreadable: " + decoded.ErrorText() + " - " + url);
+    (void)store->DeleteFile(name);
+    return false;
+  }
+  auto texture = std::move(decoded).Value();
+  texture->wrapMode = WrapMode::Clamp;
+  table_->insert_or_assign(url, std::move(texture));
+  ImageDownloadingDone.Raise(url);
+  ++ImageDownloaded;
+  Log::Info("Image loaded from device store " + url);
+  return true;
+}
+
+void ImageDownloaderCore::SaveToDevice(const std::string& url, const Texture& texture) {
+  SaveFileStore* store = Store();
+  if (!store) return;
+  const std::string name = StoredName(url);
+  if (store->Exists(name)) (void)store->DeleteFile(name);
+  auto png = EncodePng(texture);
+  Status written = png ? store->WriteBytes(name, png.Value()) : Status(Error{png.ErrorText()});
+  if (!written) Log::Warning("Could not store image: " + written.ErrorText() + " - " + url);
+}
+
+void ImageDownloaderCore::CheckCompletion() {
+  if (ImageDownloaded >= TotalImages && !isDownloadImageTiggred) {
+    isDownloadImageTiggred = true;
+    AllImagesDownloaded.Raise();
+    Log::Info("Downloaded All Images");
+  }
+}
+
+void ImageDownloaderCore::CheckDeviceCache(bool useCache, std::string_view crc) {
+  SaveFileStore* store = Store();
+  if (!store) return;
+  if (useCache) {
+    if (!store->Exists(kCacheTokenFile)) {
+      (void)store->WriteString(kCacheTokenFile, crc);
+      Log::Info("Creating CRC for cache");
+    } else if (store->ReadString(kCacheTokenFile).ValueOr(std::string{}) != crc) {
+      (void)store->WriteString(kCacheTokenFile, crc);
+      if (store->DirectoryExists(kStoredImageFolder)) (void)store->DeleteDirectory(kStoredImageFolder);
+      Log::Info("Update Cache");
+    }
+  } else if (store->DirectoryExists(kStoredImageFolder)) {
+    (void)store->DeleteDirectory(kStoredImageFolder);
+  }
+}
+
+}  // namespace Terrace

@@ -1,0 +1,109 @@
+// The image downloader that every feature's copy is built on: fetches a URL once into a
+// class-wide texture table, raises ImageDownloadingDone(url) when a request is resolved
+// and AllImagesDownloaded once when the expected number has become available. What the
+// copies do differently (device store, error check, waits, logs) is a DownloaderTraits
+// value. A component; the feature's copy (penalty_images.h, voting_images.h,
+// portal_images.h) owns the table and the single Instance.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/task.h"
+#include "engine/render/texture.h"
+
+namespace Terrace {
+
+class SaveFileStore;
+
+// URL -> texture, shared by every slot that shows the URL; lives as long as the scene.
+using TextureTable = std::map<std::string, std::shared_ptr<Texture>, std::less<>>;
+
+enum class TableReset {
+  AtCreation,  // emptied when the downloader is created (Awake)
+  AtStart,     // emptied when the downloader starts
+};
+
+struct DownloaderTraits {
+  // Keeps each fetched picture as "headshots/" + URL in the save files between runs,
+  // guarded by the configuration's "crc" token (CheckDeviceCache).
+  bool deviceStore = false;
+  // A failed request (network error, status outside 2xx, a body that is no picture) is
+  // logged and dropped; without it whatever the request yields is kept and counted.
+  bool errorCheck = false;
+  // The task waits one frame before anything else (an empty URL waits one more).
+  bool waitsOneFrame = false;
+  // Logs the URL with the table hit, the URL before the request and "Downloading Image".
+  bool logsSteps = false;
+  // A URL already in the table (or empty) also runs the completion check.
+  bool checksWhenCached = false;
+  TableReset tableReset = TableReset::AtCreation;
+  int32_t initialTotalImages = 0;
+};
+
+// Where the device store keeps a URL's picture, and the cache token's file.
+inline constexpr std::string_view kStoredImagePrefix = "headshots/";
+inline constexpr std::string_view kStoredImageFolder = "headshots";
+inline constexpr std::string_view kCacheTokenFile = "crc";
+
+class ImageDownloaderCore : public Component {
+ public:
+  // Declared by every copy; nothing writes or reads it.
+  bool CacheUpdated = false;
+  // Images the feature waits for before AllImagesDownloaded.
+  int32_t TotalImages = 0;
+  // Images that became available through this downloader (fetched or from the device).
+  int32_t ImageDownloaded = 0;
+  // Raised once, when ImageDownloaded reaches TotalImages.
+  Event<> AllImagesDownloaded;
+  // Raised when a request for the URL has been resolved; listeners compare URLs.
+  Event<std::string> ImageDownloadingDone;
+  // Set when AllImagesDownloaded has been raised; never cleared.
+  bool isDownloadImageTiggred = false;
+
+  const DownloaderTraits& Traits() const { return traits_; }
+  TextureTable& Table() const { return *table_; }
+  // The texture for a URL, or nullptr.
+  std::shared_ptr<Texture> Find(std::string_view url) const;
+
+  // The device-cache check, run when the feature's configuration is ready, with its
+  // global section's useCache and crc: a new or changed token drops every stored image;
+  // useCache false drops them all on every call.
+  void CheckDeviceCache(bool useCache, std::string_view crc);
+
+  // The picture a request that yields no decodable image gives in a copy without the
+  // error check: 8 x 8 grey and white squares.
+  static std::shared_ptr<Texture> MissingPicture();
+
+ protected:
+  ImageDownloaderCore(const DownloaderTraits& traits, TextureTable& table);
+
+  // The download of one URL with this copy's traits. Safe to run on another component:
+  // it stops when this downloader goes away.
+  Task RunDownload(std::string url);
+
+  void Awake() override;
+  void Start() override;
+
+ private:
+  // Step "completion check": raises AllImagesDownloaded at most once.
+  void CheckCompletion();
+  // Loads "headshots/" + url into the table; false if there is no such file or it
+  // does not decode (that file is then deleted so the next request fetches it again).
+  bool LoadFromDevice(const std::string& url);
+  void SaveToDevice(const std::string& url, const Texture& texture);
+  SaveFileStore* Store() const;
+
+  DownloaderTraits traits_;
+  TextureTable* table_;
+};
+
+// The error text of an answered request whose status is not 2xx, e.g. "HTTP/1.1 404 Not Found".
+std::string HttpStatusErrorText(int statusCode);
+
+}  // namespace Terrace
