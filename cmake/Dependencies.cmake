@@ -21,3 +21,11 @@ find_package(PNG REQUIRED)
 find_package(libjpeg-turbo REQUIRED)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+
+# ---- Physics: Bullet (engine/physics) ----
+# CMake's own FindBullet; Debian's config file gives relative paths. No imported target,
+# so one interface target carries the include dir (as system headers) and the libraries.
+find_package(Bullet REQUIRED)
+add_library(terrace_bullet INTERFACE)
+target_include_directories(terrace_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(terrace_bullet INTERFACE ${BULLET_LIBRARIES})
