@@ -40,8 +40,14 @@ struct ClipBinding {
 
 struct Playback {
   int state = -1;
-  double time = 0;     // seconds along the clip (unwrapped)
+  double time = 0;     // normalised time of the state (unwrapped: 2.5 is half way through a third loop)
   bool fresh = true;   // the next pass includes the start time (events, exit times)
+};
+
+// One clip of what a state plays now, with its weight (a clip state has one part).
+struct MotionPart {
+  const std::shared_ptr<const AnimationClip>* clip;
+  float weight;
 };
 
 struct LayerRuntime {
@@ -102,6 +108,11 @@ struct AnimatorRuntime {
   std::vector<LocalPose> poses;
   std::array<std::vector<LocalPose>, 2> samples;
   std::array<std::vector<char>, 2> sampled;
+  // Per bound object while a state's parts are summed: position, scale, rotation, weight.
+  std::vector<Vector3> sumPosition, sumScale;
+  std::vector<Quaternion> sumRotation;
+  std::vector<float> sumWeight;
+  std::vector<MotionPart> parts;
 };
 
 }  // namespace detail
@@ -110,6 +121,7 @@ using detail::AnimatorRuntime;
 using detail::BoundTransform;
 using detail::LayerRuntime;
 using detail::LocalPose;
+using detail::MotionPart;
 using detail::Playback;
 
 namespace {
@@ -119,10 +131,17 @@ constexpr long kMaxLoopsPerPass = 64;
 
 bool NoTimeGiven(float normalizedTime) { return std::isinf(normalizedTime) && normalizedTime < 0; }
 
-// Seconds of a state's clip; a state without a clip (or an empty one) counts 1 s.
-double ClipSeconds(const AnimatorState& s) {
-  const float length = s.clip ? s.clip->Length() : 0.0f;
-  return length > 0 ? length : 1.0;
+// Seconds along a clip for a state's normalised time.
+float PartTime(const AnimationClip& clip, double normalized, bool loop) {
+  const double length = clip.Length();
+  if (length <= 0) return 0;
+  double n = normalized;
+  if (loop) {
+    n -= std::floor(n);
+  } else {
+    n = std::clamp(n, 0.0, 1.0);
+  }
+  return static_cast<float>(n * length);
 }
 
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) { return glm::normalize(glm::slerp(a, b, t)); }
@@ -149,6 +168,7 @@ struct Ops {
 
   // -- parameters
   detail::ParamValue* Param(std::string_view name, AnimatorParameterType type, const char* typeName) {
+    Sync();  // parameters added to the controller since it was set
     auto it = rt.paramIndex.find(name);
     if (it == rt.paramIndex.end()) {
       WarnOnce("param:" + std::string(name), Who() + ": parameter '" + std::string(name) + "' does not exist");
@@ -188,6 +208,42 @@ struct Ops {
       case ConditionMode::NotEqual: return !flag && v != c.threshold;
     }
     return false;
+  }
+
+  float NumberParameter(const std::string& name) const {
+    auto it = rt.paramIndex.find(name);
+    if (it == rt.paramIndex.end()) return 0;
+    const detail::ParamValue& p = rt.params[static_cast<size_t>(it->second)];
+    return p.type == AnimatorParameterType::Float ? p.f : static_cast<float>(p.i);
+  }
+
+  // The clips a state plays at the current parameter values.
+  void Parts(const AnimatorState& s, std::vector<MotionPart>& out) const {
+    out.clear();
+    if (s.blendTree) {
+      const BlendTree& tree = *s.blendTree;
+      const std::vector<float> w = BlendWeights(tree, NumberParameter(tree.parameterX), NumberParameter(tree.parameterY));
+      for (size_t i = 0; i < w.size(); ++i)
+        if (w[i] > 0 && tree.children[i].clip) out.push_back({&tree.children[i].clip, w[i]});
+    } else if (s.clip) {
+      out.push_back({&s.clip, 1.0f});
+    }
+  }
+
+  static bool Loops(const AnimatorState& s) { return s.blendTree ? s.blendTree->loop : (s.clip && s.clip->loop); }
+
+  // Seconds the state's motion lasts at speed 1: the weighted mean of its clips' lengths; a
+  // state without clips (or with empty ones) counts 1 s.
+  double Seconds(const AnimatorState& s) const {
+    if (!s.blendTree) {
+      const float length = s.clip ? s.clip->Length() : 0.0f;
+      return length > 0 ? length : 1.0;
+    }
+    std::vector<MotionPart> parts;
+    Parts(s, parts);
+    double length = 0;
+    for (const MotionPart& p : parts) length += p.weight * (*p.clip)->Length();
+    return length > 0 ? length : 1.0;
   }
 
   // -- structure
@@ -328,8 +384,12 @@ struct Ops {
     rt.clips.clear();
     if (const AnimatorController* c = Ctrl())
       for (const AnimatorLayer& l : c->Layers())
-        for (const AnimatorState& s : l.states)
+        for (const AnimatorState& s : l.states) {
           if (s.clip) BindClip(s.clip);
+          if (s.blendTree)
+            for (const BlendChild& child : s.blendTree->children)
+              if (child.clip) BindClip(child.clip);
+        }
     BindIK();
     for (size_t i = 0; i < before.size(); ++i) {
       BoundTransform& b = rt.bound[i];
@@ -344,27 +404,24 @@ struct Ops {
   }
 
   // -- playback
-  double NormalizedOf(int layer, const Playback& p) const {
-    return p.time / ClipSeconds(State(layer, p.state));
-  }
 
   AnimatorStateInfo Info(int layer, const Playback& p) const {
     AnimatorStateInfo info;
     if (!Ctrl() || p.state < 0) return info;
     const AnimatorState& s = State(layer, p.state);
-    const double seconds = ClipSeconds(s);
+    const double seconds = Seconds(s);
     info.name = s.name;
-    info.normalizedTime = static_cast<float>(p.time / seconds);
+    info.normalizedTime = static_cast<float>(p.time);
     info.speed = s.speed;
     info.speedMultiplier = Multiplier(s);
     const float rate = std::abs(s.speed * info.speedMultiplier);
     info.length = static_cast<float>(rate > 1e-6f ? seconds / rate : seconds);
-    info.loop = s.clip && s.clip->loop;
+    info.loop = Loops(s);
     return info;
   }
 
   // Events of the clip whose time lies on the stretch from a to b (seconds along the clip).
-  void CollectEvents(const AnimationClip& clip, double a, double b, bool fresh) {
+  void CollectEvents(const AnimationClip& clip, bool loop, double a, double b, bool fresh) {
     const auto& events = clip.Events();
     if (events.empty()) return;
     const double length = clip.Length();
@@ -374,7 +431,7 @@ struct Ops {
     };
     auto push = [&](const AnimationEvent& e) { rt.pending.push_back({e, clip.name}); };
     auto at = [&](const AnimationEvent& e) { return std::clamp(static_cast<double>(e.time), 0.0, std::max(0.0, length)); };
-    if (!clip.loop || length <= 0) {
+    if (!loop || length <= 0) {
       if (b >= a) {
         for (const AnimationEvent& e : events)
           if (passed(at(e))) push(e);
@@ -405,13 +462,20 @@ struct Ops {
   // before and after.
   std::pair<double, double> Step(int layer, Playback& p, float dt) {
     const AnimatorState& s = State(layer, p.state);
-    const double seconds = ClipSeconds(s);
     const double before = p.time;
     const bool fresh = p.fresh;
-    p.time += static_cast<double>(dt) * s.speed * Multiplier(s);
+    p.time += static_cast<double>(dt) * s.speed * Multiplier(s) / Seconds(s);
     p.fresh = false;
-    if (s.clip) CollectEvents(*s.clip, before, p.time, fresh);
-    return {before / seconds, p.time / seconds};
+    // Events of the clip that weighs most, over the stretch of it this pass played.
+    Parts(s, rt.parts);
+    const MotionPart* main = nullptr;
+    for (const MotionPart& part : rt.parts)
+      if (!main || part.weight > main->weight) main = &part;
+    if (main) {
+      const double length = (*main->clip)->Length();
+      CollectEvents(**main->clip, Loops(s), before * length, p.time * length, fresh);
+    }
+    return {before, p.time};
   }
 
   static bool ExitReached(float exitTime, double before, double after, bool fresh, bool loop) {
@@ -426,7 +490,7 @@ struct Ops {
 
   void Begin(int layer, int destination, const AnimatorTransition& t, float fromSeconds) {
     LayerRuntime& l = rt.layers[static_cast<size_t>(layer)];
-    const double start = static_cast<double>(t.offset) * ClipSeconds(State(layer, destination));
+    const double start = t.offset;
     const float seconds = t.durationUnit == DurationUnit::Seconds ? t.duration : t.duration * fromSeconds;
     if (!(seconds > 0)) {
       l.current = Playback{destination, start, true};
@@ -447,7 +511,7 @@ struct Ops {
     if (fromAnyState && !t.canTransitionToSelf && destination == l.current.state) return false;
     if (!t.hasExitTime && t.conditions.empty()) return false;
     const AnimatorState& from = State(layer, l.current.state);
-    if (t.hasExitTime && !ExitReached(t.exitTime, before, after, fresh, from.clip && from.clip->loop)) return false;
+    if (t.hasExitTime && !ExitReached(t.exitTime, before, after, fresh, Loops(from))) return false;
     for (const AnimatorCondition& c : t.conditions)
       if (!Holds(c)) return false;
     for (const AnimatorCondition& c : t.conditions) {
@@ -482,21 +546,57 @@ struct Ops {
   }
 
   // -- sampling
+  // Poses the objects a state drives into a sample slot: its parts summed by weight, an
+  // object some part leaves alone taking its rest pose for that share.
   void SampleInto(int layer, const Playback& p, size_t slot) {
     const AnimatorState& s = State(layer, p.state);
-    if (!s.clip) return;
-    detail::ClipBinding& binding = BindClip(s.clip);
+    std::vector<MotionPart> parts;
+    Parts(s, parts);
+    if (parts.empty()) return;
+    for (const MotionPart& part : parts) BindClip(*part.clip);
     if (rt.poses.size() < rt.bound.size()) Resize();
-    const float t = detail::ClipSampleTime(*s.clip, p.time);
-    const auto& curves = s.clip->Curves();
-    size_t r = 0;
-    for (int target : binding.targets) {
-      const BoundTransform& b = rt.bound[static_cast<size_t>(target)];
-      detail::PoseBuilder builder(b.rest, b.restEuler);
-      for (; r < binding.refs.size() && binding.refs[r].bound == target; ++r)
-        builder.Set(binding.refs[r].property, curves[binding.refs[r].curve].curve.Evaluate(t));
-      rt.samples[slot][static_cast<size_t>(target)] = builder.Result();
-      rt.sampled[slot][static_cast<size_t>(target)] = 1;
+    const bool loop = Loops(s);
+    std::vector<int> touched;
+    for (const MotionPart& part : parts) {
+      const AnimationClip& clip = **part.clip;
+      const detail::ClipBinding& binding = rt.clips[&clip];
+      const float t = PartTime(clip, p.time, loop);
+      const auto& curves = clip.Curves();
+      size_t r = 0;
+      for (int target : binding.targets) {
+        const size_t i = static_cast<size_t>(target);
+        const BoundTransform& b = rt.bound[i];
+        detail::PoseBuilder builder(b.rest, b.restEuler);
+        for (; r < binding.refs.size() && binding.refs[r].bound == target; ++r)
+          builder.Set(binding.refs[r].property, curves[binding.refs[r].curve].curve.Evaluate(t));
+        const LocalPose pose = builder.Result();
+        if (rt.sumWeight[i] == 0) {
+          touched.push_back(target);
+          rt.sumPosition[i] = Vector3{0, 0, 0};
+          rt.sumScale[i] = Vector3{0, 0, 0};
+          rt.sumRotation[i] = Quaternion{0, 0, 0, 0};
+        }
+        Quaternion q = pose.rotation;
+        if (glm::dot(q, b.rest.rotation) < 0) q = -q;
+        rt.sumPosition[i] += part.weight * pose.position;
+        rt.sumScale[i] += part.weight * pose.scale;
+        rt.sumRotation[i] = rt.sumRotation[i] + q * part.weight;
+        rt.sumWeight[i] += part.weight;
+      }
+    }
+    for (int target : touched) {
+      const size_t i = static_cast<size_t>(target);
+      const BoundTransform& b = rt.bound[i];
+      const float rest = std::max(0.0f, 1 - rt.sumWeight[i]);
+      Quaternion q = b.rest.rotation;
+      LocalPose& out = rt.samples[slot][i];
+      out.position = rt.sumPosition[i] + rest * b.rest.position;
+      out.scale = rt.sumScale[i] + rest * b.rest.scale;
+      q = rt.sumRotation[i] + q * rest;
+      const float len = glm::length(q);
+      out.rotation = len > 1e-6f ? q / len : b.rest.rotation;
+      rt.sampled[slot][i] = 1;
+      rt.sumWeight[i] = 0;
     }
   }
 
@@ -506,6 +606,10 @@ struct Ops {
     const size_t old = rt.poses.size();
     rt.poses.resize(n);
     for (size_t i = old; i < n; ++i) rt.poses[i] = rt.bound[i].rest;
+    rt.sumPosition.resize(n);
+    rt.sumScale.resize(n);
+    rt.sumRotation.resize(n);
+    rt.sumWeight.resize(n, 0.0f);
     for (size_t slot = 0; slot < 2; ++slot) {
       rt.samples[slot].resize(n);
       rt.sampled[slot].resize(n, 0);
@@ -684,7 +788,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
         kept.push_back({});
         continue;
       }
-      kept.push_back({ops.State(l, layer.current.state).name, ops.NormalizedOf(l, layer.current)});
+      kept.push_back({ops.State(l, layer.current.state).name, layer.current.time});
     }
   }
   rt_->controller = std::move(controller);
@@ -701,8 +805,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     const int index = ops.StateIndex(l, kept[static_cast<size_t>(l)].state);
     if (index < 0) continue;
     LayerRuntime& layer = rt_->layers[static_cast<size_t>(l)];
-    const double seconds = ClipSeconds(ops.State(l, index));
-    layer.current = Playback{index, kept[static_cast<size_t>(l)].normalized * seconds, false};
+    layer.current = Playback{index, kept[static_cast<size_t>(l)].normalized, false};
   }
 }
 
@@ -735,7 +838,10 @@ bool Animator::GetBool(std::string_view parameter) const {
   auto* p = Ops{const_cast<Animator&>(*this), *rt_}.Param(parameter, AnimatorParameterType::Bool, "bool");
   return p && p->b;
 }
-bool Animator::HasParameter(std::string_view parameter) const { return rt_->paramIndex.count(parameter) > 0; }
+bool Animator::HasParameter(std::string_view parameter) const {
+  Ops{const_cast<Animator&>(*this), *rt_}.Sync();
+  return rt_->paramIndex.count(parameter) > 0;
+}
 
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
   Ops ops{*this, *rt_};
@@ -753,7 +859,7 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     }
   } else {
     const double t = std::isfinite(normalizedTime) ? normalizedTime : 0.0;
-    l.current = Playback{index, t * ClipSeconds(ops.State(li, index)), true};
+    l.current = Playback{index, t, true};
   }
   l.inTransition = false;
 }

@@ -1,5 +1,6 @@
 #include "engine/anim/animator_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -42,6 +43,70 @@ AnimatorTransition& AnimatorState::AddTransition(std::string destination) {
   AnimatorTransition& t = transitions.emplace_back();
   t.destination = std::move(destination);
   return t;
+}
+
+BlendTree& BlendTree::Add(std::shared_ptr<const AnimationClip> clip, float threshold) {
+  children.push_back(BlendChild{std::move(clip), threshold, {0, 0}});
+  return *this;
+}
+
+BlendTree& BlendTree::Add(std::shared_ptr<const AnimationClip> clip, Vector2 position) {
+  children.push_back(BlendChild{std::move(clip), 0, position});
+  return *this;
+}
+
+std::vector<float> BlendWeights(const BlendTree& tree, float x, float y) {
+  const size_t n = tree.children.size();
+  std::vector<float> w(n, 0.0f);
+  if (n == 0) return w;
+  if (!std::isfinite(x)) x = 0;
+  if (!std::isfinite(y)) y = 0;
+  if (tree.type == BlendTreeType::Simple1D) {
+    // lo: the highest threshold at or below x; hi: the lowest at or above it.
+    int lo = -1, hi = -1;
+    auto threshold = [&](int i) { return tree.children[static_cast<size_t>(i)].threshold; };
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+      const float t = threshold(i);
+      if (t <= x && (lo < 0 || t > threshold(lo))) lo = i;
+      if (t >= x && (hi < 0 || t < threshold(hi))) hi = i;
+    }
+    if (lo < 0) {
+      w[static_cast<size_t>(hi)] = 1;  // below every threshold: the lowest child
+    } else if (hi < 0 || lo == hi || threshold(lo) == threshold(hi)) {
+      w[static_cast<size_t>(lo)] = 1;
+    } else {
+      const float k = (x - threshold(lo)) / (threshold(hi) - threshold(lo));
+      w[static_cast<size_t>(lo)] = 1 - k;
+      w[static_cast<size_t>(hi)] = k;
+    }
+    return w;
+  }
+  // Freeform 2D: each child's weight falls off towards every other child.
+  const Vector2 p{x, y};
+  float total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vector2 pi = tree.children[i].position;
+    float wi = 1;
+    for (size_t j = 0; j < n && wi > 0; ++j) {
+      if (j == i) continue;
+      const Vector2 d = tree.children[j].position - pi;
+      const float len2 = glm::dot(d, d);
+      if (len2 <= 0) continue;  // two children at one point share it
+      wi = std::min(wi, std::clamp(1 - glm::dot(p - pi, d) / len2, 0.0f, 1.0f));
+    }
+    w[i] = wi;
+    total += wi;
+  }
+  if (total > 0) {
+    for (float& v : w) v /= total;
+  } else {
+    // Outside every band (cannot happen with two or more distinct points): the nearest.
+    size_t best = 0;
+    for (size_t i = 1; i < n; ++i)
+      if (glm::length(tree.children[i].position - p) < glm::length(tree.children[best].position - p)) best = i;
+    w[best] = 1;
+  }
+  return w;
 }
 
 AnimatorController::AnimatorController(std::string controllerName) : name(std::move(controllerName)) {
@@ -108,6 +173,13 @@ AnimatorState& AnimatorController::AddState(std::string stateName, std::shared_p
   return s;
 }
 
+AnimatorState& AnimatorController::AddBlendTreeState(std::string stateName, std::shared_ptr<const BlendTree> tree,
+                                                     int layer) {
+  AnimatorState& s = AddState(std::move(stateName), nullptr, layer);
+  s.blendTree = std::move(tree);
+  return s;
+}
+
 AnimatorTransition& AnimatorController::AddAnyStateTransition(std::string destination, int layer) {
   AnimatorTransition& t = Layer(layer).anyStateTransitions.emplace_back();
   t.destination = std::move(destination);
@@ -155,8 +227,17 @@ std::vector<std::string> AnimatorController::Validate() const {
     if (!layer.defaultState.empty() && !FindState(layer.defaultState, l))
       problems.push_back("layer " + layer.name + ": no default state '" + layer.defaultState + "'");
     for (const AnimatorTransition& t : layer.anyStateTransitions) check(t, l, "Any State");
-    for (const AnimatorState& s : layer.states)
+    for (const AnimatorState& s : layer.states) {
       for (const AnimatorTransition& t : s.transitions) check(t, l, s.name);
+      if (!s.blendTree) continue;
+      std::vector<std::string> names{s.blendTree->parameterX};
+      if (s.blendTree->type == BlendTreeType::Freeform2D) names.push_back(s.blendTree->parameterY);
+      for (const std::string& p : names) {
+        const AnimatorParameter* param = FindParameter(p);
+        if (!param || (param->type != AnimatorParameterType::Float && param->type != AnimatorParameterType::Int))
+          problems.push_back("state " + s.name + ": blend parameter '" + p + "' is not a number parameter");
+      }
+    }
   }
   return problems;
 }

@@ -1,6 +1,6 @@
 // The state machine an Animator runs: parameters (float, integer, bool, trigger), layers
-// of named states (each with a clip or none, a speed and an optional speed-multiplier
-// parameter), transitions between them (from a state or from any state, on parameter
+// of named states (each with a clip, a blend tree of clips or nothing, a speed and an
+// optional speed-multiplier parameter), transitions between them (from a state or from any state, on parameter
 // conditions and/or an exit time, with a cross-fade) and a default state per layer.
 // A shared asset built in code (held by shared_ptr); several Animators may run one
 // controller at once, each with its own parameter values and playback. It holds no time.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/anim/animation_clip.h"
+#include "engine/core/math.h"
 
 namespace Terrace {
 
@@ -70,9 +71,38 @@ struct AnimatorTransition {
   AnimatorTransition& NoSelfTransition();
 };
 
+// A motion that mixes clips by parameters, played as one state: the clips share the
+// state's normalised time and its length is the weighted mean of theirs. Simple1D places
+// the clips on one float parameter by threshold (linear between neighbours, clamped at
+// the ends); Freeform2D places them at points of a plane of two parameters (gradient-band
+// weights: exact at each point, fading to zero towards its neighbours). Events come from
+// the clip that weighs most.
+enum class BlendTreeType { Simple1D, Freeform2D };
+
+struct BlendChild {
+  std::shared_ptr<const AnimationClip> clip;
+  float threshold = 0;     // Simple1D
+  Vector2 position{0, 0};  // Freeform2D
+};
+
+struct BlendTree {
+  BlendTreeType type = BlendTreeType::Simple1D;
+  std::string parameterX;  // float parameters (an integer one works too)
+  std::string parameterY;  // Freeform2D only
+  std::vector<BlendChild> children;
+  bool loop = false;  // replaces the clips' own looping flags
+
+  BlendTree& Add(std::shared_ptr<const AnimationClip> clip, float threshold);
+  BlendTree& Add(std::shared_ptr<const AnimationClip> clip, Vector2 position);
+};
+
+// The children's weights (summing to 1, or all 0 without children) at parameter values x, y.
+std::vector<float> BlendWeights(const BlendTree& tree, float x, float y = 0);
+
 struct AnimatorState {
   std::string name;  // fixed once added
-  std::shared_ptr<const AnimationClip> clip;  // none: the state holds the rest pose for 1 s
+  std::shared_ptr<const AnimationClip> clip;  // none (and no tree): the rest pose for 1 s
+  std::shared_ptr<const BlendTree> blendTree;  // when set, played instead of `clip`
   float speed = 1;  // playback rate; negative plays backwards
   std::string speedParameter;  // a float parameter multiplying `speed`; empty: none
   std::deque<AnimatorTransition> transitions;  // checked in order; the first that fires wins
@@ -113,6 +143,7 @@ class AnimatorController {
   // Adds a state to a layer (the layer's first state becomes its default); a name already
   // in the layer returns that state unchanged.
   AnimatorState& AddState(std::string stateName, std::shared_ptr<const AnimationClip> clip, int layer = 0);
+  AnimatorState& AddBlendTreeState(std::string stateName, std::shared_ptr<const BlendTree> tree, int layer = 0);
   AnimatorTransition& AddAnyStateTransition(std::string destination, int layer = 0);
   void SetDefaultState(std::string stateName, int layer = 0);
   const AnimatorState* FindState(std::string_view stateName, int layer = 0) const;

@@ -474,6 +474,87 @@ TEST_F(AnimatorFixture, UpperLayerOverridesByItsWeight) {
   EXPECT_FLOAT_EQ(animator->GetLayerWeight(0), 1);
 }
 
+// ---- blend trees ---------------------------------------------------------------------------
+
+TEST(BlendWeights, OneAndTwoDimensionalTables) {
+  BlendTree line;
+  line.Add(nullptr, 1.0f).Add(nullptr, 0.0f).Add(nullptr, 0.5f);  // added out of order
+  BlendTree grid;
+  grid.type = BlendTreeType::Freeform2D;
+  grid.Add(nullptr, Vector2{0, 0}).Add(nullptr, Vector2{1, 0}).Add(nullptr, Vector2{0, 1}).Add(nullptr, Vector2{1, 1});
+  BlendTree single;
+  single.Add(nullptr, 0.3f);
+  BlendTree empty;
+  struct Case {
+    const char* what;
+    const BlendTree* tree;
+    float x, y;
+    std::vector<float> expected;
+  };
+  const std::vector<Case> cases = {
+      {"below the lowest threshold", &line, -1, 0, {0, 1, 0}},
+      {"between two thresholds", &line, 0.25f, 0, {0, 0.5f, 0.5f}},
+      {"between the upper two", &line, 0.875f, 0, {0.75f, 0, 0.25f}},
+      {"on a threshold", &line, 0.5f, 0, {0, 0, 1}},
+      {"above the highest", &line, 3, 0, {1, 0, 0}},
+      {"not a number", &line, NAN, 0, {0, 1, 0}},
+      {"one child", &single, 9, 0, {1}},
+      {"no children", &empty, 0, 0, {}},
+      {"on a corner", &grid, 1, 0, {0, 1, 0, 0}},
+      {"the centre", &grid, 0.5f, 0.5f, {0.25f, 0.25f, 0.25f, 0.25f}},
+      {"an edge's middle", &grid, 0.5f, 0, {0.5f, 0.5f, 0, 0}},
+      {"near the left edge", &grid, 0.1f, 0.5f, {0.5f / 1.2f, 0.1f / 1.2f, 0.5f / 1.2f, 0.1f / 1.2f}},
+      {"outside, beyond a corner", &grid, -1, -1, {1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> w = BlendWeights(*c.tree, c.x, c.y);
+    ASSERT_EQ(w.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(w[i], c.expected[i], 1e-5f) << c.what << " child " << i;
+  }
+}
+
+TEST_F(AnimatorFixture, BlendTreeStateMixesClipsByParameters) {
+  Clip left = MakeClip("dive left", 1);
+  left->SetCurve("Hips/Spine", AnimatedProperty::PositionX, AnimationCurve::Constant(0, 1, -1));
+  left->SetCurve("Hips/Spine", AnimatedProperty::EulerZ, AnimationCurve::Constant(0, 1, 90));
+  left->AddEvent(AnimationEvent{0.5f, "left"});
+  Clip right = MakeClip("dive right", 2);
+  right->SetCurve("Hips/Spine", AnimatedProperty::PositionX, AnimationCurve::Constant(0, 2, 1));
+  right->SetCurve("Hips", AnimatedProperty::PositionY, AnimationCurve::Linear(0, 0, 2, 2));
+  right->AddEvent(AnimationEvent{1.0f, "right"});
+  auto tree = std::make_shared<BlendTree>();
+  tree->parameterX = "direction";
+  tree->Add(left, 0.0f).Add(right, 1.0f);
+  auto controller = std::make_shared<AnimatorController>("dive");
+  controller->AddFloat("direction", 0.5f);
+  controller->AddBlendTreeState("save", tree);
+  animator->SetController(controller);
+  EXPECT_TRUE(controller->Validate().empty());
+
+  int lefts = 0, rights = 0;
+  Subscription l = animator->OnEvent("left", [&](const AnimationEvent&) { ++lefts; });
+  Subscription r = animator->OnEvent("right", [&](const AnimationEvent&) { ++rights; });
+
+  animator->SetFloat("direction", 0.25f);
+  EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).length, 0.75f * 1 + 0.25f * 2);
+  animator->Advance(0.625f);  // half of the 1.25 s blend
+  EXPECT_FLOAT_EQ(Normalized(), 0.5f);
+  EXPECT_NEAR(spine->LocalPosition().x, -0.5f, 1e-5f);
+  EXPECT_NEAR(hips->LocalPosition().y, 0.25f * 1.0f, 1e-5f) << "the right dive at its half, a quarter of it";
+  // Rotations mix as a normalised weighted sum: close to, not exactly, three quarters of 90°.
+  EXPECT_LT(AngleTo(spine->LocalRotation(), {0, 0, 67.5f}), 1.0f);
+  EXPECT_EQ(lefts, 1) << "events come from the clip that weighs most";
+  EXPECT_EQ(rights, 0);
+
+  animator->SetFloat("direction", 1);
+  animator->Play("save", 0, 0);
+  animator->Advance(2);
+  EXPECT_NEAR(spine->LocalPosition().x, 1, 1e-5f);
+  EXPECT_LT(AngleTo(spine->LocalRotation(), {0, 0, 0}), 0.01f);
+  EXPECT_EQ(rights, 1);
+  EXPECT_FLOAT_EQ(Normalized(), 1);
+}
+
 // ---- controllers swapped at run time -------------------------------------------------------
 
 TEST_F(AnimatorFixture, SwappingControllersKeepsTheStateByNameAndParametersByType) {
