@@ -85,7 +85,7 @@ class CapsuleCollider final : public Collider {
 // A shape taken from a render mesh or from a list of points. Convex colliders use the
 // convex hull of the points and can move with a Rigidbody; non-convex ones keep the
 // triangles (ray hits then carry the triangle and its texture coordinate) and serve as
-// static scenery; on a Rigidbody they fall back to the hull. Needs at least four points
+// static scenery; as triggers or on a Rigidbody they use the hull. Needs at least four points
 // that span a volume (convex) or one triangle (non-convex); otherwise it logs once and
 // takes no part in physics.
 class MeshCollider final : public Collider {

@@ -149,6 +149,7 @@ struct PhysicsWorld::Impl {
     bool inWorld = false;
     bool dirty = true;
     bool direct = false;  // one shape at the body's origin, used without a compound
+    bool warnedSweep = false;
     bool kinematic = false;
     float mass = -1;
     bool written = false;
@@ -483,7 +484,13 @@ struct PhysicsWorld::Impl {
       float swept = 0;
       for (Collider* child : children) swept = std::max(swept, Find(*child)->inscribed);
       swept *= kSweptFraction;
-      if (rb.collisionDetectionMode == CollisionDetectionMode::Continuous && !kinematic && swept > 0) {
+      const bool continuous = rb.collisionDetectionMode == CollisionDetectionMode::Continuous && !kinematic;
+      if (continuous && !rec.direct && !children.empty() && !rec.warnedSweep) {
+        Log::Warning("Rigidbody on " + rb.gameObject().name +
+                     ": continuous collision needs one solid collider centred on the body; stepping it discretely");
+        rec.warnedSweep = true;
+      }
+      if (continuous && rec.direct && swept > 0) {
         body.setCcdSweptSphereRadius(swept);
         body.setCcdMotionThreshold(swept * 0.5f);
       } else {

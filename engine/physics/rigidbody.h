@@ -26,7 +26,8 @@ enum class ForceMode {
 
 enum class CollisionDetectionMode {
   Discrete,    // overlaps tested at the end of each step; fast thin things can pass
-  Continuous,  // swept against the world each step (fast balls)
+  Continuous,  // swept against the world each step (fast balls); needs the body's one
+               // solid collider centred on its origin, else it logs and stays discrete
 };
 
 enum class RigidbodyConstraints : uint32_t {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/log.h"
 #include "physics_fixture.h"
 
 using namespace Terrace;
@@ -184,4 +185,15 @@ TEST(ContinuousCollision, WithoutItTheBallTunnelsThroughAThinBoard) {
   const Flight continuous = Fire(kObstacles[4], start, {0, 0, kSpeed}, CollisionDetectionMode::Continuous);
   EXPECT_FALSE(continuous.tunnelled);
   EXPECT_LT(continuous.finalPosition.z, 0);
+}
+
+TEST(ContinuousCollision, AnOffCentreBallColliderFallsBackToDiscreteAndSaysSo) {
+  ScopedLogCapture log;
+  PhysicsScene s;
+  GameObject& ball = s.Ball("ball", {0, 0, -3}, kBallRadius, {0, 0, kSpeed}, CollisionDetectionMode::Continuous);
+  ball.GetComponent<SphereCollider>()->center = {0, 0.05f, 0};
+  s.Steps(2);
+  EXPECT_EQ(log.Count("Rigidbody on ball: continuous collision needs one solid collider centred on the body; "
+                      "stepping it discretely"),
+            1u);
 }
