@@ -325,7 +325,9 @@ TEST_P(DeviceStoreTest, ASecondRunLoadsFromTheStoreWithoutARequest) {
   EXPECT_EQ(store->Exists("headshots/" + a), Stores());
   EXPECT_EQ(store->Exists("headshots/" + b), Stores());
   if (Stores()) {
-    auto stored = DecodeImage(store->ReadBytes("headshots/" + b).Value());
+    auto bytes = store->ReadBytes("headshots/" + b);
+    ASSERT_TRUE(bytes.Ok()) << bytes.ErrorText();
+    auto stored = DecodeImage(bytes.Value());
     ASSERT_TRUE(stored.Ok());
     EXPECT_EQ(stored.Value()->Width(), 3);
     EXPECT_EQ(stored.Value()->GetPixel(2, 2), kGreen);
@@ -434,8 +436,12 @@ TEST_P(CacheTokenTest, AnUnreadableStoredFileIsFetchedAgain) {
   ASSERT_TRUE(scene.StepUntil([&] { return scene.DoneCount(a) == 1; }));
   EXPECT_EQ(server.RequestsFor("/img/a.png"), 1u);
   EXPECT_EQ(scene.downloader().ImageDownloaded, 1);
-  EXPECT_EQ(scene.downloader().Find(a)->GetPixel(0, 0), kRed);
-  auto stored = DecodeImage(store->ReadBytes("headshots/" + a).Value());
+  auto texture = scene.downloader().Find(a);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->GetPixel(0, 0), kRed);
+  auto bytes = store->ReadBytes("headshots/" + a);
+  ASSERT_TRUE(bytes.Ok()) << bytes.ErrorText();
+  auto stored = DecodeImage(bytes.Value());
   ASSERT_TRUE(stored.Ok());  // replaced by the fetched picture
   EXPECT_EQ(stored.Value()->GetPixel(0, 0), kRed);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,8 @@ inline const char* NameOf(Feature f) {
   }
   return "?";
 }
+
+inline void PrintTo(Feature f, std::ostream* os) { *os << NameOf(f); }
 
 // The component on whose behalf the voting downloader's task runs.
 class Asker : public Component {};
