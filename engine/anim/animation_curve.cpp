@@ -71,16 +71,16 @@ float AnimationCurve::EndTime() const { return keys_.empty() ? 0.0f : keys_.back
 namespace {
 
 // Folds t into [0, range] by the wrap mode; t is measured from the first key.
-float Wrap(float t, float range, WrapMode mode) {
+float Wrap(float t, float range, CurveWrapMode mode) {
   switch (mode) {
-    case WrapMode::Clamp:
+    case CurveWrapMode::Clamp:
       return std::clamp(t, 0.0f, range);
-    case WrapMode::Loop: {
+    case CurveWrapMode::Loop: {
       float r = std::fmod(t, range);
       if (r < 0) r += range;
       return r;
     }
-    case WrapMode::PingPong: {
+    case CurveWrapMode::PingPong: {
       float r = std::fmod(t, 2 * range);
       if (r < 0) r += 2 * range;
       return r > range ? 2 * range - r : r;
@@ -98,10 +98,10 @@ float AnimationCurve::Evaluate(float t) const {
   const float end = keys_.back().time;
   const float range = end - start;
   if (t < start) {
-    if (preWrapMode == WrapMode::Clamp || !std::isfinite(t)) return keys_.front().value;
+    if (preWrapMode == CurveWrapMode::Clamp || !std::isfinite(t)) return keys_.front().value;
     t = start + Wrap(t - start, range, preWrapMode);
   } else if (t > end) {
-    if (postWrapMode == WrapMode::Clamp || !std::isfinite(t)) return keys_.back().value;
+    if (postWrapMode == CurveWrapMode::Clamp || !std::isfinite(t)) return keys_.back().value;
     t = start + Wrap(t - start, range, postWrapMode);
   }
   return EvaluateInside(t);

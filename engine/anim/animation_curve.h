@@ -16,7 +16,7 @@ struct Keyframe {
   float outTangent = 0;  // slope leaving the key; infinite = step (hold this value)
 };
 
-enum class WrapMode {
+enum class CurveWrapMode {
   Clamp,     // hold the first/last key's value
   Loop,      // repeat the keyed range
   PingPong,  // repeat it forwards, then backwards
@@ -60,8 +60,8 @@ class AnimationCurve {
   float StartTime() const;
   float EndTime() const;
 
-  WrapMode preWrapMode = WrapMode::Clamp;   // before the first key
-  WrapMode postWrapMode = WrapMode::Clamp;  // after the last key
+  CurveWrapMode preWrapMode = CurveWrapMode::Clamp;   // before the first key
+  CurveWrapMode postWrapMode = CurveWrapMode::Clamp;  // after the last key
 
  private:
   float EvaluateInside(float t) const;

@@ -10,7 +10,9 @@
 // and LateUpdate sees the new pose. With AnimatePhysics it runs after each fixed step
 // (FramePhase::AfterFixedStep) by the fixed step, so animated colliders move in step with
 // physics and the result does not depend on the frame rate. UnscaledTime ignores the
-// time scale.
+// time scale. Disabled, or on an inactive object, it does not run and keeps its states,
+// times and pose. Clips bound to the empty path move this object itself; scene logic that
+// moves the object (sideways dive travel) should leave that path to it.
 #pragma once
 
 #include <functional>
@@ -116,7 +118,8 @@ class Animator : public Component {
   // Limb goals. A chain names the upper, middle and end bones by paths below this object.
   // Each pass, after sampling, the IK handlers run (with the index of each layer that has
   // ikPass set), then each goal with a weight above 0 pulls its end towards
-  // lerp(sampled end position, goal, weight). Goals and weights persist until changed.
+  // lerp(sampled end position, goal, weight). Goals and weights persist until changed;
+  // weights are clamped to 0..1 (a non-number counts 0).
   void SetIKChain(AvatarIKGoal goal, std::string upperPath, std::string middlePath, std::string endPath);
   void SetIKPosition(AvatarIKGoal goal, const Vector3& worldPosition);
   void SetIKPositionWeight(AvatarIKGoal goal, float weight);

@@ -20,7 +20,7 @@ struct CurveCase {
   float expected;
 };
 
-AnimationCurve Wrapped(AnimationCurve c, WrapMode pre, WrapMode post) {
+AnimationCurve Wrapped(AnimationCurve c, CurveWrapMode pre, CurveWrapMode post) {
   c.preWrapMode = pre;
   c.postWrapMode = post;
   return c;
@@ -57,16 +57,16 @@ TEST(AnimationCurve, EvaluatesKeysTangentsAndWrapModes) {
       {"constant after its range", AnimationCurve::Constant(0, 1, 3), 7.0f, 3.0f},
       {"no keys", AnimationCurve{}, 1.0f, 0.0f},
       {"one key", AnimationCurve({Keyframe{0.5f, 7, 0, 0}}), -3.0f, 7.0f},
-      {"loop after", Wrapped(unit, WrapMode::Clamp, WrapMode::Loop), 1.25f, 0.25f},
-      {"loop several ranges after", Wrapped(unit, WrapMode::Clamp, WrapMode::Loop), 2.75f, 0.75f},
-      {"loop before", Wrapped(unit, WrapMode::Loop, WrapMode::Clamp), -0.25f, 0.75f},
-      {"ping-pong after, going back", Wrapped(unit, WrapMode::Clamp, WrapMode::PingPong), 1.25f, 0.75f},
-      {"ping-pong after, forward again", Wrapped(unit, WrapMode::Clamp, WrapMode::PingPong), 2.25f, 0.25f},
-      {"ping-pong before", Wrapped(unit, WrapMode::PingPong, WrapMode::Clamp), -0.25f, 0.25f},
-      {"pre-wrap does not apply after the keys", Wrapped(unit, WrapMode::Loop, WrapMode::Clamp), 1.5f, 1.0f},
-      {"loop of keys that start late", Wrapped(offsetKeys, WrapMode::Loop, WrapMode::Loop), 5.0f, 15.0f},
-      {"loop of keys that start late, before", Wrapped(offsetKeys, WrapMode::Loop, WrapMode::Loop), 1.0f, 15.0f},
-      {"infinite time clamps", Wrapped(unit, WrapMode::Loop, WrapMode::Loop), kInf, 1.0f},
+      {"loop after", Wrapped(unit, CurveWrapMode::Clamp, CurveWrapMode::Loop), 1.25f, 0.25f},
+      {"loop several ranges after", Wrapped(unit, CurveWrapMode::Clamp, CurveWrapMode::Loop), 2.75f, 0.75f},
+      {"loop before", Wrapped(unit, CurveWrapMode::Loop, CurveWrapMode::Clamp), -0.25f, 0.75f},
+      {"ping-pong after, going back", Wrapped(unit, CurveWrapMode::Clamp, CurveWrapMode::PingPong), 1.25f, 0.75f},
+      {"ping-pong after, forward again", Wrapped(unit, CurveWrapMode::Clamp, CurveWrapMode::PingPong), 2.25f, 0.25f},
+      {"ping-pong before", Wrapped(unit, CurveWrapMode::PingPong, CurveWrapMode::Clamp), -0.25f, 0.25f},
+      {"pre-wrap does not apply after the keys", Wrapped(unit, CurveWrapMode::Loop, CurveWrapMode::Clamp), 1.5f, 1.0f},
+      {"loop of keys that start late", Wrapped(offsetKeys, CurveWrapMode::Loop, CurveWrapMode::Loop), 5.0f, 15.0f},
+      {"loop of keys that start late, before", Wrapped(offsetKeys, CurveWrapMode::Loop, CurveWrapMode::Loop), 1.0f, 15.0f},
+      {"infinite time clamps", Wrapped(unit, CurveWrapMode::Loop, CurveWrapMode::Loop), kInf, 1.0f},
   };
   for (const CurveCase& c : cases) EXPECT_NEAR(c.curve.Evaluate(c.t), c.expected, 1e-5f) << c.what;
 }
