@@ -1,19 +1,8 @@
 #include "apps/player/player_options.h"
 
-#include <charconv>
+#include "apps/command_line.h"
 
 namespace Terrace {
-
-namespace {
-
-template <class T>
-bool ReadNumber(const std::string& s, T& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end;
-}
-
-}  // namespace
 
 const char* PlayerUsage() {
   return "usage: terrace-player [options]\n"
@@ -36,73 +25,54 @@ const char* PlayerUsage() {
 ParsedPlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
   ParsedPlayerOptions out;
   PlayerOptions& o = out.options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        out.error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--headless") {
+  ArgumentReader r(args);
+  while (r.Next()) {
+    if (r.Is("--headless")) {
       o.headless = true;
-    } else if (a == "--fast") {
+    } else if (r.Is("--fast")) {
       o.fast = true;
-    } else if (a == "--help" || a == "-h") {
+    } else if (r.Is("--help") || r.Is("-h")) {
       o.help = true;
-    } else if (a == "--prefs") {
-      if (!value(o.prefsPath)) break;
-    } else if (a == "--data") {
-      if (!value(o.dataDir)) break;
-    } else if (a == "--settings") {
-      if (!value(o.settingsPath)) break;
-    } else if (a == "--script") {
-      if (!value(o.scriptPath)) break;
-    } else if (a == "--host-socket") {
-      if (!value(o.hostSocket)) break;
-    } else if (a == "--size") {
-      if (!value(v)) break;
+    } else if (r.Is("--prefs")) {
+      r.Value(o.prefsPath);
+    } else if (r.Is("--data")) {
+      r.Value(o.dataDir);
+    } else if (r.Is("--settings")) {
+      r.Value(o.settingsPath);
+    } else if (r.Is("--script")) {
+      r.Value(o.scriptPath);
+    } else if (r.Is("--host-socket")) {
+      r.Value(o.hostSocket);
+    } else if (r.Is("--size")) {
+      std::string v;
+      if (!r.Value(v)) break;
       const size_t x = v.find('x');
       int w = 0, h = 0;
-      if (x == std::string::npos || !ReadNumber(v.substr(0, x), w) || !ReadNumber(v.substr(x + 1), h) || w <= 0 ||
-          h <= 0 || w > 16384 || h > 16384) {
-        out.error = "--size expects WIDTHxHEIGHT, e.g. 1080x1920";
+      if (x == std::string::npos || !ParseNumber(std::string_view(v).substr(0, x), w) ||
+          !ParseNumber(std::string_view(v).substr(x + 1), h) || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        r.Fail("--size expects WIDTHxHEIGHT, e.g. 1080x1920");
         break;
       }
       o.width = w;
       o.height = h;
-    } else if (a == "--frames") {
+    } else if (r.Is("--frames")) {
       long long n = 0;
-      if (!value(v)) break;
-      if (!ReadNumber(v, n) || n < 0) {
-        out.error = "--frames expects a whole number";
-        break;
-      }
+      if (!r.Number(n, "a whole number")) break;
+      if (n < 0) r.Fail("--frames expects a whole number");
       o.frames = n;
-    } else if (a == "--seconds") {
-      double s = 0;
-      if (!value(v)) break;
-      if (!ReadNumber(v, s) || !(s >= 0)) {
-        out.error = "--seconds expects a number of seconds";
-        break;
-      }
-      o.seconds = s;
-    } else if (a == "--fps") {
-      int n = 0;
-      if (!value(v)) break;
-      if (!ReadNumber(v, n) || n < 1 || n > 1000) {
-        out.error = "--fps expects a whole number from 1 to 1000";
-        break;
-      }
-      o.fps = n;
+    } else if (r.Is("--seconds")) {
+      double seconds = 0;
+      if (!r.Number(seconds, "a number of seconds")) break;
+      if (!(seconds >= 0)) r.Fail("--seconds expects a number of seconds");
+      o.seconds = seconds;
+    } else if (r.Is("--fps")) {
+      if (!r.Number(o.fps, "a whole number from 1 to 1000")) break;
+      if (o.fps < 1 || o.fps > 1000) r.Fail("--fps expects a whole number from 1 to 1000");
     } else {
-      out.error = "unknown option " + a;
-      break;
+      r.Unknown();
     }
   }
+  out.error = r.error;
   return out;
 }
 

@@ -1,6 +1,6 @@
 #include "apps/service/service_options.h"
 
-#include <charconv>
+#include "apps/command_line.h"
 
 namespace Terrace::Service {
 
@@ -16,46 +16,34 @@ const char* ServiceUsage() {
 ParsedServiceOptions ParseServiceOptions(const std::vector<std::string>& args) {
   ParsedServiceOptions out;
   ServiceOptions& o = out.options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        out.error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
+  ArgumentReader r(args);
+  while (r.Next()) {
+    if (r.Is("--help") || r.Is("-h")) {
       o.help = true;
-    } else if (a == "--content") {
-      if (!value(o.contentDir)) break;
-    } else if (a == "--db") {
-      if (!value(o.databasePath)) break;
-    } else if (a == "--settings") {
-      if (!value(o.settingsPath)) break;
-    } else if (a == "--listen") {
+    } else if (r.Is("--content")) {
+      r.Value(o.contentDir);
+    } else if (r.Is("--db")) {
+      r.Value(o.databasePath);
+    } else if (r.Is("--settings")) {
+      r.Value(o.settingsPath);
+    } else if (r.Is("--listen")) {
       std::string v;
-      if (!value(v)) break;
+      if (!r.Value(v)) break;
       const size_t colon = v.rfind(':');
       int port = -1;
       if (colon == std::string::npos || colon == 0) {
-        out.error = "--listen expects HOST:PORT, e.g. 127.0.0.1:8080";
-        break;
+        r.Fail("--listen expects HOST:PORT, e.g. 127.0.0.1:8080");
+      } else if (!ParseNumber(std::string_view(v).substr(colon + 1), port) || port < 0 || port > 65535) {
+        r.Fail("--listen expects a port from 0 to 65535");
+      } else {
+        o.host = v.substr(0, colon);
+        o.port = port;
       }
-      const std::string p = v.substr(colon + 1);
-      auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
-      if (ec != std::errc() || end != p.data() + p.size() || port < 0 || port > 65535) {
-        out.error = "--listen expects a port from 0 to 65535";
-        break;
-      }
-      o.host = v.substr(0, colon);
-      o.port = port;
     } else {
-      out.error = "unknown option " + a;
-      break;
+      r.Unknown();
     }
   }
+  out.error = r.error;
   return out;
 }
 
