@@ -58,4 +58,11 @@ Subscription& Component::Keep(Subscription subscription) {
   return kept_.back();
 }
 
+void ContactMoments::TriggerEnter(Component& c, Collider& other) { c.OnTriggerEnter(other); }
+void ContactMoments::TriggerStay(Component& c, Collider& other) { c.OnTriggerStay(other); }
+void ContactMoments::TriggerExit(Component& c, Collider& other) { c.OnTriggerExit(other); }
+void ContactMoments::CollisionEnter(Component& c, const Collision& collision) { c.OnCollisionEnter(collision); }
+void ContactMoments::CollisionStay(Component& c, const Collision& collision) { c.OnCollisionStay(collision); }
+void ContactMoments::CollisionExit(Component& c, const Collision& collision) { c.OnCollisionExit(collision); }
+
 }  // namespace Terrace

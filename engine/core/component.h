@@ -94,6 +94,7 @@ class Component {
  private:
   friend class GameObject;
   friend class Player;
+  friend struct ContactMoments;
 
   template <class F>
   static std::string KeyOf(F f) {

@@ -37,17 +37,6 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
   return (a->getRestitution() + b->getRestitution()) * btScalar(0.5);
 }
 
-// The moments are protected on Component; naming them through a derived class is the
-// one legal way to reach them from here.
-struct Moments : Component {
-  static void TriggerEnter(Component& c, Collider& o) { (c.*&Moments::OnTriggerEnter)(o); }
-  static void TriggerStay(Component& c, Collider& o) { (c.*&Moments::OnTriggerStay)(o); }
-  static void TriggerExit(Component& c, Collider& o) { (c.*&Moments::OnTriggerExit)(o); }
-  static void CollisionEnter(Component& c, const Collision& o) { (c.*&Moments::OnCollisionEnter)(o); }
-  static void CollisionStay(Component& c, const Collision& o) { (c.*&Moments::OnCollisionStay)(o); }
-  static void CollisionExit(Component& c, const Collision& o) { (c.*&Moments::OnCollisionExit)(o); }
-};
-
 // Attached to every Bullet object as its user pointer.
 struct ObjectInfo {
   Rigidbody* body = nullptr;                         // the body it is or follows
@@ -777,6 +766,7 @@ void PhysicsWorld::DeliverCallbacks() {
       Collision collision;
       if (!t.trigger) {
         collision.collider = other;
+        collision.rigidbody = other->AttachedRigidbody();
         collision.gameObject = &other->gameObject();
         if (moment != Moment::Exit) {
           collision.relativeVelocity = side == 0 ? t.relativeVelocityA : -t.relativeVelocityA;
@@ -790,13 +780,13 @@ void PhysicsWorld::DeliverCallbacks() {
         if (!c || !c->IsActiveAndEnabled() || c->Destroyed()) continue;
         if (!(side == 0 ? t.b : t.a).Get()) break;
         if (t.trigger) {
-          if (moment == Moment::Enter) Moments::TriggerEnter(*c, *other);
-          if (moment == Moment::Stay) Moments::TriggerStay(*c, *other);
-          if (moment == Moment::Exit) Moments::TriggerExit(*c, *other);
+          if (moment == Moment::Enter) ContactMoments::TriggerEnter(*c, *other);
+          if (moment == Moment::Stay) ContactMoments::TriggerStay(*c, *other);
+          if (moment == Moment::Exit) ContactMoments::TriggerExit(*c, *other);
         } else {
-          if (moment == Moment::Enter) Moments::CollisionEnter(*c, collision);
-          if (moment == Moment::Stay) Moments::CollisionStay(*c, collision);
-          if (moment == Moment::Exit) Moments::CollisionExit(*c, collision);
+          if (moment == Moment::Enter) ContactMoments::CollisionEnter(*c, collision);
+          if (moment == Moment::Stay) ContactMoments::CollisionStay(*c, collision);
+          if (moment == Moment::Exit) ContactMoments::CollisionExit(*c, collision);
         }
       }
     }

@@ -24,6 +24,7 @@ struct Moment {
   Vector3 point{0, 0, 0};
   Vector3 relativeVelocity{0, 0, 0};
   size_t contacts = 0;
+  bool otherHasBody = false;  // collisions: the other's Rigidbody was handed over
 };
 
 class MomentRecorder : public Component {
@@ -58,6 +59,7 @@ class MomentRecorder : public Component {
       m.point = c.contacts.front().point;
     }
     m.relativeVelocity = c.relativeVelocity;
+    m.otherHasBody = c.rigidbody != nullptr;
     m.contacts = c.contacts.size();
     moments.push_back(m);
   }

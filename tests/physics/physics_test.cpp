@@ -178,6 +178,8 @@ TEST(Contacts, CollisionEnterHandsBothObjectsTheNormalTowardsThemselves) {
   EXPECT_EQ(onBall.other, "ground");
   EXPECT_EQ(onGround.other, "ball");
   EXPECT_EQ(onBall.step, onGround.step) << "both in the same delivery";
+  EXPECT_FALSE(onBall.otherHasBody) << "the ground is static";
+  EXPECT_TRUE(onGround.otherHasBody) << "the ball's body comes with the collision";
   ASSERT_GT(onBall.contacts, 0u);
   ExpectNear(onBall.normal, {0, 1, 0}, 1e-3f);     // from the ground towards the ball
   ExpectNear(onGround.normal, {0, -1, 0}, 1e-3f);  // from the ball towards the ground
