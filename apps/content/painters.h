@@ -1,0 +1,23 @@
+// What each kind of picture in pictures.txt looks like: the club's crest, team badges,
+// sponsor boards, buttons and round icon buttons in their normal and tapped looks,
+// backgrounds and splash screens per screen shape, panels, player headshots, the
+// crowd, pitch, ball, kit and 360° stadium textures, photo frames and info cards.
+// Pure drawing from a PictureSpec; files are written by content_build.h.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "apps/content/canvas.h"
+#include "apps/content/picture_list.h"
+#include "apps/content/text_painter.h"
+#include "platform/result.h"
+
+namespace Terrace::Content {
+
+// Every kind with the options it reads (besides scale, format and seed).
+const KindTable& PictureKinds();
+
+Result<Canvas> PaintPicture(const PictureSpec& spec, const std::map<std::string, Rgba>& colours, TextPainter& text);
+
+}  // namespace Terrace::Content
