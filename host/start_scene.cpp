@@ -43,7 +43,8 @@ void BuildStartScene(Player& player) {
   // The loading and warning overlay.
   Image& panel = Ui::MakePanel(root, "WarningPanel", {0, 0, 0, 0.35f}, kStyle.cornerRadius);
   Ui::Place(panel.rectTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {880, 220}, {-0.0f, -120});
-  CanvasGroup& warning = Ui::AddGroup(panel.gameObject(), 0);
+  // Shown from the start: the dispatcher writes "Cargando..." into it when it is enabled.
+  CanvasGroup& warning = Ui::AddGroup(panel.gameObject(), 1);
   warning.interactable = false;
   warning.blocksRaycasts = false;
   Text& errorText = Ui::MakeLabel(panel.gameObject(), "errorText", "", 52, kStyle.text);
