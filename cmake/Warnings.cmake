@@ -5,6 +5,12 @@ target_compile_options(terrace_warnings INTERFACE -Wall -Wextra -Wpedantic -Wsha
 if(TERRACE_WERROR)
   target_compile_options(terrace_warnings INTERFACE -Werror)
 endif()
+# g++ 12 reports false positives inside std::string when it inlines at -O2/-O3 (GCC bugs
+# 105329 and 105651); they stay warnings in optimised builds instead of errors.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(terrace_warnings INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=maybe-uninitialized>)
+endif()
 if(TERRACE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
