@@ -78,29 +78,29 @@ Result<int> BuildPictures(const fs::path& listPath, const fs::path& out, const B
       return;
     }
     for (size_t i = next++; i < pictures.pictures.size(); i = next++) {
-      const PictureSpec& spec = pictures.pictures[i];
+      const PictureEntry& entry = pictures.pictures[i];
       {
         std::lock_guard lock(failureLock);
         if (!failure.empty()) return;
       }
       auto started = std::chrono::steady_clock::now();
-      auto canvas = PaintPicture(spec, pictures.colours, *painter.Value());
+      auto canvas = PaintPicture(entry, pictures.colours, *painter.Value());
       std::string problem;
       if (!canvas) {
         problem = "media/pictures.txt: " + canvas.ErrorText();
       } else if (!options.checkOnly) {
         auto texture = canvas.Value().ToTexture();
-        bool jpeg = spec.path.size() > 4 && spec.path.compare(spec.path.size() - 4, 4, ".jpg") == 0;
+        bool jpeg = entry.path.size() > 4 && entry.path.compare(entry.path.size() - 4, 4, ".jpg") == 0;
         auto bytes = jpeg ? EncodeJpeg(*texture, 88) : EncodePng(*texture);
         if (!bytes) {
-          problem = spec.path + ": " + bytes.ErrorText();
-        } else if (Status s = WriteFile(out / spec.path.substr(1), bytes.Value()); !s) {
+          problem = entry.path + ": " + bytes.ErrorText();
+        } else if (Status s = WriteFile(out / entry.path.substr(1), bytes.Value()); !s) {
           problem = s.ErrorText();
         }
       }
       if (options.verbose) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        std::printf("%6lld ms  %s\n", static_cast<long long>(ms.count()), spec.path.c_str());
+        std::printf("%6lld ms  %s\n", static_cast<long long>(ms.count()), entry.path.c_str());
       }
       if (!problem.empty()) {
         std::lock_guard lock(failureLock);

@@ -1315,17 +1315,17 @@ const KindTable& PictureKinds() {
   return table;
 }
 
-Result<Canvas> PaintPicture(const PictureSpec& spec, const std::map<std::string, Rgba>& colours, TextPainter& text) {
-  auto kind = Kinds().find(spec.kind);
-  if (kind == Kinds().end()) return Error{"line " + std::to_string(spec.line) + ": unknown kind '" + spec.kind + "'"};
-  Options options(spec, colours);
+Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::string, Rgba>& colours, TextPainter& text) {
+  auto kind = Kinds().find(entry.kind);
+  if (kind == Kinds().end()) return Error{"line " + std::to_string(entry.line) + ": unknown kind '" + entry.kind + "'"};
+  Options options(entry, colours);
   for (const char* key : {"icon"}) {
     std::string value = options.Text(key);
-    if (!value.empty() && SymbolNames().count(value) == 0 && spec.kind != "card")
-      return Error{"line " + std::to_string(spec.line) + ": unknown icon '" + value + "'"};
+    if (!value.empty() && SymbolNames().count(value) == 0 && entry.kind != "card")
+      return Error{"line " + std::to_string(entry.line) + ": unknown icon '" + value + "'"};
   }
   Club club = ClubOf(options);
-  Canvas canvas(spec.width, spec.height);
+  Canvas canvas(entry.width, entry.height);
   kind->second.paint(canvas, options, club, text);
   if (!options.Problem().empty()) return Error{options.Problem()};
   return canvas;

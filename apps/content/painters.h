@@ -2,7 +2,7 @@
 // sponsor boards, buttons and round icon buttons in their normal and tapped looks,
 // backgrounds and splash screens per screen shape, panels, player headshots, the
 // crowd, pitch, ball, kit and 360° stadium textures, photo frames and info cards.
-// Pure drawing from a PictureSpec; files are written by content_build.h.
+// Pure drawing from a PictureEntry; files are written by content_build.h.
 #pragma once
 
 #include <map>
@@ -18,6 +18,6 @@ namespace Terrace::Content {
 // Every kind with the options it reads (besides scale, format and seed).
 const KindTable& PictureKinds();
 
-Result<Canvas> PaintPicture(const PictureSpec& spec, const std::map<std::string, Rgba>& colours, TextPainter& text);
+Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::string, Rgba>& colours, TextPainter& text);
 
 }  // namespace Terrace::Content

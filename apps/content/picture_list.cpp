@@ -104,33 +104,33 @@ Result<PictureList> ParsePictureList(std::string_view text, const KindTable& kin
       continue;
     }
     if (t.size() < 3) return LineError(lineNumber, "expected: PATH SIZE KIND [OPTION=VALUE ...]");
-    PictureSpec spec;
-    spec.path = t[0];
-    spec.kind = t[2];
-    spec.line = lineNumber;
-    if (spec.path.empty() || spec.path[0] != '/' || spec.path.find("..") != std::string::npos)
-      return LineError(lineNumber, "path must start with '/' and stay inside the content folder: '" + spec.path + "'");
-    auto kind = kinds.find(spec.kind);
-    if (kind == kinds.end()) return LineError(lineNumber, "unknown kind '" + spec.kind + "'");
+    PictureEntry entry;
+    entry.path = t[0];
+    entry.kind = t[2];
+    entry.line = lineNumber;
+    if (entry.path.empty() || entry.path[0] != '/' || entry.path.find("..") != std::string::npos)
+      return LineError(lineNumber, "path must start with '/' and stay inside the content folder: '" + entry.path + "'");
+    auto kind = kinds.find(entry.kind);
+    if (kind == kinds.end()) return LineError(lineNumber, "unknown kind '" + entry.kind + "'");
     for (size_t i = 3; i < t.size(); ++i) {
       size_t eq = t[i].find('=');
       if (eq == std::string::npos || eq == 0) return LineError(lineNumber, "expected OPTION=VALUE, got '" + t[i] + "'");
       std::string key = t[i].substr(0, eq);
       if (key != "scale" && key != "format" && key != "seed" && kind->second.count(key) == 0)
-        return LineError(lineNumber, "unknown option '" + key + "' for " + spec.kind);
-      spec.options[key] = t[i].substr(eq + 1);
+        return LineError(lineNumber, "unknown option '" + key + "' for " + entry.kind);
+      entry.options[key] = t[i].substr(eq + 1);
     }
 
     if (t[1] == "screens") {
-      if (spec.path.back() != '/') return LineError(lineNumber, "a screens set names a folder ending in '/'");
+      if (entry.path.back() != '/') return LineError(lineNumber, "a screens set names a folder ending in '/'");
       float scale = 1;
-      if (spec.options.count("scale") && (!ParseFloat(spec.options["scale"], scale) || scale <= 0 || scale > 2))
-        return LineError(lineNumber, "bad scale '" + spec.options["scale"] + "'");
-      std::string format = spec.options.count("format") ? spec.options["format"] : "png";
+      if (entry.options.count("scale") && (!ParseFloat(entry.options["scale"], scale) || scale <= 0 || scale > 2))
+        return LineError(lineNumber, "bad scale '" + entry.options["scale"] + "'");
+      std::string format = entry.options.count("format") ? entry.options["format"] : "png";
       if (format != "png" && format != "jpg") return LineError(lineNumber, "format must be png or jpg");
       for (const ScreenStem& s : ScreenStems()) {
-        PictureSpec one = spec;
-        one.path = spec.path + s.stem + "." + format;
+        PictureEntry one = entry;
+        one.path = entry.path + s.stem + "." + format;
         one.width = std::max(1, static_cast<int>(std::lround(s.width * scale)));
         one.height = std::max(1, static_cast<int>(std::lround(s.height * scale)));
         one.stem = s.stem;
@@ -139,13 +139,13 @@ Result<PictureList> ParsePictureList(std::string_view text, const KindTable& kin
       }
       continue;
     }
-    if (!ParseSize(t[1], spec.width, spec.height))
+    if (!ParseSize(t[1], entry.width, entry.height))
       return LineError(lineNumber, "bad size '" + t[1] + "' (expected WIDTHxHEIGHT or screens)");
-    std::string ext = spec.path.substr(spec.path.find_last_of('.') == std::string::npos ? spec.path.size()
-                                                                                         : spec.path.find_last_of('.'));
+    std::string ext = entry.path.substr(entry.path.find_last_of('.') == std::string::npos ? entry.path.size()
+                                                                                         : entry.path.find_last_of('.'));
     if (ext != ".png" && ext != ".jpg") return LineError(lineNumber, "picture path must end in .png or .jpg");
-    if (!paths.insert(spec.path).second) return LineError(lineNumber, "picture listed twice: " + spec.path);
-    list.pictures.push_back(std::move(spec));
+    if (!paths.insert(entry.path).second) return LineError(lineNumber, "picture listed twice: " + entry.path);
+    list.pictures.push_back(std::move(entry));
   }
   return list;
 }

@@ -22,7 +22,7 @@
 
 namespace Terrace::Content {
 
-struct PictureSpec {
+struct PictureEntry {
   std::string path;  // URL path under the content folder, starting with "/"
   int width = 0, height = 0;
   std::string kind;
@@ -33,7 +33,7 @@ struct PictureSpec {
 
 struct PictureList {
   std::map<std::string, Rgba> colours;
-  std::vector<PictureSpec> pictures;
+  std::vector<PictureEntry> pictures;
 };
 
 // The screen-shape stems of the per-screen picture sets, with sizes whose shape falls in
@@ -58,7 +58,7 @@ Result<PictureList> ParsePictureList(std::string_view text, const KindTable& kin
 // Typed access to one picture's options; colours resolve through the list's names.
 class Options {
  public:
-  Options(const PictureSpec& spec, const std::map<std::string, Rgba>& colours) : spec_(spec), colours_(colours) {}
+  Options(const PictureEntry& entry, const std::map<std::string, Rgba>& colours) : spec_(entry), colours_(colours) {}
 
   bool Has(const std::string& key) const { return spec_.options.count(key) > 0; }
   std::string Text(const std::string& key, std::string fallback = {}) const;
@@ -73,7 +73,7 @@ class Options {
   const std::string& Problem() const { return problem_; }
 
  private:
-  const PictureSpec& spec_;
+  const PictureEntry& spec_;
   const std::map<std::string, Rgba>& colours_;
   mutable std::string problem_;
 };

@@ -102,15 +102,15 @@ void TextSection(GameObject& page, float top) {
 void ButtonSection(GameObject& page, float top) {
   RectTransform& s = Section(page, "Buttons", top, 200);
   Caption(s.gameObject(), "BUTTONS");
-  struct Spec {
+  struct ButtonLook {
     const char* name;
     const char* label;
     bool filled;
     bool interactable;
     float x;
   };
-  for (const Spec& b : {Spec{"playButton", "Play", true, true, 0.17f}, Spec{"rulesButton", "Rules", false, true, 0.5f},
-                        Spec{"lockedButton", "Locked", true, false, 0.83f}}) {
+  for (const ButtonLook& b : {ButtonLook{"playButton", "Play", true, true, 0.17f}, ButtonLook{"rulesButton", "Rules", false, true, 0.5f},
+                        ButtonLook{"lockedButton", "Locked", true, false, 0.83f}}) {
     Button& button = Ui::MakeButton(s.gameObject(), b.name, b.label, kStyle, b.filled);
     button.interactable = b.interactable;
     Ui::Place(*button.GetComponent<RectTransform>(), {b.x, 0}, {b.x, 0}, {300, 120}, {0, 70});

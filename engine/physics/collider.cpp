@@ -33,24 +33,24 @@ void Collider::OnDisable() {
   world_.Reset();
 }
 
-detail::ShapeSpec SphereCollider::Spec() const {
-  detail::ShapeSpec s;
+detail::ShapeDescription SphereCollider::Description() const {
+  detail::ShapeDescription s;
   s.kind = detail::ShapeKind::Sphere;
   s.center = center;
   s.radius = radius;
   return s;
 }
 
-detail::ShapeSpec BoxCollider::Spec() const {
-  detail::ShapeSpec s;
+detail::ShapeDescription BoxCollider::Description() const {
+  detail::ShapeDescription s;
   s.kind = detail::ShapeKind::Box;
   s.center = center;
   s.size = size;
   return s;
 }
 
-detail::ShapeSpec CapsuleCollider::Spec() const {
-  detail::ShapeSpec s;
+detail::ShapeDescription CapsuleCollider::Description() const {
+  detail::ShapeDescription s;
   s.kind = detail::ShapeKind::Capsule;
   s.center = center;
   s.radius = radius;
@@ -86,9 +86,9 @@ void MeshCollider::RebuildData() const {
   data_ = std::move(data);
 }
 
-detail::ShapeSpec MeshCollider::Spec() const {
+detail::ShapeDescription MeshCollider::Description() const {
   RebuildData();
-  detail::ShapeSpec s;
+  detail::ShapeDescription s;
   s.kind = convex ? detail::ShapeKind::ConvexHull : detail::ShapeKind::TriangleMesh;
   s.mesh = data_;
   return s;

@@ -11,7 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
-#include "engine/physics/detail/shape_spec.h"
+#include "engine/physics/detail/shape_description.h"
 #include "engine/render/mesh.h"
 
 namespace Terrace {
@@ -46,7 +46,7 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   // The shape in the collider's own (unscaled) space; scale is applied by the world.
-  virtual detail::ShapeSpec Spec() const = 0;
+  virtual detail::ShapeDescription Description() const = 0;
 
   Weak<PhysicsWorld> world_;
 };
@@ -57,7 +57,7 @@ class SphereCollider final : public Collider {
   Vector3 center{0, 0, 0};  // in the object's local space
 
  private:
-  detail::ShapeSpec Spec() const override;
+  detail::ShapeDescription Description() const override;
 };
 
 class BoxCollider final : public Collider {
@@ -66,7 +66,7 @@ class BoxCollider final : public Collider {
   Vector3 center{0, 0, 0};
 
  private:
-  detail::ShapeSpec Spec() const override;
+  detail::ShapeDescription Description() const override;
 };
 
 // Two half-spheres joined by a cylinder along `direction`; `height` counts the caps
@@ -79,7 +79,7 @@ class CapsuleCollider final : public Collider {
   Vector3 center{0, 0, 0};
 
  private:
-  detail::ShapeSpec Spec() const override;
+  detail::ShapeDescription Description() const override;
 };
 
 // A shape taken from a render mesh or from a list of points. Convex colliders use the
@@ -98,7 +98,7 @@ class MeshCollider final : public Collider {
   void SetPoints(std::vector<Vector3> points, std::vector<uint32_t> triangles = {});
 
  private:
-  detail::ShapeSpec Spec() const override;
+  detail::ShapeDescription Description() const override;
   void RebuildData() const;
 
   std::shared_ptr<const Mesh> mesh_;

@@ -24,7 +24,7 @@ namespace Terrace {
 
 using detail::FromBt;
 using detail::ShapeKind;
-using detail::ShapeSpec;
+using detail::ShapeDescription;
 using detail::ToBt;
 
 namespace {
@@ -111,7 +111,7 @@ struct PhysicsWorld::Impl {
   struct ColliderRec {
     Collider* collider = nullptr;
     uint64_t serial = 0;
-    ShapeSpec spec;
+    ShapeDescription description;
     Vector3 scale{1, 1, 1};
     bool hull = false;  // a triangle mesh built as its hull (on a body)
     bool built = false;
@@ -222,7 +222,7 @@ struct PhysicsWorld::Impl {
     rec.shape.reset();
     rec.triangles.reset();
     rec.inscribed = 0;
-    const ShapeSpec& s = rec.spec;
+    const ShapeDescription& s = rec.description;
     const Vector3 scale = rec.scale;
     rec.offset = s.center * scale;
     const std::string& name = rec.collider->gameObject().name;
@@ -314,13 +314,13 @@ struct PhysicsWorld::Impl {
       Collider& c = *rec.collider;
       Rigidbody* attached = AttachedBody(c);
       const Role role = c.isTrigger ? Role::Trigger : attached ? Role::Child : Role::Static;
-      const ShapeSpec spec = c.Spec();
+      const ShapeDescription description = c.Description();
       const Vector3 scale = AbsScale(c.transform().LossyScale());
-      const bool hull = role != Role::Static && spec.kind == ShapeKind::TriangleMesh;
-      if (!rec.built || !(spec == rec.spec) || !Near(scale, rec.scale) || hull != rec.hull) {
+      const bool hull = role != Role::Static && description.kind == ShapeKind::TriangleMesh;
+      if (!rec.built || !(description == rec.description) || !Near(scale, rec.scale) || hull != rec.hull) {
         RemoveObject(rec);
         if (rec.role == Role::Child) MarkDirty(rec.attached);
-        rec.spec = spec;
+        rec.description = description;
         rec.scale = scale;
         rec.hull = hull;
         rec.built = true;
@@ -860,8 +860,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
     hit.collider = raw.collider;
     hit.rigidbody = raw.collider->AttachedRigidbody();
     Impl::ColliderRec* rec = impl_->Find(*raw.collider);
-    if (raw.triangle >= 0 && rec && rec->triangles && rec->spec.mesh) {
-      const auto& mesh = *rec->spec.mesh;
+    if (raw.triangle >= 0 && rec && rec->triangles && rec->description.mesh) {
+      const auto& mesh = *rec->description.mesh;
       const size_t base = static_cast<size_t>(raw.triangle) * 3;
       if (base + 2 < mesh.triangles.size()) {
         const btVector3 local = raw.object->getWorldTransform().invXform(ToBt(hit.point));

@@ -20,7 +20,7 @@ struct MeshData {
   std::vector<Vector2> uvs;         // per position, or empty
 };
 
-struct ShapeSpec {
+struct ShapeDescription {
   ShapeKind kind = ShapeKind::None;
   Vector3 center{0, 0, 0};  // local, before scale
   float radius = 0;         // sphere, capsule
@@ -29,7 +29,7 @@ struct ShapeSpec {
   int axis = 1;             // capsule: 0 x, 1 y, 2 z
   std::shared_ptr<const MeshData> mesh;
 
-  bool operator==(const ShapeSpec& o) const {
+  bool operator==(const ShapeDescription& o) const {
     return kind == o.kind && center == o.center && radius == o.radius && size == o.size &&
            height == o.height && axis == o.axis && mesh == o.mesh;
   }
