@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/service/game_service.h"
+#include "apps/service/penalty_routes.h"
 #include "apps/service/service_options.h"
 #include "platform/environment.h"
 #include "platform/settings.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
                     settings.Value().secretSeasonVote};
 
   GameService service(config);
+  RegisterPenaltyRoutes(service);
   if (auto started = service.Start(); !started) {
     std::fprintf(stderr, "terrace-service: %s\n", started.ErrorText().c_str());
     return 1;

@@ -1,0 +1,23 @@
+// The penalty game's routes of terrace-service: the score endpoint (a signed POST per
+// goal, with the player's ticket in "X-Quillon-Ticket"; each accepted goal is stored with
+// its session) and the leaderboard document, all time and this calendar month (UTC),
+// best first. The paths are the ones the sample penalty document names.
+#pragma once
+
+#include <string_view>
+
+namespace Terrace::Service {
+
+class GameService;
+class ServiceDatabase;
+
+inline constexpr std::string_view kPenaltyScorePath = "/penalty/score";
+inline constexpr std::string_view kPenaltyLeaderboardPath = "/penalty/leaderboard";  // + "_monthly"
+
+// Adds the routes; call before Start().
+void RegisterPenaltyRoutes(GameService& service);
+
+// Creates the goals table if it is missing (the routes do this on first use).
+void EnsurePenaltySchema(ServiceDatabase& database);
+
+}  // namespace Terrace::Service

@@ -1,0 +1,84 @@
+// The penalty game's flow: the panel-type event GameStateChange, the difficulty ladder
+// indexed by shots taken, the per-shot preparation of the scene (Reset), the goalkeeper's
+// visibility, and the signed-in player's profile read from the host's preference keys.
+// One per scene (`share`); the panels, the score system and the shooter call into it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+#include "engine/core/single_instance.h"
+#include "engine/core/task.h"
+#include "penalty/panel_type.h"
+
+namespace Penalty {
+
+// One row of the ladder: the keeper's level and presence, the wall, and the ball spot's
+// range in metres (placed at the negated values).
+struct GameDifficultyLevel {
+  int _gkLevel = 0;
+  bool _showGK = false;
+  bool _isWall = false;
+  float _ballminXPosition = 0, _ballmaxXPosition = 0;
+  float _ballminZPosition = 0, _ballmaxZPosition = 0;
+};
+
+// The ladder by shots taken; from the last row on, the last row applies.
+std::vector<GameDifficultyLevel> BuildDifficultyLadder();
+
+class GameLogic final : public Terrace::Component, public Terrace::SingleInstance<GameLogic> {
+ public:
+  static GameLogic* share() { return Instance(); }
+
+  GameLogic();
+
+  bool _enableWall = false;
+  bool _gamePaused = false;
+  std::string _sessionID;
+  int initialGKLevel = 0;
+  Terrace::Weak<Terrace::GameObject> GoalKeeperObject;
+  std::string _firstName, _lastName, _emailID, SSO_TICKET;
+  int highScoreFromUserProfile = 0;  // not filled
+  Terrace::Event<PanelType> GameStateChange;
+  std::vector<GameDifficultyLevel> _gameDifficultyLevel;
+  GameDifficultyLevel currentGameDifficulty;
+
+  // The preparation of the next shot (see the comment in game_logic.cpp).
+  void Reset(bool shouldRandomNewPos, bool gameRestart);
+  GameDifficultyLevel GetGameDifficulty(int level) const;
+  void ToggleGoalKeeper(bool showGK);
+  void HandleGameChangeEvent(PanelType panelType);
+
+  bool IsWallKick() const { return _isWallKick; }
+  void SetIsWallKick(bool value);
+
+  // Profile.
+  void LoadProfileInfo();
+  void GenerateSessionID();
+  const std::string& GetSessionID() const { return _sessionID; }
+  const std::string& GetJanrainEmailID() const { return _emailID; }
+  const std::string& GetFirstName() const { return _firstName; }
+  const std::string& GetLastName() const { return _lastName; }
+  const std::string& GetSSOTicket() const { return SSO_TICKET; }
+
+  // Raises GameStateChange.
+  void ChangeState(PanelType type) { GameStateChange.Raise(type); }
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnApplicationFocus(bool hasFocus) override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
+ private:
+  Terrace::Task StartAfterFirstFrame();
+  bool _isWallKick = false;
+  Terrace::Subscription stateChange_;
+};
+
+}  // namespace Penalty

@@ -1,0 +1,80 @@
+// The penalty leaderboard: the document's records (keys exactly as the fields) and
+// `UIScrollController`, which fetches the all-time or this month's list from the
+// configuration's endpoint and fills the recycling list's rows with rank, name and score.
+// A component of the leaderboard panel; it starts the first time the panel shows.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/documents/json.h"
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/task.h"
+#include "engine/core/task_scheduler.h"
+
+namespace Terrace {
+class Button;
+class GameObject;
+class RecyclingList;
+}  // namespace Terrace
+
+namespace Penalty {
+
+struct ScoreInfo {
+  int score = 0;
+  std::string targetName, sessionId, sessionStart, sessionEnd;
+};
+TERRACE_JSON_RECORD(ScoreInfo, score, targetName, sessionId, sessionStart, sessionEnd)
+
+struct LeaderBoardUser {
+  std::string userName;  // as submitted: initial, blank, last name
+  std::string sessionId;
+  ScoreInfo score;
+};
+TERRACE_JSON_RECORD(LeaderBoardUser, userName, sessionId, score)
+
+struct Score {
+  std::string targetName;
+  int score = 0;
+  std::string sessionStart, sessionEnd;
+  std::vector<LeaderBoardUser> users;  // best first
+};
+TERRACE_JSON_RECORD(Score, targetName, score, sessionStart, sessionEnd, users)
+
+struct LeaderBoardData {
+  std::vector<Score> scores;
+};
+TERRACE_JSON_RECORD(LeaderBoardData, scores)
+
+// The list's URL: the endpoint, with "_monthly" appended to the whole URL for the month.
+std::string LeaderboardUrl(std::string_view endpoint, bool monthly);
+// A row's name text: "N. first second" (further words dropped) or "N. word".
+std::string LeaderboardRowName(int index, std::string_view userName);
+
+class UIScrollController final : public Terrace::Component {
+ public:
+  Terrace::Weak<Terrace::RecyclingList> scroll;
+  int count = 100;  // not read
+  LeaderBoardData leaderBoardData;
+  Terrace::Weak<Terrace::Button> AllTime;
+  Terrace::Weak<Terrace::Button> Monthly;
+
+  void DownloadAllTimeLeaderBoard();
+  void DownloadMonthlyLeaderBoard();
+  Terrace::Task DownloadLeaderBoardData(bool ismonthly);
+  // Fills one row: its first child's text is the name, that child's first child the score.
+  void FillRow(int index, Terrace::GameObject& row);
+
+ protected:
+  void Start() override;
+
+ private:
+  void ShowTab(Terrace::Button* active, Terrace::Button* inactive);
+  void SetLoadingText(bool visible);
+  Terrace::TaskId fetch_ = 0;
+};
+
+}  // namespace Penalty

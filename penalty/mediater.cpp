@@ -1,0 +1,281 @@
+#include "penalty/mediater.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "common/images/image_downloader_core.h"
+#include "common/images/penalty_images.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/render/material.h"
+#include "engine/render/render_component.h"
+#include "engine/ui/text.h"
+#include "host/preference_keys.h"
+#include "penalty/penalty_config.h"
+#include "platform/http/http_client.h"
+#include "platform/preference_store.h"
+#include "platform/settings.h"
+
+namespace Penalty {
+
+using Terrace::Log::Info;
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct NamedColor {
+  std::string_view name;
+  Terrace::Vector4 rgba;
+};
+// The colour names a document may use.
+constexpr float k5 = 128.0f / 255.0f;
+const std::array kNamedColors = {
+    NamedColor{"red", {1, 0, 0, 1}},           NamedColor{"cyan", {0, 1, 1, 1}},
+    NamedColor{"blue", {0, 0, 1, 1}},          NamedColor{"darkblue", {0, 0, 160.0f / 255, 1}},
+    NamedColor{"lightblue", {173.0f / 255, 216.0f / 255, 230.0f / 255, 1}},
+    NamedColor{"purple", {k5, 0, k5, 1}},      NamedColor{"yellow", {1, 1, 0, 1}},
+    NamedColor{"lime", {0, 1, 0, 1}},          NamedColor{"fuchsia", {1, 0, 1, 1}},
+    NamedColor{"white", {1, 1, 1, 1}},         NamedColor{"silver", {192.0f / 255, 192.0f / 255, 192.0f / 255, 1}},
+    NamedColor{"grey", {k5, k5, k5, 1}},       NamedColor{"gray", {k5, k5, k5, 1}},
+    NamedColor{"black", {0, 0, 0, 1}},         NamedColor{"orange", {1, 165.0f / 255, 0, 1}},
+    NamedColor{"brown", {165.0f / 255, 42.0f / 255, 42.0f / 255, 1}},
+    NamedColor{"maroon", {k5, 0, 0, 1}},       NamedColor{"green", {0, k5, 0, 1}},
+    NamedColor{"olive", {k5, k5, 0, 1}},       NamedColor{"navy", {0, 0, k5, 1}},
+    NamedColor{"teal", {0, k5, k5, 1}},        NamedColor{"aqua", {0, 1, 1, 1}},
+    NamedColor{"magenta", {1, 0, 1, 1}},
+};
+
+template <class Slot>
+void Forward(const Terrace::Weak<Slot>& slot, const std::string& url) {
+  if (Slot* s = slot.Get()) s->OnImageDownloadingDone(url);
+}
+
+void SetUrl(const Mediater::ImageSlot& slot, const std::string& url) {
+  if (ServerLoadImage* s = slot.Get()) s->SetAssetUrl(url);
+}
+void SetUrl(const Mediater::ButtonSlot& slot, const AnimatedButton& button) {
+  if (ServerLoadButton* s = slot.Get()) s->SetButtonAssetsURL(button);
+}
+void SetUrl3D(const Mediater::ImageSlot& slot, const std::string& url) {
+  if (ServerLoadImage* s = slot.Get()) s->SetAssetUrl3D(url, "_MainTex");
+}
+template <class Slot>
+void SetVisible(const Terrace::Weak<Slot>& slot, bool visible) {
+  if (Slot* s = slot.Get()) s->gameObject().SetActive(visible);
+}
+void SetVisible(const Mediater::Object& object, bool visible) {
+  if (Terrace::GameObject* o = object.Get()) o->SetActive(visible);
+}
+
+std::shared_ptr<Terrace::Texture> Downloaded(const std::string& url) {
+  auto it = ImageDownloader::SeverAssets.find(url);
+  return it == ImageDownloader::SeverAssets.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+std::optional<Terrace::Vector4> ParseHtmlColor(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '#') {
+    const std::string_view hex = text.substr(1);
+    for (char c : hex)
+      if (HexDigit(c) < 0) return std::nullopt;
+    auto pair = [&](size_t i) { return static_cast<float>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
+    auto single = [&](size_t i) { return static_cast<float>(HexDigit(hex[i]) * 17) / 255.0f; };
+    switch (hex.size()) {
+      case 3: return Terrace::Vector4{single(0), single(1), single(2), 1};
+      case 4: return Terrace::Vector4{single(0), single(1), single(2), single(3)};
+      case 6: return Terrace::Vector4{pair(0), pair(2), pair(4), 1};
+      case 8: return Terrace::Vector4{pair(0), pair(2), pair(4), pair(6)};
+      default: return std::nullopt;
+    }
+  }
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const auto& named : kNamedColors)
+    if (named.name == lower) return named.rgba;
+  return std::nullopt;
+}
+
+std::string Mediater::ConfigUrl() const {
+  const auto& prefs = player().services().Get<Terrace::PreferenceStore>();
+  std::string url = Terrace::PrefKeys::unity_config.Read(prefs);
+  if (!url.empty()) return url;
+  const auto* settings = player().services().Find<Terrace::Settings>();
+  return (settings ? settings->contentHost : std::string()) + std::string(Terrace::PrefKeys::kPenaltyConfigPath);
+}
+
+void Mediater::Start() {
+  if (auto* config = Config::Instance()) configReady_ = config->ConfigReady.Subscribe([this] { PopulateAssets(); });
+  if (auto* downloader = ImageDownloader::Instance()) {
+    allImages_ = downloader->AllImagesDownloaded.Subscribe([this] { AllImagesDownloaded(); });
+    imageDone_ = downloader->ImageDownloadingDone.Subscribe([this](const std::string& url) { ImageDownloadingDone(url); });
+  }
+  InitializeConfig();
+}
+
+void Mediater::InitializeConfig() {
+  auto* http = player().services().Find<Terrace::HttpClient>();
+  if (!http) {
+    Info("no HTTP client");
+    return;
+  }
+  auto request = http->Send(Terrace::HttpRequest::Get(ConfigUrl()));
+  StartCoroutine(WaitForConfigRequest(std::move(request)));
+  Info("Getting Config");
+}
+
+Terrace::Task Mediater::WaitForConfigRequest(std::shared_ptr<Terrace::HttpOperation> request) {
+  co_await request;
+  std::string error = request->ErrorText();
+  const Terrace::HttpResponse* response = request->Response();
+  if (response && !response->IsSuccess()) error = Terrace::HttpStatusErrorText(response->statusCode);
+  if (!error.empty() || !response) {
+    if (auto* text = loadingText.Get()) text->text = error;
+    Info(error);
+    co_return;
+  }
+  Info(response->body);
+  OnConfigReceived(response->body);
+}
+
+void Mediater::OnConfigReceived(const std::string& message) {
+  auto model = ParseConfigModel(message);
+  if (!model) {
+    Info("Model is null");
+    return;
+  }
+  Config* config = Config::Instance();
+  if (!config) return;
+  config->ConfigModel = std::move(*model);
+  if (auto* downloader = ImageDownloader::Instance())
+    downloader->OnConfigReady(config->ConfigModel->global.useCache, config->ConfigModel->global.crc);
+  config->ConfigReady.Raise();
+}
+
+void Mediater::PopulateAssets() {
+  const auto& p = Config::Instance()->Model().penalty;
+  SetVisible(tutorialButton, p.isTutorialOn);
+  SetVisible(leaderboardButton, p.isLeaderboardOn);
+  SetVisible(contestButton, p.isTournamentOn);
+  SetVisible(settingsButton, p.isSettingsOn);
+
+  if (auto* downloader = ImageDownloader::Instance()) downloader->TotalImages = p.totalNumberOfImages;
+
+  SetUrl(menuBg, p.universalBg);
+  SetUrl(sponsorLogoMenu, p.menu.sponsorLogo_menu);
+  SetUrl(playButton, p.menu.playButton);
+  SetUrl(settingsButton, p.menu.settingsButton);
+  SetUrl(leaderboardButton, p.menu.leaderboardButton);
+  SetUrl(contestButton, p.menu.contestButton);
+  SetUrl(tutorialButton, p.menu.tutorialButton);
+  SetUrl(menuExitButton, p.menu.exitButton);
+  SetUrl(teamLogo, p.logo);
+  SetUrl(gamePanelBg, p.game.scoreboardBg);
+  SetUrl(gamePauseButton, p.pauseButton);
+  SetUrl(gameOverBg, p.gameOver.gameOverBg);
+  SetUrl(gameOverRestartButton, p.restartButton);
+  SetUrl(gameOverExitButton, p.gameOver.exitButton);
+  SetUrl(leaderboardBg, p.universalBg);
+  SetUrl(leaderboardBackButton, p.backButton);
+  SetUrl(monthlyButton, p.leaderboard.monthlyButton);
+  SetUrl(allTimeButton, p.leaderboard.allTimeButton);
+  SetUrl(leaderboardLogo, p.logo);
+  SetUrl(settingsBg, p.universalBg);
+  SetUrl(settingsBackButton, p.backButton);
+  SetUrl(settingsLogo, p.logo);
+  SetUrl(pauseBg, p.pauseboard.pauseboardBg);
+  SetUrl(resumeButton, p.pauseboard.resumeButton);
+  SetUrl(pauseRestartButton, p.restartButton);
+  SetUrl(pauseExitButton, p.pauseboard.exitButton);
+  SetUrl(tutorialPauseButton, p.pauseButton);
+
+  SetUrl3D(football, p.football);
+  for (const auto& logo : stadiumLogos) SetUrl3D(logo, p.sponsorLogo_Stadium);
+  SetUrl3D(audience, p.audience);
+
+  if (auto colour = ParseHtmlColor(p.color)) {
+    if (auto* wall = boundaryWall.Get(); wall && wall->GetMaterial()) wall->GetMaterial()->SetColor("_Color", *colour);
+  }
+
+  if (auto* downloader = ImageDownloader::Instance()) {
+    for (const std::string* url : {&p.goalKeeper, &p.wall.shirt, &p.wall.shoes, &p.wall.shorts, &p.wall.socks,
+                                   &p.wall.teamLogo})
+      downloader->GetTexture2DFromURL(*url);
+  }
+}
+
+void Mediater::ImageDownloadingDone(const std::string& url) {
+  // The other panels' slots are inactive while loading and have not subscribed yet.
+  Forward(gamePanelBg, url);
+  Forward(gamePauseButton, url);
+  Forward(gameOverBg, url);
+  Forward(gameOverRestartButton, url);
+  Forward(gameOverExitButton, url);
+  Forward(leaderboardBg, url);
+  Forward(leaderboardBackButton, url);
+  Forward(monthlyButton, url);
+  Forward(allTimeButton, url);
+  Forward(leaderboardLogo, url);
+  Forward(settingsBg, url);
+  Forward(settingsBackButton, url);
+  Forward(settingsLogo, url);
+  Forward(pauseBg, url);
+  Forward(resumeButton, url);
+  Forward(pauseRestartButton, url);
+  Forward(pauseExitButton, url);
+  Forward(tutorialPauseButton, url);
+
+  const Config* config = Config::Instance();
+  if (!config || !config->ConfigModel) return;
+  const auto& p = config->ConfigModel->penalty;
+  // The first matching rule wins (a crest sharing the shirt's URL gets the shirt rule).
+  if (url == p.goalKeeper) {
+    auto texture = Downloaded(url);
+    auto* keeper = goalKeeper.Get();
+    if (texture && keeper && keeper->GetMaterial()) {
+      texture->wrapMode = Terrace::WrapMode::Repeat;
+      keeper->GetMaterial()->SetTexture("_MainTex", texture);
+    }
+  } else if (url == p.wall.shirt) {
+    SetWallTex(url, "_MainTex", 1);
+    SetWallTex(url, "_MainTex", 3);
+  } else if (url == p.wall.shoes) {
+    SetWallTex(url, "_MainTex", 6);
+  } else if (url == p.wall.shorts) {
+    SetWallTex(url, "_MainTex", 5);
+  } else if (url == p.wall.socks) {
+    SetWallTex(url, "_MainTex", 7);
+  } else if (url == p.wall.teamLogo) {
+    SetWallTex(url, "_DecalTex", 3);
+  }
+}
+
+void Mediater::SetWallTex(const std::string& url, const std::string& textureName, int index) {
+  auto texture = Downloaded(url);
+  if (!texture) return;
+  for (auto& weak : defenders) {
+    Terrace::RenderComponent* renderer = weak.Get();
+    if (!renderer) continue;
+    texture->wrapMode = Terrace::WrapMode::Repeat;
+    if (index >= 0 && static_cast<size_t>(index) < renderer->materials.size() && renderer->materials[static_cast<size_t>(index)])
+      renderer->materials[static_cast<size_t>(index)]->SetTexture(textureName, texture);
+  }
+}
+
+void Mediater::AllImagesDownloaded() {
+  SetVisible(loadingPanel, false);
+  SetVisible(mainMenu, true);
+  for (const Object* o : {&gamePanel, &gameOverPanel, &leaderboard, &settings, &pausePanel, &tutorialPanel})
+    SetVisible(*o, false);
+}
+
+}  // namespace Penalty

@@ -1,0 +1,123 @@
+#include "penalty/panels.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "penalty/game_logic.h"
+#include "penalty/goal_determine.h"
+#include "penalty/score_system.h"
+#include "penalty/shoot.h"
+#include "penalty/sound_manager.h"
+#include "penalty/ui_manager.h"
+
+namespace Penalty {
+
+namespace {
+void Music(Sounds sound) {
+  if (auto* s = SoundManager::share()) s->playBackgroundMusic(sound);
+}
+}  // namespace
+
+void Panel::OnEnable() {
+  Shoot* shooter = Shoot::share();
+  UIManager* ui = UIManager::share();
+  GoalDetermine* judge = GoalDetermine::share();
+  switch (panelType) {
+    case PanelType::Main:
+      if (shooter) shooter->disableTouch();
+      Music(Sounds::BG_Menu);
+      break;
+    case PanelType::Quit:
+      if (auto* sound = SoundManager::share()) sound->StopAll();
+      if (auto* audio = player().services().Find<Terrace::Audio>()) audio->SilenceAll();
+      player().Quit();
+      break;
+    case PanelType::Pause:
+      if (shooter) shooter->disableTouch();
+      if (!(shooter && shooter->_isInTutorial)) Music(Sounds::BG_Crowd1);
+      break;
+    case PanelType::GameScene:
+      if (shooter) {
+        shooter->enableTouch();
+        shooter->enableCrowd();
+        shooter->_isInTutorial = false;
+        shooter->_ballControlAllowed = true;
+      }
+      if (judge) judge->SetCornerMarkersActive(false);
+      if (ui) ui->HideTutorialHint();
+      Music(Sounds::BG_Crowd);
+      break;
+    case PanelType::GameOver:
+      if (shooter) shooter->disableTouch();
+      Music(Sounds::BG_Crowd1);
+      break;
+    case PanelType::Tutorial:
+      StartOrContinueTutorial();
+      break;
+    default:
+      break;
+  }
+}
+
+void Panel::StartOrContinueTutorial() {
+  Shoot* shooter = Shoot::share();
+  UIManager* ui = UIManager::share();
+  if (shooter && shooter->_isInTutorial) {
+    shooter->enableTouch();
+    if (auto* image = ui ? ui->TutorialImage.Get() : nullptr) image->gameObject().SetActive(true);
+    return;
+  }
+  if (shooter) {
+    shooter->_isInTutorial = true;
+    shooter->_ballControlAllowed = false;
+    shooter->enableTouch();
+    shooter->disableCrowd();
+  }
+  if (auto* score = ScoreSystem::share()) score->SetTutorialScore(0);
+  Terrace::Log::Info("Start Tutorial");
+  if (ui) ui->ShowTutorialHint(0, "DESLIZA HACIA ARRIBA PARA TIRAR");
+  if (auto* judge = GoalDetermine::share()) judge->SetCornerMarkersActive(false);
+}
+
+void PanelMenager::Start() {
+  OnPanelChange(PanelType::Main);
+  buttonChange_ = ChangePanelButton::PanelChange.Subscribe([this](PanelType t) { OnPanelChange(t); });
+  if (auto* logic = GameLogic::share())
+    stateChange_ = logic->GameStateChange.Subscribe([this](PanelType t) { OnPanelChange(t); });
+}
+
+void PanelMenager::OnDestroy() {
+  buttonChange_.Cancel();
+  stateChange_.Cancel();
+}
+
+void PanelMenager::OnPanelChange(PanelType type) {
+  // Hide first, then show, so the leaving panel's disable runs before the new one's enable.
+  std::vector<Terrace::GameObject*> show;
+  for (auto& weak : panels) {
+    Terrace::GameObject* object = weak.Get();
+    if (!object) continue;
+    const Panel* panel = object->GetComponent<Panel>();
+    if (panel && panel->panelType == type) {
+      show.push_back(object);
+    } else {
+      object->SetActive(false);
+    }
+  }
+  for (auto* object : show) object->SetActive(true);
+}
+
+void ChangePanelButton::Start() {
+  if (auto* button = GetComponent<Terrace::Button>()) Keep(button->OnClick.Subscribe([this] { OnButtonClick(); }));
+}
+
+void ChangePanelButton::OnButtonClick() {
+  auto* sound = SoundManager::share();
+  if (sound && objectivePanel == PanelType::GameScene) sound->playSoundSFX(Sounds::Whistle);
+  if (sound) sound->playSoundSFX(Sounds::Button1);
+  PanelChange.Raise(objectivePanel);
+}
+
+}  // namespace Penalty

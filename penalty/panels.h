@@ -1,0 +1,56 @@
+// Panel switching: `PanelMenager` shows exactly the panel of the type carried by the one
+// panel-type event (from ChangePanelButton.PanelChange or GameLogic.GameStateChange);
+// each `Panel` sets touch input, the crowd, the tutorial and the background music for
+// its type whenever it becomes visible; `ChangePanelButton` asks for a panel.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+#include "penalty/panel_type.h"
+
+namespace Penalty {
+
+class Panel final : public Terrace::Component {
+ public:
+  PanelType panelType = PanelType::Basic;
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  void StartOrContinueTutorial();
+};
+
+class PanelMenager final : public Terrace::Component {
+ public:
+  std::vector<Terrace::Weak<Terrace::GameObject>> panels;  // each carries a Panel
+
+  // Every panel is active exactly when its type is `type`.
+  void OnPanelChange(PanelType type);
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  Terrace::Subscription buttonChange_, stateChange_;
+};
+
+class ChangePanelButton final : public Terrace::Component {
+ public:
+  PanelType objectivePanel = PanelType::Main;
+  // Class-wide: any button's request for a panel.
+  static inline Terrace::Event<PanelType> PanelChange;
+
+  // Whistle for the game panel, the click, then PanelChange(objectivePanel).
+  void OnButtonClick();
+
+ protected:
+  void Start() override;
+};
+
+}  // namespace Penalty

@@ -1,0 +1,125 @@
+// The penalty game's remote document as plain records (keys spelled exactly like the
+// fields) and its holder `Penalty::Config`: the single instance that keeps the parsed
+// document and raises ConfigReady after each successful parse. The Mediater fills it;
+// every other penalty component reads it in its ConfigReady handler.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/documents/json.h"
+#include "common/images/penalty_images.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/single_instance.h"
+
+namespace Penalty {
+
+// Cache settings of every feature document.
+struct Global {
+  std::string errorMessage;  // carried, not shown
+  std::string crc;           // a new value drops the device's stored pictures
+  bool useCache = false;
+};
+TERRACE_JSON_RECORD(Global, errorMessage, crc, useCache)
+
+// The free-kick wall's kit (image URLs).
+struct DefendWall {
+  std::string shirt, teamLogo, shorts, socks, shoes;
+};
+TERRACE_JSON_RECORD(DefendWall, shirt, teamLogo, shorts, socks, shoes)
+
+struct Menu {
+  std::string sponsorLogo_menu;
+  AnimatedButton playButton;
+  std::string settingsButton, leaderboardButton, contestButton, tutorialButton, exitButton;
+};
+TERRACE_JSON_RECORD(Menu, sponsorLogo_menu, playButton, settingsButton, leaderboardButton, contestButton,
+                    tutorialButton, exitButton)
+
+// In-game pictures; lifeImages_N is the indicator for N lives left.
+struct Game {
+  std::string scoreboardBg, lifeImages_0, lifeImages_1, lifeImages_2, lifeImages_3;
+};
+TERRACE_JSON_RECORD(Game, scoreboardBg, lifeImages_0, lifeImages_1, lifeImages_2, lifeImages_3)
+
+struct GameOver {
+  std::string gameOverBg;
+  AnimatedButton exitButton;
+};
+TERRACE_JSON_RECORD(GameOver, gameOverBg, exitButton)
+
+struct Leaderboard {
+  AnimatedButton monthlyButton, allTimeButton;
+  std::string endpoint;  // the all-time list; + "_monthly" for this month's
+};
+TERRACE_JSON_RECORD(Leaderboard, monthlyButton, allTimeButton, endpoint)
+
+struct Pauseboard {
+  std::string pauseboardBg;
+  AnimatedButton resumeButton, exitButton;
+};
+TERRACE_JSON_RECORD(Pauseboard, pauseboardBg, resumeButton, exitButton)
+
+struct Tutorial {
+  std::string arrow_straight, arrow_curve;
+};
+TERRACE_JSON_RECORD(Tutorial, arrow_straight, arrow_curve)
+
+// The game's settings. Inside namespace Penalty this record hides the namespace's name,
+// so code here never writes "Penalty::" qualifiers.
+struct Penalty {
+  int totalNumberOfImages = 0;  // pictures to wait for before the menu shows
+  std::string targetName;       // contest the scores are posted to
+  std::string scoreURL;         // "" plays offline: the best score comes from the device
+  bool isTutorialOn = false;
+  bool isLeaderboardOn = false;
+  bool isTournamentOn = false;
+  bool isSettingsOn = false;
+  std::string contestUrl;
+  std::string color;  // boundary wall, HTML colour
+  std::string logo;
+  std::string sponsorLogo_Stadium;
+  std::string football;
+  std::string audience;
+  std::string goalKeeper;
+  DefendWall wall;
+  AnimatedButton backButton;
+  AnimatedButton restartButton;
+  std::string pauseButton;
+  std::string universalBg;
+  Menu menu;
+  Game game;
+  GameOver gameOver;
+  Leaderboard leaderboard;
+  Pauseboard pauseboard;
+  Tutorial tutorial;
+};
+TERRACE_JSON_RECORD(Penalty, totalNumberOfImages, targetName, scoreURL, isTutorialOn, isLeaderboardOn, isTournamentOn,
+                    isSettingsOn, contestUrl, color, logo, sponsorLogo_Stadium, football, audience, goalKeeper, wall,
+                    backButton, restartButton, pauseButton, universalBg, menu, game, gameOver, leaderboard, pauseboard,
+                    tutorial)
+
+struct ConfigModel {
+  Global global;
+  Penalty penalty;
+};
+TERRACE_JSON_RECORD(ConfigModel, global, penalty)
+
+// The whole document, or nothing when the text is not a JSON object.
+std::optional<ConfigModel> ParseConfigModel(std::string_view text);
+
+// `Penalty.Config`: the scene's document holder (first one created is Instance()).
+class Config final : public Terrace::Component, public Terrace::SingleInstance<Config> {
+ public:
+  // The parsed document; empty until the first successful parse.
+  std::optional<::Penalty::ConfigModel> ConfigModel;
+  // Raised after each successful parse, with ConfigModel set.
+  Terrace::Event<> ConfigReady;
+
+  // The document, or a default one before it arrived (readers never see a null).
+  const ::Penalty::ConfigModel& Model() const;
+};
+
+}  // namespace Penalty

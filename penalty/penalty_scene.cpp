@@ -1,0 +1,364 @@
+#include "penalty/penalty_scene.h"
+
+#include <functional>
+#include <string>
+
+#include "common/images/penalty_images.h"
+#include "common/ui_kit/ui_builder.h"
+#include "engine/core/player.h"
+#include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/recycling_list.h"
+#include "engine/ui/rect_mask.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "penalty/camera_manager.h"
+#include "penalty/game_logic.h"
+#include "penalty/goal_determine.h"
+#include "penalty/goal_keeper.h"
+#include "penalty/leaderboard.h"
+#include "penalty/mediater.h"
+#include "penalty/panels.h"
+#include "penalty/penalty_config.h"
+#include "penalty/score_system.h"
+#include "penalty/share_card.h"
+#include "penalty/shoot.h"
+#include "penalty/shot_auto_reset.h"
+#include "penalty/slow_motion.h"
+#include "penalty/sound_manager.h"
+#include "penalty/sound_system.h"
+#include "penalty/ui_manager.h"
+#include "penalty/ui_settings.h"
+#include "penalty/wall.h"
+
+namespace Penalty {
+
+using namespace Terrace;
+
+namespace {
+
+const UiStyle kStyle;
+const Vector4 kDim{0.01f, 0.06f, 0.07f, 0.72f};
+const Vector4 kWhite{1, 1, 1, 1};
+
+// A picture slot placed by anchors, size and position (reference pixels).
+ServerLoadImage& ImageSlot(GameObject& parent, const std::string& name, Vector2 anchor, Vector2 size, Vector2 position,
+                           bool preserveAspect = true) {
+  Image& image = Ui::MakePanel(parent, name, kWhite);
+  Ui::Place(image.rectTransform(), anchor, anchor, size, position);
+  image.preserveAspect = preserveAspect;
+  image.raycastTarget = false;
+  return image.gameObject().AddComponent<ServerLoadImage>();
+}
+
+// A full-panel background picture under a gradient in the club's colours (seen until
+// the picture arrives).
+ServerLoadImage& BackgroundSlot(GameObject& parent, const std::string& name) {
+  Ui::MakeGradient(parent, name + "Shade", kStyle.primary, kStyle.background);
+  Image& image = Ui::MakePanel(parent, name, kWhite);
+  image.raycastTarget = false;
+  return image.gameObject().AddComponent<ServerLoadImage>();
+}
+
+void OnClick(Button& button, std::function<void(UIManager&)> action) {
+  button.Keep(button.OnClick.Subscribe([action = std::move(action)] {
+    if (auto* ui = UIManager::share()) action(*ui);
+  }));
+}
+
+// A button whose looks come from the document (normal, then tap when pressed).
+ServerLoadButton& ButtonSlot(GameObject& parent, const std::string& name, Vector2 anchor, Vector2 size, Vector2 position,
+                             std::function<void(UIManager&)> action) {
+  Image& image = Ui::MakePanel(parent, name, kWhite);
+  Ui::Place(image.rectTransform(), anchor, anchor, size, position);
+  image.preserveAspect = true;
+  Button& button = image.gameObject().AddComponent<Button>();
+  button.targetGraphic = &image;
+  button.transition = SelectableTransition::SpriteSwap;
+  if (action) OnClick(button, std::move(action));
+  return image.gameObject().AddComponent<ServerLoadButton>();
+}
+
+// An icon button whose single picture comes from the document (an image slot).
+ServerLoadImage& IconSlot(GameObject& parent, const std::string& name, Vector2 anchor, Vector2 size, Vector2 position,
+                          std::function<void(UIManager&)> action) {
+  ServerLoadImage& slot = ImageSlot(parent, name, anchor, size, position);
+  auto* image = slot.GetComponent<Image>();
+  image->raycastTarget = true;
+  Button& button = slot.gameObject().AddComponent<Button>();
+  button.targetGraphic = image;
+  if (action) OnClick(button, std::move(action));
+  return slot;
+}
+
+// A back button that asks for a panel through ChangePanelButton.
+ServerLoadButton& BackButton(GameObject& parent, const std::string& name, PanelType to) {
+  ServerLoadButton& slot = ButtonSlot(parent, name, {0, 1}, {150, 150}, {110, -110}, nullptr);
+  slot.gameObject().AddComponent<ChangePanelButton>().objectivePanel = to;
+  return slot;
+}
+
+GameObject& MakePanelObject(GameObject& parent, const std::string& name, PanelType type) {
+  RectTransform& rect = Ui::MakeRect(parent, name);
+  rect.gameObject().AddComponent<Panel>().panelType = type;
+  return rect.gameObject();
+}
+
+Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, Vector2 anchor,
+            Vector2 box, Vector2 position, Vector4 color = kWhite, FontStyle style = FontStyle::Bold) {
+  Text& label = Ui::MakeLabel(parent, name, text, size, color, TextAnchor::MiddleCenter, style);
+  Ui::Place(label.rectTransform(), anchor, anchor, box, position);
+  return label;
+}
+
+// A rounded card in the club's look, centred.
+Image& Card(GameObject& parent, const std::string& name, Vector2 size, Vector2 position = {0, 0}) {
+  Image& card = Ui::MakePanel(parent, name, {0.03f, 0.16f, 0.19f, 0.96f}, kStyle.cornerRadius);
+  Ui::Place(card.rectTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  return card;
+}
+
+Button& KitButton(GameObject& parent, const std::string& name, const std::string& label, Vector2 anchor, Vector2 size,
+                  Vector2 position, bool filled, std::function<void(UIManager&)> action) {
+  Button& button = Ui::MakeButton(parent, name, label, kStyle, filled);
+  Ui::Place(button.GetComponent<RectTransform>() ? *button.GetComponent<RectTransform>() : RectOf(button.gameObject()),
+            anchor, anchor, size, position);
+  if (action) OnClick(button, std::move(action));
+  return button;
+}
+
+}  // namespace
+
+void BuildPenaltyScene(Player& player) {
+  // Managers. The document holder and the downloader come first: the others subscribe
+  // to them when they start.
+  GameObject& root = player.CreateObject("PenaltyGame");
+  root.AddComponent<Config>();
+  root.AddComponent<ImageDownloader>();
+  GameLogic& logic = root.AddComponent<GameLogic>();
+  root.AddComponent<ScoreSystem>();
+  UIManager& ui = root.AddComponent<UIManager>();
+  root.AddComponent<SoundManager>();
+  root.AddComponent<SoundSystem>();
+  root.AddComponent<ShotAutoReset>();
+  Mediater& mediater = root.AddComponent<Mediater>();
+  PanelMenager& panels = root.AddComponent<PanelMenager>();
+  root.AddComponent<ShareCardScreen>();
+
+  // Where the stadium, the goal and the players go.
+  player.CreateObject("Pitch");
+
+  // The shooting kit's hooks: the ball and its shooter, the goal judge, the keeper, the
+  // wall, slow motion and the camera rig.
+  GameObject& kit = player.CreateObject("ShootingKit");
+  GameObject& ball = kit.CreateChild("Ball");
+  ball.tag = "Ball";
+  ball.AddComponent<ShootAI>();
+  kit.CreateChild("GoalDetermine").AddComponent<GoalDetermine>();
+  GameObject& keeper = kit.CreateChild("GoalKeeper");
+  keeper.AddComponent<GoalKeeper>();
+  keeper.AddComponent<GoalKeeperLevel>();
+  keeper.AddComponent<GoalKeeperHorizontalFly>();
+  logic.GoalKeeperObject = &keeper;
+  kit.CreateChild("Wall").AddComponent<Wall>();
+  kit.CreateChild("SlowMotion").AddComponent<SlowMotion>();
+  GameObject& rig = kit.CreateChild("CameraManager");
+  rig.AddComponent<CameraManager>();
+  GameObject& cameraObject = rig.CreateChild("Main Camera");
+  cameraObject.tag = "MainCamera";
+  Camera& camera = cameraObject.AddComponent<Camera>();
+  camera.backgroundColor = kStyle.background;
+  cameraObject.transform().SetLocalPosition({0, 1.6f, -26});
+
+  Canvas& canvas = Ui::MakeCanvas(player, "PenaltyCanvas", 0);
+  GameObject& c = canvas.gameObject();
+
+  // Main menu.
+  GameObject& menu = MakePanelObject(c, "mainMenu", PanelType::Main);
+  mediater.mainMenu = &menu;
+  mediater.menuBg = &BackgroundSlot(menu, "menuBg");
+  mediater.teamLogo = &ImageSlot(menu, "teamLogo", {0.5f, 1}, {300, 300}, {0, -260});
+  Label(menu, "Title", "PENALTIS", 110, {0.5f, 1}, {1000, 140}, {0, -500}, kStyle.secondary);
+  Label(menu, "Subtitle", "Marca y suma: cada gol cuenta", 44, {0.5f, 1}, {1000, 70}, {0, -590}, kStyle.muted,
+        FontStyle::Normal);
+  Text& best = Label(menu, "HighScoreText", "0", 64, {0.5f, 0.5f}, {600, 90}, {0, 190});
+  ui.HighScoreText = &best;
+  Label(menu, "HighScoreCaption", "MEJOR MARCA", 34, {0.5f, 0.5f}, {600, 50}, {0, 260}, kStyle.muted);
+  mediater.playButton =
+      &ButtonSlot(menu, "playButton", {0.5f, 0.5f}, {620, 190}, {0, -20}, [](UIManager& u) { u.StartGame(); });
+  const float iconsY = -290;
+  mediater.tutorialButton =
+      &IconSlot(menu, "tutorialButton", {0.5f, 0.5f}, {170, 170}, {-300, iconsY}, [](UIManager& u) { u.ViewTutorial(); });
+  mediater.leaderboardButton = &IconSlot(menu, "leaderboardButton", {0.5f, 0.5f}, {170, 170}, {-100, iconsY},
+                                         [](UIManager& u) { u.ViewLeaderBoard(); });
+  mediater.contestButton =
+      &IconSlot(menu, "contestButton", {0.5f, 0.5f}, {170, 170}, {100, iconsY}, [](UIManager& u) { u.OpenContestURL(); });
+  mediater.settingsButton = &IconSlot(menu, "settingsButton", {0.5f, 0.5f}, {170, 170}, {300, iconsY},
+                                      [](UIManager& u) { u.ViewGameSettings(); });
+  mediater.menuExitButton =
+      &IconSlot(menu, "menuExitButton", {1, 1}, {130, 130}, {-100, -100}, [](UIManager& u) { u.ExitGame(); });
+  mediater.sponsorLogoMenu = &ImageSlot(menu, "sponsorLogoMenu", {0.5f, 0}, {540, 180}, {0, 190});
+
+  // The game: scoreboard on top, the goal message in the middle.
+  GameObject& game = MakePanelObject(c, "gamePanel", PanelType::GameScene);
+  mediater.gamePanel = &game;
+  ui.GamePanel = &game;
+  mediater.gamePanelBg = &ImageSlot(game, "gamePanelBg", {0.5f, 1}, {1080, 200}, {0, -100}, false);
+  Label(game, "ScoreCaption", "GOLES", 34, {0, 1}, {300, 50}, {190, -60}, kStyle.muted);
+  ui.ScoreText = &Label(game, "ScoreText", "0", 84, {0, 1}, {300, 110}, {190, -130});
+  Image& life = Ui::MakePanel(game, "PlayerLife", kWhite);
+  Ui::Place(life.rectTransform(), {0.5f, 1}, {0.5f, 1}, {330, 110}, {0, -100});
+  life.preserveAspect = true;
+  life.raycastTarget = false;
+  ui.PlayerLife = &life;
+  mediater.gamePauseButton =
+      &IconSlot(game, "gamePauseButton", {1, 1}, {130, 130}, {-110, -100}, [](UIManager& u) { u.PauseGame(); });
+  Text& goalText = Label(game, "GoalResponseText", "", 120, {0.5f, 0.5f}, {1000, 200}, {0, 260}, kStyle.secondary);
+  ui.GoalResponseText = &goalText;
+
+  // Tutorial: the hint picture with its text, and a pause button.
+  GameObject& tutorial = MakePanelObject(c, "tutorialPanel", PanelType::Tutorial);
+  mediater.tutorialPanel = &tutorial;
+  Image& hint = Ui::MakePanel(tutorial, "TutorialImage", kWhite);
+  Ui::Place(hint.rectTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {360, 360}, {0, -250});
+  hint.preserveAspect = true;
+  hint.raycastTarget = false;
+  Text& hintText = Ui::MakeLabel(hint.gameObject(), "Text", "", 52, kWhite, TextAnchor::MiddleCenter, FontStyle::Bold);
+  Ui::Place(hintText.rectTransform(), {0.5f, 1}, {0.5f, 1}, {1000, 200}, {0, 140});
+  ui.TutorialImage = &hint;
+  mediater.tutorialPauseButton =
+      &IconSlot(tutorial, "tutorialPauseButton", {1, 1}, {130, 130}, {-110, -100}, [](UIManager& u) { u.PauseGame(); });
+
+  // Pause.
+  GameObject& pause = MakePanelObject(c, "pausePanel", PanelType::Pause);
+  mediater.pausePanel = &pause;
+  Ui::MakePanel(pause, "Dim", kDim);
+  mediater.pauseBg = &ImageSlot(pause, "pauseBg", {0.5f, 0.5f}, {900, 1000}, {0, 60});
+  ui.PauseScoreText = &Label(pause, "PauseScoreText", "0", 90, {0.5f, 0.5f}, {600, 120}, {0, 120});
+  mediater.resumeButton =
+      &ButtonSlot(pause, "resumeButton", {0.5f, 0.5f}, {440, 140}, {0, -80}, [](UIManager& u) { u.ResumeGame(); });
+  mediater.pauseRestartButton =
+      &ButtonSlot(pause, "pauseRestartButton", {0.5f, 0.5f}, {440, 140}, {0, -240}, [](UIManager& u) { u.RestartGame(); });
+  mediater.pauseExitButton =
+      &ButtonSlot(pause, "pauseExitButton", {0.5f, 0.5f}, {440, 140}, {0, -400}, [](UIManager& u) { u.ExitToMenu(); });
+
+  // Game over.
+  GameObject& over = MakePanelObject(c, "gameOverPanel", PanelType::GameOver);
+  mediater.gameOverPanel = &over;
+  ui.GameOverPanel = &over;
+  Ui::MakePanel(over, "Dim", kDim);
+  mediater.gameOverBg = &ImageSlot(over, "gameOverBg", {0.5f, 0.5f}, {900, 1100}, {0, 80});
+  Label(over, "GameOverCaption", "GOLES", 36, {0.5f, 0.5f}, {600, 60}, {0, 250}, kStyle.muted);
+  ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 140, {0.5f, 0.5f}, {600, 170}, {0, 140});
+  mediater.gameOverRestartButton = &ButtonSlot(over, "gameOverRestartButton", {0.5f, 0.5f}, {440, 140}, {0, -90},
+                                               [](UIManager& u) { u.RestartGame(); });
+  mediater.gameOverExitButton = &ButtonSlot(over, "gameOverExitButton", {0.5f, 0.5f}, {440, 140}, {0, -250},
+                                            [](UIManager& u) { u.ExitToMenu(); });
+  Button& toShare = KitButton(over, "shareButton", "COMPARTIR", {0.5f, 0.5f}, {440, 120}, {0, -410}, false, nullptr);
+  toShare.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::Share;
+
+  // Leaderboard: two tabs over a recycling list.
+  GameObject& board = MakePanelObject(c, "leaderboard", PanelType::LeaderBoards);
+  mediater.leaderboard = &board;
+  mediater.leaderboardBg = &BackgroundSlot(board, "leaderboardBg");
+  mediater.leaderboardLogo = &ImageSlot(board, "leaderboardLogo", {0.5f, 1}, {200, 200}, {0, -150});
+  mediater.leaderboardBackButton = &BackButton(board, "leaderboardBackButton", PanelType::Main);
+  Label(board, "LeaderboardTitle", "CLASIFICACIÓN", 64, {0.5f, 1}, {1000, 90}, {0, -310}, kStyle.secondary);
+  UIScrollController& scroller = board.AddComponent<UIScrollController>();
+  ServerLoadButton& allTime = ButtonSlot(board, "allTimeButton", {0.5f, 1}, {420, 120}, {-220, -440},
+                                         nullptr);
+  ServerLoadButton& monthly = ButtonSlot(board, "monthlyButton", {0.5f, 1}, {420, 120}, {220, -440}, nullptr);
+  mediater.allTimeButton = &allTime;
+  mediater.monthlyButton = &monthly;
+  scroller.AllTime = allTime.GetComponent<Button>();
+  scroller.Monthly = monthly.GetComponent<Button>();
+  Weak<UIScrollController> weakScroller(scroller);
+  allTime.GetComponent<Button>()->Keep(allTime.GetComponent<Button>()->OnClick.Subscribe([weakScroller] {
+    if (auto* s = weakScroller.Get()) s->DownloadAllTimeLeaderBoard();
+  }));
+  monthly.GetComponent<Button>()->Keep(monthly.GetComponent<Button>()->OnClick.Subscribe([weakScroller] {
+    if (auto* s = weakScroller.Get()) s->DownloadMonthlyLeaderBoard();
+  }));
+  Image& view = Ui::MakePanel(board, "LeaderboardList", {1, 1, 1, 0.06f}, kStyle.cornerRadius);
+  view.rectTransform().Stretch(60, 140, 60, 540);
+  view.gameObject().AddComponent<RectMask>();
+  ScrollRect& scrollRect = view.gameObject().AddComponent<ScrollRect>();
+  RectTransform& content = Ui::MakeRect(view.gameObject(), "Content");
+  content.SetAnchors({0, 1}, {1, 1});
+  content.pivot = {0.5f, 1};
+  content.sizeDelta = {0, 0};
+  scrollRect.content = &content;
+  RecyclingList& list = view.gameObject().AddComponent<RecyclingList>();
+  list.rowHeight = 110;
+  list.paddingTop = 12;
+  list.rowFactory = [](RectTransform& parent) -> GameObject& {
+    Image& row = Ui::MakePanel(parent.gameObject(), "Row", {1, 1, 1, 0.05f}, 24);
+    Text& name = Ui::MakeLabel(row.gameObject(), "Name", "", 44, kStyle.text, TextAnchor::MiddleLeft);
+    name.rectTransform().Stretch(40, 0, 40, 0);
+    name.horizontalOverflow = HorizontalWrapMode::Overflow;
+    Text& score = Ui::MakeLabel(name.gameObject(), "Score", "", 44, kStyle.secondary, TextAnchor::MiddleRight,
+                                FontStyle::Bold);
+    score.rectTransform().Stretch();
+    return row.gameObject();
+  };
+  scroller.scroll = &list;
+  Text& loadingList = Label(board, "LoadingTextObject", "Cargando...", 44, {0.5f, 0.5f}, {900, 80}, {0, -200},
+                            kStyle.muted, FontStyle::Normal);
+  ui.LoadingTextObject = &loadingList.gameObject();
+
+  // Settings: the player's card.
+  GameObject& settingsPanel = MakePanelObject(c, "settings", PanelType::Settings);
+  mediater.settings = &settingsPanel;
+  mediater.settingsBg = &BackgroundSlot(settingsPanel, "settingsBg");
+  mediater.settingsLogo = &ImageSlot(settingsPanel, "settingsLogo", {0.5f, 1}, {260, 260}, {0, -260});
+  mediater.settingsBackButton = &BackButton(settingsPanel, "settingsBackButton", PanelType::Main);
+  Image& playerCard = Card(settingsPanel, "PlayerCard", {900, 420}, {0, 100});
+  Label(playerCard.gameObject(), "PlayerCaption", "JUGADOR", 36, {0.5f, 1}, {800, 60}, {0, -70}, kStyle.muted);
+  UISettings& settingsCard = settingsPanel.AddComponent<UISettings>();
+  settingsCard.PlayerName = &Label(playerCard.gameObject(), "PlayerName", "", 56, {0.5f, 0.5f}, {820, 90}, {0, 20});
+  settingsCard.PlayerEmail = &Label(playerCard.gameObject(), "PlayerEmail", "", 38, {0.5f, 0.5f}, {820, 70}, {0, -80},
+                                    kStyle.muted, FontStyle::Normal);
+
+  // Share: the card that is captured, and the button that shares it.
+  GameObject& sharePanel = MakePanelObject(c, "sharePanel", PanelType::Share);
+  Ui::MakeGradient(sharePanel, "ShareShade", kStyle.primary, kStyle.background);
+  Image& shareCard = Card(sharePanel, "ShareCard", {900, 900}, {0, 180});
+  Label(shareCard.gameObject(), "ShareTitle", "MI TANDA DE PENALTIS", 50, {0.5f, 1}, {820, 80}, {0, -90},
+        kStyle.secondary);
+  Label(shareCard.gameObject(), "ShareScoreCaption", "GOLES", 36, {0.5f, 0.5f}, {600, 60}, {0, 190}, kStyle.muted);
+  ui.shareScoreText = &Label(shareCard.gameObject(), "shareScoreText", "0", 200, {0.5f, 0.5f}, {700, 240}, {0, 40});
+  Label(shareCard.gameObject(), "ShareBestCaption", "MEJOR MARCA", 36, {0.5f, 0.5f}, {600, 60}, {0, -160},
+        kStyle.muted);
+  ui.shareHighScoreText =
+      &Label(shareCard.gameObject(), "shareHighScoreText", "0", 90, {0.5f, 0.5f}, {600, 120}, {0, -250});
+  KitButton(sharePanel, "shareNowButton", "COMPARTIR", {0.5f, 0}, {640, 150}, {0, 400}, true,
+            [](UIManager& u) { u.ShareScore(); });
+  Button& shareBack = KitButton(sharePanel, "shareBackButton", "VOLVER", {0.5f, 0}, {640, 130}, {0, 220}, false, nullptr);
+  shareBack.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::GameOver;
+
+  // A quit panel switches the player off when shown.
+  GameObject& quit = MakePanelObject(c, "quitPanel", PanelType::Quit);
+
+  for (GameObject* panel : {&menu, &game, &tutorial, &pause, &over, &board, &settingsPanel, &sharePanel, &quit})
+    panels.panels.push_back(panel);
+  // Only the menu is live while the pictures load (the others wake when first shown).
+  for (GameObject* panel : {&game, &tutorial, &pause, &over, &board, &settingsPanel, &sharePanel, &quit})
+    panel->SetActive(false);
+
+  // The loading panel covers everything until the menu's pictures are in.
+  Canvas& loadingCanvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
+  GameObject& loading = Ui::MakeRect(loadingCanvas.gameObject(), "loadingPanel").gameObject();
+  Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background);
+  Label(loading, "LoadingTitle", "PENALTIS", 110, {0.5f, 0.5f}, {1000, 140}, {0, 120}, kStyle.secondary);
+  mediater.loadingText =
+      &Label(loading, "loadingText", "Cargando...", 44, {0.5f, 0.5f}, {1000, 200}, {0, -40}, kStyle.muted,
+             FontStyle::Normal);
+  Ui::AddGroup(loading);
+  mediater.loadingPanel = &loading;
+}
+
+}  // namespace Penalty

@@ -1,0 +1,94 @@
+#include "penalty/share_card.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/render/camera.h"
+#include "engine/render/image_codec.h"
+#include "engine/render/render_service.h"
+#include "engine/ui/text.h"
+#include "platform/share_sheet.h"
+
+namespace Penalty {
+
+namespace {
+
+void HandOver(const std::shared_ptr<Terrace::Texture>& picture, Terrace::ShareSheet* sheet) {
+  auto png = Terrace::EncodePng(*picture);
+  if (!png) {
+    Terrace::Log::Error("share card: " + png.ErrorText());
+    return;
+  }
+  if (!sheet) {
+    Terrace::Log::Error("share card: no share sheet");
+    return;
+  }
+  auto shared = sheet->SharePicture(png.Value(), "penalty-score.png");
+  if (!shared) Terrace::Log::Error("share card: " + shared.ErrorText());
+}
+
+}  // namespace
+
+void CaptureAndShare(Terrace::Component& owner, Terrace::Camera* shareCamera, Terrace::ShareSheet* nativeShare,
+                     std::shared_ptr<Terrace::Texture>* keep) {
+  Terrace::Player& player = owner.player();
+  auto* rendering = player.services().Find<Terrace::RenderService>();
+  if (!rendering) {
+    Terrace::Log::Error("share card: nothing renders in this player");
+    return;
+  }
+  if (shareCamera && shareCamera->targetTexture) {
+    // The camera's own picture, drawn now.
+    rendering->renderer().RenderCamera(player, *shareCamera);
+    auto picture = rendering->renderer().ReadPixels(shareCamera->targetTexture.get());
+    if (!picture) {
+      Terrace::Log::Error("share card: " + picture.ErrorText());
+      return;
+    }
+    if (keep) *keep = picture.Value();
+    HandOver(picture.Value(), nativeShare);
+    return;
+  }
+  // The card on screen, as the next frame draws it.
+  const std::weak_ptr<const void> alive = owner.LifetimeToken();
+  rendering->RequestCapture([alive, nativeShare, keep](Terrace::Result<std::shared_ptr<Terrace::Texture>> picture) {
+    if (alive.expired()) return;
+    if (!picture) {
+      Terrace::Log::Error("share card: " + picture.ErrorText());
+      return;
+    }
+    if (keep) *keep = picture.Value();
+    HandOver(picture.Value(), nativeShare);
+  });
+}
+
+void ShareCardScreen::Start() {
+  if (!nativeShare) {
+    // Shares the player's service without owning it.
+    if (auto* sheet = player().services().Find<Terrace::ShareSheet>())
+      nativeShare = std::shared_ptr<Terrace::ShareSheet>(std::shared_ptr<void>{}, sheet);
+  }
+  shareScore_ = ShareScore.Subscribe([this] { OnShare(); });
+}
+
+void ShareCardScreen::OnShare() { CaptureAndShare(*this, shareCamera.Get(), nativeShare.get(), &shareTexture); }
+
+}  // namespace Penalty
+
+void ShareCardScreen::Start() {
+  if (!nativeShare) {
+    if (auto* sheet = player().services().Find<Terrace::ShareSheet>())
+      nativeShare = std::shared_ptr<Terrace::ShareSheet>(std::shared_ptr<void>{}, sheet);
+  }
+  setCard_ = SetShareCard.Subscribe([this](ShareCardModel model) { OnSetShareCard(model); });
+  share_ = Share.Subscribe([this] { OnShare(); });
+}
+
+void ShareCardScreen::OnSetShareCard(ShareCardModel model) {
+  if (auto* t = score.Get()) t->text = std::to_string(model.Score);
+  if (auto* t = bestStreak.Get()) t->text = std::to_string(model.BestStreak);
+  if (auto* t = highScore.Get()) t->text = std::to_string(model.HighScore);
+}
+
+void ShareCardScreen::OnShare() { Penalty::CaptureAndShare(*this, shareCamera.Get(), nativeShare.get(), &shareTexture); }

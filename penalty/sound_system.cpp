@@ -1,0 +1,45 @@
+#include "penalty/sound_system.h"
+
+#include "penalty/goal_determine.h"
+#include "penalty/goal_keeper.h"
+#include "penalty/shoot.h"
+#include "penalty/sound_manager.h"
+
+namespace Penalty {
+
+namespace {
+void Play(Sounds sound) {
+  if (auto* s = SoundManager::share()) s->playSoundSFX(sound);
+}
+bool InTutorial() {
+  const Shoot* shooter = Shoot::share();
+  return shooter && shooter->_isInTutorial;
+}
+}  // namespace
+
+void SoundSystem::Start() {
+  shoot_ = Shoot::EventShoot.Subscribe([this] { OnShoot(); });
+  hitGK_ = GoalKeeper::EventBallHitGK.Subscribe([this] { OnBallHitGK(); });
+  verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { OnGoal(isGoal, area); });
+}
+
+void SoundSystem::OnDestroy() {
+  shoot_.Cancel();
+  hitGK_.Cancel();
+  verdict_.Cancel();
+}
+
+void SoundSystem::OnShoot() { Play(Sounds::Shoot); }
+
+void SoundSystem::OnBallHitGK() { Play(Sounds::GoalKeeper_Catch); }
+
+void SoundSystem::OnGoal(bool isGoal, Area area) {
+  if (isGoal) {
+    Play(IsCornerArea(area) ? Sounds::Ball_Hit_Goal_Extra : Sounds::Ball_Hit_Goal);
+    if (!InTutorial()) Play(Sounds::Crowd_Goal);
+  } else if (!InTutorial()) {
+    Play(Sounds::Crowd_Out);
+  }
+}
+
+}  // namespace Penalty

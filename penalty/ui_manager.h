@@ -1,0 +1,87 @@
+// The penalty game's button actions and on-screen numbers: starting, restarting, pausing
+// and leaving the game, opening the leaderboard, settings, tutorial and share panels; the
+// score, best score and life indicator every frame; the life and tutorial pictures from
+// the document; the goal message revealed and cleared. One per scene (`share`).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+#include "engine/core/single_instance.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+#include "penalty/panel_type.h"
+#include "penalty/share_card.h"
+
+namespace Terrace {
+class Image;
+class Text;
+}  // namespace Terrace
+
+namespace Penalty {
+
+class UIManager final : public Terrace::Component, public Terrace::SingleInstance<UIManager> {
+ public:
+  static UIManager* share() { return Instance(); }
+
+  Terrace::Weak<Terrace::Text> ScoreText, GameOverScoreText, PauseScoreText, HighScoreText, shareScoreText,
+      shareHighScoreText;
+  std::array<std::shared_ptr<Terrace::Sprite>, 2> tutorialImages;
+  Terrace::Weak<Terrace::Image> TutorialImage;  // the hint picture; its child "Text" the hint
+  Terrace::Weak<Terrace::Image> PlayerLife;
+  Terrace::Weak<Terrace::GameObject> GameOverPanel, GamePanel, LoadingTextObject;
+  std::shared_ptr<Terrace::Texture> ShareTexture;
+  Terrace::Weak<Terrace::Text> GoalResponseText;
+  float fadeFactor = 1;
+  ShareCardModel _shareCard;
+  std::array<std::shared_ptr<Terrace::Sprite>, 4> lives;  // for 0 to 3 lives
+  std::array<std::string, 4> livesURL;
+  std::array<std::string, 2> tutorialURL;
+
+  // Button actions.
+  void StartGame();
+  void RestartGame();
+  void ExitToMenu();
+  void PauseGame();
+  void ResumeGame();
+  void ViewLeaderBoard();
+  void ViewGameSettings();
+  void ViewTutorial();
+  void ShareScore();
+  void ExitGame();
+  void OpenContestURL();
+
+  void DownloadImages();
+  void AssignImages(const std::string& url);
+
+  // The tutorial hint picture with picture `index` (0 straight, 1 curved) and a text.
+  void ShowTutorialHint(int index, const std::string& text);
+  void HideTutorialHint();
+  void ClearGoalResponse();
+  // The goal message: revealed over 1 s unless the shot is in slow motion, cleared 1.5 s later.
+  void OnGoalMessage(const std::string& message);
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Click();
+  void Raise(PanelType type);
+  Terrace::Subscription configReady_, imageDone_, goalMessage_;
+};
+
+// Opens a web page in the device's browser. The player provides one (the desktop opens
+// xdg-open); without it the request is only logged.
+class BrowserService {
+ public:
+  virtual ~BrowserService() = default;
+  virtual void OpenURL(const std::string& url) = 0;
+};
+
+}  // namespace Penalty
