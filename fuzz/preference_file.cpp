@@ -76,11 +76,11 @@ PreferenceMap MapFromBytes(std::string_view bytes) {
     std::string_view value = split == std::string_view::npos ? std::string_view() : record.substr(split + 1);
     if (type % 3 == 0) {
       int32_t number = 0;
-      std::memcpy(&number, value.data(), std::min(value.size(), sizeof number));
+      if (!value.empty()) std::memcpy(&number, value.data(), std::min(value.size(), sizeof number));
       entries.insert_or_assign(std::move(key), number);
     } else if (type % 3 == 1) {
       float number = 0;
-      std::memcpy(&number, value.data(), std::min(value.size(), sizeof number));
+      if (!value.empty()) std::memcpy(&number, value.data(), std::min(value.size(), sizeof number));
       entries.insert_or_assign(std::move(key), number);
     } else {
       entries.insert_or_assign(std::move(key), std::string(value));
