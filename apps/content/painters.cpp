@@ -1126,7 +1126,7 @@ void PaintSkydome(Canvas& canvas, const Options& o, const Club& club, TextPainte
       // Crowd cells: a seat grid in angle space, denser far away.
       float cellX = lon * 260 / kPi, cellY = t * 70;
       int ix = static_cast<int>(std::floor(cellX)), iy = static_cast<int>(std::floor(cellY));
-      uint32_t hsh = static_cast<uint32_t>(ix * 73856093) ^ static_cast<uint32_t>(iy * 19349663);
+      uint32_t hsh = static_cast<uint32_t>(ix) * 73856093u ^ static_cast<uint32_t>(iy) * 19349663u;
       hsh = (hsh ^ (hsh >> 13)) * 1274126177u;
       float pick = ((hsh >> 8) & 0xFF) / 255.0f;
       Rgba seat = pick < 0.42f ? club.primary : pick < 0.66f ? club.secondary : pick < 0.8f ? club.cream

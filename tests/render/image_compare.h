@@ -2,7 +2,7 @@
 // tests/render/reference/ (or any folder), within a per-channel tolerance and a share
 // of pixels allowed to differ. TERRACE_UPDATE_REFERENCES=1 rewrites the references from
 // the current pictures instead of comparing. On a mismatch the actual picture and a diff
-// are written to $TERRACE_BINARY_DIR/test-output/ for a look.
+// are written to $TERRACE_BINARY_DIR/test-output/ (or /tmp when it is not set) for a look.
 #pragma once
 
 #include <gtest/gtest.h>
