@@ -1,7 +1,9 @@
 #include "engine/core/input_script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -18,11 +20,14 @@ std::vector<std::string> Words(std::string_view line) {
   return words;
 }
 
+// A finite number within any sane screen or script range (no "nan", "inf", 1e300).
 bool ReadNumber(const std::string& s, double& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end;
+  return ec == std::errc() && p == end && std::isfinite(out) && std::abs(out) <= 1e7;
 }
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -58,8 +63,8 @@ ParsedScript ParseInputScript(std::string_view text) {
     // The rest of the line after the verb, for names and paths with spaces.
     auto rest = [&]() {
       std::string_view r = line.substr(line.find(verb) + verb.size());
-      while (!r.empty() && (r.front() == ' ' || r.front() == '\t')) r.remove_prefix(1);
-      while (!r.empty() && (r.back() == ' ' || r.back() == '\t' || r.back() == '\r')) r.remove_suffix(1);
+      while (!r.empty() && IsSpace(r.front())) r.remove_prefix(1);
+      while (!r.empty() && IsSpace(r.back())) r.remove_suffix(1);
       return std::string(r);
     };
     using K = ScriptCommand::Kind;

@@ -33,9 +33,16 @@ TEST(InputScript, ParsesEveryCommandAndSortsByTime) {
   EXPECT_EQ(s.commands[7].argument, "Núñez");
 }
 
+TEST(InputScript, ArgumentsAreTrimmedOfEveryKindOfSpace) {
+  auto s = ParseInputScript("at 2 tap \rplayButton\f\v\r\n");
+  ASSERT_EQ(s.commands.size(), 1u);
+  EXPECT_EQ(s.commands[0].argument, "playButton");
+}
+
 TEST(InputScript, ReportsBadLinesByNumber) {
   const char* bad[] = {"down 1 2", "at x down 1 2", "at 1 down 1", "at 1 fly", "at -1 up", "at 1 swipe 1 2 3 4",
-                       "at 1 key home", "at 1 up now"};
+                       "at 1 key home", "at 1 up now", "at nan quit", "at inf quit", "at 0 swipe 0 0 1 1 inf",
+                       "at 1 down inf 2", "at 1 down 1e300 2"};
   for (const char* line : bad) {
     auto s = ParseInputScript(std::string("at 0 up\n") + line + "\n");
     ASSERT_EQ(s.errors.size(), 1u) << line;
