@@ -6,6 +6,7 @@
 #include "engine/core/player.h"
 #include "host/build_order.h"
 #include "host/start_scene.h"
+#include "penalty/penalty_scene.h"
 
 namespace Terrace {
 
@@ -31,6 +32,8 @@ void RegisterBuildScenes(Player& player) {
       player.scenes().Register(scene.buildIndex, name, BuildStartScene);
     } else if (scene.buildIndex == Build::kGallery) {
       player.scenes().Register(scene.buildIndex, name, BuildGalleryScene);
+    } else if (scene.buildIndex == Build::kPenaltyGame) {
+      player.scenes().Register(scene.buildIndex, name, Penalty::BuildPenaltyScene);
     } else {
       player.scenes().Register(scene.buildIndex, name,
                                [title = TitleOf(scene.name)](Player& p) { BuildPlaceholderScene(p, title); });
