@@ -151,6 +151,13 @@ void BuildPenaltyScene(Player& player) {
 
   // Where the stadium, the goal and the players go.
   player.CreateObject("Pitch");
+  // The stadium's skinned surfaces: the ball, the advertising boards and the crowd take
+  // their pictures into "_MainTex" of the mesh renderer on (or later moved onto) them.
+  GameObject& skin = player.CreateObject("StadiumSkin");
+  mediater.football = &skin.CreateChild("football").AddComponent<ServerLoadImage>();
+  for (int i = 0; i < 3; ++i)
+    mediater.stadiumLogos.push_back(&skin.CreateChild("stadiumLogo" + std::to_string(i)).AddComponent<ServerLoadImage>());
+  mediater.audience = &skin.CreateChild("audience").AddComponent<ServerLoadImage>();
 
   // The shooting kit's hooks: the ball and its shooter, the goal judge, the keeper, the
   // wall, slow motion and the camera rig.

@@ -1,0 +1,195 @@
+// The penalty scene in the headless test player against terrace-service on loopback: a
+// temporary content folder with the sample penalty document (or a test's own) and a
+// small picture for every URL it names, the service's penalty routes with a known
+// signing secret, a real libcurl client, the profile in memory preferences, a null
+// renderer for captures and the recording share sheet.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "apps/service/game_service.h"
+#include "apps/service/penalty_routes.h"
+#include "engine/anim/tweens.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/render/image_codec.h"
+#include "engine/render/null_renderer.h"
+#include "engine/render/render_service.h"
+#include "engine/ui/rect_transform.h"
+#include "host/build_order.h"
+#include "host/preference_keys.h"
+#include "penalty/game_logic.h"
+#include "penalty/goal_determine.h"
+#include "penalty/penalty_scene.h"
+#include "penalty/score_system.h"
+#include "penalty/shoot.h"
+#include "penalty/ui_manager.h"
+#include "platform/http/curl_http_client.h"
+#include "platform/preference_store.h"
+#include "platform/settings.h"
+#include "platform/share_sheet.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_player.h"
+
+namespace Terrace::Testing {
+
+// A test value of the right shape (40 ASCII letters and digits), not a real secret.
+inline constexpr const char* kTestPenaltySecret = "TestPenaltySecret0000000000000000000000A";
+inline constexpr const char* kSamplePenaltyDocument = "kzq/shared/penaltygame/config_QMB.json";
+
+inline std::string ReadSourceFile(const std::string& relative) {
+  const char* root = std::getenv("TERRACE_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string TinyPng(uint8_t shade) {
+  Texture texture(4, 4);
+  texture.Fill({shade, static_cast<uint8_t>(255 - shade), 120, 255});
+  auto png = EncodePng(texture);
+  return png ? std::string(png.Value().begin(), png.Value().end()) : std::string();
+}
+
+// The centre of the active UI object of that name, for scripted taps.
+inline std::optional<Vector2> LocateUi(Player& player, std::string_view name) {
+  GameObject* object = player.Find(name);
+  if (!object) return std::nullopt;
+  auto* rect = object->GetComponent<RectTransform>();
+  if (!rect) return std::nullopt;
+  Vector2 corners[4];
+  rect->ScreenCorners(corners);
+  return (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+}
+
+class PenaltySceneTest : public testing::Test {
+ protected:
+  TempDir content{"terrace-penalty"};
+  std::unique_ptr<Service::GameService> service;
+  std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
+  std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
+  std::unique_ptr<TestPlayer> t;
+  std::string sampleDocument = ReadSourceFile("content/documents/" + std::string(kSamplePenaltyDocument));
+
+  void SetUp() override {
+    ASSERT_FALSE(sampleDocument.empty()) << "the sample penalty document is missing";
+    WriteDocument(sampleDocument);
+    Service::ServiceConfig config;
+    config.contentRoot = content.Path().string();
+    config.logRequests = false;
+    config.secrets.penalty = kTestPenaltySecret;
+    service = std::make_unique<Service::GameService>(config);
+    Service::RegisterPenaltyRoutes(*service);
+    // The scene fetches some forty pictures at once over kept-alive connections; enough
+    // workers that none waits for another connection's keep-alive to run out.
+    service->Server().new_task_queue = [] { return new httplib::ThreadPool(64); };
+    ASSERT_TRUE(service->Start().Ok());
+    SetProfile("Ana", "García", "ana@example.com", "ticket-ana");
+  }
+  void TearDown() override { t.reset(); }
+
+  // Writes the document at its default path and a picture for every URL it names.
+  void WriteDocument(const std::string& text, const std::string& path = kSamplePenaltyDocument) {
+    content.WriteFile(path, text);
+    const std::regex url(R"(\{\{SERVICE_URL\}\}(/[^"]+\.(png|jpg)))");
+    uint8_t shade = 10;
+    for (std::sregex_iterator it(text.begin(), text.end(), url), end; it != end; ++it)
+      content.WriteFile((*it)[1].str().substr(1), TinyPng(shade += 5));
+  }
+
+  void SetProfile(const std::string& first, const std::string& last, const std::string& email,
+                  const std::string& ticket) {
+    PrefKeys::user_firstname.Write(*prefs, first);
+    PrefKeys::user_lastname.Write(*prefs, last);
+    PrefKeys::user_email.Write(*prefs, email);
+    PrefKeys::sso_ticket.Write(*prefs, ticket);
+  }
+
+  void Boot(const std::string& clientSecret = kTestPenaltySecret) {
+    t.reset();
+    t = std::make_unique<TestPlayer>(1.0 / 30);
+    Player& p = t->player();
+    p.screen() = {540, 960, 240};
+    p.services().Provide<PreferenceStore>(prefs);
+    auto settings = std::make_shared<Settings>();
+    settings->contentHost = service->Url();
+    settings->secretPenalty = clientSecret;
+    p.services().Provide<Settings>(settings);
+    p.services().Provide<ShareSheet>(sheet);
+    auto http = CurlHttpClient::Create();
+    ASSERT_TRUE(http.Ok());
+    InstallHttpClient(p, std::move(http).Value());
+    InstallTweens(p);
+    InstallRenderer(p, std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
+    p.scenes().Register(Build::kPenaltyGame, "PenaltyGame", Penalty::BuildPenaltyScene);
+    t->Boot(Build::kPenaltyGame);
+  }
+
+  // Steps frames until the condition holds; the bound is wall-clock (the server answers
+  // in real time), not a timing check.
+  bool StepUntil(const std::function<bool()>& condition, double wallSeconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      t->player().Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  std::string LogTail(size_t count = 20) {
+    auto lines = t->log().Lines();
+    std::string out;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
+  }
+  GameObject* Object(std::string_view name) { return t->player().Find(name, IncludeInactive::Yes); }
+  bool Active(std::string_view name) {
+    GameObject* o = Object(name);
+    return o && o->ActiveInHierarchy();
+  }
+  bool MenuShown() { return Active("mainMenu") && !Active("loadingPanel"); }
+  void BootToMenu() {
+    Boot();
+    ASSERT_TRUE(StepUntil([&] { return MenuShown(); })) << "the menu never showed; log:\n" << LogTail();
+  }
+  // From the menu into the game, as the play button does.
+  void StartGame() {
+    Penalty::UIManager::share()->StartGame();
+    t->RunFrames(2);
+  }
+  // A verdict, then the 1.5 s until the next shot is prepared (and a little more).
+  void Shot(bool goal, Area area = Area::Normal) {
+    GoalDetermine::AnnounceVerdict(goal, goal ? area : Area::None);
+    t->RunSeconds(1.6);
+  }
+
+  struct Goal {
+    std::string userName, email, session;
+    long long score;
+  };
+  std::vector<Goal> StoredGoals() {
+    Service::EnsurePenaltySchema(service->Database());
+    auto rows = service->Database().Query(
+        "SELECT user_name, user_email, session_id, score FROM penalty_goals ORDER BY id");
+    std::vector<Goal> out;
+    if (!rows) return out;
+    for (auto& r : rows.Value())
+      out.push_back({std::get<std::string>(r[0]), std::get<std::string>(r[1]), std::get<std::string>(r[2]),
+                     std::get<long long>(r[3])});
+    return out;
+  }
+};
+
+}  // namespace Terrace::Testing

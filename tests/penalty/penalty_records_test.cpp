@@ -1,0 +1,115 @@
+// The penalty game's pure pieces: the document records (defaults, wrong types, the
+// sample), HTML colours, the score body's exact bytes and its signature, the leaderboard
+// URL and row names.
+#include <gtest/gtest.h>
+
+#include "penalty/game_logic.h"
+#include "penalty/leaderboard.h"
+#include "penalty/mediater.h"
+#include "penalty/penalty_config.h"
+#include "penalty/score_system.h"
+#include "platform/digests.h"
+#include "tests/penalty/penalty_fixture.h"
+
+using namespace Penalty;
+
+TEST(PenaltyDocument, TheSampleDocumentParsesWithEveryBlock) {
+  auto model = ParseConfigModel(Terrace::Testing::ReadSourceFile("content/documents/kzq/shared/penaltygame/config_QMB.json"));
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(model->global.useCache);
+  EXPECT_FALSE(model->global.crc.empty());
+  EXPECT_EQ(model->penalty.totalNumberOfImages, 41);
+  EXPECT_EQ(model->penalty.scoreURL, "{{SERVICE_URL}}/penalty/score");
+  EXPECT_EQ(model->penalty.leaderboard.endpoint, "{{SERVICE_URL}}/penalty/leaderboard");
+  EXPECT_FALSE(model->penalty.menu.playButton.tap.empty());
+  EXPECT_FALSE(model->penalty.wall.teamLogo.empty());
+  EXPECT_FALSE(model->penalty.tutorial.arrow_curve.empty());
+  EXPECT_FALSE(model->penalty.game.lifeImages_3.empty());
+}
+
+TEST(PenaltyDocument, AbsentAndMistypedKeysKeepTheirDefaults) {
+  auto model = ParseConfigModel(R"({"global": {"useCache": "yes"},
+    "penalty": {"totalNumberOfImages": "41", "isTutorialOn": true, "isTournamentOn": 1, "color": 12,
+                "menu": {"playButton": {"normal": "n.png"}}, "gameOver": "none", "unknown": {"a": 1}}})");
+  ASSERT_TRUE(model);
+  EXPECT_FALSE(model->global.useCache);
+  EXPECT_EQ(model->penalty.totalNumberOfImages, 0);
+  EXPECT_TRUE(model->penalty.isTutorialOn);
+  EXPECT_FALSE(model->penalty.isTournamentOn);
+  EXPECT_EQ(model->penalty.color, "");
+  EXPECT_EQ(model->penalty.menu.playButton.normal, "n.png");
+  EXPECT_EQ(model->penalty.menu.playButton.tap, "");
+  EXPECT_EQ(model->penalty.gameOver.gameOverBg, "");
+  EXPECT_EQ(model->penalty.leaderboard.endpoint, "");
+}
+
+TEST(PenaltyDocument, TextThatIsNoObjectGivesNoModel) {
+  for (const char* text : {"", "[]", "{\"penalty\": ", "null", "\"config\"", "<html>404</html>"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseConfigModel(text));
+  }
+}
+
+TEST(PenaltyDocument, HtmlColours) {
+  struct Case {
+    const char* text;
+    std::optional<Terrace::Vector4> expected;
+  };
+  const Case cases[] = {
+      {"#0B4F57", Terrace::Vector4{11 / 255.0f, 79 / 255.0f, 87 / 255.0f, 1}},
+      {"#0b4f5780", Terrace::Vector4{11 / 255.0f, 79 / 255.0f, 87 / 255.0f, 128 / 255.0f}},
+      {"#F00", Terrace::Vector4{1, 0, 0, 1}},
+      {"#F008", Terrace::Vector4{1, 0, 0, 136 / 255.0f}},
+      {"Teal", Terrace::Vector4{0, 128 / 255.0f, 128 / 255.0f, 1}},
+      {"#12345", std::nullopt},
+      {"#GG0000", std::nullopt},
+      {"0B4F57", std::nullopt},
+      {"", std::nullopt},
+      {"club-green", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = ParseHtmlColor(c.text);
+    ASSERT_EQ(got.has_value(), c.expected.has_value());
+    if (got) {
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR((*got)[i], (*c.expected)[i], 1e-6f);
+    }
+  }
+}
+
+TEST(PenaltyScore, TheBodyHasTheServicesExactSpacingAndTheSignatureItsFieldOrder) {
+  const auto s = BuildScoreSubmission("Ana", "Garc\"ía", " ana@example.com ", "0f8a3c1e-5b2d-4e7f-9a6b-1c2d3e4f5a6b",
+                                      1, "marisma_2024", "SECRET", "http://h/penalty/score", 1700000000);
+  EXPECT_EQ(s.userName, "A Garc\"ía");
+  EXPECT_EQ(s.body,
+            "{\"user\": {\"userName\":\"A Garc\\\"ía\",\"userEmail\":\"ana@example.com\","
+            "\"sessionId\":\"0f8a3c1e-5b2d-4e7f-9a6b-1c2d3e4f5a6b\",\"score\":{\"score\":\"1\","
+            "\"targetName\":\"marisma_2024\",\"valid\": 1}}}");
+  EXPECT_EQ(s.ts, "1700000000");
+  // The e-mail as stored (untrimmed); the accented letter signed as "?".
+  EXPECT_EQ(s.sign, Terrace::Sha512Hex("A Garc\"?a ana@example.com 0f8a3c1e-5b2d-4e7f-9a6b-1c2d3e4f5a6b1"
+                                       "marisma_2024SECRET1700000000"));
+  EXPECT_EQ(s.sign.size(), 128u);
+  EXPECT_EQ(s.url, "http://h/penalty/score?ts=1700000000&sign=" + s.sign);
+}
+
+TEST(PenaltyScore, TheUserNameTakesTheFirstWholeCharacter) {
+  EXPECT_EQ(SubmittedUserName("Álvaro", "Núñez"), "Á Núñez");
+  EXPECT_EQ(SubmittedUserName("###", "###"), "# ###");
+  EXPECT_EQ(SubmittedUserName("", "Solo"), " Solo");
+  EXPECT_EQ(GetSHA512_Managed("Á"), Terrace::Sha512Hex("?"));
+}
+
+TEST(PenaltyLeaderboard, TheMonthlyUrlAppendsToTheWholeUrl) {
+  EXPECT_EQ(LeaderboardUrl("http://h/penalty/leaderboard", false), "http://h/penalty/leaderboard");
+  EXPECT_EQ(LeaderboardUrl("http://h/penalty/leaderboard", true), "http://h/penalty/leaderboard_monthly");
+  EXPECT_EQ(LeaderboardUrl("http://h/board.json", true), "http://h/board.json_monthly");
+  EXPECT_EQ(LeaderboardUrl("http://h/board?club=7", true), "http://h/board?club=7_monthly");
+}
+
+TEST(PenaltyLeaderboard, RowNamesKeepAtMostTwoWords) {
+  EXPECT_EQ(LeaderboardRowName(0, "A B C"), "1. A B");
+  EXPECT_EQ(LeaderboardRowName(0, "Zidane"), "1. Zidane");
+  EXPECT_EQ(LeaderboardRowName(9, "L Ortega"), "10. L Ortega");
+  EXPECT_EQ(LeaderboardRowName(2, ""), "3. ");
+}
