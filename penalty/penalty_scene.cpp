@@ -245,13 +245,13 @@ void BuildPenaltyScene(Player& player) {
   mediater.pausePanel = &pause;
   Ui::MakePanel(pause, "Dim", kDim);
   mediater.pauseBg = &ImageSlot(pause, "pauseBg", {0.5f, 0.5f}, {900, 1000}, {0, 60});
-  ui.PauseScoreText = &Label(pause, "PauseScoreText", "0", 90, {0.5f, 0.5f}, {600, 120}, {0, 120});
+  ui.PauseScoreText = &Label(pause, "PauseScoreText", "0", 90, {0.5f, 0.5f}, {600, 120}, {0, 150});
   mediater.resumeButton =
-      &ButtonSlot(pause, "resumeButton", {0.5f, 0.5f}, {440, 140}, {0, -80}, [](UIManager& u) { u.ResumeGame(); });
+      &ButtonSlot(pause, "resumeButton", {0.5f, 0.5f}, {420, 130}, {0, 10}, [](UIManager& u) { u.ResumeGame(); });
   mediater.pauseRestartButton =
-      &ButtonSlot(pause, "pauseRestartButton", {0.5f, 0.5f}, {440, 140}, {0, -240}, [](UIManager& u) { u.RestartGame(); });
+      &ButtonSlot(pause, "pauseRestartButton", {0.5f, 0.5f}, {420, 130}, {0, -135}, [](UIManager& u) { u.RestartGame(); });
   mediater.pauseExitButton =
-      &ButtonSlot(pause, "pauseExitButton", {0.5f, 0.5f}, {440, 140}, {0, -400}, [](UIManager& u) { u.ExitToMenu(); });
+      &ButtonSlot(pause, "pauseExitButton", {0.5f, 0.5f}, {420, 130}, {0, -280}, [](UIManager& u) { u.ExitToMenu(); });
 
   // Game over.
   GameObject& over = MakePanelObject(c, "gameOverPanel", PanelType::GameOver);
@@ -259,13 +259,13 @@ void BuildPenaltyScene(Player& player) {
   ui.GameOverPanel = &over;
   Ui::MakePanel(over, "Dim", kDim);
   mediater.gameOverBg = &ImageSlot(over, "gameOverBg", {0.5f, 0.5f}, {900, 1100}, {0, 80});
-  Label(over, "GameOverCaption", "GOLES", 36, {0.5f, 0.5f}, {600, 60}, {0, 250}, kStyle.muted);
-  ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 140, {0.5f, 0.5f}, {600, 170}, {0, 140});
-  mediater.gameOverRestartButton = &ButtonSlot(over, "gameOverRestartButton", {0.5f, 0.5f}, {440, 140}, {0, -90},
+  Label(over, "GameOverCaption", "GOLES", 36, {0.5f, 0.5f}, {600, 60}, {0, 290}, kStyle.muted);
+  ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 140, {0.5f, 0.5f}, {600, 170}, {0, 180});
+  mediater.gameOverRestartButton = &ButtonSlot(over, "gameOverRestartButton", {0.5f, 0.5f}, {420, 130}, {0, -20},
                                                [](UIManager& u) { u.RestartGame(); });
-  mediater.gameOverExitButton = &ButtonSlot(over, "gameOverExitButton", {0.5f, 0.5f}, {440, 140}, {0, -250},
+  mediater.gameOverExitButton = &ButtonSlot(over, "gameOverExitButton", {0.5f, 0.5f}, {420, 130}, {0, -165},
                                             [](UIManager& u) { u.ExitToMenu(); });
-  Button& toShare = KitButton(over, "shareButton", "COMPARTIR", {0.5f, 0.5f}, {440, 120}, {0, -410}, false, nullptr);
+  Button& toShare = KitButton(over, "shareButton", "COMPARTIR", {0.5f, 0.5f}, {440, 120}, {0, -600}, false, nullptr);
   toShare.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::Share;
 
   // Leaderboard: two tabs over a recycling list.
