@@ -240,18 +240,18 @@ void BuildPenaltyScene(Player& player) {
   mediater.tutorialPauseButton =
       &IconSlot(tutorial, "tutorialPauseButton", {1, 1}, {130, 130}, {-110, -100}, [](UIManager& u) { u.PauseGame(); });
 
-  // Pause.
+  // Pause: the card's crest sits at its foot, so the way out goes below the card.
   GameObject& pause = MakePanelObject(c, "pausePanel", PanelType::Pause);
   mediater.pausePanel = &pause;
   Ui::MakePanel(pause, "Dim", kDim);
   mediater.pauseBg = &ImageSlot(pause, "pauseBg", {0.5f, 0.5f}, {900, 1000}, {0, 60});
   ui.PauseScoreText = &Label(pause, "PauseScoreText", "0", 90, {0.5f, 0.5f}, {600, 120}, {0, 150});
   mediater.resumeButton =
-      &ButtonSlot(pause, "resumeButton", {0.5f, 0.5f}, {420, 130}, {0, 10}, [](UIManager& u) { u.ResumeGame(); });
+      &ButtonSlot(pause, "resumeButton", {0.5f, 0.5f}, {420, 130}, {0, 20}, [](UIManager& u) { u.ResumeGame(); });
   mediater.pauseRestartButton =
-      &ButtonSlot(pause, "pauseRestartButton", {0.5f, 0.5f}, {420, 130}, {0, -135}, [](UIManager& u) { u.RestartGame(); });
+      &ButtonSlot(pause, "pauseRestartButton", {0.5f, 0.5f}, {420, 130}, {0, -125}, [](UIManager& u) { u.RestartGame(); });
   mediater.pauseExitButton =
-      &ButtonSlot(pause, "pauseExitButton", {0.5f, 0.5f}, {420, 130}, {0, -280}, [](UIManager& u) { u.ExitToMenu(); });
+      &ButtonSlot(pause, "pauseExitButton", {0.5f, 0.5f}, {420, 130}, {0, -540}, [](UIManager& u) { u.ExitToMenu(); });
 
   // Game over.
   GameObject& over = MakePanelObject(c, "gameOverPanel", PanelType::GameOver);
@@ -261,11 +261,11 @@ void BuildPenaltyScene(Player& player) {
   mediater.gameOverBg = &ImageSlot(over, "gameOverBg", {0.5f, 0.5f}, {900, 1100}, {0, 80});
   Label(over, "GameOverCaption", "GOLES", 36, {0.5f, 0.5f}, {600, 60}, {0, 290}, kStyle.muted);
   ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 140, {0.5f, 0.5f}, {600, 170}, {0, 180});
-  mediater.gameOverRestartButton = &ButtonSlot(over, "gameOverRestartButton", {0.5f, 0.5f}, {420, 130}, {0, -20},
+  mediater.gameOverRestartButton = &ButtonSlot(over, "gameOverRestartButton", {0.5f, 0.5f}, {420, 130}, {0, -30},
                                                [](UIManager& u) { u.RestartGame(); });
-  mediater.gameOverExitButton = &ButtonSlot(over, "gameOverExitButton", {0.5f, 0.5f}, {420, 130}, {0, -165},
+  mediater.gameOverExitButton = &ButtonSlot(over, "gameOverExitButton", {0.5f, 0.5f}, {420, 130}, {0, -570},
                                             [](UIManager& u) { u.ExitToMenu(); });
-  Button& toShare = KitButton(over, "shareButton", "COMPARTIR", {0.5f, 0.5f}, {440, 120}, {0, -600}, false, nullptr);
+  Button& toShare = KitButton(over, "shareButton", "COMPARTIR", {0.5f, 0.5f}, {420, 120}, {0, -175}, false, nullptr);
   toShare.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::Share;
 
   // Leaderboard: two tabs over a recycling list.
