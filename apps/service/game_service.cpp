@@ -22,6 +22,11 @@ Status GameService::Start() {
   if (!db) return Error{db.ErrorText()};
   database_ = std::move(db).Value();
 
+  // A club screen fetches forty pictures at once over kept-alive connections, each of
+  // which holds a worker while it is open: enough workers, and idle connections let go.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server_.set_keep_alive_timeout(2);
+
   // Content last: routes registered by features come first.
   server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { ServeContent(req, res); });
   if (config_.logRequests) {
