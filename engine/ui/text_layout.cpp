@@ -25,7 +25,8 @@ TextLayout LayoutText(GlyphAtlas& atlas, std::u32string_view text, const TextSet
   const float maxWidthPx = rect.width / k + 0.5f;
   const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap;
 
-  // Pen advance of each character in atlas pixels, kerning with the previous one.
+  // Pen advance of each character in atlas pixels; a pair's kerning moves the second
+  // character, so it belongs to the first one's advance.
   std::vector<float> advance(static_cast<size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
     const char32_t c = text[static_cast<size_t>(i)];
@@ -35,7 +36,7 @@ TextLayout LayoutText(GlyphAtlas& atlas, std::u32string_view text, const TextSet
     if (!g.found) ++out.missingGlyphs;
     advance[static_cast<size_t>(i)] = g.advance * (c == U'\t' ? 4.0f : 1.0f);
     if (i > 0 && text[static_cast<size_t>(i - 1)] != U'\n')
-      advance[static_cast<size_t>(i)] += atlas.Kerning(text[static_cast<size_t>(i - 1)], shown);
+      advance[static_cast<size_t>(i - 1)] += atlas.Kerning(text[static_cast<size_t>(i - 1)], shown);
   }
 
   // Lines as character spans.

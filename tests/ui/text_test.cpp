@@ -70,6 +70,22 @@ TEST_F(TextLayoutTest, LatinAccentsHaveGlyphsOfTheirOwn) {
   EXPECT_EQ(Lay(U"a\u4E2Db", wide).missingGlyphs, 1);  // no CJK in DejaVu Sans
 }
 
+// Kerning tightens the gap between a pair, so it moves the second character and
+// nothing after it: "LT" kerns in DejaVu Sans, "TI" does not.
+TEST_F(TextLayoutTest, KerningMovesTheSecondCharacterOfItsPair) {
+  const float kLT = atlas.Kerning(U'L', U'T');
+  ASSERT_LT(kLT, 0) << "the font kerns L and T";
+  ASSERT_EQ(atlas.Kerning(U'T', U'I'), 0);
+  TextSettings s = settings;
+  s.horizontalOverflow = HorizontalWrapMode::Overflow;
+  const TextLayout lti = LayoutText(atlas, U"LTI", s, wide, 1);
+  const TextLayout l = LayoutText(atlas, U"L", s, wide, 1);
+  const TextLayout t = LayoutText(atlas, U"T", s, wide, 1);
+  ASSERT_GE(lti.caret.size(), 3u);
+  EXPECT_NEAR(lti.caret[1].x - lti.caret[0].x, l.size.x + kLT, 0.51f);
+  EXPECT_NEAR(lti.caret[2].x - lti.caret[1].x, t.size.x, 0.51f);
+}
+
 TEST_F(TextLayoutTest, LineBreaksStackLinesOneLineHeightApart) {
   const TextLayout layout = Lay(U"ab\ncd\n\nef", wide);
   ASSERT_EQ(layout.lines.size(), 4u);
