@@ -66,10 +66,26 @@ void FacingQuad(MeshKit& k, Vector3 a, Vector3 b, Vector3 c, Vector3 d, const Ve
   FacingQuad(k, a, b, c, d, towards, sub, {color, color, color, color}, uv0, uv1);
 }
 
+// Painted lines are strips three times their width whose middle third is paint (a
+// mipmapped profile across them), so far lines seen edge-on fade instead of breaking up.
+constexpr float kStripWidth = 3 * kLineWidth;
+
+std::shared_ptr<Texture> LineProfile() {
+  std::vector<uint8_t> rgba(16 * 4, 255);
+  for (int x = 0; x < 16; ++x) {
+    const float d = std::fabs(float(x) + 0.5f - 8) - 8.0f / 3;
+    rgba[static_cast<size_t>(x * 4 + 3)] = static_cast<uint8_t>(std::lround(std::clamp(0.5f - d, 0.0f, 1.0f) * 255));
+  }
+  auto t = std::make_shared<Texture>(16, 1, std::move(rgba));
+  t->wrapMode = WrapMode::Clamp;
+  t->filterMode = FilterMode::Trilinear;
+  return t;
+}
+
 // A painted strip on the ground from p to q (x, z).
-void Line(MeshKit& k, Vector2 p, Vector2 q, float width = kLineWidth) {
+void Line(MeshKit& k, Vector2 p, Vector2 q) {
   const Vector2 d = glm::normalize(q - p);
-  const Vector2 n = Vector2{-d.y, d.x} * (width * 0.5f);
+  const Vector2 n = Vector2{-d.y, d.x} * (kStripWidth * 0.5f);
   auto at = [](Vector2 v) { return Vector3{v.x, kLineY, v.y}; };
   FacingQuad(k, at(p - n), at(q - n), at(q + n), at(p + n), {0, 1, 0});
 }
@@ -80,11 +96,12 @@ void Arc(MeshKit& k, Vector2 center, float radius, float fromDegrees, float toDe
     const float a = deg * Math::Deg2Rad;
     return Vector3{center.x + r * std::sin(a), kLineY, center.y - r * std::cos(a)};
   };
-  const float r0 = radius - kLineWidth * 0.5f, r1 = radius + kLineWidth * 0.5f;
+  const float r0 = radius - kStripWidth * 0.5f, r1 = radius + kStripWidth * 0.5f;
   for (int i = 0; i < segments; ++i) {
     const float a0 = fromDegrees + (toDegrees - fromDegrees) * float(i) / float(segments);
     const float a1 = fromDegrees + (toDegrees - fromDegrees) * float(i + 1) / float(segments);
-    FacingQuad(k, point(a0, r0), point(a0, r1), point(a1, r1), point(a1, r0), {0, 1, 0});
+    // Along the arc from a to b, across it from b to c: the profile runs across.
+    FacingQuad(k, point(a0, r0), point(a1, r0), point(a1, r1), point(a0, r1), {0, 1, 0});
   }
 }
 
@@ -133,7 +150,7 @@ GameObject& BuildGrass(GameObject& root, const StadiumLook& look) {
   ground.material.bounciness = 0.45f;
   ground.material.friction = 0.7f;
 
-  MeshKit lines(1);
+  MeshKit lines(1), spots(1);
   const float hw = Size::kPitchWidth / 2, ga = Size::kGoalAreaWidth / 2, pa = Size::kPenaltyAreaWidth / 2;
   Line(lines, {-hw, 0}, {hw, 0});
   Line(lines, {-hw, 0}, {-hw, -Size::kHalfLength});
@@ -145,15 +162,19 @@ GameObject& BuildGrass(GameObject& root, const StadiumLook& look) {
   Line(lines, {-pa, -Size::kPenaltyAreaDepth}, {pa, -Size::kPenaltyAreaDepth});
   Line(lines, {-pa, 0}, {-pa, -Size::kPenaltyAreaDepth});
   Line(lines, {pa, 0}, {pa, -Size::kPenaltyAreaDepth});
-  Spot(lines, {0, -Size::kPenaltySpot}, 0.12f);
+  Spot(spots, {0, -Size::kPenaltySpot}, 0.12f);
   // The arc outside the area: 9.15 m round the spot, where it lies beyond 16.5 m.
   const float arc = std::acos((Size::kPenaltyAreaDepth - Size::kPenaltySpot) / 9.15f) * Math::Rad2Deg;
   Arc(lines, {0, -Size::kPenaltySpot}, 9.15f, -arc, arc, 24);
   Arc(lines, {0, -Size::kHalfLength}, 9.15f, -180, 180, 64);
-  Spot(lines, {0, -Size::kHalfLength}, 0.12f);
+  Spot(spots, {0, -Size::kHalfLength}, 0.12f);
   Arc(lines, {-hw, 0}, 1, 90, 180, 8);
   Arc(lines, {hw, 0}, 1, 180, 270, 8);
-  Show(Child(o, "Lines"), lines.Build("Lines"), {LitMaterial("Lines", {0.80f, 0.82f, 0.80f, 1})});
+  const Vector4 paint{0.80f, 0.82f, 0.80f, 1};
+  auto lineMaterial = LitMaterial("Lines", paint, LineProfile());
+  lineMaterial->renderMode = RenderMode::Transparent;
+  Show(Child(o, "Lines"), lines.Build("Lines"), {lineMaterial});
+  Show(Child(o, "Spots"), spots.Build("Spots"), {LitMaterial("Spots", paint)});
   return o;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "engine/anim/animator.h"
 #include "engine/core/player.h"
 #include "engine/render/gl_renderer.h"
 #include "penalty/stadium/stadium.h"
@@ -26,12 +27,14 @@ struct Shot {
   const char* name;
   Vector3 ball;
   bool wall;  // a free kick: four defenders 11 m in front of the ball
+  float dive = -1;  // >= 0: the keeper dives to the top corner on its left, seconds into it
+  int width = 450, height = 800;
 };
 
 std::shared_ptr<Texture> Render(GlRenderer& renderer, const Shot& shot) {
   Terrace::Testing::TestPlayer tp{0.008};
-  tp->screen().width = 450;
-  tp->screen().height = 800;
+  tp->screen().width = shot.width;
+  tp->screen().height = shot.height;
   StadiumHandles s;
   tp->scenes().Register(0, "Stadium", [&](Player& p) { s = BuildStadium(p, p.CreateObject("Pitch"), StadiumLook{}); });
   tp.Boot();
@@ -48,6 +51,18 @@ std::shared_ptr<Texture> Render(GlRenderer& renderer, const Shot& shot) {
     }
   }
   tp.RunFrames(30);  // the animators settle into their stances
+  if (shot.dive >= 0) {
+    Animator& keeper = *s.keeperParts.animator.Get();
+    keeper.SetFloat("direction", 1);
+    keeper.SetFloat("height", 1);
+    keeper.Play("save", 0, 0);
+    keeper.Advance(shot.dive);
+    keeper.SetEnabled(false);  // hold the pose for the picture
+    s.ball->transform().SetPosition({2.2f, 2.1f, -0.8f});
+    s.ballBody->isKinematic = true;
+    tp.RunFrames(1);  // the shadows follow
+  }
+  if (shot.width > shot.height) s.mainCamera->fieldOfView = 30;
   renderer.RenderFrame(tp.player(), {});
   auto pixels = renderer.ReadPixels(nullptr);
   EXPECT_TRUE(pixels) << pixels.ErrorText();
@@ -62,7 +77,12 @@ TEST(StadiumRender, FromBehindTheBallTheGoalKeeperAndCrowdLookTheirPart) {
   ASSERT_TRUE(created) << created.ErrorText();
   std::unique_ptr<GlRenderer> renderer = std::move(created).Value();
 
-  const Shot shots[] = {{"stadium_spot_20", {0, 0, -20}, false}, {"stadium_free_kick", {-9, 0, -17}, true}};
+  const Shot shots[] = {
+      {"stadium_spot_20", {0, 0, -20}, false},
+      {"stadium_free_kick", {-9, 0, -17}, true},
+      {"stadium_keeper_dive", {0, 0, -9}, false, 0.5f},
+      {"stadium_landscape", {-9, 0, -17}, false, -1, 800, 450},
+  };
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.name);
     auto frame = Render(*renderer, shot);
