@@ -16,210 +16,40 @@
 
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
+#include "common/documents/json.h"
+#include "penalty/leaderboard.h"
 #include "platform/digests.h"
 
 namespace Terrace::Service {
 
 namespace {
 
-// A small JSON reader for the score body (objects, arrays, strings, numbers, literals).
-struct JsonNode {
-  enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
-  bool boolean = false;
-  double number = 0;
-  std::string text;
-  std::vector<JsonNode> items;
-  std::vector<std::pair<std::string, JsonNode>> members;
-
-  const JsonNode* Member(std::string_view key) const {
-    for (const auto& [k, v] : members)
-      if (k == key) return &v;
-    return nullptr;
-  }
+// The score body as the game sends it; every field is required.
+struct SubmittedScore {
+  std::optional<std::string> score;  // the points, as text
+  std::optional<std::string> targetName;
 };
+TERRACE_JSON_RECORD(SubmittedScore, score, targetName)
 
-class JsonReader {
- public:
-  explicit JsonReader(std::string_view text) : s_(text) {}
-  std::optional<JsonNode> Document() {
-    auto node = Value(0);
-    Space();
-    if (!node || i_ != s_.size()) return std::nullopt;
-    return node;
-  }
-
- private:
-  void Space() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
-  }
-  bool Eat(char c) {
-    Space();
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-  static void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  std::optional<uint32_t> Hex4() {
-    if (i_ + 4 > s_.size()) return std::nullopt;
-    uint32_t v = 0;
-    auto [p, ec] = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, v, 16);
-    if (ec != std::errc() || p != s_.data() + i_ + 4) return std::nullopt;
-    i_ += 4;
-    return v;
-  }
-  std::optional<std::string> String() {
-    if (!Eat('"')) return std::nullopt;
-    std::string out;
-    while (i_ < s_.size()) {
-      const char c = s_[i_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (i_ >= s_.size()) return std::nullopt;
-      const char e = s_[i_++];
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          auto cp = Hex4();
-          if (!cp) return std::nullopt;
-          if (*cp >= 0xD800 && *cp < 0xDC00 && i_ + 1 < s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
-            i_ += 2;
-            auto low = Hex4();
-            if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
-            *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
-          }
-          AppendUtf8(out, *cp);
-          break;
-        }
-        default: return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-  std::optional<JsonNode> Value(int depth) {
-    if (depth > 32) return std::nullopt;
-    Space();
-    if (i_ >= s_.size()) return std::nullopt;
-    JsonNode node;
-    const char c = s_[i_];
-    if (c == '{') {
-      ++i_;
-      node.kind = JsonNode::Kind::Object;
-      if (Eat('}')) return node;
-      do {
-        auto key = String();
-        if (!key || !Eat(':')) return std::nullopt;
-        auto value = Value(depth + 1);
-        if (!value) return std::nullopt;
-        node.members.emplace_back(std::move(*key), std::move(*value));
-      } while (Eat(','));
-      if (!Eat('}')) return std::nullopt;
-      return node;
-    }
-    if (c == '[') {
-      ++i_;
-      node.kind = JsonNode::Kind::Array;
-      if (Eat(']')) return node;
-      do {
-        auto value = Value(depth + 1);
-        if (!value) return std::nullopt;
-        node.items.push_back(std::move(*value));
-      } while (Eat(','));
-      if (!Eat(']')) return std::nullopt;
-      return node;
-    }
-    if (c == '"') {
-      auto text = String();
-      if (!text) return std::nullopt;
-      node.kind = JsonNode::Kind::String;
-      node.text = std::move(*text);
-      return node;
-    }
-    for (auto [word, kind, value] : {std::tuple{"true", JsonNode::Kind::Bool, true},
-                                     std::tuple{"false", JsonNode::Kind::Bool, false},
-                                     std::tuple{"null", JsonNode::Kind::Null, false}}) {
-      const std::string_view w(word);
-      if (s_.substr(i_, w.size()) == w) {
-        i_ += w.size();
-        node.kind = kind;
-        node.boolean = value;
-        return node;
-      }
-    }
-    const size_t start = i_;
-    while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '-' || s_[i_] == '+' ||
-                              s_[i_] == '.' || s_[i_] == 'e' || s_[i_] == 'E'))
-      ++i_;
-    if (start == i_) return std::nullopt;
-    double v = 0;
-    auto [p, ec] = std::from_chars(s_.data() + start, s_.data() + i_, v);
-    if (ec != std::errc() || p != s_.data() + i_) return std::nullopt;
-    node.kind = JsonNode::Kind::Number;
-    node.number = v;
-    return node;
-  }
-
-  std::string_view s_;
-  size_t i_ = 0;
+struct SubmittedUser {
+  std::optional<std::string> userName, userEmail, sessionId;
+  SubmittedScore score;
 };
+TERRACE_JSON_RECORD(SubmittedUser, userName, userEmail, sessionId, score)
 
-void AppendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
+struct SubmittedBody {
+  SubmittedUser user;
+};
+TERRACE_JSON_RECORD(SubmittedBody, user)
+
+struct ErrorBody {
+  std::string error;
+};
+TERRACE_JSON_RECORD(ErrorBody, error)
 
 void Refuse(httplib::Response& res, int status, std::string_view error) {
   res.status = status;
-  std::string body = "{\"error\":";
-  AppendQuoted(body, error);
-  body += "}";
-  res.set_content(body, "application/json");
+  res.set_content(Json::Write(ErrorBody{std::string(error)}), "application/json");
 }
 
 std::string IsoTime(long long seconds) {
@@ -299,8 +129,7 @@ std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
   std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second->last > b.second->last; });
 
   constexpr size_t kMaxUsers = 100;
-  std::string out = "{\"scores\":[";
-  bool firstBoard = true;
+  Penalty::LeaderBoardData document;
   for (auto& [target, board] : ordered) {
     std::vector<const SessionRow*> users;
     for (const auto& [player, row] : board->best) users.push_back(&row);
@@ -309,45 +138,19 @@ std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
       return a->last < b->last;
     });
     if (users.size() > kMaxUsers) users.resize(kMaxUsers);
-    const std::string start = IsoTime(monthly ? periodStart : board->first);
-    const std::string end = IsoTime(monthly ? periodEnd - 1 : board->last);
-    if (!firstBoard) out += ',';
-    firstBoard = false;
-    out += "{\"targetName\":";
-    AppendQuoted(out, target);
-    out += ",\"score\":" + std::to_string(users.empty() ? 0 : users.front()->score);
-    out += ",\"sessionStart\":";
-    AppendQuoted(out, start);
-    out += ",\"sessionEnd\":";
-    AppendQuoted(out, end);
-    out += ",\"users\":[";
-    for (size_t i = 0; i < users.size(); ++i) {
-      const SessionRow& u = *users[i];
-      if (i) out += ',';
-      out += "{\"userName\":";
-      AppendQuoted(out, u.userName);
-      out += ",\"sessionId\":";
-      AppendQuoted(out, u.sessionId);
-      out += ",\"score\":{\"score\":" + std::to_string(u.score) + ",\"targetName\":";
-      AppendQuoted(out, u.target);
-      out += ",\"sessionId\":";
-      AppendQuoted(out, u.sessionId);
-      out += ",\"sessionStart\":";
-      AppendQuoted(out, IsoTime(u.first));
-      out += ",\"sessionEnd\":";
-      AppendQuoted(out, IsoTime(u.last));
-      out += "}}";
+    Penalty::Score& score = document.scores.emplace_back();
+    score.targetName = target;
+    score.score = users.empty() ? 0 : static_cast<int>(users.front()->score);
+    score.sessionStart = IsoTime(monthly ? periodStart : board->first);
+    score.sessionEnd = IsoTime(monthly ? periodEnd - 1 : board->last);
+    for (const SessionRow* u : users) {
+      Penalty::LeaderBoardUser& user = score.users.emplace_back();
+      user.userName = u->userName;
+      user.sessionId = u->sessionId;
+      user.score = {static_cast<int>(u->score), u->target, u->sessionId, IsoTime(u->first), IsoTime(u->last)};
     }
-    out += "]}";
   }
-  out += "]}";
-  return out;
-}
-
-const std::string* StringMember(const JsonNode* object, std::string_view key) {
-  if (!object) return nullptr;
-  const JsonNode* v = object->Member(key);
-  return v && v->kind == JsonNode::Kind::String ? &v->text : nullptr;
+  return Json::Write(document);
 }
 
 }  // namespace
@@ -377,14 +180,14 @@ void RegisterPenaltyRoutes(GameService& service) {
                                                                             httplib::Response& res) {
     const std::string ticket = req.get_header_value("X-Quillon-Ticket");
     if (ticket.empty()) return Refuse(res, 401, "missing ticket");
-    auto body = JsonReader(req.body).Document();
-    const JsonNode* user = body ? body->Member("user") : nullptr;
-    const JsonNode* score = user ? user->Member("score") : nullptr;
-    const std::string* userName = StringMember(user, "userName");
-    const std::string* userEmail = StringMember(user, "userEmail");
-    const std::string* sessionId = StringMember(user, "sessionId");
-    const std::string* points = StringMember(score, "score");
-    const std::string* targetName = StringMember(score, "targetName");
+    const auto body = Json::Parse<SubmittedBody>(req.body);
+    if (!body) return Refuse(res, 400, "bad body");
+    const SubmittedUser& u = body->user;
+    const auto& userName = u.userName;
+    const auto& userEmail = u.userEmail;
+    const auto& sessionId = u.sessionId;
+    const auto& points = u.score.score;
+    const auto& targetName = u.score.targetName;
     if (!userName || !userEmail || !sessionId || !points || !targetName) return Refuse(res, 400, "bad body");
     // The client signs the ASCII form of its fields (other characters as "?").
     const std::string fields = ToAscii(*userName + *userEmail + *sessionId + *points + *targetName);
