@@ -16,10 +16,13 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
+#include "engine/physics/physics_world.h"
+#include "penalty/ball_target.h"
 #include "penalty/camera_manager.h"
 #include "penalty/game_logic.h"
 #include "penalty/goal_determine.h"
 #include "penalty/goal_keeper.h"
+#include "penalty/goal_keeper_clone.h"
 #include "penalty/leaderboard.h"
 #include "penalty/mediater.h"
 #include "penalty/panels.h"
@@ -29,6 +32,7 @@
 #include "penalty/shoot.h"
 #include "penalty/shot_auto_reset.h"
 #include "penalty/slow_motion.h"
+#include "penalty/smooth_look_at.h"
 #include "penalty/sound_manager.h"
 #include "penalty/sound_system.h"
 #include "penalty/ui_manager.h"
@@ -131,6 +135,68 @@ Button& KitButton(GameObject& parent, const std::string& name, const std::string
   return button;
 }
 
+// The pitch side: physics, the ball in its frame facing the goal, the judge with its
+// markers, the predicted crossing point on the keeper's plane, the keeper with its clone,
+// the wall, slow motion and the camera rig, wired together.
+void BuildShootingKit(Player& player, GameLogic& logic) {
+  if (!player.services().Find<PhysicsWorld>()) InstallPhysics(player);
+  player.time().fixedDeltaTime = 0.008f;
+
+  GameObject& kit = player.CreateObject("ShootingKit");
+  GameObject& ballParent = kit.CreateChild("BallParent");
+  GameObject& ball = ballParent.CreateChild("Ball");
+  ball.tag = "Ball";
+  ShootAI& shooter = ball.AddComponent<ShootAI>();
+
+  GoalDetermine& judge = kit.CreateChild("GoalDetermine").AddComponent<GoalDetermine>();
+  SetUpGoalMarkers(judge);
+  judge._ball = &ball;
+  judge._poleLeft = judge._pointLeft.Get();
+  judge._poleRight = judge._pointRight.Get();
+  judge.SetCornerMarkersActive(false);
+
+  // The crossing point: the keeper's plane half a metre in front of the line, its normal +z.
+  GameObject& target = kit.CreateChild("BallTarget");
+  BallTarget& ballTarget = target.AddComponent<BallTarget>();
+  GameObject& endPoint = kit.CreateChild("EndPoint");
+  endPoint.transform().SetPosition({0, 0, -0.5f});
+  endPoint.transform().SetEulerAngles({90, 0, 0});
+  ballTarget._endPoint = &endPoint;
+  ballTarget._ball = &ball;
+  shooter._ballTarget = &target;
+
+  GameObject& keeper = kit.CreateChild("GoalKeeper");
+  GoalKeeper& goalKeeper = keeper.AddComponent<GoalKeeper>();
+  keeper.AddComponent<GoalKeeperLevel>();
+  keeper.AddComponent<GoalKeeperHorizontalFly>();
+  keeper.transform().SetEulerAngles({0, 180, 0});  // facing the shooter
+  goalKeeper._ball = &ball;
+  goalKeeper._ballTarget = &target;
+  goalKeeper._endPoint = &endPoint;
+  shooter._goalKeeper = &keeper;
+  logic.GoalKeeperObject = &keeper;
+  GoalKeeperClone& clone = kit.CreateChild("GoalKeeperClone").AddComponent<GoalKeeperClone>();
+  clone._pointLeft = judge._poleLeft.Get();
+  clone._pointRight = judge._poleRight.Get();
+
+  Wall& wall = kit.CreateChild("Wall").AddComponent<Wall>();
+  wall._poleLeft = judge._poleLeft.Get();
+  wall._poleRight = judge._poleRight.Get();
+  kit.CreateChild("SlowMotion").AddComponent<SlowMotion>();
+
+  GameObject& rig = kit.CreateChild("CameraManager");
+  CameraManager& cameras = rig.AddComponent<CameraManager>();
+  GameObject& cameraObject = rig.CreateChild("Main Camera");
+  cameraObject.tag = "MainCamera";
+  Camera& camera = cameraObject.AddComponent<Camera>();
+  camera.backgroundColor = kStyle.background;
+  cameraObject.AddComponent<SmoothLookAt>();
+  cameraObject.transform().SetLocalPosition({0, 1.6f, -26});
+  cameras._cameraMain = &cameraObject;
+  cameras._camerasMain.push_back(&camera);
+  cameras._ball = &ball;
+}
+
 }  // namespace
 
 void BuildPenaltyScene(Player& player) {
@@ -159,27 +225,9 @@ void BuildPenaltyScene(Player& player) {
     mediater.stadiumLogos.push_back(&skin.CreateChild("stadiumLogo" + std::to_string(i)).AddComponent<ServerLoadImage>());
   mediater.audience = &skin.CreateChild("audience").AddComponent<ServerLoadImage>();
 
-  // The shooting kit's hooks: the ball and its shooter, the goal judge, the keeper, the
-  // wall, slow motion and the camera rig.
-  GameObject& kit = player.CreateObject("ShootingKit");
-  GameObject& ball = kit.CreateChild("Ball");
-  ball.tag = "Ball";
-  ball.AddComponent<ShootAI>();
-  kit.CreateChild("GoalDetermine").AddComponent<GoalDetermine>();
-  GameObject& keeper = kit.CreateChild("GoalKeeper");
-  keeper.AddComponent<GoalKeeper>();
-  keeper.AddComponent<GoalKeeperLevel>();
-  keeper.AddComponent<GoalKeeperHorizontalFly>();
-  logic.GoalKeeperObject = &keeper;
-  kit.CreateChild("Wall").AddComponent<Wall>();
-  kit.CreateChild("SlowMotion").AddComponent<SlowMotion>();
-  GameObject& rig = kit.CreateChild("CameraManager");
-  rig.AddComponent<CameraManager>();
-  GameObject& cameraObject = rig.CreateChild("Main Camera");
-  cameraObject.tag = "MainCamera";
-  Camera& camera = cameraObject.AddComponent<Camera>();
-  camera.backgroundColor = kStyle.background;
-  cameraObject.transform().SetLocalPosition({0, 1.6f, -26});
+  // The shooting kit: the ball and its shooter, the goal judge, the keeper, the wall, slow
+  // motion and the camera rig, on a physics world stepping every 8 ms.
+  BuildShootingKit(player, logic);
 
   Canvas& canvas = Ui::MakeCanvas(player, "PenaltyCanvas", 0);
   GameObject& c = canvas.gameObject();

@@ -1,19 +1,32 @@
-// The shooter's side that the game flow drives: `Shoot` places the ball on its spot for
-// each turn (reset), switches touch input and the crowd, carries the tutorial flag, and
-// raises the shot's events. It lives on the ball's object. The swipe, the launch and the
-// steering in flight are added behind these operations; the game scene's shooter is a
-// `ShootAI`, which also clears its own-shot flag on every reset.
+// The shooter: lives on the ball's object and turns an upward swipe on the screen into the
+// ball's launch (aimed at the point the finger's ray hits on the ground), lets the finger
+// bend the ball during the first three quarters of its way, keeps its forward speed
+// constant in flight and places it on a new spot for every turn. Velocities are given in
+// the frame of the ball's parent, which each turn faces the goal's centre. Not the
+// verdict (GoalDetermine) nor the keeper. The game scene's shooter is a `ShootAI`.
 #pragma once
 
+#include <optional>
 #include <random>
 
+#include "engine/core/collision.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "engine/core/math.h"
 #include "engine/core/single_instance.h"
+#include "engine/physics/physics_world.h"
+
+namespace Terrace {
+class Camera;
+class Rigidbody;
+class TrailRenderer;
+}  // namespace Terrace
 
 enum class Area;
+
+enum class ScreenOrientation { Portrait, Landscape };
 
 class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
  public:
@@ -25,22 +38,40 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   static inline Terrace::Event<float> EventChangeBallZ;      // spot z, m
   static inline Terrace::Event<float> EventChangeBallX;      // spot x, m
   static inline Terrace::Event<float> EventChangeBallLimit;  // steering limit, m
+  static inline Terrace::Event<const Terrace::Collision&> EventOnCollisionEnter;  // every contact of the ball
   static inline Terrace::Event<> EventDidPrepareNewTurn;
 
-  float _ballControlLimit = 0;
+  float _ballControlLimit = 0;  // steering while the ball's z < -this, m
+  Terrace::Weak<Terrace::GameObject> _goalKeeper, _ballTarget;
   Terrace::Weak<Terrace::GameObject> StadiumCrowd;  // hidden in the tutorial
-  bool _isShoot = false;        // struck this turn
-  float _zVelocity = 24;        // m/s
-  float _speedMin = 18, _speedMax = 30;         // m/s at the nearest and farthest spot
+  Terrace::Vector2 beginPos{0, 0};  // pixels
+  bool _isShoot = false;            // struck this turn
+  float minDistance = 100;          // pixels, recomputed for the screen
+  Terrace::Weak<Terrace::Rigidbody> _ball;
+  float factorUp = 0.012f, factorDown = 0.003f, factorLeftRight = 0.025f, factorLeftRightMultiply = 0.8f;
+  float _zVelocity = 24;  // m/s
+  Terrace::Weak<Terrace::Camera> _mainCam;
+  // Per full screen height (up, down) or width (left-right), m/s.
+  float factorUpConstant = 16.32f, factorDownConstant = 5.76f, factorLeftRightConstant = 15.04f;
+  Terrace::Weak<Terrace::GameObject> _ballShadow;
+  float _speedMin = 18, _speedMax = 30;             // m/s at the nearest and farthest spot
   float _distanceMinZ = 16.5f, _distanceMaxZ = 35;  // m
   float _distanceMinX = -25, _distanceMaxX = 25;    // m
-  bool _isShooting = true;      // the turn is live
-  bool _canControlBall = false; // steering in flight now
+  bool _isShooting = true;       // the turn is live
+  bool _canControlBall = false;  // steering in flight now
   bool _enableTouch = false;
+  float screenWidth = 0, screenHeight = 0;  // pixels, when the factors were computed
+  Terrace::Vector2 _prePos{0, 0}, _curPos{0, 0};
+  float angle = 0;
+  ScreenOrientation orientation = ScreenOrientation::Portrait;
+  Terrace::Weak<Terrace::GameObject> _ballParent;
+  std::optional<Terrace::RaycastHit> _hit;
   bool _isInTutorial = false;
   // Steering in flight allowed at all (off in the tutorial, whose shots fly straight).
   bool _ballControlAllowed = true;
+  Terrace::Vector3 ballVelocity{0, 0, 0};           // m/s, each physics step
   float _ballPostitionZ = -22, _ballPostitionX = 0;  // this turn's spot, m
+  Terrace::Weak<Terrace::TrailRenderer> _effect;
 
   float BallPositionX() const { return _ballPostitionX; }
   float BallPositionZ() const { return _ballPostitionZ; }
@@ -48,26 +79,44 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   // A new turn on the spot (x, z): the ball there at rest, speed and steering limit for it.
   virtual void reset(float x, float z);
   // A random spot with x in [minX, maxX] and z in [minZ, maxZ], placed at (-x, -z).
-  void reset(float minX, float maxX, float minZ, float maxZ);
-  void reset() { reset(_distanceMinX, _distanceMaxX, _distanceMinZ, _distanceMaxZ); }
+  virtual void reset(float minX, float maxX, float minZ, float maxZ);
+  virtual void reset() { reset(_distanceMinX, _distanceMaxX, _distanceMinZ, _distanceMaxZ); }
 
   void enableTouch() { _enableTouch = true; }
   // Takes effect at the end of the frame, so this frame's release still counts.
   void disableTouch();
   void enableCrowd() { SetCrowd(true); }
   void disableCrowd() { SetCrowd(false); }
+  void enableEffect();  // trail 0.2 s
+
+  // The swipe's steps, in screen pixels (y up).
+  void mouseBegin(Terrace::Vector2 pos);
+  void mouseMove(Terrace::Vector2 pos);
+  void mouseEnd();
 
   // The verdict ends the turn for input.
   virtual void goalEvent(bool isGoal, Area area);
 
+  // Swipe factors for the current screen size.
+  void calculateFactors();
+
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+  void FixedUpdate() override;
+  void OnCollisionEnter(const Terrace::Collision& collision) override;
+  void OnDestroy() override;
 
  private:
   void SetCrowd(bool active) {
     if (auto* crowd = StadiumCrowd.Get()) crowd->SetActive(active);
   }
+  Terrace::Transform* BallParent() const;
+  // Velocity of the ball in the ball parent's frame and back.
+  Terrace::Vector3 LocalVelocity() const;
+  void SetLocalVelocity(const Terrace::Vector3& local);
   // Seeded, so a headless run places the same spots every time.
   std::mt19937 random_{20240801u};
   Terrace::Subscription verdict_;
@@ -80,5 +129,12 @@ class ShootAI : public Shoot {
     _isShootByAI = false;
     Shoot::reset(x, z);
   }
-  using Shoot::reset;
+  void reset(float minX, float maxX, float minZ, float maxZ) override {
+    _isShootByAI = false;
+    Shoot::reset(minX, maxX, minZ, maxZ);
+  }
+  void reset() override {
+    _isShootByAI = false;
+    Shoot::reset();
+  }
 };
