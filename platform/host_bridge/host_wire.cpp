@@ -1,5 +1,7 @@
 #include "platform/host_bridge/host_wire.h"
 
+#include "engine/core/json_string.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,32 +24,7 @@ namespace {
 
 // ---- writing ----
 
-void AppendString(std::string& out, std::string_view raw) {
-  // The parser on the other end rejects ill-formed UTF-8, so it is repaired here.
-  const std::string text = IsValidUtf8(raw) ? std::string(raw) : SanitizeUtf8(raw);
-  static const char* hex = "0123456789abcdef";
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
+void AppendString(std::string& out, std::string_view raw) { AppendJsonString(out, raw); }
 
 template <class F>
 void AppendNumber(std::string& out, F value) {
