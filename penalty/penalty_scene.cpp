@@ -6,6 +6,7 @@
 #include "common/images/penalty_images.h"
 #include "common/ui_kit/ui_builder.h"
 #include "engine/core/player.h"
+#include "engine/anim/animator.h"
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -34,10 +35,13 @@
 #include "penalty/slow_motion.h"
 #include "penalty/smooth_look_at.h"
 #include "penalty/sound_manager.h"
+#include "penalty/stadium/keeper_model.h"
+#include "penalty/stadium/stadium.h"
 #include "penalty/sound_system.h"
 #include "penalty/ui_manager.h"
 #include "penalty/ui_settings.h"
 #include "penalty/wall.h"
+#include "penalty/wall_collission.h"
 
 namespace Penalty {
 
@@ -135,66 +139,122 @@ Button& KitButton(GameObject& parent, const std::string& name, const std::string
   return button;
 }
 
-// The pitch side: physics, the ball in its frame facing the goal, the judge with its
-// markers, the predicted crossing point on the keeper's plane, the keeper with its clone,
-// the wall, slow motion and the camera rig, wired together.
-void BuildShootingKit(Player& player, GameLogic& logic) {
+// Per-level state machines of the keeper and of its clone. The clone stands in "save" all
+// the time: the length of its state is the length of the dive the keeper is timed with.
+// Higher levels dive a little quicker.
+void AddKeeperLevels(GoalKeeperLevel& levels) {
+  for (int level = 0; level < 14; ++level) {
+    const float speed = level == 0 ? 0.9f : (level == 1 ? 1.0f : 1.1f);
+    auto keeper = MakeKeeperController("Keeper level " + std::to_string(level));
+    auto clone = MakeKeeperController("Keeper clone level " + std::to_string(level));
+    for (auto* c : {keeper.get(), clone.get()}) {
+      c->FindState(KeeperAnim::kSave)->speed = speed;
+      c->FindState(KeeperAnim::kSaveCenter)->speed = speed;
+    }
+    clone->SetDefaultState(KeeperAnim::kSave);
+    clone->FindState(KeeperAnim::kSave)->transitions.clear();
+    levels._animatorControllers.push_back(keeper);
+    levels._animatorControllerClones.push_back(clone);
+  }
+}
+
+// The pitch side: physics, the stadium under "Pitch" (goal, ball, keeper, defenders,
+// cameras), the shooter on the ball, the judge with its markers, the predicted crossing
+// point on the keeper's plane, the keeper with its clone and levels, the wall, slow
+// motion and the camera rig, wired together and to the document's 3D slots.
+void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Mediater& mediater) {
   if (!player.services().Find<PhysicsWorld>()) InstallPhysics(player);
   player.time().fixedDeltaTime = 0.008f;
 
+  const StadiumLook look;
+  StadiumOptions options;
+  options.buildKeeper = false;  // the keeper is the kit's
+  options.defenders = 6;
+  StadiumHandles stadium = BuildStadium(player, pitch, look, options);
+
   GameObject& kit = player.CreateObject("ShootingKit");
-  GameObject& ballParent = kit.CreateChild("BallParent");
-  GameObject& ball = ballParent.CreateChild("Ball");
-  ball.tag = "Ball";
+  GameObject& ball = *stadium.ball.Get();
   ShootAI& shooter = ball.AddComponent<ShootAI>();
+  shooter._ball = stadium.ballBody.Get();
+  shooter._ballParent = stadium.ballParent.Get();
+  shooter._effect = stadium.ballTrail.Get();
+  shooter._ballShadow = stadium.ballShadow.Get();
+  shooter.StadiumCrowd = stadium.crowd.Get();
 
   GoalDetermine& judge = kit.CreateChild("GoalDetermine").AddComponent<GoalDetermine>();
-  SetUpGoalMarkers(judge);
+  SetUpGoalMarkers(judge, StadiumSize::kGoalWidth, StadiumSize::kGoalHeight, StadiumSize::kNetDepthBottom);
   judge._ball = &ball;
-  judge._poleLeft = judge._pointLeft.Get();
-  judge._poleRight = judge._pointRight.Get();
+  judge._poleLeft = stadium.poleLeft.Get();
+  judge._poleRight = stadium.poleRight.Get();
   judge.SetCornerMarkersActive(false);
 
   // The crossing point: the keeper's plane half a metre in front of the line, its normal +z.
   GameObject& target = kit.CreateChild("BallTarget");
   BallTarget& ballTarget = target.AddComponent<BallTarget>();
   GameObject& endPoint = kit.CreateChild("EndPoint");
-  endPoint.transform().SetPosition({0, 0, -0.5f});
+  endPoint.transform().SetPosition({0, 0, StadiumSize::kKeeperDepth});
   endPoint.transform().SetEulerAngles({90, 0, 0});
   ballTarget._endPoint = &endPoint;
   ballTarget._ball = &ball;
+  ballTarget._ballRigidBody = stadium.ballBody.Get();
   shooter._ballTarget = &target;
 
+  // The keeper faces the shooter; its clone rides along to measure the reach to the posts.
   GameObject& keeper = kit.CreateChild("GoalKeeper");
+  keeper.transform().SetPosition({0, 0, StadiumSize::kKeeperDepth});
+  keeper.transform().SetEulerAngles({0, 180, 0});
+  KeeperHandles body = BuildKeeper(keeper, look, &pitch);
   GoalKeeper& goalKeeper = keeper.AddComponent<GoalKeeper>();
-  keeper.AddComponent<GoalKeeperLevel>();
+  GoalKeeperLevel& levels = keeper.AddComponent<GoalKeeperLevel>();
   keeper.AddComponent<GoalKeeperHorizontalFly>();
-  keeper.transform().SetEulerAngles({0, 180, 0});  // facing the shooter
+  goalKeeper._animator = body.animator.Get();
   goalKeeper._ball = &ball;
   goalKeeper._ballTarget = &target;
   goalKeeper._endPoint = &endPoint;
+  goalKeeper._matGK = body.kitMaterial;
   shooter._goalKeeper = &keeper;
   logic.GoalKeeperObject = &keeper;
-  GoalKeeperClone& clone = kit.CreateChild("GoalKeeperClone").AddComponent<GoalKeeperClone>();
-  clone._pointLeft = judge._poleLeft.Get();
-  clone._pointRight = judge._poleRight.Get();
+  GameObject& cloneObject = keeper.CreateChild("GoalKeeperClone");
+  GoalKeeperClone& clone = cloneObject.AddComponent<GoalKeeperClone>();
+  clone._pointLeft = stadium.poleLeft.Get();
+  clone._pointRight = stadium.poleRight.Get();
+  Animator& cloneAnimator = cloneObject.AddComponent<Animator>();
+  cloneAnimator.updateMode = AnimatorUpdateMode::AnimatePhysics;
+  AddKeeperLevels(levels);
+  cloneAnimator.SetController(levels._animatorControllerClones.front());
+  goalKeeper._animatorSave = &cloneAnimator;
+  levels._animator = body.animator.Get();
+  levels._animatorClone = &cloneAnimator;
 
   Wall& wall = kit.CreateChild("Wall").AddComponent<Wall>();
-  wall._poleLeft = judge._poleLeft.Get();
-  wall._poleRight = judge._poleRight.Get();
+  wall._poleLeft = stadium.poleLeft.Get();
+  wall._poleRight = stadium.poleRight.Get();
+  for (const DefenderHandles& defender : stadium.defenders) {
+    if (GameObject* o = defender.root.Get()) {
+      o->AddComponent<WallCollission>();
+      wall._bodiesEditor.push_back(o);
+    }
+    if (auto* r = defender.kitRenderer.Get()) mediater.defenders.push_back(r);
+  }
   kit.CreateChild("SlowMotion").AddComponent<SlowMotion>();
 
   GameObject& rig = kit.CreateChild("CameraManager");
   CameraManager& cameras = rig.AddComponent<CameraManager>();
-  GameObject& cameraObject = rig.CreateChild("Main Camera");
-  cameraObject.tag = "MainCamera";
-  Camera& camera = cameraObject.AddComponent<Camera>();
-  camera.backgroundColor = kStyle.background;
+  GameObject& cameraObject = *stadium.mainCameraObject.Get();
   cameraObject.AddComponent<SmoothLookAt>();
-  cameraObject.transform().SetLocalPosition({0, 1.6f, -26});
   cameras._cameraMain = &cameraObject;
-  cameras._camerasMain.push_back(&camera);
+  cameras._cameraBack = stadium.backCameraObject.Get();
+  cameras._camerasMain.push_back(stadium.mainCamera.Get());
   cameras._ball = &ball;
+
+  // The document's 3D pictures go onto the stadium's own surfaces.
+  mediater.football = &ball.AddComponent<ServerLoadImage>();
+  mediater.stadiumLogos.clear();
+  for (auto& board : stadium.boards)
+    if (GameObject* o = board.Get()) mediater.stadiumLogos.push_back(&o->AddComponent<ServerLoadImage>());
+  if (GameObject* crowd = stadium.crowd.Get()) mediater.audience = &crowd->AddComponent<ServerLoadImage>();
+  mediater.boundaryWall = stadium.boundaryWall.Get();
+  mediater.goalKeeper = body.kitRenderer.Get();
 }
 
 }  // namespace
@@ -215,19 +275,12 @@ void BuildPenaltyScene(Player& player) {
   PanelMenager& panels = root.AddComponent<PanelMenager>();
   root.AddComponent<ShareCardScreen>();
 
-  // Where the stadium, the goal and the players go.
-  player.CreateObject("Pitch");
-  // The stadium's skinned surfaces: the ball, the advertising boards and the crowd take
-  // their pictures into "_MainTex" of the mesh renderer on (or later moved onto) them.
-  GameObject& skin = player.CreateObject("StadiumSkin");
-  mediater.football = &skin.CreateChild("football").AddComponent<ServerLoadImage>();
-  for (int i = 0; i < 3; ++i)
-    mediater.stadiumLogos.push_back(&skin.CreateChild("stadiumLogo" + std::to_string(i)).AddComponent<ServerLoadImage>());
-  mediater.audience = &skin.CreateChild("audience").AddComponent<ServerLoadImage>();
-
-  // The shooting kit: the ball and its shooter, the goal judge, the keeper, the wall, slow
-  // motion and the camera rig, on a physics world stepping every 8 ms.
-  BuildShootingKit(player, logic);
+  // The stadium, the goal and the players, and the shooting kit: the ball and its shooter,
+  // the goal judge, the keeper, the wall, slow motion and the camera rig, on a physics
+  // world stepping every 8 ms. The stadium's ball, boards and crowd carry the document's
+  // 3D picture slots.
+  GameObject& pitch = player.CreateObject("Pitch");
+  BuildShootingKit(player, pitch, logic, mediater);
 
   Canvas& canvas = Ui::MakeCanvas(player, "PenaltyCanvas", 0);
   GameObject& c = canvas.gameObject();
