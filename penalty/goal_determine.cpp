@@ -13,6 +13,8 @@ using Terrace::Vector3;
 
 namespace {
 
+constexpr float kStillPerFrame = 1e-4f;  // m
+
 Vector3 PositionOf(const Terrace::Weak<GameObject>& object, Vector3 fallback) {
   const GameObject* o = object.Get();
   return o ? o->transform().Position() : fallback;
@@ -100,7 +102,9 @@ void GoalDetermine::Judge(float dt) {
   const Vector3 p = _posCur;
 
   if (p.z < PositionOf(_pointDown, {0, 0, 0}).z) {
-    if (p.z <= _posPrev.z) {
+    // A ball at rest shivers by micrometres on the grass: under 0.1 mm a frame it is not
+    // approaching (a ball at 0.3 m/s covers 2 mm a frame even at 144 frames a second).
+    if (p.z <= _posPrev.z + kStillPerFrame) {
       _count2 += dt;  // stopped or rolling back
     } else {
       _count2 = 0;
