@@ -143,16 +143,20 @@ Button& KitButton(GameObject& parent, const std::string& name, const std::string
 // the time: the length of its state is the length of the dive the keeper is timed with.
 // Higher levels dive a little quicker.
 void AddKeeperLevels(GoalKeeperLevel& levels) {
+  std::shared_ptr<AnimatorController> keeper, clone;
   for (int level = 0; level < 14; ++level) {
-    const float speed = level == 0 ? 0.9f : (level == 1 ? 1.0f : 1.1f);
-    auto keeper = MakeKeeperController("Keeper level " + std::to_string(level));
-    auto clone = MakeKeeperController("Keeper clone level " + std::to_string(level));
-    for (auto* c : {keeper.get(), clone.get()}) {
-      c->FindState(KeeperAnim::kSave)->speed = speed;
-      c->FindState(KeeperAnim::kSaveCenter)->speed = speed;
+    // Levels from 2 on share level 2's machines.
+    if (level <= 2) {
+      const float speed = level == 0 ? 0.9f : (level == 1 ? 1.0f : 1.1f);
+      keeper = MakeKeeperController("Keeper level " + std::to_string(level));
+      clone = MakeKeeperController("Keeper clone level " + std::to_string(level));
+      for (auto* c : {keeper.get(), clone.get()}) {
+        c->FindState(KeeperAnim::kSave)->speed = speed;
+        c->FindState(KeeperAnim::kSaveCenter)->speed = speed;
+      }
+      clone->SetDefaultState(KeeperAnim::kSave);
+      clone->FindState(KeeperAnim::kSave)->transitions.clear();
     }
-    clone->SetDefaultState(KeeperAnim::kSave);
-    clone->FindState(KeeperAnim::kSave)->transitions.clear();
     levels._animatorControllers.push_back(keeper);
     levels._animatorControllerClones.push_back(clone);
   }

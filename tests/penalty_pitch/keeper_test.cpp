@@ -1,6 +1,7 @@
 // The keeper in the real scene: its stand on the bisector, the state machine's parameters
 // at their limits, the dive's timing per level, no dive for a ball rolling back, the
 // levels, the sideways travel and the crossing point.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/penalty_pitch/pitch_fixture.h"
@@ -8,9 +9,11 @@
 namespace Terrace::Testing {
 namespace {
 
+using Penalty::GameLogic;
+
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 
-TEST_F(PitchTest, TheKeeperStandsOnTheBisectorHalfAMetreInFrontOfTheLine) {
+TEST_F(PenaltyPitch, TheKeeperStandsOnTheBisectorHalfAMetreInFrontOfTheLine) {
   StartPlaying();
   GoalKeeper& keeper = *GoalKeeper::share();
   const Vector3 L = Flat(GoalDetermine::share()->_poleLeft.Get()->transform().Position());
@@ -37,7 +40,7 @@ TEST_F(PitchTest, TheKeeperStandsOnTheBisectorHalfAMetreInFrontOfTheLine) {
   EXPECT_TRUE(keeper._animator.Get()->GetCurrentAnimatorStateInfo(0).IsName("idle"));
 }
 
-TEST_F(PitchTest, DirectionDistanceAndHeightAtTheirLimits) {
+TEST_F(PenaltyPitch, DirectionDistanceAndHeightAtTheirLimits) {
   StartPlaying();
   GoalKeeper& keeper = *GoalKeeper::share();
   Shooter().reset(0, -20);
@@ -89,7 +92,7 @@ TEST_F(PitchTest, DirectionDistanceAndHeightAtTheirLimits) {
   EXPECT_NEAR(dive.normalizedTime, 0.25f, 1e-4f);
 }
 
-TEST_F(PitchTest, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
+TEST_F(PenaltyPitch, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
   StartPlaying();
   GoalKeeper& keeper = *GoalKeeper::share();
   GoalKeeperLevel& levels = *GoalKeeperLevel::share();
@@ -121,7 +124,7 @@ TEST_F(PitchTest, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
   EXPECT_LT(timeLeftAtDive[1], timeLeftAtDive[2]);
 }
 
-TEST_F(PitchTest, ABallRollingBackIsNotDivedFor) {
+TEST_F(PenaltyPitch, ABallRollingBackIsNotDivedFor) {
   StartPlaying();
   GoalKeeper& keeper = *GoalKeeper::share();
   Restart();
@@ -134,7 +137,7 @@ TEST_F(PitchTest, ABallRollingBackIsNotDivedFor) {
   EXPECT_TRUE(keeper._animator.Get()->GetCurrentAnimatorStateInfo(0).IsName("idle"));
 }
 
-TEST_F(PitchTest, LevelsSetTheDiveReachAndTheStateMachinesAndRefuseAnUnknownLevel) {
+TEST_F(PenaltyPitch, LevelsSetTheDiveReachAndTheStateMachinesAndRefuseAnUnknownLevel) {
   StartPlaying();
   GoalKeeperLevel& levels = *GoalKeeperLevel::share();
   GoalKeeper& keeper = *GoalKeeper::share();
@@ -159,7 +162,7 @@ TEST_F(PitchTest, LevelsSetTheDiveReachAndTheStateMachinesAndRefuseAnUnknownLeve
   EXPECT_EQ(levels._level, 2);
 }
 
-TEST_F(PitchTest, TheSidewaysTravelAndTheDriftAfterLanding) {
+TEST_F(PenaltyPitch, TheSidewaysTravelAndTheDriftAfterLanding) {
   StartPlaying();
   GoalKeeper& keeper = *GoalKeeper::share();
   GoalKeeperHorizontalFly& fly = *GoalKeeperHorizontalFly::share();
@@ -209,7 +212,58 @@ TEST_F(PitchTest, TheSidewaysTravelAndTheDriftAfterLanding) {
   EXPECT_FALSE(fly._isShoot);
 }
 
-TEST_F(PitchTest, TheCrossingPointFollowsTheBallsLineOfFlight) {
+TEST_F(PenaltyPitch, TheHandsReachDuringTheDiveUntilTheBallIsTouched) {
+  StartPlaying();
+  GoalKeeper& keeper = *GoalKeeper::share();
+  Animator& animator = *keeper._animator.Get();
+  Shooter().reset(0, -20);
+  keeper.reset();
+  GameObject& target = *keeper._ballTarget.Get();
+  target.transform().SetPosition({keeper.transform().Position().x - 1.5f, 1.2f, -0.5f});
+  Shooter().transform().SetPosition({-1, 1, -2.5f});
+  keeper.evaluateTarget();
+  // Standing: no reach.
+  EXPECT_EQ(keeper.GetHitWeight(keeper.unityFreeHitWeight), 0);
+  keeper.doJump(0.5f);
+  const float expected = keeper.unityFreeHitWeight.Evaluate(0.5f) * keeper.distanceWeight.Evaluate(2.0f);
+  EXPECT_GT(expected, 0.5f);
+  EXPECT_NEAR(keeper.GetHitWeight(keeper.unityFreeHitWeight), expected, 1e-4f);
+  // The state machine's pass asks for the limb goals: both hands at the target, weighted by side.
+  keeper.hitWeight = 0.4f;
+  animator.Advance(0);
+  EXPECT_NEAR(glm::length(animator.GetIKPosition(AvatarIKGoal::LeftHand) - target.transform().Position()), 0, 1e-4f);
+  EXPECT_NEAR(animator.GetIKPositionWeight(AvatarIKGoal::LeftHand), 0.4f * 2 * keeper._direction, 1e-4f);
+  EXPECT_NEAR(animator.GetIKPositionWeight(AvatarIKGoal::RightHand), std::min(1.0f, 0.4f * 2 * (1 - keeper._direction)),
+              1e-4f);
+  // Too high to reach, or touched already: none.
+  target.transform().SetPosition({-1.5f, 2.6f, -0.5f});
+  EXPECT_EQ(keeper.GetHitWeight(keeper.unityFreeHitWeight), 0);
+  target.transform().SetPosition({-1.5f, 1.2f, -0.5f});
+  keeper._isTouchedTheBall = 0;
+  EXPECT_EQ(keeper.GetHitWeight(keeper.unityFreeHitWeight), 0);
+}
+
+TEST_F(PenaltyPitch, ABallIntoTheKeepersGlovesIsACatch) {
+  StartPlaying();
+  Shot(true);  // the keeper stands from the second shot on
+  GoalKeeper& keeper = *GoalKeeper::share();
+  ASSERT_TRUE(GameLogic::share()->currentGameDifficulty._showGK);
+  int catches = 0;
+  Subscription listen = GoalKeeper::EventBallHitGK.Subscribe([&] { ++catches; });
+  std::vector<Penalty::Sounds> played;
+  Subscription sounds = Penalty::SoundManager::share()->EffectPlayed.Subscribe([&](Penalty::Sounds s) { played.push_back(s); });
+  // Straight at the keeper's chest from 12 m: it saves at the body.
+  const Vector3 chest = keeper.transform().Position() + Vector3{0, 1.1f, 0};
+  FireAt(chest - Vector3{0, 0, 12}, chest.x, chest.y, 20);
+  auto verdict = AwaitVerdict();
+  ASSERT_TRUE(verdict);
+  EXPECT_FALSE(verdict->first);
+  EXPECT_EQ(keeper._isTouchedTheBall, 0);
+  EXPECT_GE(catches, 1);  // one per touch (a glove, then the body)
+  EXPECT_NE(std::find(played.begin(), played.end(), Penalty::Sounds::GoalKeeper_Catch), played.end());
+}
+
+TEST_F(PenaltyPitch, TheCrossingPointFollowsTheBallsLineOfFlight) {
   StartPlaying();
   BallTarget& target = *BallTarget::share();
   GameObject& marker = *target._ballTarget.Get();

@@ -20,12 +20,13 @@
 #include "penalty/goal_keeper_clone.h"
 #include "penalty/shoot.h"
 #include "penalty/slow_motion.h"
+#include "penalty/sound_manager.h"
 #include "penalty/wall.h"
 #include "tests/penalty/penalty_fixture.h"
 
 namespace Terrace::Testing {
 
-class PitchTest : public PenaltySceneTest {
+class PenaltyPitch : public PenaltySceneTest {
  protected:
   std::vector<std::pair<bool, Area>> verdicts;
   int strikes = 0;

@@ -1,6 +1,7 @@
 // The swipe shot and the goal judge in the real scene: scripted swipes on the ball, the
 // forward speed by the spot, verdicts by where the ball goes, and a top-speed ball
 // against the posts, the crossbar, the keeper and a defender.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/penalty_pitch/pitch_fixture.h"
@@ -11,7 +12,7 @@ namespace {
 using Penalty::GameLogic;
 using Penalty::ScoreSystem;
 
-TEST_F(PitchTest, TheFirstUnguardedShotSwipedAtTheGoalIsAGoal) {
+TEST_F(PenaltyPitch, TheFirstUnguardedShotSwipedAtTheGoalIsAGoal) {
   StartPlaying();
   const Vector3 spot = BallPosition();
   EXPECT_EQ(Shooter().BallPositionX(), 0);
@@ -32,7 +33,7 @@ TEST_F(PitchTest, TheFirstUnguardedShotSwipedAtTheGoalIsAGoal) {
   EXPECT_EQ(ScoreSystem::share()->UserScore(), 1);
 }
 
-TEST_F(PitchTest, SwipesThatDoNotStrike) {
+TEST_F(PenaltyPitch, SwipesThatDoNotStrike) {
   StartPlaying();
   // The sky above the ball: the first screen point straight up whose ray meets nothing in 100 m.
   auto* physics = t->player().services().Find<PhysicsWorld>();
@@ -71,7 +72,7 @@ TEST_F(PitchTest, SwipesThatDoNotStrike) {
   EXPECT_EQ(strikes, 1);
 }
 
-TEST_F(PitchTest, ReleasingEndsSteeringAndANewTouchDoesNotBringItBack) {
+TEST_F(PenaltyPitch, ReleasingEndsSteeringAndANewTouchDoesNotBringItBack) {
   StartPlaying();
   const Vector2 from = OnScreen(BallPosition());
   t->Swipe(from, OnScreen({0, 0, 1}), 0.1);
@@ -82,7 +83,7 @@ TEST_F(PitchTest, ReleasingEndsSteeringAndANewTouchDoesNotBringItBack) {
   EXPECT_NEAR(Ball().Velocity().x, vx, 0.05f);
 }
 
-TEST_F(PitchTest, AFingerHeldInFlightBendsTheBallUntilThreeQuartersOfTheWay) {
+TEST_F(PenaltyPitch, AFingerHeldInFlightBendsTheBallUntilThreeQuartersOfTheWay) {
   StartPlaying();
   const Vector2 from = OnScreen(BallPosition());
   const Vector2 aim = OnScreen({0, 0, 1});
@@ -112,7 +113,7 @@ TEST_F(PitchTest, AFingerHeldInFlightBendsTheBallUntilThreeQuartersOfTheWay) {
   t->RunFrames(1);
 }
 
-TEST_F(PitchTest, TheForwardSpeedAndTheSteeringLimitFollowTheSpot) {
+TEST_F(PenaltyPitch, TheForwardSpeedAndTheSteeringLimitFollowTheSpot) {
   StartPlaying();
   struct Case {
     float x, z, speed;
@@ -141,7 +142,7 @@ TEST_F(PitchTest, TheForwardSpeedAndTheSteeringLimitFollowTheSpot) {
   }
 }
 
-TEST_F(PitchTest, VerdictsByWhereTheBallGoes) {
+TEST_F(PenaltyPitch, VerdictsByWhereTheBallGoes) {
   struct Case {
     const char* name;
     float x, y;
@@ -173,7 +174,7 @@ TEST_F(PitchTest, VerdictsByWhereTheBallGoes) {
   }
 }
 
-TEST_F(PitchTest, AShotThatTouchedAPostBeforeGoingInIsACornerGoal) {
+TEST_F(PenaltyPitch, AShotThatTouchedAPostBeforeGoingInIsACornerGoal) {
   StartPlaying();
   Restart();
   FireAt({0, 1, -4}, 0, 1, 14);
@@ -184,7 +185,7 @@ TEST_F(PitchTest, AShotThatTouchedAPostBeforeGoingInIsACornerGoal) {
   EXPECT_EQ(verdict->second, Area::CornerLeft);
 }
 
-TEST_F(PitchTest, BallsThatStopShortOrRollWideAreMissesAfterASecond) {
+TEST_F(PenaltyPitch, BallsThatStopShortOrRollWideAreMissesAfterASecond) {
   StartPlaying();
   // At rest in front of the goal: a miss a second after the strike.
   Restart();
@@ -210,7 +211,7 @@ TEST_F(PitchTest, BallsThatStopShortOrRollWideAreMissesAfterASecond) {
 }
 
 // A 30 m/s ball against thin or moving things: it bounces off, it never passes through.
-TEST_F(PitchTest, ATopSpeedBallNeverPassesThroughPostsCrossbarKeeperOrDefenders) {
+TEST_F(PenaltyPitch, ATopSpeedBallNeverPassesThroughPostsCrossbarKeeperOrDefenders) {
   StartPlaying();
   Restart();
   GameLogic::share()->ToggleGoalKeeper(true);
@@ -253,6 +254,8 @@ TEST_F(PitchTest, ATopSpeedBallNeverPassesThroughPostsCrossbarKeeperOrDefenders)
       {"defender", "Player", boundsOf(*defender), {0, 0, 0}},
   };
   constexpr float kRadius = 0.11f;
+  std::vector<Penalty::Sounds> played;
+  Subscription sounds = Penalty::SoundManager::share()->EffectPlayed.Subscribe([&](Penalty::Sounds s) { played.push_back(s); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GT(c.box.extents.x, 0);
@@ -279,6 +282,8 @@ TEST_F(PitchTest, ATopSpeedBallNeverPassesThroughPostsCrossbarKeeperOrDefenders)
     EXPECT_FALSE(through) << "the ball went through";
     EXPECT_LT(Ball().Velocity().z, 15.0f) << "the ball should have lost most of its speed";
   }
+  // Only the defender of the wall thuds.
+  EXPECT_EQ(std::count(played.begin(), played.end(), Penalty::Sounds::Ball_Hit_Player_Wall), 1);
 }
 
 }  // namespace

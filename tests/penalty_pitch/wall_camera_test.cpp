@@ -17,7 +17,7 @@ int Standing(const Wall& wall) {
   return n;
 }
 
-TEST_F(PitchTest, TheWallHasFewerDefendersTheWiderTheAngle) {
+TEST_F(PenaltyPitch, TheWallHasFewerDefendersTheWiderTheAngle) {
   StartPlaying();
   Wall& wall = *Wall::share();
   ASSERT_EQ(wall._bodiesEditor.size() + wall._bodies.size(), 6u);
@@ -56,7 +56,7 @@ TEST_F(PitchTest, TheWallHasFewerDefendersTheWiderTheAngle) {
   EXPECT_EQ(Standing(wall), 0);
 }
 
-TEST_F(PitchTest, TheGameStandsTheWallFromTheSixthShotOn) {
+TEST_F(PenaltyPitch, TheGameStandsTheWallFromTheSixthShotOn) {
   StartPlaying();
   for (int shot = 0; shot < 6; ++shot) {
     SCOPED_TRACE(shot);
@@ -69,7 +69,7 @@ TEST_F(PitchTest, TheGameStandsTheWallFromTheSixthShotOn) {
   }
 }
 
-TEST_F(PitchTest, TheCameraStandsBehindTheBallOnItsLineToTheGoal) {
+TEST_F(PenaltyPitch, TheCameraStandsBehindTheBallOnItsLineToTheGoal) {
   StartPlaying();
   CameraManager& rig = *CameraManager::share();
   Transform& main = rig._cameraMain.Get()->transform();
@@ -105,7 +105,7 @@ TEST_F(PitchTest, TheCameraStandsBehindTheBallOnItsLineToTheGoal) {
   EXPECT_NEAR(std::atan2(9.0f, 17.0f) * Math::Rad2Deg, 27.9f, 0.05f);
 }
 
-TEST_F(PitchTest, TheFieldOfViewFollowsTheScreensShapeAtTheNextReset) {
+TEST_F(PenaltyPitch, TheFieldOfViewFollowsTheScreensShapeAtTheNextReset) {
   StartPlaying();
   CameraManager& rig = *CameraManager::share();
   EXPECT_TRUE(rig.isPortrait);
@@ -124,7 +124,7 @@ TEST_F(PitchTest, TheFieldOfViewFollowsTheScreensShapeAtTheNextReset) {
   EXPECT_EQ(resets, 1);
 }
 
-TEST_F(PitchTest, OnTheStrikeTheCameraRisesAndClosesInOnceOverThreeSeconds) {
+TEST_F(PenaltyPitch, OnTheStrikeTheCameraRisesAndClosesInOnceOverThreeSeconds) {
   StartPlaying();
   CameraManager& rig = *CameraManager::share();
   GameObject& main = *rig._cameraMain.Get();
@@ -151,7 +151,7 @@ TEST_F(PitchTest, OnTheStrikeTheCameraRisesAndClosesInOnceOverThreeSeconds) {
   EXPECT_NEAR(main.transform().Position().y, 1.7f, 1e-4f);
 }
 
-TEST_F(PitchTest, SlowMotionModes) {
+TEST_F(PenaltyPitch, SlowMotionModes) {
   StartPlaying();
   SlowMotion& slow = *SlowMotion::share();
   EXPECT_EQ(slow._mode, "Never");
