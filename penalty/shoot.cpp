@@ -102,12 +102,14 @@ void Shoot::Update() {
     }
     if (input.GetMouseButtonUp(0)) mouseEnd();
   }
-  if (_isShoot) {
-    // The forward speed stays that of the turn; sideways and up follow physics.
-    Vector3 v = LocalVelocity();
-    v.z = _zVelocity;
-    SetLocalVelocity(v);
-  }
+  if (_isShoot) KeepForwardSpeed();
+}
+
+void Shoot::KeepForwardSpeed() {
+  // The forward speed stays that of the turn; sideways and up follow physics.
+  Vector3 v = LocalVelocity();
+  v.z = _zVelocity;
+  SetLocalVelocity(v);
 }
 
 void Shoot::LateUpdate() {
@@ -118,6 +120,9 @@ void Shoot::LateUpdate() {
 }
 
 void Shoot::FixedUpdate() {
+  // Also after every physics step, so that the drag of a step never carries over into the
+  // next: the flight is then the same at any frame rate.
+  if (_isShooting && _isShoot) KeepForwardSpeed();
   if (auto* body = _ball.Get()) ballVelocity = body->Velocity();
   if (auto* shadow = _ballShadow.Get()) {
     const Vector3 p = transform().Position();

@@ -114,6 +114,7 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
     if (auto* crowd = StadiumCrowd.Get()) crowd->SetActive(active);
   }
   Terrace::Transform* BallParent() const;
+  void KeepForwardSpeed();
   // Velocity of the ball in the ball parent's frame and back.
   Terrace::Vector3 LocalVelocity() const;
   void SetLocalVelocity(const Terrace::Vector3& local);

@@ -32,9 +32,35 @@ class PenaltyPitch : public PenaltySceneTest {
   int strikes = 0;
   Subscription verdict_, strike_;
 
+  // As PenaltySceneTest::Boot, at a frame time of the test's choice.
+  void BootAt(double frameSeconds) {
+    t.reset();
+    t = std::make_unique<TestPlayer>(frameSeconds);
+    Player& p = t->player();
+    p.screen() = {540, 960, 240};
+    p.services().Provide<PreferenceStore>(prefs);
+    auto settings = std::make_shared<Settings>();
+    settings->contentHost = service->Url();
+    settings->secretPenalty = kTestPenaltySecret;
+    p.services().Provide<Settings>(settings);
+    p.services().Provide<ShareSheet>(sheet);
+    auto http = CurlHttpClient::Create();
+    ASSERT_TRUE(http.Ok());
+    InstallHttpClient(p, std::move(http).Value());
+    InstallTweens(p);
+    InstallRenderer(p, std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
+    p.scenes().Register(Build::kPenaltyGame, "PenaltyGame", Penalty::BuildPenaltyScene);
+    t->Boot(Build::kPenaltyGame);
+    ASSERT_TRUE(StepUntil([&] { return MenuShown(); })) << "the menu never showed; log:\n" << LogTail();
+  }
+
   // Into the game on its first (unguarded) shot.
-  void StartPlaying() {
-    BootToMenu();
+  void StartPlaying(double frameSeconds = 0) {
+    if (frameSeconds > 0) {
+      BootAt(frameSeconds);
+    } else {
+      BootToMenu();
+    }
     verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool g, Area a) { verdicts.emplace_back(g, a); });
     strike_ = Shoot::EventShoot.Subscribe([this] { ++strikes; });
     StartGame();

@@ -33,6 +33,45 @@ TEST_F(PenaltyPitch, TheFirstUnguardedShotSwipedAtTheGoalIsAGoal) {
   EXPECT_EQ(ScoreSystem::share()->UserScore(), 1);
 }
 
+// The same swipe (down on the ball, one move to the goal, up) at 30, 60 and 144 frames a
+// second: the ball's path, physics step by physics step, and the verdict are the same.
+TEST_F(PenaltyPitch, TheSameSwipeGivesTheSamePathAtAnyFrameRate) {
+  std::vector<std::vector<Vector3>> paths;
+  std::vector<std::pair<bool, Area>> outcomes;
+  for (double fps : {30.0, 60.0, 144.0}) {
+    SCOPED_TRACE(fps);
+    verdicts.clear();
+    strikes = 0;
+    StartPlaying(1.0 / fps);
+    Shooter().reset(-3, -20);
+    t->RunSeconds(1.0);  // settled on the grass from its 0.16 m drop
+    std::vector<Vector3> path;
+    Subscription record = t->player().AddHook(FramePhase::AfterFixedStep, [&] {
+      if (Shooter()._isShoot && path.size() < 100) path.push_back(BallPosition());
+    });
+    const Vector2 from = OnScreen(BallPosition());
+    const Vector2 to = OnScreen({1.5f, 0, 1});
+    t->Down(from);
+    t->RunFrames(1);
+    t->Move(to);
+    t->RunFrames(1);
+    t->Up(to);
+    ASSERT_EQ(strikes, 1);
+    auto verdict = AwaitVerdict();
+    ASSERT_TRUE(verdict);
+    outcomes.push_back(*verdict);
+    ASSERT_GE(path.size(), 60u);
+    paths.push_back(path);
+    t.reset();
+  }
+  for (size_t run = 1; run < paths.size(); ++run) {
+    EXPECT_EQ(outcomes[run], outcomes[0]);
+    // Until the first bounce the flight is the same to the millimetre (the resting ball
+    // shivers by a few micrometres before the strike).
+    for (size_t i = 0; i < 60; ++i) EXPECT_NEAR(glm::length(paths[run][i] - paths[0][i]), 0, 1e-3f) << i;
+  }
+}
+
 TEST_F(PenaltyPitch, SwipesThatDoNotStrike) {
   StartPlaying();
   // The sky above the ball: the first screen point straight up whose ray meets nothing in 100 m.
