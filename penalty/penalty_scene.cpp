@@ -8,6 +8,7 @@
 #include "engine/core/player.h"
 #include "engine/anim/animator.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_component.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -253,9 +254,18 @@ void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Media
 
   // The document's 3D pictures go onto the stadium's own surfaces.
   mediater.football = &ball.AddComponent<ServerLoadImage>();
+  // Three board slots (three downloads of the sponsor picture, as before the stadium); the
+  // other boards draw with the material of one of those three.
   mediater.stadiumLogos.clear();
-  for (auto& board : stadium.boards)
-    if (GameObject* o = board.Get()) mediater.stadiumLogos.push_back(&o->AddComponent<ServerLoadImage>());
+  for (size_t i = 0; i < stadium.boards.size(); ++i) {
+    GameObject* o = stadium.boards[i].Get();
+    if (!o) continue;
+    if (i < 3) {
+      mediater.stadiumLogos.push_back(&o->AddComponent<ServerLoadImage>());
+    } else if (auto* r = o->GetComponent<RenderComponent>(); r && i % 3 < stadium.boardMaterials.size()) {
+      r->SetMaterial(stadium.boardMaterials[i % 3]);
+    }
+  }
   if (GameObject* crowd = stadium.crowd.Get()) mediater.audience = &crowd->AddComponent<ServerLoadImage>();
   mediater.boundaryWall = stadium.boundaryWall.Get();
   mediater.goalKeeper = body.kitRenderer.Get();
