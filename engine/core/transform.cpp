@@ -26,6 +26,8 @@ void Transform::SetParent(Transform* parent, WorldPositionStays stays) {
     auto safe = [](float w, float p) { return p == 0 ? w : w / p; };
     localScale_ = {safe(worldScale.x, ps.x), safe(worldScale.y, ps.y), safe(worldScale.z, ps.z)};
   }
+  worldDirty_ = false;  // so that the whole subtree is marked again below
+  MarkMoved();
   gameObject_->OnHierarchyChanged(wasActive);
 }
 
@@ -34,6 +36,8 @@ void Transform::Detach() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  worldDirty_ = false;
+  MarkMoved();
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -75,10 +79,20 @@ void Transform::SetSiblingIndex(int index) {
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(parent_ ? static_cast<int>(parent_->children_.size()) : 0); }
 
+void Transform::MarkMoved() {
+  if (worldDirty_) return;  // its descendants are marked already
+  worldDirty_ = true;
+  for (Transform* child : children_) child->MarkMoved();
+}
+
 Matrix4 Transform::LocalToWorldMatrix() const {
-  Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(Matrix4(1.0f), localScale_);
-  return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+  if (worldDirty_) {
+    const Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                          glm::scale(Matrix4(1.0f), localScale_);
+    worldMatrix_ = parent_ ? parent_->LocalToWorldMatrix() * local : local;
+    worldDirty_ = false;
+  }
+  return worldMatrix_;
 }
 
 Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
@@ -89,6 +103,7 @@ Vector3 Transform::Position() const {
 
 void Transform::SetPosition(const Vector3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  MarkMoved();
 }
 
 Quaternion Transform::Rotation() const {
@@ -97,6 +112,7 @@ Quaternion Transform::Rotation() const {
 
 void Transform::SetRotation(const Quaternion& world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
+  MarkMoved();
 }
 
 Vector3 Transform::LossyScale() const {

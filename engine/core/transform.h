@@ -39,11 +39,20 @@ class Transform {
 
   // Local values
   const Vector3& LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    MarkMoved();
+  }
   const Quaternion& LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+  void SetLocalRotation(const Quaternion& q) {
+    localRotation_ = glm::normalize(q);
+    MarkMoved();
+  }
   const Vector3& LocalScale() const { return localScale_; }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    MarkMoved();
+  }
   Vector3 LocalEulerAngles() const { return Math::EulerAngles(localRotation_); }
   void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Math::Euler(degrees)); }
 
@@ -81,6 +90,8 @@ class Transform {
   friend class GameObject;
   friend class Player;
   void Detach();
+  // The world matrix of this transform and of everything below it is out of date.
+  void MarkMoved();
 
   GameObject* gameObject_;
   Transform* parent_ = nullptr;
@@ -88,6 +99,10 @@ class Transform {
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
+  // The world matrix, computed when first asked for after a change here or above (the
+  // physics step asks for every collider's pose each fixed step).
+  mutable Matrix4 worldMatrix_{1.0f};
+  mutable bool worldDirty_ = true;  // when set here, it is set on every descendant too
 };
 
 }  // namespace Terrace

@@ -78,3 +78,43 @@ TEST_F(Transforms, LookAtPointsForwardAtTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+struct CacheFixture : testing::Test {
+  Player player{std::make_unique<FixedStepClock>(1.0 / 60)};
+  void SetUp() override {
+    player.scenes().Register(0, "Start", [](Player&) {});
+    player.Boot();
+  }
+};
+}  // namespace
+
+// World values are cached; every way of moving a transform or one above it refreshes
+// the whole subtree.
+TEST_F(CacheFixture, WorldValuesFollowEveryChangeAboveThemAfterBeingRead) {
+  GameObject& a = player.CreateObject("a");
+  GameObject& b = a.CreateChild("b");
+  GameObject& c = b.CreateChild("c");
+  c.transform().SetLocalPosition({0, 0, 1});
+  ExpectNear(c.transform().Position(), {0, 0, 1});  // caches a, b and c
+
+  a.transform().SetPosition({5, 0, 0});
+  ExpectNear(c.transform().Position(), {5, 0, 1});
+  b.transform().SetLocalRotation(Math::Euler(0, 90, 0));
+  ExpectNear(c.transform().Position(), {6, 0, 0});
+  a.transform().SetLocalScale({2, 2, 2});
+  ExpectNear(c.transform().Position(), {7, 0, 0});
+  b.transform().SetRotation(Math::Euler(0, 0, 0));
+  ExpectNear(c.transform().Position(), {5, 0, 2});
+
+  GameObject& other = player.CreateObject("other");
+  other.transform().SetPosition({0, 100, 0});
+  b.transform().SetParent(&other.transform(), WorldPositionStays::No);
+  ExpectNear(c.transform().Position(), {0, 100, 1});
+  a.transform().SetPosition({-5, 0, 0});  // no longer above c
+  ExpectNear(c.transform().Position(), {0, 100, 1});
+  b.transform().SetParent(nullptr, WorldPositionStays::No);
+  ExpectNear(c.transform().Position(), {0, 0, 1});
+  b.transform().Translate({1, 0, 0});
+  ExpectNear(c.transform().Position(), {1, 0, 1});
+}

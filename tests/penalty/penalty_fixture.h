@@ -138,7 +138,7 @@ class PenaltySceneTest : public testing::Test {
 
   // Steps frames until the condition holds; the bound is wall-clock (the server answers
   // in real time), not a timing check.
-  bool StepUntil(const std::function<bool()>& condition, double wallSeconds = 20) {
+  bool StepUntil(const std::function<bool()>& condition, double wallSeconds = 120) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > end) return false;

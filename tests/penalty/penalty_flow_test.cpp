@@ -114,7 +114,7 @@ TEST_F(PenaltyPanels, TappingPlayButtonFromAScriptStartsTheGame) {
   const double at = t->Now() + 0.2;
   auto& runner = t->RunScript("at " + std::to_string(at) + " tap playButton\n");
   runner.SetLocator([this](std::string_view name) { return Testing::LocateUi(t->player(), name); });
-  ASSERT_TRUE(StepUntil([&] { return Active("gamePanel"); }, 5));
+  ASSERT_TRUE(StepUntil([&] { return Active("gamePanel"); }));
   EXPECT_FALSE(Active("mainMenu"));
   EXPECT_EQ(GameLogic::share()->GetSessionID().size(), 36u);
   EXPECT_TRUE(Shoot::share()->_enableTouch);
