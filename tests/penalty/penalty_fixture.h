@@ -116,9 +116,9 @@ class PenaltySceneTest : public testing::Test {
     PrefKeys::sso_ticket.Write(*prefs, ticket);
   }
 
-  void Boot(const std::string& clientSecret = kTestPenaltySecret) {
+  void Boot(const std::string& clientSecret = kTestPenaltySecret, double frameSeconds = 1.0 / 30) {
     t.reset();
-    t = std::make_unique<TestPlayer>(1.0 / 30);
+    t = std::make_unique<TestPlayer>(frameSeconds);
     Player& p = t->player();
     p.screen() = {540, 960, 240};
     p.services().Provide<PreferenceStore>(prefs);

@@ -32,25 +32,9 @@ class PenaltyPitch : public PenaltySceneTest {
   int strikes = 0;
   Subscription verdict_, strike_;
 
-  // As PenaltySceneTest::Boot, at a frame time of the test's choice.
+  // As BootToMenu, at a frame time of the test's choice.
   void BootAt(double frameSeconds) {
-    t.reset();
-    t = std::make_unique<TestPlayer>(frameSeconds);
-    Player& p = t->player();
-    p.screen() = {540, 960, 240};
-    p.services().Provide<PreferenceStore>(prefs);
-    auto settings = std::make_shared<Settings>();
-    settings->contentHost = service->Url();
-    settings->secretPenalty = kTestPenaltySecret;
-    p.services().Provide<Settings>(settings);
-    p.services().Provide<ShareSheet>(sheet);
-    auto http = CurlHttpClient::Create();
-    ASSERT_TRUE(http.Ok());
-    InstallHttpClient(p, std::move(http).Value());
-    InstallTweens(p);
-    InstallRenderer(p, std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
-    p.scenes().Register(Build::kPenaltyGame, "PenaltyGame", Penalty::BuildPenaltyScene);
-    t->Boot(Build::kPenaltyGame);
+    Boot(kTestPenaltySecret, frameSeconds);
     ASSERT_TRUE(StepUntil([&] { return MenuShown(); })) << "the menu never showed; log:\n" << LogTail();
   }
 
