@@ -106,7 +106,8 @@ struct GlRenderer::State {
   GlFramebuffer& TargetFor(const RenderTarget& rt);
   void EnsureScreen(int width, int height);
   void Purge();
-  void Draw(const DrawItem& item, const Matrix4& viewProjection, const RenderSettings& settings);
+  void Draw(const DrawItem& item, const Matrix4& viewProjection, const Vector3& cameraPosition,
+            const RenderSettings& settings);
   void DrawOverlay(const UiDrawList& list, int width, int height);
 };
 
@@ -304,7 +305,8 @@ void GlRenderer::State::Purge() {
   }
 }
 
-void GlRenderer::State::Draw(const DrawItem& item, const Matrix4& viewProjection, const RenderSettings& settings) {
+void GlRenderer::State::Draw(const DrawItem& item, const Matrix4& viewProjection, const Vector3& cameraPosition,
+                             const RenderSettings& settings) {
   GlMesh* mesh = MeshFor(item.mesh);
   if (!mesh->valid || item.subMesh < 0 || static_cast<size_t>(item.subMesh) >= mesh->ranges.size()) return;
   const auto [first, count] = mesh->ranges[static_cast<size_t>(item.subMesh)];
@@ -358,6 +360,13 @@ void GlRenderer::State::Draw(const DrawItem& item, const Matrix4& viewProjection
   glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
   glUniform4f(p.lightColor, lightColor.r, lightColor.g, lightColor.b, lightColor.a);
   glUniform4f(p.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b, 1);
+  glUniform3f(p.cameraPosition, cameraPosition.x, cameraPosition.y, cameraPosition.z);
+  const bool fogged = settings.fog && m.GetInt("_Fog", 1) != 0;
+  // A linear fog whose end is not beyond its start becomes a step at the end.
+  const float span = settings.fogEndDistance - settings.fogStartDistance;
+  glUniform4f(p.fog, fogged ? float(static_cast<int>(settings.fogMode)) : 0.0f, settings.fogEndDistance,
+              span > 0 ? 1 / span : 1e20f, settings.fogDensity);
+  glUniform4f(p.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b, 1);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, TextureId(m.GetTexture("_DecalTex")));
   glUniform1i(p.decalTex, 1);
@@ -530,9 +539,10 @@ void GlRenderer::RenderCamera(Player& player, Camera& camera) {
     s.lightColor = {0, 0, 0, 1};
   }
   const Matrix4 viewProjection = camera.ViewProjectionMatrix();
+  const Vector3 cameraPosition = camera.transform().Position();
   for (const DrawItem& item : CollectDraws(player, camera)) {
     if (!item.mesh || !item.material) continue;
-    s.Draw(item, viewProjection, settings);
+    s.Draw(item, viewProjection, cameraPosition, settings);
     ++stats_.draws;
   }
   ++stats_.cameras;

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/render_settings.h"
 
 namespace Terrace {
 
@@ -12,11 +13,6 @@ class Light : public Component {
  public:
   Vector4 color{1, 1, 1, 1};
   float intensity = 1;
-};
-
-// Scene-wide lighting, held by the renderer.
-struct RenderSettings {
-  Vector4 ambientLight{0.35f, 0.35f, 0.38f, 1};
 };
 
 }  // namespace Terrace

@@ -81,4 +81,9 @@ RenderService& InstallRenderer(Player& player, std::shared_ptr<Renderer> rendere
       std::make_shared<RenderService>(player, std::move(renderer), std::move(overlay), policy));
 }
 
+RenderSettings* SceneRenderSettings(Player& player) {
+  auto* service = player.services().Find<RenderService>();
+  return service ? &service->renderer().settings : nullptr;
+}
+
 }  // namespace Terrace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_overlay.h"
 
@@ -56,5 +57,9 @@ class RenderService {
 // the frame. Installing again replaces the previous renderer.
 RenderService& InstallRenderer(Player& player, std::shared_ptr<Renderer> renderer,
                                RenderPolicy policy = RenderPolicy::EveryFrame);
+
+// The installed renderer's scene settings (ambient light, fog), or nullptr when the player
+// has no RenderService.
+RenderSettings* SceneRenderSettings(Player& player);
 
 }  // namespace Terrace

@@ -9,6 +9,7 @@
 
 #include "engine/render/draw_list.h"
 #include "engine/render/light.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/render_target.h"
 #include "engine/render/texture.h"
 #include "engine/core/result.h"
@@ -42,7 +43,7 @@ class Renderer {
   Result<std::shared_ptr<Texture>> ReadPixels(const RenderTarget* source);
 
   const FrameStats& Stats() const { return stats_; }
-  RenderSettings settings;
+  RenderSettings settings;  // ambient light and fog of the scene (render_settings.h)
 
  protected:
   FrameStats stats_;

@@ -20,8 +20,10 @@ out vec2 vUv;
 out vec2 vDecalUv;
 out vec4 vColor;
 out vec3 vNormal;
+out vec3 vWorld;
 void main() {
   gl_Position = uMvp * vec4(aPosition, 1.0);
+  vWorld = (uModel * vec4(aPosition, 1.0)).xyz;
   vUv = aUv * uMainST.xy + uMainST.zw;
   vDecalUv = aUv * uDecalST.xy + uDecalST.zw;
   vColor = aColor;
@@ -38,11 +40,22 @@ uniform float uOpacity;
 uniform vec3 uLightDir;   // the way the light travels, world space, unit
 uniform vec4 uLightColor; // colour * intensity
 uniform vec4 uAmbient;
+uniform vec3 uCameraPosition; // world space
+uniform vec4 uFog;            // mode (0 off, 1 linear, 2 exp, 3 exp2), end, 1 / (end - start), density
+uniform vec4 uFogColor;
 in vec2 vUv;
 in vec2 vDecalUv;
 in vec4 vColor;
 in vec3 vNormal;
+in vec3 vWorld;
 out vec4 fragColor;
+// The part of the surface's own colour left after the fog, 1 = clear.
+float FogClear(float d) {
+  if (uFog.x < 0.5) return 1.0;
+  if (uFog.x < 1.5) return clamp((uFog.y - d) * uFog.z, 0.0, 1.0);
+  float k = uFog.w * d;
+  return uFog.x < 2.5 ? exp(-k) : exp(-k * k);
+}
 void main() {
   vec4 c = vColor;
 #ifndef NO_TEXTURE
@@ -58,6 +71,7 @@ void main() {
   c.rgb *= uAmbient.rgb + uLightColor.rgb * diffuse;
 #endif
   c.a *= uOpacity;
+  c.rgb = mix(uFogColor.rgb, c.rgb, FogClear(distance(vWorld, uCameraPosition)));
   fragColor = c;
 }
 )";
@@ -159,6 +173,9 @@ Result<MeshProgram> BuildMeshProgram(Shader shader) {
   p.lightDir = glGetUniformLocation(p.program, "uLightDir");
   p.lightColor = glGetUniformLocation(p.program, "uLightColor");
   p.ambient = glGetUniformLocation(p.program, "uAmbient");
+  p.cameraPosition = glGetUniformLocation(p.program, "uCameraPosition");
+  p.fog = glGetUniformLocation(p.program, "uFog");
+  p.fogColor = glGetUniformLocation(p.program, "uFogColor");
   return p;
 }
 

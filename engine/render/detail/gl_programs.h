@@ -16,6 +16,7 @@ struct MeshProgram {
   GLint mvp = -1, model = -1, normalMatrix = -1, mainST = -1, decalST = -1;
   GLint mainTex = -1, decalTex = -1, color = -1, opacity = -1;
   GLint lightDir = -1, lightColor = -1, ambient = -1;
+  GLint cameraPosition = -1, fog = -1, fogColor = -1;
 };
 
 struct OverlayProgram {
