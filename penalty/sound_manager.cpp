@@ -47,6 +47,7 @@ void SoundManager::playSoundSFX(Sounds sound) {
     playBackgroundMusic(sound);
     return;
   }
+  if (!effectsOn_) return;
   if (auto* source = effects_.Get(); source && Clip(sound)) source->PlayOneShot(Clip(sound));
 }
 
@@ -55,12 +56,30 @@ void SoundManager::playBackgroundMusic(Sounds sound) {
   if (sound == music_ && source && (source->IsPlaying() || sound == Sounds::None)) return;
   music_ = sound;
   if (!source) return;
-  if (sound == Sounds::None) {
+  if (sound == Sounds::None || !musicOn_) {
     source->Stop();
     return;
   }
   source->clip = Clip(sound);
   source->Play();
+}
+
+void SoundManager::SetEffectsOn(bool on) {
+  effectsOn_ = on;
+  if (auto* s = effects_.Get(); s && !on) s->Stop();
+}
+
+void SoundManager::SetMusicOn(bool on) {
+  if (on == musicOn_) return;
+  musicOn_ = on;
+  auto* source = musicSource_.Get();
+  if (!source) return;
+  if (!on) {
+    source->Stop();
+  } else if (music_ != Sounds::None) {
+    source->clip = Clip(music_);
+    source->Play();
+  }
 }
 
 void SoundManager::StopAll() {

@@ -57,6 +57,14 @@ class SoundManager final : public Terrace::Component, public Terrace::SingleInst
   // Stops every effect and the music.
   void StopAll();
 
+  // The settings switches. Effects off: requests are still reported (EffectPlayed) but
+  // not heard. Music off: the theme stops and later ones are only remembered; back on,
+  // the current theme plays again. Both start on.
+  void SetEffectsOn(bool on);
+  bool EffectsOn() const { return effectsOn_; }
+  void SetMusicOn(bool on);
+  bool MusicOn() const { return musicOn_; }
+
   // Every effect request, in order (for the scene's own listeners and for tests).
   Terrace::Event<Sounds> EffectPlayed;
 
@@ -70,6 +78,8 @@ class SoundManager final : public Terrace::Component, public Terrace::SingleInst
   Terrace::Weak<Terrace::AudioSource> effects_;
   Terrace::Weak<Terrace::AudioSource> musicSource_;
   Sounds music_ = Sounds::None;
+  bool effectsOn_ = true;
+  bool musicOn_ = true;
 };
 
 }  // namespace Penalty
