@@ -36,8 +36,9 @@ Vector3 Ground(Vector3 v) { return {v.x, 0, v.z}; }
 // GoalKeeper
 
 GoalKeeper::GoalKeeper() {
-  // The hands reach from the take-off to just before the landing.
-  unityFreeHitWeight = AnimationCurve({{0, 0, 0, 0}, {0.3f, 1, 0, 0}, {0.8f, 1, 0, 0}, {1, 0, 0, 0}});
+  // The hands reach from the take-off to the end of the dive (the stretch that meets the
+  // ball; the fall after it is another state).
+  unityFreeHitWeight = AnimationCurve({{0, 0, 0, 0}, {0.3f, 1, 0, 0}, {1, 1, 0, 0}});
   // Fully while the ball is within 3 m of the keeper's plane, not at all from 10 m.
   distanceWeight = AnimationCurve({{0, 1, 0, 0}, {3, 1, 0, 0}, {10, 0, 0, 0}});
   distanceWeight1 = distanceWeight;
@@ -231,7 +232,7 @@ void GoalKeeper::OnCollisionEnter(const Terrace::Collision& collision) {
 
 GoalKeeperHorizontalFly::GoalKeeperHorizontalFly() {
   // Most of the travel in the middle of the dive, none before the take-off.
-  _curve = AnimationCurve({{0, 0, 0, 0}, {0.15f, 0, 0, 0}, {0.6f, 1, 0, 0}, {1, 1, 0, 0}});
+  _curve = AnimationCurve({{0, 0, 0, 0}, {0.1f, 0, 0, 0}, {0.76f, 1, 0, 0}, {1, 1, 0, 0}});
 }
 
 void GoalKeeperHorizontalFly::Start() {
@@ -306,6 +307,7 @@ void GoalKeeperHorizontalFly::calculateFlyingDistance() {
   beginX = me.Position().x;
   endX = beginX + deltaX * _sign;
   _postSaveMoveSpeed = 2 * deltaX;
+  aimed_ = true;
 }
 
 void GoalKeeperHorizontalFly::moveAfterSave() {
@@ -331,7 +333,7 @@ void GoalKeeperHorizontalFly::Update() {
       calculateFlyingDistance();
     } else if (state.IsName(Anim::kSave)) {
       normalizedTime = state.normalizedTime;
-      if (normalizedTime < 0.5f && _superGoalKeeper) calculateFlyingDistance();
+      if ((normalizedTime < 0.5f && _superGoalKeeper) || !aimed_) calculateFlyingDistance();
       Terrace::Transform& me = _goalKeeper.Get() ? _goalKeeper.Get()->transform() : transform();
       Vector3 p = me.Position();
       valX = Terrace::Math::Lerp(beginX, endX, _curve.Evaluate(normalizedTime));

@@ -144,7 +144,10 @@ class GoalKeeperHorizontalFly : public Terrace::Component, public Terrace::Singl
   GoalKeeperHorizontalFly();
 
   void reset();
-  void eventShoot() { _isShoot = true; }
+  void eventShoot() {
+    _isShoot = true;
+    aimed_ = false;
+  }
   void finishShoot(bool, Area) { _isShoot = false; }
   void setFlyDistance(float distance);
   void calculateFlyingDistance();
@@ -162,6 +165,9 @@ class GoalKeeperHorizontalFly : public Terrace::Component, public Terrace::Singl
  private:
   void SetMove(int move);
   Terrace::Subscription shoot_, finish_;
+  // The travel has been worked out for this shot. A dive started in the strike's own
+  // physics step has had no frame standing to do it, and would fly to the last ball's place.
+  bool aimed_ = false;
 };
 
 // One difficulty level of the keeper.

@@ -1,6 +1,7 @@
 // The keeper's clone: an invisible copy of the keeper whose state machine times the dive
 // (GoalKeeper reads its current state's length) and which measures, every physics step,
-// how far it stands from each post along x (the reach the sideways dive works from).
+// how far it stands from each of its two points along x: the reach the sideways dive works
+// from. The scene gives it the points the dive's glove reaches on either side.
 // One per scene (`share`); it owns nothing.
 #pragma once
 
@@ -13,7 +14,7 @@ class GoalKeeperClone : public Terrace::Component, public Terrace::SingleInstanc
  public:
   static GoalKeeperClone* share() { return Instance(); }
 
-  Terrace::Weak<Terrace::GameObject> _pointLeft, _pointRight;  // the posts
+  Terrace::Weak<Terrace::GameObject> _pointLeft, _pointRight;  // the reach on each side
   float nearDistanceLeft = 0, nearDistanceRight = 0;          // m along x
   Terrace::Transform* cacheTrans = nullptr;                   // its own transform
 

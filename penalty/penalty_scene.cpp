@@ -141,20 +141,16 @@ Button& KitButton(GameObject& parent, const std::string& name, const std::string
 }
 
 // Per-level state machines of the keeper and of its clone. The clone stands in "save" all
-// the time: the length of its state is the length of the dive the keeper is timed with.
-// Higher levels dive a little quicker.
+// the time: the length of its state is the length of the dive the keeper is timed with, so
+// every level keeps the clip's own half second (the levels differ in how late they start
+// and how far they fly).
 void AddKeeperLevels(GoalKeeperLevel& levels) {
   std::shared_ptr<AnimatorController> keeper, clone;
   for (int level = 0; level < 14; ++level) {
     // Levels from 2 on share level 2's machines.
     if (level <= 2) {
-      const float speed = level == 0 ? 0.9f : (level == 1 ? 1.0f : 1.1f);
       keeper = MakeKeeperController("Keeper level " + std::to_string(level));
       clone = MakeKeeperController("Keeper clone level " + std::to_string(level));
-      for (auto* c : {keeper.get(), clone.get()}) {
-        c->FindState(KeeperAnim::kSave)->speed = speed;
-        c->FindState(KeeperAnim::kSaveCenter)->speed = speed;
-      }
       clone->SetDefaultState(KeeperAnim::kSave);
       clone->FindState(KeeperAnim::kSave)->transitions.clear();
     }
@@ -204,7 +200,8 @@ void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Media
   ballTarget._ballRigidBody = stadium.ballBody.Get();
   shooter._ballTarget = &target;
 
-  // The keeper faces the shooter; its clone rides along to measure the reach to the posts.
+  // The keeper faces the shooter; its clone rides along and measures how far the dive
+  // reaches on either side.
   GameObject& keeper = kit.CreateChild("GoalKeeper");
   keeper.transform().SetPosition({0, 0, StadiumSize::kKeeperDepth});
   keeper.transform().SetEulerAngles({0, 180, 0});
@@ -221,8 +218,15 @@ void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Media
   logic.GoalKeeperObject = &keeper;
   GameObject& cloneObject = keeper.CreateChild("GoalKeeperClone");
   GoalKeeperClone& clone = cloneObject.AddComponent<GoalKeeperClone>();
-  clone._pointLeft = stadium.poleLeft.Get();
-  clone._pointRight = stadium.poleRight.Get();
+  // The clone measures to the points the dive's glove reaches, not to the goal posts: the
+  // travel adds the distance to the ball beyond that reach (or takes off what the dive
+  // would overshoot). Measured to the posts it ran away from every ball inside the goal.
+  GameObject& reachLeft = cloneObject.CreateChild("DiveReachLeft");
+  reachLeft.transform().SetLocalPosition({KeeperAnim::kDiveReach, 0, 0});  // the keeper faces -z
+  GameObject& reachRight = cloneObject.CreateChild("DiveReachRight");
+  reachRight.transform().SetLocalPosition({-KeeperAnim::kDiveReach, 0, 0});
+  clone._pointLeft = &reachLeft;
+  clone._pointRight = &reachRight;
   Animator& cloneAnimator = cloneObject.AddComponent<Animator>();
   cloneAnimator.updateMode = AnimatorUpdateMode::AnimatePhysics;
   AddKeeperLevels(levels);

@@ -64,10 +64,18 @@ std::vector<KeyPose> StepRightPoses() {
   return {Ready(0), mid, Ready(len)};
 }
 
+// A dive in two clips: the take-off up to the full stretch, which is where the hands meet
+// the ball (the keeper times the dive so that its end arrives with the ball), and the fall
+// from that stretch to lying on the side, nearly straight down (the keeper's own drift
+// after a save carries it on sideways).
+struct Dive {
+  std::vector<KeyPose> rise, fall;
+};
+
 // Dives towards the figure's left (-x of its body); the right-hand dives are mirrors.
-std::vector<KeyPose> DiveLeftHigh() {
+Dive DiveLeftHigh() {
   KeyPose takeOff;
-  takeOff.time = 0.30f;
+  takeOff.time = 0.28f;
   takeOff.hips = {-0.30f, 1.12f, 0};
   takeOff.Set(Bone::Hips, {0, 0, 30}).Set(Bone::Spine, {5, 0, 8}).Set(Bone::Head, {0, 0, 5});
   takeOff.Set(Bone::UpperArm, L, {0, 0, -120}).Set(Bone::UpperArm, R, {0, 0, 110}).Both(Bone::LowerArm, {-10, 0, 0});
@@ -75,7 +83,7 @@ std::vector<KeyPose> DiveLeftHigh() {
   takeOff.Set(Bone::UpperLeg, R, {-50, 0, 10}).Set(Bone::LowerLeg, R, {70, 0, 0});
 
   KeyPose stretch;
-  stretch.time = 0.50f;
+  stretch.time = KeeperAnim::kSaveLength;
   stretch.hips = {-0.65f, 1.42f, 0};
   stretch.Set(Bone::Hips, {0, 0, 48}).Set(Bone::Spine, {0, 0, 8}).Set(Bone::Head, {5, 0, 10});
   stretch.Set(Bone::UpperArm, L, {0, 0, -172}).Set(Bone::UpperArm, R, {0, 0, 168});
@@ -83,26 +91,27 @@ std::vector<KeyPose> DiveLeftHigh() {
   stretch.Set(Bone::UpperLeg, R, {-20, 0, 8}).Set(Bone::LowerLeg, R, {30, 0, 0});
   stretch.Both(Bone::Foot, {25, 0, 0});
 
-  KeyPose fall = stretch.At(0.75f);
-  fall.hips = {-0.90f, 0.78f, 0};
+  KeyPose fall = stretch.At(0.25f);
+  fall.hips = {-0.72f, 0.78f, 0};
   fall.Set(Bone::Hips, {0, 0, 75});
   fall.Set(Bone::UpperArm, L, {-5, 0, -165}).Set(Bone::UpperArm, R, {-5, 0, 160});
 
   KeyPose landed;
-  landed.time = KeeperAnim::kSaveLength;
-  landed.hips = {-0.98f, 0.30f, 0};
+  landed.time = KeeperAnim::kFallLength;
+  landed.hips = {-0.78f, 0.30f, 0};
   landed.Set(Bone::Hips, {0, 0, 84}).Set(Bone::Spine, {0, 0, 2}).Set(Bone::Head, {0, 0, 12});
   landed.Set(Bone::UpperArm, L, {-10, 0, -176}).Set(Bone::UpperArm, R, {-10, 0, 160});
   landed.Both(Bone::LowerArm, {-20, 0, 0});
   landed.Set(Bone::UpperLeg, L, {-20, 0, -5}).Set(Bone::LowerLeg, L, {35, 0, 0});
   landed.Set(Bone::UpperLeg, R, {-35, 0, 5}).Set(Bone::LowerLeg, R, {60, 0, 0});
   landed.Both(Bone::Foot, {10, 0, 0});
-  return {Ready(0), Load(0.12f, 0.84f), takeOff, stretch, fall, landed};
+  const KeyPose full = stretch.At(KeeperAnim::kStretchTime);
+  return {{Ready(0), Load(0.08f, 0.84f), takeOff.At(0.22f), full, stretch}, {stretch.At(0), fall, landed}};
 }
 
-std::vector<KeyPose> DiveLeftLow() {
+Dive DiveLeftLow() {
   KeyPose takeOff;
-  takeOff.time = 0.28f;
+  takeOff.time = 0.26f;
   takeOff.hips = {-0.35f, 0.78f, 0};
   takeOff.Set(Bone::Hips, {0, 0, 45}).Set(Bone::Spine, {10, 0, 10}).Set(Bone::Head, {0, 0, 8});
   takeOff.Set(Bone::UpperArm, L, {-20, 0, -110}).Set(Bone::UpperArm, R, {-20, 0, 120});
@@ -111,7 +120,7 @@ std::vector<KeyPose> DiveLeftLow() {
   takeOff.Set(Bone::UpperLeg, R, {-40, 0, 15}).Set(Bone::LowerLeg, R, {60, 0, 0});
 
   KeyPose stretch;
-  stretch.time = 0.45f;
+  stretch.time = KeeperAnim::kSaveLength;
   stretch.hips = {-0.75f, 0.60f, 0};
   stretch.Set(Bone::Hips, {0, 0, 76}).Set(Bone::Spine, {5, 0, 8}).Set(Bone::Head, {0, 0, 10});
   stretch.Set(Bone::UpperArm, L, {-5, 0, -165}).Set(Bone::UpperArm, R, {-5, 0, 166});
@@ -119,17 +128,18 @@ std::vector<KeyPose> DiveLeftLow() {
   stretch.Set(Bone::UpperLeg, R, {-20, 0, 5}).Set(Bone::LowerLeg, R, {30, 0, 0});
   stretch.Both(Bone::Foot, {25, 0, 0});
 
-  KeyPose slide = stretch.At(0.70f);
-  slide.hips = {-0.95f, 0.40f, 0};
+  KeyPose slide = stretch.At(0.22f);
+  slide.hips = {-0.80f, 0.40f, 0};
   slide.Set(Bone::Hips, {0, 0, 84});
   slide.Set(Bone::UpperArm, L, {-5, 0, -176});
 
-  KeyPose landed = slide.At(KeeperAnim::kSaveLength);
-  landed.hips = {-1.0f, 0.34f, 0};
+  KeyPose landed = slide.At(KeeperAnim::kFallLength);
+  landed.hips = {-0.84f, 0.34f, 0};
   landed.Set(Bone::Hips, {0, 0, 82});
   landed.Set(Bone::UpperArm, L, {-10, 0, -178}).Set(Bone::UpperArm, R, {-10, 0, 160});
   landed.Set(Bone::UpperLeg, R, {-35, 0, 5}).Set(Bone::LowerLeg, R, {55, 0, 0});
-  return {Ready(0), Load(0.12f, 0.82f), takeOff, stretch, slide, landed};
+  const KeyPose full = stretch.At(KeeperAnim::kStretchTime);
+  return {{Ready(0), Load(0.08f, 0.82f), takeOff.At(0.21f), full, stretch}, {stretch.At(0), slide, landed}};
 }
 
 // A catch in front of the chest, then the ball clutched to it.
@@ -177,17 +187,21 @@ std::shared_ptr<AnimatorController> MakeKeeperController(const std::string& name
 
   auto idle = Detail::MakePoseClip("keeper idle", IdlePoses(), idleEnd == IdleEnd::EveryLoop);
   idle->AddEvent(AnimationEvent{K::kIdleLength, K::kIdleEndEvent});
-  // The keeper faces world -z: a step to its own right goes to world -x.
+  // Steps are named from the keeper's own side: it faces world -z, so "move left" (the
+  // shuffle the keeper logic asks for with "move" -1 when the ball goes to +x) steps to
+  // world +x and "move right" to world -x.
   auto stepRight = Detail::MakePoseClip("keeper step right", StepRightPoses(), true);
   auto stepLeft = Detail::MakePoseClip("keeper step left", Detail::Mirror(StepRightPoses()), true);
   auto catchClip = Detail::MakePoseClip("keeper catch", CatchPoses(), false);
 
   c->AddState(K::kIdle, idle);
-  c->AddState(K::kMoveLeft, stepRight);
-  c->AddState(K::kMoveRight, stepLeft);
-  c->AddBlendTreeState(K::kSave, DiveTree("keeper dive", DiveLeftLow(), DiveLeftHigh(), false));
+  c->AddState(K::kMoveLeft, stepLeft);
+  c->AddState(K::kMoveRight, stepRight);
+  const Dive low = DiveLeftLow(), high = DiveLeftHigh();
+  c->AddBlendTreeState(K::kSave, DiveTree("keeper dive", low.rise, high.rise, false));
+  c->AddBlendTreeState(K::kFall, DiveTree("keeper fall", low.fall, high.fall, false));
   c->AddState(K::kSaveCenter, catchClip);
-  c->AddBlendTreeState(K::kLanded, DiveTree("keeper lying", DiveLeftLow(), DiveLeftHigh(), true));
+  c->AddBlendTreeState(K::kLanded, DiveTree("keeper lying", low.fall, high.fall, true));
   c->SetDefaultState(K::kIdle);
 
   c->FindState(K::kIdle)->AddTransition(K::kMoveLeft).When(K::kMove, ConditionMode::Equals, -1).Duration(0.1f);
@@ -199,7 +213,8 @@ std::shared_ptr<AnimatorController> MakeKeeperController(const std::string& name
         .When(K::kMove, ConditionMode::Equals, step == K::kMoveLeft ? 1.0f : -1.0f)
         .Duration(0.1f);
   }
-  c->FindState(K::kSave)->AddTransition(K::kLanded).ExitTime(1).Duration(0.1f);
+  c->FindState(K::kSave)->AddTransition(K::kFall).ExitTime(1).Duration(0.04f);
+  c->FindState(K::kFall)->AddTransition(K::kLanded).ExitTime(1).Duration(0.1f);
   return c;
 }
 

@@ -3,8 +3,9 @@
 // the state machine the keeper logic drives: "idle" (ready stance and breathing; its end
 // raises onAnimEnd_Idle), "move left" / "move right" (side steps by the integer "move"),
 // "save" (a blend tree over "direction" and "height": diving low or high to either side,
-// leaving the ground and stretching), "save center" (a catch in front), then "landed"
-// (lying where the dive ended). Limb chains for both hands let them reach the ball.
+// from the take-off to the full stretch where the hands meet the ball), "fall" (from the
+// stretch to the ground), "save center" (a catch in front), then "landed" (lying where the
+// dive ended). Limb chains for both hands let them reach the ball.
 // Not the keeper's logic (placement, timing, travel): that lives with the game.
 #pragma once
 
@@ -24,9 +25,10 @@ namespace Penalty {
 // Names of the keeper's state machine and clip lengths (seconds).
 namespace KeeperAnim {
 inline constexpr const char* kIdle = "idle";
-inline constexpr const char* kMoveLeft = "move left";    // steps towards world -x (the shooter's left)
-inline constexpr const char* kMoveRight = "move right";  // towards world +x
+inline constexpr const char* kMoveLeft = "move left";    // the keeper's own left: world +x
+inline constexpr const char* kMoveRight = "move right";  // towards world -x
 inline constexpr const char* kSave = "save";
+inline constexpr const char* kFall = "fall";
 inline constexpr const char* kSaveCenter = "save center";
 inline constexpr const char* kLanded = "landed";
 inline constexpr const char* kDirection = "direction";  // 0 dive to world -x, 1 to world +x
@@ -35,7 +37,15 @@ inline constexpr const char* kHeight = "height";        // 0 low, 1 high
 inline constexpr const char* kMove = "move";            // -1, 0, 1
 inline constexpr const char* kIdleEndEvent = "onAnimEnd_Idle";
 inline constexpr float kIdleLength = 6.0f;   // ready stance with three breaths
-inline constexpr float kSaveLength = 1.0f;   // take-off to landing
+// Take-off to the full stretch. The keeper logic starts a dive part-way in with twice the
+// seconds it is early ("_predictFactor" 2), which lands exactly on the stretch for a clip of
+// half a second.
+inline constexpr float kSaveLength = 0.5f;
+inline constexpr float kStretchTime = 0.38f;  // fully stretched from here to the clip's end
+inline constexpr float kFallLength = 0.5f;   // the stretch to lying on the side
+// How far to the side of the keeper's feet the leading glove is at the full stretch (m):
+// what the dive alone covers; the keeper's sideways travel adds or takes off the rest.
+inline constexpr float kDiveReach = 1.9f;
 inline constexpr float kSaveCenterLength = 0.8f;
 inline constexpr float kStepLength = 0.5f;   // one side step, looping
 }  // namespace KeeperAnim

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "penalty/stadium/keeper_model.h"
+#include "penalty/stadium/stadium.h"
 #include "tests/penalty_pitch/pitch_fixture.h"
 
 namespace Terrace::Testing {
@@ -110,7 +112,7 @@ TEST_F(PenaltyPitch, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
     FireAt(BallPosition(), 2.5f, 1.2f, 20);
     ASSERT_TRUE(t->RunUntil([&] { return keeper._isJumped; }, 2));
     const float saveLength = keeper._animatorSave.Get()->GetCurrentAnimatorStateInfo(0).length;
-    EXPECT_GT(saveLength, 0.5f);
+    EXPECT_NEAR(saveLength, Penalty::KeeperAnim::kSaveLength, 1e-4f);
     EXPECT_NEAR(keeper._jumpDuration, saveLength * factors[level], 1e-4f);
     // The dive starts in the first physics step with the ball within the dive's time.
     EXPECT_LE(keeper._timeLeftForBallToReachEndPoint, keeper._jumpDuration + 1e-4f);
@@ -118,6 +120,17 @@ TEST_F(PenaltyPitch, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
     EXPECT_NEAR(keeper._startTime, (keeper._jumpDuration - keeper._timeLeftForBallToReachEndPoint) * 2, 1e-4f);
     EXPECT_TRUE(keeper.isShot || keeper._animator.Get()->GetCurrentAnimatorStateInfo(0).IsName("save"));
     timeLeftAtDive.push_back(keeper._timeLeftForBallToReachEndPoint);
+    // The ball reaches the keeper's plane when the dive is that far through: the whole
+    // dive (the full stretch) at level 2, less of it on the lower levels.
+    ASSERT_TRUE(t->RunUntil([&] { return BallPosition().z >= Penalty::StadiumSize::kKeeperDepth; }, 2));
+    const auto dive = keeper._animator.Get()->GetCurrentAnimatorStateInfo(0);
+    if (level < 2 || dive.IsName("save")) {
+      EXPECT_TRUE(dive.IsName("save"));
+      EXPECT_NEAR(dive.normalizedTime, factors[level], 0.08f);
+    } else {
+      EXPECT_TRUE(dive.IsName("fall"));
+      EXPECT_LT(dive.normalizedTime, 0.08f);
+    }
     GoalDetermine::share()->_goalCheck = false;
   }
   EXPECT_LT(timeLeftAtDive[0], timeLeftAtDive[1]);
@@ -170,10 +183,9 @@ TEST_F(PenaltyPitch, TheSidewaysTravelAndTheDriftAfterLanding) {
   Shooter().reset(0, -20);
   keeper.reset();
   t->RunFrames(2);
-  // The clone measures its distances to both posts every physics step.
-  const float x = clone.transform().Position().x;
-  EXPECT_NEAR(clone.nearDistanceLeft, std::abs(x - GoalDetermine::share()->_poleLeft.Get()->transform().Position().x), 1e-4f);
-  EXPECT_NEAR(clone.nearDistanceRight, std::abs(x - GoalDetermine::share()->_poleRight.Get()->transform().Position().x), 1e-4f);
+  // The clone measures, every physics step, how far the dive reaches to either side.
+  EXPECT_NEAR(clone.nearDistanceLeft, Penalty::KeeperAnim::kDiveReach, 1e-4f);
+  EXPECT_NEAR(clone.nearDistanceRight, Penalty::KeeperAnim::kDiveReach, 1e-4f);
 
   fly._deltaDistance = 1;
   clone.nearDistanceLeft = clone.nearDistanceRight = 0.8f;
@@ -261,6 +273,40 @@ TEST_F(PenaltyPitch, ABallIntoTheKeepersGlovesIsACatch) {
   EXPECT_EQ(keeper._isTouchedTheBall, 0);
   EXPECT_GE(catches, 1);  // one per touch (a glove, then the body)
   EXPECT_NE(std::find(played.begin(), played.end(), Penalty::Sounds::GoalKeeper_Catch), played.end());
+}
+
+// Shots from the spot at 18 m/s: the top level gets a glove to balls within its reach on
+// either side, the lowest level dives too late for them, and balls into the corners beat
+// the keeper (the top corner even at the top level).
+TEST_F(PenaltyPitch, TheKeeperSavesWithinItsReachAndTheCornersBeatIt) {
+  StartPlaying();
+  Shot(true);  // the keeper stands from the second shot on
+  GoalKeeper& keeper = *GoalKeeper::share();
+  struct Case {
+    int level;
+    float x, y;
+    bool goal;
+  };
+  const Case cases[] = {
+      {2, 1.5f, 1.2f, false}, {2, -2.2f, 0.5f, false}, {2, 2.6f, 1.6f, false}, {1, -1.2f, 1.0f, false},
+      {0, 2.2f, 1.0f, true},  {0, -3.0f, 0.4f, true},  {1, 3.5f, 0.3f, true},  {2, -3.4f, 2.1f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level << " at " << c.x << ", " << c.y);
+    GoalKeeperLevel::share()->setLevel(c.level);
+    Shooter().reset(0, -11);
+    keeper.reset();
+    GoalKeeperHorizontalFly::share()->reset();
+    t->RunFrames(2);
+    int touches = 0;
+    Subscription touch = GoalKeeper::EventBallHitGK.Subscribe([&] { ++touches; });
+    FireAt(BallPosition(), c.x, c.y, 18);
+    auto verdict = AwaitVerdict();
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(verdict->first, c.goal);
+    EXPECT_EQ(touches > 0, !c.goal);
+    t->RunSeconds(1.6);  // the next shot is prepared
+  }
 }
 
 TEST_F(PenaltyPitch, TheCrossingPointFollowsTheBallsLineOfFlight) {

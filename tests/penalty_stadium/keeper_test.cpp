@@ -84,11 +84,13 @@ TEST_F(KeeperTest, SaveDivesLeaveTheGroundAndThrowTheNearHandWideHighOrLow) {
     SCOPED_TRACE(d.what);
     animator().SetFloat("direction", d.direction);
     animator().SetFloat("height", d.height);
-    Pose("save", 0.5f * KeeperAnim::kSaveLength);
+    Pose("save", KeeperAnim::kSaveLength - 0.01f);  // the full stretch, where the ball is met
     const Vector3 hand = d.leftHandLeads ? LeftPalm() : RightPalm();
     const Vector3 idle = d.leftHandLeads ? idleLeft : idleRight;
     const float side = d.direction > 0.5f ? 1.0f : -1.0f;
     EXPECT_GT((hand.x - idle.x) * side, 1.0f) << "the hand goes well out to the dive's side";
+    EXPECT_NEAR(std::abs(hand.x - stadium.keeper->transform().Position().x), KeeperAnim::kDiveReach, 0.15f)
+        << "the reach the keeper logic measures the sideways travel with";
     EXPECT_GT(hand.y - idle.y, d.minRise);
     EXPECT_LT(hand.y, d.maxHandY);
     if (d.height > 0.5f) {
@@ -98,13 +100,14 @@ TEST_F(KeeperTest, SaveDivesLeaveTheGroundAndThrowTheNearHandWideHighOrLow) {
       EXPECT_LT(stadium.keeperParts.hips->transform().Position().y, idleHips - 0.2f) << "a low dive goes down";
     }
     // Nothing goes into the ground on the way down (a glove resting on it is 5 cm up).
-    for (float t = 0; t <= 1.2f; t += 0.05f) {
+    const float whole = KeeperAnim::kSaveLength + KeeperAnim::kFallLength;
+    for (float t = 0; t <= whole + 0.2f; t += 0.05f) {
       Pose("save", t);
       for (const Vector3& p : {LeftPalm(), RightPalm(), stadium.keeperParts.head->transform().Position()})
         EXPECT_GT(p.y, 0.02f) << "at " << t << " s";
     }
     // Then it lands on its side and stays down.
-    Pose("save", 1.2f * KeeperAnim::kSaveLength);
+    Pose("save", whole + 0.3f);
     EXPECT_TRUE(animator().GetCurrentAnimatorStateInfo(0).IsName("landed"));
     EXPECT_LT(stadium.keeperParts.hips->transform().Position().y, 0.45f);
   }
@@ -133,6 +136,14 @@ TEST_F(KeeperTest, MoveStepsSidewaysAndBackToIdle) {
     for (int i = 0; i < 10; ++i) animator().Advance(0.05f);
     EXPECT_TRUE(animator().GetCurrentAnimatorStateInfo(0).IsName(s.state)) << s.move;
   }
+  // Named from the keeper's own side: facing the shooter, its left is world +x.
+  const float root = stadium.keeper->transform().Position().x;
+  animator().SetInteger("move", -1);
+  Pose("move left", KeeperAnim::kStepLength / 2);
+  EXPECT_GT(stadium.keeperParts.hips->transform().Position().x - root, 0.04f);
+  animator().SetInteger("move", 1);
+  Pose("move right", KeeperAnim::kStepLength / 2);
+  EXPECT_LT(stadium.keeperParts.hips->transform().Position().x - root, -0.04f);
 }
 
 TEST(KeeperIdle, TheIdleEndEventFiresOncePerEntryOrEveryLoop) {
