@@ -6,7 +6,7 @@
 #include "engine/core/player.h"
 #include "host/build_order.h"
 #include "host/start_scene.h"
-#include "penalty/penalty_scene.h"
+#include "penalty/scene/penalty_scene.h"
 
 namespace Terrace {
 

@@ -30,7 +30,7 @@
 #include "host/preference_keys.h"
 #include "penalty/game_logic.h"
 #include "penalty/goal_determine.h"
-#include "penalty/penalty_scene.h"
+#include "penalty/scene/penalty_scene.h"
 #include "penalty/score_system.h"
 #include "penalty/shoot.h"
 #include "penalty/ui_manager.h"

@@ -1,4 +1,4 @@
-#include "penalty/penalty_scene.h"
+#include "penalty/scene/penalty_scene.h"
 
 #include <functional>
 #include <string>
