@@ -16,6 +16,11 @@ bool SetMeshTexture(GameObject& object, const std::string& property, std::shared
   if (!renderer) return false;
   auto material = renderer->GetMaterial();
   if (!material) return false;
+  if (texture)
+    if (auto authored = material->GetTexture(property); authored && authored != texture) {
+      texture->wrapMode = authored->wrapMode;
+      texture->filterMode = authored->filterMode;
+    }
   material->SetTexture(property, std::move(texture));
   return true;
 }

@@ -17,7 +17,9 @@ class GameObject;
 std::shared_ptr<Sprite> WholeTextureSprite(std::shared_ptr<Texture> texture);
 
 // Sets the property on the material of the object's mesh renderer (shared with whoever
-// else draws with that material); false when there is no renderer or material.
+// else draws with that material); false when there is no renderer or material. The
+// surface keeps the sampling of the texture it had there (a tiled crowd stays tiled, a
+// trilinear pitch stays smooth in the distance): the new texture takes its wrap and filter.
 bool SetMeshTexture(GameObject& object, const std::string& property, std::shared_ptr<Texture> texture);
 
 }  // namespace Terrace

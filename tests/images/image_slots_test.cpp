@@ -286,6 +286,11 @@ TEST(PortalSlot, SettingTheUrlDownloadsItAndA3DSlotFillsTheMaterial) {
   ARPortalSubmodule::ServerLoadImage* flat = nullptr;
   ARPortalSubmodule::ServerLoadImage* sphere = nullptr;
   auto material = std::make_shared<Material>();
+  // The authored texture tiles and is smooth in the distance; the downloaded one must too.
+  auto authored = std::make_shared<Texture>(2, 2);
+  authored->wrapMode = WrapMode::Repeat;
+  authored->filterMode = FilterMode::Trilinear;
+  material->SetMainTexture(authored);
   FeatureScene scene(Feature::Portal, nullptr, {}, [&](Player& p) {
     GameObject& panel = p.CreateObject("panel");
     panel.AddComponent<RawImage>();
@@ -303,6 +308,8 @@ TEST(PortalSlot, SettingTheUrlDownloadsItAndA3DSlotFillsTheMaterial) {
   EXPECT_TRUE(Shows(flat->gameObject().GetComponent<RawImage>()->texture, kGreen));
   EXPECT_TRUE(Shows(material->MainTexture(), kBlue));
   EXPECT_EQ(material->MainTexture()->Width(), 8);
+  EXPECT_EQ(material->MainTexture()->wrapMode, WrapMode::Repeat);
+  EXPECT_EQ(material->MainTexture()->filterMode, FilterMode::Trilinear);
 }
 
 }  // namespace
