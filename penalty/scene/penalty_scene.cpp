@@ -8,7 +8,10 @@
 #include "engine/core/player.h"
 #include "engine/anim/animator.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_component.h"
+#include "engine/render/shapes.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -18,6 +21,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
 #include "engine/physics/physics_world.h"
 #include "penalty/ball_target.h"
 #include "penalty/camera_manager.h"
@@ -28,6 +32,9 @@
 #include "penalty/leaderboard.h"
 #include "penalty/mediater.h"
 #include "penalty/panels.h"
+#include "penalty/props/flag.h"
+#include "penalty/props/fog_controller.h"
+#include "penalty/props/on_off_btn.h"
 #include "penalty/penalty_config.h"
 #include "penalty/score_system.h"
 #include "penalty/share_card.h"
@@ -138,6 +145,70 @@ Button& KitButton(GameObject& parent, const std::string& name, const std::string
             anchor, anchor, size, position);
   if (action) OnClick(button, std::move(action));
   return button;
+}
+
+// A sound switch of the settings panel: a caption, and a rounded track that shows a gold
+// pill with its knob on the right while on. The Toggle and its OnOffBtn share the object.
+Toggle& SoundSwitch(GameObject& card, const std::string& name, const std::string& caption, float y,
+                    void (OnOffBtn::*onChange)()) {
+  Label(card, name + "Caption", caption, 44, {0.5f, 0.5f}, {520, 90}, {-150, y}, kWhite);
+  Image& track = Ui::MakePanel(card, name, {1, 1, 1, 0.16f}, 44);
+  Ui::Place(track.rectTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {180, 88}, {250, y});
+  Image& offKnob = Ui::MakePanel(track.gameObject(), "Knob", kStyle.muted, 34);
+  Ui::Place(offKnob.rectTransform(), {0, 0.5f}, {0, 0.5f}, {68, 68}, {44, 0});
+  offKnob.raycastTarget = false;
+  Image& on = Ui::MakePanel(track.gameObject(), "On", kStyle.secondary, 44);
+  on.rectTransform().Stretch();
+  on.raycastTarget = false;
+  Image& onKnob = Ui::MakePanel(on.gameObject(), "Knob", kWhite, 34);
+  Ui::Place(onKnob.rectTransform(), {1, 0.5f}, {1, 0.5f}, {68, 68}, {-44, 0});
+  onKnob.raycastTarget = false;
+  Toggle& toggle = track.gameObject().AddComponent<Toggle>();
+  toggle.targetGraphic = &track;
+  toggle.graphic = &on;
+  OnOffBtn& button = track.gameObject().AddComponent<OnOffBtn>();
+  // The pill's knob goes with it (the toggle itself only switches the pill's own drawing).
+  GameObject& onObject = on.gameObject();
+  toggle.Keep(toggle.OnValueChanged.Subscribe([&button, &onObject, onChange](bool isOn) {
+    onObject.SetActive(isOn);
+    (button.*onChange)();
+  }));
+  return toggle;
+}
+
+// The pitch's small props: a corner flag at each corner of this end, waving, and a light
+// haze over the far stands (the sky is out of it).
+void AddPitchProps(GameObject& pitch) {
+  auto poleMaterial = std::make_shared<Material>(Shader::Lit);
+  poleMaterial->SetColor("_Color", {0.95f, 0.95f, 0.92f, 1});
+  auto clothMaterial = std::make_shared<Material>(Shader::Lit);
+  clothMaterial->SetColor("_Color", kStyle.secondary);
+  clothMaterial->SetInt("_CullMode", 0);  // seen from both sides as it turns
+  const float x = StadiumSize::kPitchWidth / 2;
+  for (float side : {-1.0f, 1.0f}) {
+    GameObject& corner = pitch.CreateChild(side < 0 ? "CornerFlagLeft" : "CornerFlagRight");
+    corner.transform().SetLocalPosition({side * x, 0, 0});
+    GameObject& pole = corner.CreateChild("Pole");
+    pole.transform().SetLocalPosition({0, 0.75f, 0});
+    pole.AddComponent<MeshFilter>().mesh = Shapes::Cylinder(0.02f, 1.5f, 12);
+    pole.AddComponent<MeshRenderer>().SetMaterial(poleMaterial);
+    GameObject& pivot = corner.CreateChild("Flag");
+    pivot.transform().SetLocalPosition({0, 1.32f, 0});
+    GameObject& cloth = pivot.CreateChild("Cloth");
+    cloth.transform().SetLocalPosition({0.22f, 0, 0});
+    cloth.AddComponent<MeshFilter>().mesh = Shapes::Quad(0.44f, 0.32f);
+    cloth.AddComponent<MeshRenderer>().SetMaterial(clothMaterial);
+    pivot.AddComponent<Flag>();
+  }
+  if (Transform* sky = pitch.transform().Find("Sky"))
+    if (auto* r = sky->gameObject().GetComponent<RenderComponent>(); r && r->GetMaterial())
+      r->GetMaterial()->SetInt("_Fog", 0);
+  FogController& fog = pitch.AddComponent<FogController>();
+  fog.isFogActive = true;
+  fog.fogMode = FogMode::Linear;
+  fog.fogColor = {0.42f, 0.50f, 0.62f, 1};  // the sky at the horizon
+  fog.fogStartDistance = 70;
+  fog.fogEndDistance = 420;
 }
 
 // Per-level state machines of the keeper and of its clone. The clone stands in "save" all
@@ -299,6 +370,7 @@ void BuildPenaltyScene(Player& player) {
   // 3D picture slots.
   GameObject& pitch = player.CreateObject("Pitch");
   BuildShootingKit(player, pitch, logic, mediater);
+  AddPitchProps(pitch);
 
   Canvas& canvas = Ui::MakeCanvas(player, "PenaltyCanvas", 0);
   GameObject& c = canvas.gameObject();
@@ -448,6 +520,10 @@ void BuildPenaltyScene(Player& player) {
   settingsCard.PlayerName = &Label(playerCard.gameObject(), "PlayerName", "", 56, {0.5f, 0.5f}, {820, 90}, {0, 20});
   settingsCard.PlayerEmail = &Label(playerCard.gameObject(), "PlayerEmail", "", 38, {0.5f, 0.5f}, {820, 70}, {0, -80},
                                     kStyle.muted, FontStyle::Normal);
+  // The sound switches: effects and background music.
+  Image& soundCard = Card(settingsPanel, "SoundCard", {900, 300}, {0, -260});
+  SoundSwitch(soundCard.gameObject(), "sfxToggle", "EFECTOS", 60, &OnOffBtn::OnButtonClickSFX);
+  SoundSwitch(soundCard.gameObject(), "musicToggle", "MÚSICA", -60, &OnOffBtn::OnButtonClickMusic);
 
   // Share: the card that is captured, and the button that shares it.
   GameObject& sharePanel = MakePanelObject(c, "sharePanel", PanelType::Share);

@@ -137,6 +137,33 @@ TEST_F(PenaltyPanels, TheSettingsPanelShowsTheProfileAndPausingKeepsTheSpot) {
   EXPECT_EQ(SoundManager::share()->CurrentMusic(), Sounds::BG_Crowd1);
 }
 
+TEST_F(PenaltyPanels, TheSettingsSoundSwitchesTurnTheMusicAndTheEffectsOffAndOn) {
+  BootToMenu();
+  ChangePanelButton::PanelChange.Raise(PanelType::Settings);
+  t->RunFrames(1);
+  SoundManager& sound = *SoundManager::share();
+  ASSERT_TRUE(sound.MusicOn());
+  ASSERT_TRUE(sound.EffectsOn());
+  struct Tap {
+    const char* toggle;
+    bool musicOn, effectsOn;
+  };
+  for (const Tap& tap : {Tap{"musicToggle", false, true}, Tap{"sfxToggle", false, false}, Tap{"musicToggle", true, false}}) {
+    SCOPED_TRACE(tap.toggle);
+    auto& runner = t->RunScript("at " + std::to_string(t->Now() + 0.1) + " tap " + tap.toggle + "\n");
+    runner.SetLocator([this](std::string_view name) { return Testing::LocateUi(t->player(), name); });
+    t->RunSeconds(0.3);
+    EXPECT_EQ(sound.MusicOn(), tap.musicOn);
+    EXPECT_EQ(sound.EffectsOn(), tap.effectsOn);
+    // The switch shows its gold pill exactly while on.
+    for (auto [name, on] : {std::pair{"musicToggle", tap.musicOn}, std::pair{"sfxToggle", tap.effectsOn}}) {
+      Transform* pill = Object(name)->transform().Find("On");
+      ASSERT_NE(pill, nullptr);
+      EXPECT_EQ(pill->gameObject().ActiveInHierarchy(), on) << name;
+    }
+  }
+}
+
 using PenaltyGame = PenaltySceneTest;
 
 TEST_F(PenaltyGame, TheLadderFollowsTheShotsAndStaysOnItsLastRowAfterTwentyShots) {
