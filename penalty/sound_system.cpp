@@ -21,15 +21,32 @@ void SoundSystem::Start() {
   shoot_ = Shoot::EventShoot.Subscribe([this] { OnShoot(); });
   hitGK_ = GoalKeeper::EventBallHitGK.Subscribe([this] { OnBallHitGK(); });
   verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { OnGoal(isGoal, area); });
+  contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) { OnBallContact(c); });
 }
 
 void SoundSystem::OnDestroy() {
   shoot_.Cancel();
   hitGK_.Cancel();
   verdict_.Cancel();
+  contact_.Cancel();
 }
 
-void SoundSystem::OnShoot() { Play(Sounds::Shoot); }
+void SoundSystem::OnShoot() {
+  barHeard_ = netHeard_ = false;
+  Play(Sounds::Shoot);
+}
+
+void SoundSystem::OnBallContact(const Terrace::Collision& collision) {
+  const Terrace::GameObject* other = collision.gameObject;
+  if (!other) return;
+  if (other->CompareTag("Obstacle") && !barHeard_) {
+    barHeard_ = true;
+    Play(Sounds::Ball_Hit_Bar);
+  } else if (other->CompareTag("Net") && !netHeard_) {
+    netHeard_ = true;
+    Play(Sounds::Ball_Hit_Net);
+  }
+}
 
 void SoundSystem::OnBallHitGK() { Play(Sounds::GoalKeeper_Catch); }
 

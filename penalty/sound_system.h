@@ -1,8 +1,10 @@
 // The shot's sounds: the strike, the keeper's touch and the verdict mapped to the sound
-// manager's effects (the crowd stays quiet in the tutorial). A component of the game
-// scene; it listens while it lives.
+// manager's effects (the crowd stays quiet in the tutorial), and the ball's first knock on
+// the woodwork and first touch of the net in each shot. A component of the game scene; it
+// listens while it lives.
 #pragma once
 
+#include "engine/core/collision.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 
@@ -15,13 +17,17 @@ class SoundSystem final : public Terrace::Component {
   void OnShoot();
   void OnBallHitGK();
   void OnGoal(bool isGoal, Area area);
+  // A contact of the ball: a post or the crossbar ("Obstacle") plays Ball_Hit_Bar, the net
+  // ("Net") Ball_Hit_Net, each once from one strike to the next.
+  void OnBallContact(const Terrace::Collision& collision);
 
  protected:
   void Start() override;
   void OnDestroy() override;
 
  private:
-  Terrace::Subscription shoot_, hitGK_, verdict_;
+  Terrace::Subscription shoot_, hitGK_, verdict_, contact_;
+  bool barHeard_ = false, netHeard_ = false;
 };
 
 }  // namespace Penalty

@@ -224,6 +224,29 @@ TEST_F(PenaltyPitch, AShotThatTouchedAPostBeforeGoingInIsACornerGoal) {
   EXPECT_EQ(verdict->second, Area::CornerLeft);
 }
 
+// The woodwork and the net are heard once a shot: a ball off the inside of the post into
+// the net, then a ball straight into the net.
+TEST_F(PenaltyPitch, ThePostAndTheNetAreHeardOnceAShot) {
+  StartPlaying();
+  Restart();
+  std::vector<Penalty::Sounds> played;
+  Subscription listen =
+      Penalty::SoundManager::share()->EffectPlayed.Subscribe([&](Penalty::Sounds s) { played.push_back(s); });
+  auto count = [&](Penalty::Sounds s) { return std::count(played.begin(), played.end(), s); };
+  FireAt({0, 0.11f, -11}, 3.6f, 1, 20);
+  ASSERT_TRUE(AwaitVerdict());
+  t->RunSeconds(1.0);
+  EXPECT_EQ(count(Penalty::Sounds::Ball_Hit_Bar), 1);
+  EXPECT_LE(count(Penalty::Sounds::Ball_Hit_Net), 1);
+  Restart();  // unguarded again
+  played.clear();
+  FireAt({0, 0.11f, -11}, 0.5f, 1, 20);
+  ASSERT_TRUE(AwaitVerdict());
+  t->RunSeconds(1.0);
+  EXPECT_EQ(count(Penalty::Sounds::Ball_Hit_Bar), 0);
+  EXPECT_EQ(count(Penalty::Sounds::Ball_Hit_Net), 1);
+}
+
 TEST_F(PenaltyPitch, BallsThatStopShortOrRollWideAreMissesAfterASecond) {
   StartPlaying();
   // At rest in front of the goal: a miss a second after the strike.
