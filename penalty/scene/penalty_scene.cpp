@@ -177,7 +177,7 @@ Toggle& SoundSwitch(GameObject& card, const std::string& name, const std::string
 }
 
 // The pitch's small props: a corner flag at each corner of this end, waving, and a light
-// haze over the far stands (the sky is out of it).
+// haze over the far stands (the stadium's sky is out of it).
 void AddPitchProps(GameObject& pitch) {
   auto poleMaterial = std::make_shared<Material>(Shader::Lit);
   poleMaterial->SetColor("_Color", {0.95f, 0.95f, 0.92f, 1});
@@ -200,9 +200,6 @@ void AddPitchProps(GameObject& pitch) {
     cloth.AddComponent<MeshRenderer>().SetMaterial(clothMaterial);
     pivot.AddComponent<Flag>();
   }
-  if (Transform* sky = pitch.transform().Find("Sky"))
-    if (auto* r = sky->gameObject().GetComponent<RenderComponent>(); r && r->GetMaterial())
-      r->GetMaterial()->SetInt("_Fog", 0);
   FogController& fog = pitch.AddComponent<FogController>();
   fog.isFogActive = true;
   fog.fogMode = FogMode::Linear;

@@ -75,7 +75,7 @@ struct Dive {
 // Dives towards the figure's left (-x of its body); the right-hand dives are mirrors.
 Dive DiveLeftHigh() {
   KeyPose takeOff;
-  takeOff.time = 0.28f;
+  takeOff.time = 0.22f;
   takeOff.hips = {-0.30f, 1.12f, 0};
   takeOff.Set(Bone::Hips, {0, 0, 30}).Set(Bone::Spine, {5, 0, 8}).Set(Bone::Head, {0, 0, 5});
   takeOff.Set(Bone::UpperArm, L, {0, 0, -120}).Set(Bone::UpperArm, R, {0, 0, 110}).Both(Bone::LowerArm, {-10, 0, 0});
@@ -106,12 +106,12 @@ Dive DiveLeftHigh() {
   landed.Set(Bone::UpperLeg, R, {-35, 0, 5}).Set(Bone::LowerLeg, R, {60, 0, 0});
   landed.Both(Bone::Foot, {10, 0, 0});
   const KeyPose full = stretch.At(KeeperAnim::kStretchTime);
-  return {{Ready(0), Load(0.08f, 0.84f), takeOff.At(0.22f), full, stretch}, {stretch.At(0), fall, landed}};
+  return {{Ready(0), Load(0.08f, 0.84f), takeOff, full, stretch}, {stretch.At(0), fall, landed}};
 }
 
 Dive DiveLeftLow() {
   KeyPose takeOff;
-  takeOff.time = 0.26f;
+  takeOff.time = 0.21f;
   takeOff.hips = {-0.35f, 0.78f, 0};
   takeOff.Set(Bone::Hips, {0, 0, 45}).Set(Bone::Spine, {10, 0, 10}).Set(Bone::Head, {0, 0, 8});
   takeOff.Set(Bone::UpperArm, L, {-20, 0, -110}).Set(Bone::UpperArm, R, {-20, 0, 120});
@@ -139,7 +139,7 @@ Dive DiveLeftLow() {
   landed.Set(Bone::UpperArm, L, {-10, 0, -178}).Set(Bone::UpperArm, R, {-10, 0, 160});
   landed.Set(Bone::UpperLeg, R, {-35, 0, 5}).Set(Bone::LowerLeg, R, {55, 0, 0});
   const KeyPose full = stretch.At(KeeperAnim::kStretchTime);
-  return {{Ready(0), Load(0.08f, 0.82f), takeOff.At(0.21f), full, stretch}, {stretch.At(0), slide, landed}};
+  return {{Ready(0), Load(0.08f, 0.82f), takeOff, full, stretch}, {stretch.At(0), slide, landed}};
 }
 
 // A catch in front of the chest, then the ball clutched to it.

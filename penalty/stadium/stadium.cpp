@@ -128,6 +128,7 @@ void BuildSky(GameObject& root) {
   auto m = std::make_shared<Material>(Shader::VertexColor);
   m->name = "Sky";
   m->renderQueue = RenderQueue::Background;
+  m->SetInt("_Fog", 0);  // the sky is what the haze fades into, never hazed itself
   Show(Child(root, "Sky"), mesh, {m});
 }
 
