@@ -14,7 +14,7 @@
 #include "engine/render/render_state.h"
 #include "engine/render/shapes.h"
 #include "engine/render/trail_renderer.h"
-#include "engine/render/window.h"
+#include "engine/render/window/window.h"
 
 namespace Terrace {
 namespace {
