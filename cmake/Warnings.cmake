@@ -16,9 +16,12 @@ if(TERRACE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# terrace_library(NAME SOURCES... [DEPS ...]) — one library per folder.
+# terrace_library(NAME SOURCES... [DEPS ...]) — one library per folder. Includes are
+# written from the repository root (#include "engine/core/player.h"); a library hands
+# that include folder on to whoever links it.
 function(terrace_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE terrace_warnings)
 endfunction()

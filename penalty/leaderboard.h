@@ -1,7 +1,7 @@
-// The penalty leaderboard: the document's records (keys exactly as the fields) and
-// `UIScrollController`, which fetches the all-time or this month's list from the
-// configuration's endpoint and fills the recycling list's rows with rank, name and score.
-// A component of the leaderboard panel; it starts the first time the panel shows.
+// The penalty leaderboard: `UIScrollController`, which fetches the all-time or this
+// month's list from the configuration's endpoint and fills the recycling list's rows with
+// rank, name and score. A component of the leaderboard panel; it starts the first time the
+// panel shows. The document's records are shared with the service (leaderboard_records.h).
 #pragma once
 
 #include <memory>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/documents/json.h"
+#include "common/documents/penalty/leaderboard_records.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/task.h"
@@ -22,32 +22,6 @@ class RecyclingList;
 }  // namespace Terrace
 
 namespace Penalty {
-
-struct ScoreInfo {
-  int score = 0;
-  std::string targetName, sessionId, sessionStart, sessionEnd;
-};
-TERRACE_JSON_RECORD(ScoreInfo, score, targetName, sessionId, sessionStart, sessionEnd)
-
-struct LeaderBoardUser {
-  std::string userName;  // as submitted: initial, blank, last name
-  std::string sessionId;
-  ScoreInfo score;
-};
-TERRACE_JSON_RECORD(LeaderBoardUser, userName, sessionId, score)
-
-struct Score {
-  std::string targetName;
-  int score = 0;
-  std::string sessionStart, sessionEnd;
-  std::vector<LeaderBoardUser> users;  // best first
-};
-TERRACE_JSON_RECORD(Score, targetName, score, sessionStart, sessionEnd, users)
-
-struct LeaderBoardData {
-  std::vector<Score> scores;
-};
-TERRACE_JSON_RECORD(LeaderBoardData, scores)
 
 // The list's URL: the endpoint, with "_monthly" appended to the whole URL for the month.
 std::string LeaderboardUrl(std::string_view endpoint, bool monthly);

@@ -17,7 +17,7 @@
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
 #include "common/documents/json.h"
-#include "penalty/leaderboard.h"
+#include "common/documents/penalty/leaderboard_records.h"
 #include "platform/digests.h"
 
 namespace Terrace::Service {

@@ -59,35 +59,15 @@ detail::ShapeDescription CapsuleCollider::Description() const {
   return s;
 }
 
-void MeshCollider::SetMesh(std::shared_ptr<const Mesh> mesh) {
-  mesh_ = std::move(mesh);
-  meshVersion_ = 0;
-  if (!mesh_) data_ = std::make_shared<detail::MeshData>();
+void MeshCollider::SetGeometry(MeshGeometry geometry) {
+  data_ = std::make_shared<const detail::MeshData>(std::move(geometry));
 }
 
 void MeshCollider::SetPoints(std::vector<Vector3> points, std::vector<uint32_t> triangles) {
-  mesh_.reset();
-  auto data = std::make_shared<detail::MeshData>();
-  data->positions = std::move(points);
-  data->triangles = std::move(triangles);
-  data_ = std::move(data);
-}
-
-void MeshCollider::RebuildData() const {
-  if (!mesh_ || mesh_->Version() == meshVersion_) return;
-  meshVersion_ = mesh_->Version();
-  auto data = std::make_shared<detail::MeshData>();
-  data->positions = mesh_->Vertices();
-  for (int i = 0; i < mesh_->SubMeshCount(); ++i) {
-    const auto& tris = mesh_->Triangles(i);
-    data->triangles.insert(data->triangles.end(), tris.begin(), tris.end());
-  }
-  if (mesh_->Uvs().size() == data->positions.size()) data->uvs = mesh_->Uvs();
-  data_ = std::move(data);
+  SetGeometry(MeshGeometry{std::move(points), std::move(triangles), {}});
 }
 
 detail::ShapeDescription MeshCollider::Description() const {
-  RebuildData();
   detail::ShapeDescription s;
   s.kind = convex ? detail::ShapeKind::ConvexHull : detail::ShapeKind::TriangleMesh;
   s.mesh = data_;

@@ -10,9 +10,10 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/core/bounds.h"
 #include "engine/core/math.h"
+#include "engine/core/mesh_geometry.h"
 #include "engine/physics/detail/shape_description.h"
-#include "engine/render/mesh.h"
 
 namespace Terrace {
 
@@ -82,7 +83,9 @@ class CapsuleCollider final : public Collider {
   detail::ShapeDescription Description() const override;
 };
 
-// A shape taken from a render mesh or from a list of points. Convex colliders use the
+// A shape taken from triangle geometry (a render mesh hands out its own with
+// Mesh::Geometry()) or from a list of points. The collider keeps its own copy: set it again
+// after the mesh changes. Convex colliders use the
 // convex hull of the points and can move with a Rigidbody; non-convex ones keep the
 // triangles (ray hits then carry the triangle and its texture coordinate) and serve as
 // static scenery; as triggers or on a Rigidbody they use the hull. Needs at least four points
@@ -92,18 +95,16 @@ class MeshCollider final : public Collider {
  public:
   bool convex = true;
 
-  void SetMesh(std::shared_ptr<const Mesh> mesh);
-  const std::shared_ptr<const Mesh>& SharedMesh() const { return mesh_; }
-  // Points (and, for a non-convex collider, triangles as index triples) instead of a mesh.
+  void SetGeometry(MeshGeometry geometry);
+  const MeshGeometry& Geometry() const { return *data_; }
+  // Points (and, for a non-convex collider, triangles as index triples) without texture
+  // coordinates.
   void SetPoints(std::vector<Vector3> points, std::vector<uint32_t> triangles = {});
 
  private:
   detail::ShapeDescription Description() const override;
-  void RebuildData() const;
 
-  std::shared_ptr<const Mesh> mesh_;
-  mutable uint64_t meshVersion_ = 0;
-  mutable std::shared_ptr<const detail::MeshData> data_ = std::make_shared<detail::MeshData>();
+  std::shared_ptr<const detail::MeshData> data_ = std::make_shared<detail::MeshData>();
 };
 
 }  // namespace Terrace

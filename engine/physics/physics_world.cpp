@@ -18,7 +18,6 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/detail/bullet_convert.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/camera.h"
 
 namespace Terrace {
 
@@ -896,12 +895,6 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistanc
   auto hits = RaycastAll(ray, maxDistance, layerMask, triggers);
   if (hits.empty()) return std::nullopt;
   return hits.front();
-}
-
-std::optional<RaycastHit> PhysicsWorld::RaycastFromScreen(const Camera& camera, const Vector2& screenPixels,
-                                                          float maxDistance, uint32_t layerMask,
-                                                          QueryTriggerInteraction triggers) {
-  return Raycast(camera.ScreenPointToRay(screenPixels), maxDistance, layerMask, triggers);
 }
 
 Bounds PhysicsWorld::ColliderBounds(const Collider& collider) const {

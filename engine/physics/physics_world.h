@@ -20,6 +20,7 @@
 //   picked up by the next step.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -29,12 +30,11 @@
 #include "engine/core/event.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
-#include "engine/render/mesh.h"
-#include "engine/render/ray.h"
+#include "engine/core/bounds.h"
+#include "engine/core/ray.h"
 
 namespace Terrace {
 
-class Camera;
 class Collider;
 class GameObject;
 class Player;
@@ -44,6 +44,13 @@ enum class QueryTriggerInteraction {
   UseGlobal,  // PhysicsWorld::queriesHitTriggers decides
   Ignore,
   Collide,
+};
+
+// Anything that turns a screen point (pixels, origin bottom left) into a world ray, such
+// as a camera; physics needs no more of it than that.
+template <class T>
+concept ScreenPointRays = requires(const T& rays, const Vector2& screenPixels) {
+  { rays.ScreenPointToRay(screenPixels) } -> std::convertible_to<Ray>;
 };
 
 // Layer 2 is "ignore ray casts", as the default mask leaves it out.
@@ -91,10 +98,12 @@ class PhysicsWorld {
                                      uint32_t layerMask = kDefaultRaycastLayers,
                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // From the camera through a screen point (pixels, origin bottom left).
-  std::optional<RaycastHit> RaycastFromScreen(const Camera& camera, const Vector2& screenPixels,
+  std::optional<RaycastHit> RaycastFromScreen(const ScreenPointRays auto& camera, const Vector2& screenPixels,
                                               float maxDistance = std::numeric_limits<float>::infinity(),
                                               uint32_t layerMask = kDefaultRaycastLayers,
-                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+    return Raycast(camera.ScreenPointToRay(screenPixels), maxDistance, layerMask, triggers);
+  }
 
   // Takes transforms and collider settings into Bullet now. Steps and queries do this
   // themselves; call it to read WorldBounds right after moving something.

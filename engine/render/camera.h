@@ -9,7 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/render/ray.h"
+#include "engine/core/ray.h"
 #include "engine/render/render_target.h"
 
 namespace Terrace {

@@ -74,6 +74,14 @@ void Mesh::RecalculateNormals() {
   MarkChanged();
 }
 
+MeshGeometry Mesh::Geometry() const {
+  MeshGeometry geometry;
+  geometry.positions = positions_;
+  for (const auto& tris : subMeshes_) geometry.triangles.insert(geometry.triangles.end(), tris.begin(), tris.end());
+  if (uvs_.size() == positions_.size()) geometry.uvs = uvs_;
+  return geometry;
+}
+
 void Mesh::RecalculateBounds() {
   if (positions_.empty()) {
     bounds_ = {};

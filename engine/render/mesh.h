@@ -7,19 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/bounds.h"
 #include "engine/core/math.h"
+#include "engine/core/mesh_geometry.h"
 #include "engine/core/resources.h"
 #include "engine/core/result.h"
 
 namespace Terrace {
-
-// Axis-aligned box in the mesh's local space.
-struct Bounds {
-  Vector3 center{0, 0, 0};
-  Vector3 extents{0, 0, 0};  // half sizes
-  Vector3 Min() const { return center - extents; }
-  Vector3 Max() const { return center + extents; }
-};
 
 class Mesh : public Resource {
  public:
@@ -44,7 +38,12 @@ class Mesh : public Resource {
   // Smooth normals from the triangles (area weighted).
   void RecalculateNormals();
   void RecalculateBounds();
+  // Axis-aligned box in the mesh's local space.
   const Bounds& GetBounds() const { return bounds_; }
+
+  // A copy of the positions with every sub-mesh's triangles in one list, and the texture
+  // coordinates when there is one per vertex: what a mesh collider is built from.
+  MeshGeometry Geometry() const;
 
   // Error text when the arrays disagree in length or an index is out of range; the
   // backends skip a mesh that is not valid.

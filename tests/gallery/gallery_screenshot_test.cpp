@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "apps/gallery/gallery_scene.h"
-#include "engine/render/gl_renderer.h"
+#include "engine/render/gl/gl_renderer.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_system.h"

@@ -8,7 +8,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/player.h"
-#include "engine/render/gl_renderer.h"
+#include "engine/render/gl/gl_renderer.h"
 #include "penalty/stadium/stadium.h"
 #include "tests/render/image_compare.h"
 #include "tests/support/test_player.h"

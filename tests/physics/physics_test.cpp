@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
 #include "physics_fixture.h"
 
 using namespace Terrace;
@@ -425,7 +426,7 @@ TEST(Raycasts, NonConvexMeshGivesTriangleAndTextureCoordinate) {
   screen.layer = 9;
   auto& collider = screen.AddComponent<MeshCollider>();
   collider.convex = false;
-  collider.SetMesh(mesh);
+  collider.SetGeometry(mesh->Geometry());
 
   struct Case {
     Vector2 at;

@@ -10,7 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/render/camera.h"
-#include "engine/render/gl_renderer.h"
+#include "engine/render/gl/gl_renderer.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/shapes.h"

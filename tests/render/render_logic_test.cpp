@@ -14,7 +14,7 @@
 #include "engine/render/render_state.h"
 #include "engine/render/shapes.h"
 #include "engine/render/trail_renderer.h"
-#include "engine/render/window.h"
+#include "engine/render/window/window.h"
 
 namespace Terrace {
 namespace {
@@ -107,6 +107,25 @@ TEST(Mesh, RecalculatedNormalsPointOutOfClockwiseFaces) {
   m.SetTriangles({0, 1, 2});
   m.RecalculateNormals();
   ExpectNear(m.Normals()[0], {0, 0, -1}, 1e-5f, "normal");
+}
+
+// What a mesh collider is built from: every sub-mesh's triangles in one list, and the
+// texture coordinates only when there is one per vertex.
+TEST(Mesh, GeometryJoinsTheSubMeshesAndKeepsOnlyMatchingUvs) {
+  Mesh m;
+  m.SetVertices({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}});
+  m.SetSubMeshCount(2);
+  m.SetTriangles({0, 1, 2}, 0);
+  m.SetTriangles({2, 1, 3}, 1);
+  m.SetUvs({{0, 0}, {0, 1}, {1, 0}, {1, 1}});
+  MeshGeometry g = m.Geometry();
+  EXPECT_EQ(g.positions.size(), 4u);
+  EXPECT_EQ(g.triangles, (std::vector<uint32_t>{0, 1, 2, 2, 1, 3}));
+  ASSERT_EQ(g.uvs.size(), 4u);
+  EXPECT_EQ(g.uvs[3], Vector2(1, 1));
+
+  m.SetUvs({{0, 0}, {0, 1}});
+  EXPECT_TRUE(m.Geometry().uvs.empty()) << "two texture coordinates for four vertices";
 }
 
 TEST(RenderState, IntegerPropertiesDriveTheState) {

@@ -7,18 +7,15 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/mesh_geometry.h"
 
 namespace Terrace::detail {
 
 enum class ShapeKind { None, Sphere, Box, Capsule, ConvexHull, TriangleMesh };
 
 // Points and triangles of a mesh collider, shared with the world; replaced (never
-// changed in place) when the collider's mesh or points change.
-struct MeshData {
-  std::vector<Vector3> positions;
-  std::vector<uint32_t> triangles;  // index triples
-  std::vector<Vector2> uvs;         // per position, or empty
-};
+// changed in place) when the collider's geometry or points change.
+using MeshData = MeshGeometry;
 
 struct ShapeDescription {
   ShapeKind kind = ShapeKind::None;

@@ -1,4 +1,4 @@
-#include "engine/render/gl_context.h"
+#include "engine/render/gl/gl_context.h"
 
 #include <SDL.h>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/gl_context.h"
+#include "engine/render/gl/gl_context.h"
 
 namespace Terrace {
 

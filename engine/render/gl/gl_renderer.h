@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "engine/render/gl_context.h"
+#include "engine/render/gl/gl_context.h"
 #include "engine/render/renderer.h"
 
 namespace Terrace {

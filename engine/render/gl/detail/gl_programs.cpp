@@ -1,4 +1,4 @@
-#include "engine/render/detail/gl_programs.h"
+#include "engine/render/gl/detail/gl_programs.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "engine/render/gl_renderer.h"
+#include "engine/render/gl/gl_renderer.h"
 
 #include <epoxy/gl.h>
 
@@ -13,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/render/camera.h"
-#include "engine/render/detail/gl_programs.h"
+#include "engine/render/gl/detail/gl_programs.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/render_state.h"
 
