@@ -268,6 +268,13 @@ TEST(ImageCodec, JpegsThatEndEarlyOrAreDamagedAreErrors) {
     ASSERT_TRUE(unended) << unended.ErrorText();
     EXPECT_EQ(unended.Value()->Pixels(), reference.Value()->Pixels());
 
+    // Padding after the last scan, before the end marker (the decoder warns): accepted.
+    std::vector<uint8_t> padded = whole;
+    padded.insert(padded.end() - 2, {0x00, 0x11, 0x22});
+    auto paddedPicture = DecodeImage(padded);
+    ASSERT_TRUE(paddedPicture) << paddedPicture.ErrorText();
+    EXPECT_EQ(paddedPicture.Value()->Pixels(), reference.Value()->Pixels());
+
     // Cut anywhere from the first scan's data to just before the end marker.
     const size_t firstScan = ScanStarts(whole).front();
     int accepted = 0, tried = 0;
