@@ -1,7 +1,8 @@
 // Fuzzes picture decoding (PNG and JPEG bytes from the content host and the device
 // store). Properties: a decoded texture has a size and exactly width * height * 4
 // bytes; encoding it as PNG and decoding that gives the very same pixels; a small one
-// also survives a JPEG round trip with its size; bad bytes give an error text.
+// also survives a JPEG round trip with its size; bad bytes give an error text; no
+// picture is over the pixel bound, and one pixel less of bound refuses it.
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(texture.Pixels().size() == static_cast<size_t>(texture.Width()) * static_cast<size_t>(texture.Height()) * 4,
              "pixel bytes do not match the size " + std::to_string(texture.Width()) + "x" +
                  std::to_string(texture.Height()));
+
+  const uint64_t pixels = uint64_t(texture.Width()) * uint64_t(texture.Height());
+  FUZZ_CHECK(pixels <= Terrace::kDefaultMaxPicturePixels, "a picture over the default bound decoded");
+  Terrace::ImageDecodeLimits tight;
+  tight.maxPixels = pixels - 1;
+  FUZZ_CHECK(!Terrace::DecodeImage(bytes, tight), "a picture over the caller's bound decoded");
 
   auto png = Terrace::EncodePng(texture);
   FUZZ_CHECK(png.Ok(), "a decoded picture does not encode as PNG: " + png.ErrorText());

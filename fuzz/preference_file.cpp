@@ -3,7 +3,8 @@
 // unreadable (comments and blank lines neither); what parses formats to text that
 // parses back to the same entries with no bad lines, and formatting is stable. The
 // input also builds a map of its own (keys and values with any bytes) that must
-// survive formatting and parsing.
+// survive formatting and parsing. A save that changes nothing writes every line back
+// as it was; one that changes keys leaves every other line as it was.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -109,6 +110,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(parsed.entries.empty() == (parsed.badLines.size() == content.size()),
              "readable lines gave no entry, or entries came from nowhere");
   CheckRoundTrip(parsed.entries, "parsed entries");
+
+  if (!text.empty()) {
+    std::string unchanged(text);
+    if (unchanged.back() != '\n') unchanged.push_back('\n');
+    FUZZ_CHECK(Terrace::MergePreferences(text, {}) == unchanged, "a save without changes altered the file");
+    // Change the first readable key and add one: the other entries read as before.
+    Terrace::PreferenceChanges changes = {{"\x01fuzz added", PreferenceValue(int32_t{7})}};
+    if (!parsed.entries.empty()) changes.emplace(parsed.entries.begin()->first, std::nullopt);
+    const Terrace::ParsedPreferences merged = Terrace::ParsePreferences(Terrace::MergePreferences(text, changes));
+    PreferenceMap expected = parsed.entries;
+    if (!parsed.entries.empty()) expected.erase(expected.begin());
+    expected.insert_or_assign("\x01fuzz added", int32_t{7});
+    FUZZ_CHECK(SameEntries(merged.entries, expected), "a save changed entries it was not asked to");
+  }
   CheckRoundTrip(MapFromBytes(text), "entries built from bytes");
   return 0;
 }

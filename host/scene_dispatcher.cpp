@@ -103,6 +103,9 @@ void SceneDispatcher::OnPermissionError(bool setActive) {
   if (GameObject* screen = errorScreen.Get()) screen->SetActive(setActive);
 }
 
+// The longest face paint text taken from the language document (bytes of UTF-8).
+constexpr size_t kMaxLanguageTextBytes = 64 * 1024;
+
 Task SceneDispatcher::LoadLanguageTextsFromURL() {
   PreferenceStore& prefs = Prefs();
   std::string locale = PrefKeys::facepaint_locale.Read(prefs);
@@ -114,10 +117,21 @@ Task SceneDispatcher::LoadLanguageTextsFromURL() {
     // A blocking load inside the task's first step, as on a device.
     auto response = http->SendBlocking(HttpRequest::Get(languageURL));
     if (response && response.Value().IsSuccess()) {
-      if (auto document = XmlDocument::Load(response.Value().Text())) {
+      auto document = XmlDocument::Load(response.Value().Text());
+      if (!document) Log::Error("Language document: " + document.ErrorText());
+      if (document) {
         loaded = true;
         for (const XmlNode& element : document.Value().Root().SelectNodes("Languages/Language")) {
           if (element.Attribute("Code") != language) continue;
+          // A text longer than any screen shows is a broken document, not a preference value.
+          for (const PrefKeys::StringKey* key : PrefKeys::kLanguageTexts) {
+            const size_t length = element.Attribute(key->name).size();
+            if (length <= kMaxLanguageTextBytes) continue;
+            Log::Error("Language document: " + std::string(key->name) + " is " + std::to_string(length) +
+                       " bytes long, more than " + std::to_string(kMaxLanguageTextBytes));
+            loaded = false;
+          }
+          if (!loaded) break;
           for (const PrefKeys::StringKey* key : PrefKeys::kLanguageTexts)
             key->Write(prefs, element.Attribute(key->name));
           if (auto saved = prefs.Save(); !saved) Log::Error("cannot save the preferences: " + saved.ErrorText());

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <dirent.h>
 
 #include "engine/core/log.h"
@@ -136,6 +139,9 @@ std::optional<std::string> Unescape(std::string_view text) {
 }
 
 std::optional<PreferenceValue> ParseValue(char type, std::string_view text) {
+  // The host's writers may put a '+' before a number; from_chars takes none.
+  if ((type == 'i' || type == 'f') && text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+    text.remove_prefix(1);
   const char* end = text.data() + text.size();
   if (type == 'i') {
     int32_t value = 0;
@@ -146,6 +152,15 @@ std::optional<PreferenceValue> ParseValue(char type, std::string_view text) {
   if (type == 'f') {
     float value = 0;
     auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc::result_out_of_range && stop == end) {
+      // Beyond float's range: 1e39 reads as infinity and 1e-50 as zero, as the host's own
+      // float parsing gives them (beyond a double's range the line stays unread).
+      double wide = 0;
+      auto [wideStop, wideError] = std::from_chars(text.data(), end, wide);
+      if (wideError != std::errc() || wideStop != end) return std::nullopt;
+      const float magnitude = std::fabs(wide) > 1 ? std::numeric_limits<float>::infinity() : 0.0f;
+      return std::signbit(wide) ? -magnitude : magnitude;
+    }
     if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
     return value;
   }
@@ -157,59 +172,104 @@ std::optional<PreferenceValue> ParseValue(char type, std::string_view text) {
   return std::nullopt;
 }
 
+// One line of the text form: its key when the line is shaped as an entry and the key
+// reads, its value when that reads too.
+struct LineEntry {
+  bool content = false;  // not blank, not a comment
+  std::optional<std::string> key;
+  std::optional<PreferenceValue> value;
+};
+
+LineEntry ReadLine(std::string_view line) {
+  LineEntry entry;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // edited on Windows
+  if (line.empty() || line.front() == '#') return entry;
+  entry.content = true;
+  const size_t firstTab = line.find('\t');
+  const size_t secondTab = firstTab == std::string_view::npos ? firstTab : line.find('\t', firstTab + 1);
+  if (firstTab != 1 || secondTab == std::string_view::npos) return entry;
+  entry.key = Unescape(line.substr(firstTab + 1, secondTab - firstTab - 1));
+  if (entry.key && line.find('\t', secondTab + 1) == std::string_view::npos)
+    entry.value = ParseValue(line.front(), line.substr(secondTab + 1));
+  return entry;
+}
+
+// Calls `each(line)` for every line, without its '\n'.
+template <class F>
+void ForEachLine(std::string_view text, F&& each) {
+  while (!text.empty()) {
+    const size_t newline = text.find('\n');
+    each(text.substr(0, newline));
+    text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+  }
+}
+
+void AppendEntry(std::string& out, std::string_view key, const PreferenceValue& value) {
+  const char type = std::holds_alternative<int32_t>(value) ? 'i' : std::holds_alternative<float>(value) ? 'f' : 's';
+  out.push_back(type);
+  out.push_back('\t');
+  AppendEscaped(out, key);
+  out.push_back('\t');
+  if (type == 's') {
+    AppendEscaped(out, std::get<std::string>(value));
+  } else {
+    char number[64];
+    auto result = type == 'i' ? std::to_chars(number, number + sizeof number, std::get<int32_t>(value))
+                              : std::to_chars(number, number + sizeof number, std::get<float>(value));
+    out.append(number, result.ptr);
+  }
+  out.push_back('\n');
+}
+
+constexpr std::string_view kHeader =
+    "# Terrace preferences: TYPE<tab>KEY<tab>VALUE, TYPE i int, f float, s string.\n"
+    "# Escapes in KEY and VALUE: \\\\ \\t \\n \\r \\xHH. Written atomically; edit with care.\n";
+
 }  // namespace
 
 std::string FormatPreferences(const PreferenceMap& entries) {
-  std::string out =
-      "# Terrace preferences: TYPE<tab>KEY<tab>VALUE, TYPE i int, f float, s string.\n"
-      "# Escapes in KEY and VALUE: \\\\ \\t \\n \\r \\xHH. Written atomically; edit with care.\n";
-  for (const auto& [key, value] : entries) {
-    char type = std::holds_alternative<int32_t>(value) ? 'i' : std::holds_alternative<float>(value) ? 'f' : 's';
-    out.push_back(type);
-    out.push_back('\t');
-    AppendEscaped(out, key);
-    out.push_back('\t');
-    if (type == 's') {
-      AppendEscaped(out, std::get<std::string>(value));
-    } else {
-      char number[64];
-      auto result = type == 'i' ? std::to_chars(number, number + sizeof number, std::get<int32_t>(value))
-                                : std::to_chars(number, number + sizeof number, std::get<float>(value));
-      out.append(number, result.ptr);
-    }
-    out.push_back('\n');
-  }
+  std::string out(kHeader);
+  for (const auto& [key, value] : entries) AppendEntry(out, key, value);
   return out;
 }
 
 ParsedPreferences ParsePreferences(std::string_view text) {
   ParsedPreferences parsed;
   int lineNumber = 0;
-  while (!text.empty()) {
+  ForEachLine(text, [&](std::string_view line) {
     ++lineNumber;
-    size_t newline = text.find('\n');
-    std::string_view line = text.substr(0, newline);
-    text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // edited on Windows
-    if (line.empty() || line.front() == '#') continue;
-
-    size_t firstTab = line.find('\t');
-    size_t secondTab = firstTab == std::string_view::npos ? firstTab : line.find('\t', firstTab + 1);
-    bool shaped = firstTab == 1 && secondTab != std::string_view::npos &&
-                  line.find('\t', secondTab + 1) == std::string_view::npos;
-    std::optional<std::string> key;
-    std::optional<PreferenceValue> value;
-    if (shaped) {
-      key = Unescape(line.substr(firstTab + 1, secondTab - firstTab - 1));
-      value = ParseValue(line.front(), line.substr(secondTab + 1));
-    }
-    if (!key || !value) {
+    LineEntry entry = ReadLine(line);
+    if (!entry.content) return;
+    if (!entry.key || !entry.value) {
       parsed.badLines.push_back(lineNumber);
-      continue;
+      return;
     }
-    parsed.entries.insert_or_assign(std::move(*key), std::move(*value));  // the last one wins
-  }
+    parsed.entries.insert_or_assign(std::move(*entry.key), std::move(*entry.value));  // the last one wins
+  });
   return parsed;
+}
+
+std::string MergePreferences(std::string_view text, const PreferenceChanges& changes) {
+  std::string out;
+  out.reserve(text.size() + 64 * changes.size() + kHeader.size());
+  if (text.empty()) out = kHeader;
+  std::vector<std::string_view> done;  // changed keys already written (or dropped)
+  ForEachLine(text, [&](std::string_view line) {
+    const LineEntry entry = ReadLine(line);
+    const auto change = entry.key ? changes.find(*entry.key) : changes.end();
+    if (change == changes.end()) {
+      out.append(line);
+      out.push_back('\n');
+      return;
+    }
+    if (std::find(done.begin(), done.end(), change->first) != done.end()) return;
+    done.push_back(change->first);
+    if (change->second) AppendEntry(out, change->first, *change->second);
+  });
+  for (const auto& [key, value] : changes) {
+    if (value && std::find(done.begin(), done.end(), key) == done.end()) AppendEntry(out, key, *value);
+  }
+  return out;
 }
 
 // ---- file form ----
@@ -232,6 +292,38 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string TempPrefixFor(const std::string& path) { return "." + BaseName(path) + ".tmp-"; }
+
+// Opens the store's file for reading without waiting on a FIFO; anything but a regular
+// file is refused. An invalid descriptor with errno ENOENT means there is no file.
+Result<UniqueFd> OpenForReading(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.Valid()) {
+    if (errno == ENOENT) return UniqueFd();
+    return Error{ErrnoText("cannot open", path)};
+  }
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) return Error{ErrnoText("cannot read", path)};
+  if (!S_ISREG(info.st_mode)) return Error{path + " is not a regular file"};
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// Where a save must write: the file a chain of symlinks ends at (the link stays a link),
+// or the path itself.
+std::string WriteTargetOf(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<size_t>(length) >= link.size()) break;
+    link.resize(static_cast<size_t>(length));
+    current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
+  }
+  return current;
+}
 
 void LogBadLines(const std::string& path, const std::vector<int>& badLines) {
   if (badLines.empty()) return;
@@ -275,9 +367,13 @@ FilePreferenceStore::FileIdentity FilePreferenceStore::IdentityOf(int fd) {
 }
 
 void FilePreferenceStore::Poll() {
+  if (IdentityAt(path_) != identity_) Reload();
+}
+
+FilePreferenceStore::FileIdentity FilePreferenceStore::IdentityAt(const std::string& path) {
   struct stat info {};
   FileIdentity now;
-  if (::stat(path_.c_str(), &info) == 0) {
+  if (::stat(path.c_str(), &info) == 0) {
     now.exists = true;
     now.device = info.st_dev;
     now.inode = info.st_ino;
@@ -287,16 +383,27 @@ void FilePreferenceStore::Poll() {
     now.changedSeconds = info.st_ctim.tv_sec;
     now.changedNanos = info.st_ctim.tv_nsec;
   }
-  if (now != identity_) Reload();
+  return now;
 }
 
 void FilePreferenceStore::Reload() {
-  UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) {
-    if (errno != ENOENT) {
-      Log::Warning("Preferences: " + ErrnoText("cannot open", path_));
-      return;  // keep what we had; try again next poll
+  auto opened = OpenForReading(path_);
+  if (!opened) {
+    if (opened.ErrorText().ends_with("is not a regular file")) {
+      if (refused_.empty()) Log::Error("Preferences: " + opened.ErrorText() + "; it is neither read nor written");
+      refused_ = opened.ErrorText();
+      fileEntries_.clear();
+      identity_ = IdentityAt(path_);  // looked at again only when something else is put there
+      pinned_ = UniqueFd();
+      Rebuild();
+      return;
     }
+    Log::Warning("Preferences: " + opened.ErrorText());
+    return;  // keep what we had; try again next poll
+  }
+  refused_.clear();
+  UniqueFd fd = std::move(opened).Value();
+  if (!fd.Valid()) {
     fileEntries_.clear();
     identity_ = {};
     pinned_ = UniqueFd();
@@ -348,43 +455,44 @@ void FilePreferenceStore::DeleteAll() {
 Status FilePreferenceStore::SaveIfDirty() { return dirty_.empty() ? Status{} : Save(); }
 
 Status FilePreferenceStore::Save() {
-  if (Status folder = EnsureFolder(FolderOf(path_)); !folder) return folder;
-  std::string lockPath = path_ + ".lock";
-  UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  // A symlinked store stays a link: the lock, the temp file and the rename are the target's.
+  const std::string target = WriteTargetOf(path_);
+  if (Status folder = EnsureFolder(FolderOf(target)); !folder) return folder;
+  std::string lockPath = target + ".lock";
+  UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600));
   if (!lock.Valid()) return Error{ErrnoText("cannot open", lockPath)};
   while (::flock(lock.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) return Error{ErrnoText("cannot lock", lockPath)};
   }
-  RemoveStaleTempFiles(path_);
+  RemoveStaleTempFiles(target);
 
-  // Re-read under the lock: whatever another process saved since our last poll stays.
-  PreferenceMap merged;
-  FileIdentity before;
-  UniqueFd current(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (current.Valid()) {
-    before = IdentityOf(current.Get());
-    auto text = ReadWholeFd(current.Get(), path_);
-    if (!text) return Error{text.ErrorText()};
-    ParsedPreferences parsed = ParsePreferences(text.Value());
-    if (!(before == identity_)) LogBadLines(path_, parsed.badLines);
-    merged = std::move(parsed.entries);
-  } else if (errno != ENOENT) {
-    return Error{ErrnoText("cannot open", path_)};
+  // Re-read under the lock: whatever another process saved since our last poll stays,
+  // and every line we do not change is written back as it was.
+  auto opened = OpenForReading(target);
+  if (!opened) {
+    if (opened.ErrorText().ends_with("is not a regular file")) refused_ = opened.ErrorText();
+    return Error{opened.ErrorText()};
   }
-  for (const auto& [key, value] : dirty_) {
-    if (value) merged.insert_or_assign(key, *value);
-    else merged.erase(key);
+  std::string text;
+  if (opened.Value().Valid()) {
+    const FileIdentity before = IdentityOf(opened.Value().Get());
+    auto read = ReadWholeFd(opened.Value().Get(), target);
+    if (!read) return Error{read.ErrorText()};
+    text = std::move(read).Value();
+    if (!(before == identity_)) LogBadLines(path_, ParsePreferences(text).badLines);
   }
+  std::string merged = MergePreferences(text, dirty_);
 
   AtomicWriteOptions options;
-  options.tempPrefix = TempPrefixFor(path_);
+  options.tempPrefix = TempPrefixFor(target);
   options.midWriteHookForTest = midSaveHook_;
-  auto written = WriteFileAtomically(path_, FormatPreferences(merged), options);
+  auto written = WriteFileAtomically(target, merged, options);
   if (!written) return Error{written.ErrorText()};
 
+  refused_.clear();
   identity_ = IdentityOf(written.Value().Get());
   pinned_ = std::move(written.Value());
-  fileEntries_ = std::move(merged);
+  fileEntries_ = ParsePreferences(merged).entries;
   dirty_.clear();
   Rebuild();
   return {};  // the lock goes with `lock`

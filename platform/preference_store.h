@@ -21,6 +21,8 @@ namespace Terrace {
 
 using PreferenceValue = std::variant<int32_t, float, std::string>;
 using PreferenceMap = std::map<std::string, PreferenceValue, std::less<>>;
+// Keys set (a value) or deleted (nullopt) since the last save.
+using PreferenceChanges = std::map<std::string, std::optional<PreferenceValue>, std::less<>>;
 
 class PreferenceStore {
  public:
@@ -81,8 +83,13 @@ class MemoryPreferenceStore final : public PreferenceStore {
 // keep each other's keys and a crash mid-save leaves the previous file whole.
 // File format, one key a line: TYPE TAB KEY TAB VALUE, TYPE i (int32), f (float) or
 // s (string); KEY and VALUE escape \\ \t \n \r and \xHH (control bytes, ill-formed
-// UTF-8); lines starting with '#' are comments. Unreadable lines are skipped with one
-// warning per load.
+// UTF-8); lines starting with '#' are comments. Numbers may carry a leading '+'; a float
+// beyond float's range reads as infinity, one too small as zero. Lines the store cannot
+// read (another type, an int beyond 32 bits, a raw tab) are skipped with one warning
+// per load, and Save() writes them back exactly as they were, as it does every line
+// whose key this store did not change. The path must name a regular file (or a
+// symlink to one, which stays a link: saves replace its target); anything else (a
+// FIFO, a folder) is refused with an error, never opened for reading.
 class FilePreferenceStore final : public PreferenceStore {
  public:
   explicit FilePreferenceStore(std::string path);
@@ -94,6 +101,8 @@ class FilePreferenceStore final : public PreferenceStore {
   std::optional<PreferenceValue> Find(std::string_view key) const override;
 
   const std::string& Path() const { return path_; }
+  // Why the path is refused ("… is not a regular file"), or "" while it is usable.
+  const std::string& RefusedBecause() const { return refused_; }
   bool Dirty() const { return !dirty_.empty(); }
   // Tests only: runs in the middle of writing the temp file during Save().
   void SetMidSaveHookForTest(std::function<void()> hook) { midSaveHook_ = std::move(hook); }
@@ -109,18 +118,20 @@ class FilePreferenceStore final : public PreferenceStore {
     bool operator==(const FileIdentity&) const = default;
   };
   static FileIdentity IdentityOf(int fd);
+  static FileIdentity IdentityAt(const std::string& path);
   void Reload();
   void Rebuild();
 
   std::string path_;
   PreferenceMap fileEntries_;  // as last read from (or written to) the file
-  std::map<std::string, std::optional<PreferenceValue>, std::less<>> dirty_;
+  PreferenceChanges dirty_;
   PreferenceMap view_;  // fileEntries_ with dirty_ applied
   FileIdentity identity_;
   // The file last read stays open so its inode cannot be reused by the next writer's
   // temp file, which would make a change invisible to Poll().
   UniqueFd pinned_;
   std::function<void()> midSaveHook_;
+  std::string refused_;
 };
 
 // The text form of a store (shared by the file store and its tests).
@@ -131,5 +142,9 @@ struct ParsedPreferences {
   std::vector<int> badLines;  // 1-based line numbers
 };
 ParsedPreferences ParsePreferences(std::string_view text);
+// The text form after `changes` (nullopt deletes the key): the first line of a changed
+// key gives its new line (or none), later lines of that key go; every other line, read
+// or not, stays byte for byte; keys not in the text are appended in key order.
+std::string MergePreferences(std::string_view text, const PreferenceChanges& changes);
 
 }  // namespace Terrace

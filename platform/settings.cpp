@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include <cctype>
+#include <charconv>
 
 #include "engine/core/log.h"
 #include "platform/atomic_file.h"
@@ -109,6 +110,13 @@ Result<Settings> LoadSettings(const std::optional<std::string>& file, const Envi
     const std::string& value = settings.*known.field;
     if (name.find("SECRET") != std::string_view::npos && !value.empty() && !IsSigningSecretShape(value))
       Log::Warning("Settings: " + std::string(name) + " is not 40 ASCII letters and digits");
+  }
+  if (const std::string pixels = settings.Get("TERRACE_MAX_PICTURE_PIXELS"); !pixels.empty()) {
+    uint64_t value = 0;
+    const char* end = pixels.data() + pixels.size();
+    const auto [stop, error] = std::from_chars(pixels.data(), end, value);
+    if (error == std::errc() && stop == end && value > 0) settings.maxPicturePixels = value;
+    else Log::Warning("Settings: TERRACE_MAX_PICTURE_PIXELS is not a positive whole number; the default stays");
   }
   return settings;
 }

@@ -1,9 +1,11 @@
-// Start-up settings: service addresses, the CA file and the signing secrets, read once
+// Start-up settings: service addresses, the CA file, the signing secrets and the largest
+// picture the player decodes, read once
 // from an optional KEY=VALUE file (--settings FILE, else $TERRACE_SETTINGS) and from
 // environment variables, which win. Never compiled-in literals. Secrets are never
 // logged: Describe() masks them. The player owns one Settings and passes it down.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ struct Settings {
   std::string secretVotingRead;  // TERRACE_SECRET_VOTING_READ: voting reads and consent
   std::string secretVote;        // TERRACE_SECRET_VOTE
   std::string secretSeasonVote;  // TERRACE_SECRET_SEASON_VOTE
+  // TERRACE_MAX_PICTURE_PIXELS: the most pixels a downloaded or stored picture may have
+  // (width times height); unset or unreadable leaves the decoder's default (16777216).
+  std::optional<uint64_t> maxPicturePixels;
 
   // Every key, known or not: the file's keys and every TERRACE_* variable.
   std::map<std::string, std::string, std::less<>> values;

@@ -2,9 +2,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace Terrace {
@@ -12,6 +15,164 @@ namespace Terrace {
 namespace {
 
 pugi::xml_node NodeOf(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
+
+// ---- references: pugixml reads the text raw, the references are decoded here ----
+
+// Entities the document declares in its DOCTYPE: internal ones by their text, external
+// ones (SYSTEM, PUBLIC) as nullopt, since nothing is fetched.
+using EntityTable = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+// How much text entity references may add to a whole document (against nested
+// entities that multiply, "a billion laughs"), and how deep they may nest.
+constexpr size_t kEntityBudget = 1u << 20;
+constexpr int kEntityDepth = 8;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+EntityTable DeclaredEntities(std::string_view doctype) {
+  EntityTable table;
+  size_t at = 0;
+  while (at < doctype.size()) {
+    if (doctype.compare(at, 4, "<!--") == 0) {
+      const size_t end = doctype.find("-->", at + 4);
+      at = end == std::string_view::npos ? doctype.size() : end + 3;
+      continue;
+    }
+    if (doctype.compare(at, 8, "<!ENTITY") != 0) {
+      ++at;
+      continue;
+    }
+    at += 8;
+    while (at < doctype.size() && IsSpace(doctype[at])) ++at;
+    const bool parameter = at < doctype.size() && doctype[at] == '%';
+    if (parameter) {
+      ++at;
+      while (at < doctype.size() && IsSpace(doctype[at])) ++at;
+    }
+    const size_t nameStart = at;
+    while (at < doctype.size() && !IsSpace(doctype[at]) && doctype[at] != '"' && doctype[at] != '\'') ++at;
+    const std::string name(doctype.substr(nameStart, at - nameStart));
+    while (at < doctype.size() && IsSpace(doctype[at])) ++at;
+    std::optional<std::string> value;
+    if (at < doctype.size() && (doctype[at] == '"' || doctype[at] == '\'')) {
+      const size_t end = doctype.find(doctype[at], at + 1);
+      if (end == std::string_view::npos) break;
+      value = std::string(doctype.substr(at + 1, end - at - 1));
+      at = end + 1;
+    }
+    if (!parameter && !name.empty()) table.try_emplace(name, std::move(value));  // the first one counts
+  }
+  return table;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+struct Decoder {
+  const EntityTable& entities;
+  size_t budget = kEntityBudget;
+
+  // `raw` with its references replaced; an error text names the first bad one. A '&'
+  // that starts no reference stays as it is.
+  Result<std::string> Decode(std::string_view raw, int depth = 0) {
+    std::string out;
+    out.reserve(raw.size());
+    size_t at = 0;
+    while (at < raw.size()) {
+      const size_t amp = raw.find('&', at);
+      out.append(raw.substr(at, amp == std::string_view::npos ? std::string_view::npos : amp - at));
+      if (amp == std::string_view::npos) break;
+      const size_t semicolon = raw.find(';', amp + 1);
+      const std::string_view name =
+          semicolon == std::string_view::npos ? std::string_view() : raw.substr(amp + 1, semicolon - amp - 1);
+      const bool shaped = !name.empty() && name.size() <= 64 &&
+                          std::none_of(name.begin(), name.end(), [](char c) { return IsSpace(c) || c == '&'; });
+      if (!shaped) {
+        out.push_back('&');
+        at = amp + 1;
+        continue;
+      }
+      at = semicolon + 1;
+      const std::string reference = "&" + std::string(name) + ";";
+      if (name.front() == '#') {
+        const bool hex = name.size() > 1 && name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        uint64_t code = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+          return Error{"XML: malformed character reference " + reference};
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+          return Error{"XML: character reference " + reference + " is not a Unicode character"};
+        AppendUtf8(out, static_cast<uint32_t>(code));
+        continue;
+      }
+      if (name == "lt") out.push_back('<');
+      else if (name == "gt") out.push_back('>');
+      else if (name == "amp") out.push_back('&');
+      else if (name == "apos") out.push_back('\'');
+      else if (name == "quot") out.push_back('"');
+      else {
+        // An undeclared entity (an HTML one such as &aacute;), an external one (never
+        // fetched) or one holding markup stays as written rather than refusing a whole
+        // language file over one word.
+        const auto found = entities.find(name);
+        if (found == entities.end() || !found->second || found->second->find('<') != std::string::npos) {
+          out += reference;
+          continue;
+        }
+        if (depth >= kEntityDepth) return Error{"XML: entity " + reference + " nests too deep (or refers to itself)"};
+        auto text = Decode(*found->second, depth + 1);
+        if (!text) return text;
+        if (text.Value().size() > budget) return Error{"XML: entities expand to more text than a document may hold"};
+        budget -= text.Value().size();
+        out += text.Value();
+      }
+    }
+    return out;
+  }
+};
+
+// Decodes every attribute and text of the tree in place (CDATA stays as written).
+Status DecodeTree(pugi::xml_document& document) {
+  EntityTable entities;
+  for (pugi::xml_node child : document.children())
+    if (child.type() == pugi::node_doctype) entities = DeclaredEntities(child.value());
+  Decoder decoder{entities};
+  std::vector<pugi::xml_node> pending = {document};
+  while (!pending.empty()) {
+    pugi::xml_node node = pending.back();
+    pending.pop_back();
+    if (node.type() == pugi::node_pcdata) {
+      auto text = decoder.Decode(node.value());
+      if (!text) return Error{text.ErrorText() + " in the text of <" + std::string(node.parent().name()) + ">"};
+      node.set_value(text.Value().c_str(), text.Value().size());
+      continue;
+    }
+    for (pugi::xml_attribute attribute : node.attributes()) {
+      auto text = decoder.Decode(attribute.value());
+      if (!text)
+        return Error{text.ErrorText() + " in the attribute " + attribute.name() + " of <" + node.name() + ">"};
+      attribute.set_value(text.Value().c_str(), text.Value().size());
+    }
+    for (pugi::xml_node child : node.children()) pending.push_back(child);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -105,12 +266,16 @@ XmlDocument::~XmlDocument() = default;
 
 Result<XmlDocument> XmlDocument::Load(std::string_view text) {
   XmlDocument document;
+  // Raw text, references decoded afterwards (pugixml ignores DTD entities and lets
+  // character references to NUL or beyond Unicode through).
+  const unsigned flags = (pugi::parse_default | pugi::parse_doctype) & ~pugi::parse_escapes;
   const pugi::xml_parse_result result =
-      document.document_->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+      document.document_->load_buffer(text.data(), text.size(), flags, pugi::encoding_auto);
   if (!result) {
     return Error{std::string("XML: ") + result.description() + " at byte " + std::to_string(result.offset)};
   }
   if (!document.document_->document_element()) return Error{"XML: no root element"};
+  if (Status decoded = DecodeTree(*document.document_); !decoded) return Error{decoded.ErrorText()};
   return document;
 }
 

@@ -29,7 +29,7 @@ class XmlNode {
   std::string Name() const;
 
   bool HasAttribute(std::string_view name) const;
-  // Attribute text exactly as decoded (entities resolved, UTF-8), or the fallback.
+  // Attribute text exactly as decoded (references resolved, UTF-8), or the fallback.
   std::string Attribute(std::string_view name, std::string_view fallback = {}) const;
   // The attribute read as a whole decimal number / a number; the fallback when it is
   // absent or not entirely a number ("12px" is not).
@@ -62,7 +62,13 @@ class XmlDocument {
  public:
   // Parses UTF-8 text (a UTF-16 or UTF-8 byte-order mark is honoured). Malformed XML
   // or text without a root element yields an error such as
-  // "XML: Start-end tags mismatch at byte 120".
+  // "XML: Start-end tags mismatch at byte 120". References in attributes and text are
+  // resolved: the five predefined entities, character references and the entities the
+  // document's DOCTYPE declares with a text of their own. An undeclared entity, an
+  // external one (nothing is fetched) or one holding markup stays as written. A
+  // character reference to NUL, a surrogate or beyond Unicode, or entities nested over
+  // 8 deep or adding over 1 MB of text make the document an error ("XML: character
+  // reference &#0; is not a Unicode character in the attribute Name of <Language>").
   static Result<XmlDocument> Load(std::string_view text);
 
   XmlDocument(XmlDocument&&) noexcept;

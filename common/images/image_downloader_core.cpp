@@ -8,6 +8,7 @@
 #include "engine/render/image_codec.h"
 #include "platform/http/http_client.h"
 #include "platform/save_file_store.h"
+#include "platform/settings.h"
 
 namespace Terrace {
 
@@ -23,18 +24,26 @@ std::string StoredName(std::string_view url) {
   return name;
 }
 
+// The largest picture the settings allow (TERRACE_MAX_PICTURE_PIXELS), else the decoder's.
+ImageDecodeLimits LimitsOf(Player& player) {
+  ImageDecodeLimits limits;
+  if (const Settings* settings = player.services().Find<Settings>(); settings && settings->maxPicturePixels)
+    limits.maxPixels = *settings->maxPicturePixels;
+  return limits;
+}
+
 // The picture an answered request carries, or why there is none.
-Result<std::shared_ptr<Texture>> PictureOf(const HttpOperation& op) {
+Result<std::shared_ptr<Texture>> PictureOf(const HttpOperation& op, const ImageDecodeLimits& limits) {
   if (!op.Succeeded()) return Error{op.ErrorText()};
   const HttpResponse& response = *op.Response();
   if (!response.IsSuccess()) return Error{HttpStatusErrorText(response.statusCode)};
-  return DecodeImage(BytesOf(response.body));
+  return DecodeImage(BytesOf(response.body), limits);
 }
 
 // Whatever a request yields when nobody checks: the body's picture if it has one.
-std::shared_ptr<Texture> AnyPictureOf(const HttpOperation& op) {
+std::shared_ptr<Texture> AnyPictureOf(const HttpOperation& op, const ImageDecodeLimits& limits) {
   if (const HttpResponse* response = op.Response()) {
-    auto decoded = DecodeImage(BytesOf(response->body));
+    auto decoded = DecodeImage(BytesOf(response->body), limits);
     if (decoded) return std::move(decoded).Value();
   }
   return ImageDownloaderCore::MissingPicture();
@@ -131,14 +140,14 @@ Task ImageDownloaderCore::RunDownload(std::string url) {
 
   std::shared_ptr<Texture> texture;
   if (traits_.errorCheck) {
-    auto picture = request ? PictureOf(*request) : Result<std::shared_ptr<Texture>>(Error{"no HTTP client"});
+    auto picture = request ? PictureOf(*request, LimitsOf(player())) : Result<std::shared_ptr<Texture>>(Error{"no HTTP client"});
     if (!picture) {
       Log::Info(picture.ErrorText() + " - " + url);
       co_return;
     }
     texture = std::move(picture).Value();
   } else {
-    texture = request ? AnyPictureOf(*request) : MissingPicture();
+    texture = request ? AnyPictureOf(*request, LimitsOf(player())) : MissingPicture();
   }
   if (traits_.logsSteps) Log::Info("Downloading Image " + url);
   texture->wrapMode = WrapMode::Clamp;
@@ -160,7 +169,7 @@ bool ImageDownloaderCore::LoadFromDevice(const std::string& url) {
   const std::string name = StoredName(url);
   if (!store || !store->Exists(name)) return false;
   auto bytes = store->ReadBytes(name);
-  auto decoded = bytes ? DecodeImage(bytes.Value()) : Result<std::shared_ptr<Texture>>(Error{bytes.ErrorText()});
+  auto decoded = bytes ? DecodeImage(bytes.Value(), LimitsOf(player())) : Result<std::shared_ptr<Texture>>(Error{bytes.ErrorText()});
   if (!decoded) {
     // A damaged file is dropped so the picture is fetched again.
     Log::Warning("Stored image unreadable: " + decoded.ErrorText() + " - " + url);

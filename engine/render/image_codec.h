@@ -1,6 +1,7 @@
 // Decoding and encoding of pictures: PNG through libpng, JPEG through turbojpeg. Bytes
-// in, a Texture (RGBA8, rows top first) out, and back. Bad or truncated bytes give an
-// error text, never a crash. Stateless functions; the caller owns what they return.
+// in, a Texture (RGBA8, rows top first) out, and back. Bad, truncated or damaged bytes
+// and pictures larger than the caller's bound give an error text, never a crash or a
+// half-grey picture. Stateless functions; the caller owns what they return.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,23 @@ enum class ImageFormat { Unknown, Png, Jpeg };
 // By the magic bytes at the start (PNG: 89 50 4E 47, JPEG: FF D8 FF).
 ImageFormat DetectImageFormat(std::span<const uint8_t> bytes);
 
+// The most pixels a decoded picture may have unless the caller says otherwise: twice the
+// largest picture the features show (the portal's 4096x2048 sky), 64 MB as RGBA8.
+inline constexpr uint64_t kDefaultMaxPicturePixels = 4096ull * 4096ull;
+
+struct ImageDecodeLimits {
+  // A picture whose header asks for more is refused before any pixel memory is taken.
+  uint64_t maxPixels = kDefaultMaxPicturePixels;
+};
+
 // Any PNG (palette, grey, 16-bit, interlaced) or baseline/progressive JPEG into RGBA8.
-Result<std::shared_ptr<Texture>> DecodeImage(std::span<const uint8_t> bytes);
+// 16-bit channels are scaled to 8 bits; gamma is handled as libpng's own sRGB reader
+// does (a gAMA or sRGB chunk when there is one, else sRGB for 8-bit files and linear
+// for 16-bit ones), so interlaced and plain copies of one picture decode alike.
+// Refused: a size over `limits`, a header whose size the data cannot hold, data that
+// ends early (a JPEG scan cut short, a progression that stops before its last scan) or
+// is corrupt. A JPEG without its end marker after complete scans is accepted.
+Result<std::shared_ptr<Texture>> DecodeImage(std::span<const uint8_t> bytes, const ImageDecodeLimits& limits = {});
 
 // RGBA8 PNG, alpha kept.
 Result<std::vector<uint8_t>> EncodePng(const Texture& texture);

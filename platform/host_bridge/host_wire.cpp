@@ -32,9 +32,16 @@ void AppendNumber(std::string& out, F value) {
     out += "\"NaN\"";
   } else if (std::isinf(value)) {
     out += value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+  } else if (value == 0 && std::signbit(value)) {
+    out += "-0.0";  // "-0" reads back as the integer 0
   } else {
+    // The shortest form that reads back exactly; from 1e15 up in exponent form, because
+    // the shortest form of a value from 2^64 up is a run of digits that no JSON reader
+    // takes as a number.
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const bool large = std::fabs(value) >= F(1e15);
+    auto [end, ec] = large ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific)
+                           : std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)ec;
     out.append(buffer, end);
   }

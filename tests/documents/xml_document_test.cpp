@@ -110,6 +110,64 @@ TEST(XmlDocument, UnknownEntitiesAreKeptAsWritten) {
   EXPECT_EQ(loaded.Value().DocumentElement().Text(), "&unknown; &");
 }
 
+TEST(XmlDocument, EntitiesTheDoctypeDeclaresAreResolved) {
+  auto loaded = XmlDocument::Load(
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE Languages [\n"
+      "  <!-- <!ENTITY commented \"no\"> -->\n"
+      "  <!ENTITY club \"CF Marisma\">\n"
+      "  <!ENTITY greeting 'Aúpa &club;! &#x263A;'>\n"
+      "  <!ENTITY club \"a second declaration does not count\">\n"
+      "  <!ENTITY % parameter \"ignored\">\n"
+      "  <!ENTITY remote SYSTEM \"http://example.invalid/e.txt\">\n"
+      "  <!ENTITY markup \"<b>bold</b>\">\n"
+      "]>\n"
+      "<Languages><Language Code=\"es\" SplashText=\"&greeting;\" Other=\"&remote;&markup;&commented;\">"
+      "&club; &lt;3</Language></Languages>");
+  ASSERT_TRUE(loaded) << loaded.ErrorText();
+  const XmlNode es = loaded.Value().SelectNode("Languages/Language");
+  EXPECT_EQ(es.Attribute("SplashText"), "A\xC3\xBApa CF Marisma! \xE2\x98\xBA");
+  EXPECT_EQ(es.Attribute("Other"), "&remote;&markup;&commented;") << "external, markup and undeclared stay as written";
+  EXPECT_EQ(es.Text(), "CF Marisma <3");
+  EXPECT_EQ(loaded.Value().SelectNodes("Languages/Language").size(), 1u);
+}
+
+TEST(XmlDocument, CharacterReferencesOutsideUnicodeOrToNulAndRunawayEntitiesAreErrors) {
+  struct Case {
+    const char* text;
+    const char* error;  // "" when it loads
+    const char* decoded = "";
+  } cases[] = {
+      {"<a v=\"x&#0;y\"/>", "XML: character reference &#0; is not a Unicode character in the attribute v of <a>"},
+      {"<a v=\"&#x0;\"/>", "XML: character reference &#x0; is not a Unicode character"},
+      {"<a v=\"&#xFFFFFFFF;\"/>", "XML: character reference &#xFFFFFFFF; is not a Unicode character"},
+      {"<a v=\"&#x110000;\"/>", "XML: character reference &#x110000; is not a Unicode character"},
+      {"<a v=\"&#xD800;\"/>", "XML: character reference &#xD800; is not a Unicode character"},
+      {"<a>&#99999999999999999999;</a>", "XML: malformed character reference &#99999999999999999999; in the text of <a>"},
+      {"<a v=\"&#xZZ;\"/>", "XML: malformed character reference &#xZZ;"},
+      {"<!DOCTYPE a [<!ENTITY e \"&#0;\">]><a v=\"&e;\"/>", "XML: character reference &#0; is not a Unicode character"},
+      {"<!DOCTYPE a [<!ENTITY e \"&e;\">]><a v=\"&e;\"/>", "XML: entity &e; nests too deep (or refers to itself)"},
+      {"<!DOCTYPE a [<!ENTITY a0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">"
+       "<!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;\"><!ENTITY a2 \"&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;\">"
+       "<!ENTITY a3 \"&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;\"><!ENTITY a4 \"&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;\">]>"
+       "<a v=\"&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;\"/>",
+       "XML: entities expand to more text than a document may hold"},
+      {"<a v=\"&#x10FFFF;&#65;&#x9;\"/>", "", "\xF4\x8F\xBF\xBF" "A\t"},
+      {"<a v=\"Fish & Chips &amp; peas\"/>", "", "Fish & Chips & peas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto loaded = XmlDocument::Load(c.text);
+    if (*c.error == '\0') {
+      ASSERT_TRUE(loaded) << loaded.ErrorText();
+      EXPECT_EQ(loaded.Value().DocumentElement().Attribute("v"), c.decoded);
+      continue;
+    }
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.ErrorText().rfind(c.error, 0), 0u) << loaded.ErrorText();
+  }
+}
+
 TEST(XmlDocument, AMalformedPathSelectsNothing) {
   auto clean = XmlDocument::Load("<Languages><Language Code=\"en\">hi</Language></Languages>");
   ASSERT_TRUE(clean) << clean.ErrorText();

@@ -49,6 +49,9 @@ struct Fixture : testing::Test {
   void SetUp() override {
     content.WriteFile("kzq/shared/Unity/LanguageFacePaint.xml", kLanguages);
     content.WriteFile("broken.xml", "<Languages><Language Code='es'></Languages>");
+    content.WriteFile("huge.xml", "<Languages><Language Code='es' SplashText='" + std::string(64 * 1024 + 1, 'x') +
+                                      "'/></Languages>");
+    content.WriteFile("nul.xml", "<Languages><Language Code='es' SplashText='Pinta&#0;tu cara'/></Languages>");
     Service::ServiceConfig config;
     config.contentRoot = content.Path().string();
     config.logRequests = false;
@@ -169,17 +172,26 @@ TEST_F(GlobalDispatcher, WithoutAHostTheLocaleIsEnglish) {
 }
 
 TEST_F(GlobalDispatcher, AMissingOrBrokenLanguageDocumentShowsTheErrorAndDispatchGoesOn) {
-  for (std::string path : {"/missing.xml", "/broken.xml"}) {
+  // A text over 64 KB and a character reference to NUL break the document too; neither
+  // reaches the preference store.
+  for (std::string path : {"/missing.xml", "/broken.xml", "/huge.xml", "/nul.xml"}) {
     SCOPED_TRACE(path);
     prefs->DeleteAll();
     PrefKeys::scene_id.Write(*prefs, 6);
     PrefKeys::facepaint_locale.Write(*prefs, "es_ES");
-    if (path == "/broken.xml") PrefKeys::ErrorText.Write(*prefs, "Stored error");
+    if (path != "/missing.xml") PrefKeys::ErrorText.Write(*prefs, "Stored error");
     languagePath = path;
     Boot();
     t->RunFrames(1);
     EXPECT_TRUE(t->log().Contains("Error parsing Language XML"));
-    EXPECT_EQ(errorText->text, path == "/broken.xml" ? "Stored error" : "Error! Please try again later!");
+    EXPECT_FALSE(prefs->HasKey("SplashText"));
+    if (path == "/huge.xml") {
+      EXPECT_TRUE(t->log().Contains("Language document: SplashText is 65537 bytes long, more than 65536"));
+    }
+    if (path == "/nul.xml") {
+      EXPECT_TRUE(t->log().ContainsSubstring("Language document: XML: character reference &#0; is not a Unicode character"));
+    }
+    EXPECT_EQ(errorText->text, path != "/missing.xml" ? "Stored error" : "Error! Please try again later!");
     EXPECT_EQ(warning->alpha, 1);
     EXPECT_TRUE(warning->interactable);
     EXPECT_TRUE(warning->blocksRaycasts);

@@ -59,6 +59,32 @@ TEST(HostWire, ResponsesAndNotices) {
   EXPECT_EQ(notice.Value().notice, "resume");
 }
 
+TEST(HostWire, NumbersOfEverySizeReadBackExactly) {
+  const HostValue values[] = {
+      HostValue(36893488147419103232.0),  // 2^65: once written as a run of digits
+      HostValue(18446744073709551616.0),  // 2^64
+      HostValue(-1e300),
+      HostValue(1.7976931348623157e308),
+      HostValue(1e15),
+      HostValue(999999999999999.0),
+      HostValue(123.25),
+      HostValue(5e-324),
+      HostValue(-0.0),
+      HostValue(3.4028235e38f),
+      HostValue(1e20f),
+      HostValue(-1e15f),
+      HostValue(1.5f),
+  };
+  for (const HostValue& value : values) {
+    const std::string line = EncodeHostResponse(1, value);
+    auto decoded = DecodeHostMessage(line);
+    ASSERT_TRUE(decoded) << line << ": " << decoded.ErrorText();
+    ASSERT_TRUE(decoded.Value().value) << line;
+    EXPECT_EQ(*decoded.Value().value, value) << line;
+    EXPECT_EQ(EncodeHostResponse(1, *decoded.Value().value), line) << "stable";
+  }
+}
+
 TEST(HostWire, IllFormedUtf8IsRepairedSoTheOtherEndCanReadIt) {
   auto decoded = DecodeHostMessage(EncodeHostResponse(1, HostValue(std::string("N\xFA\xF1" "ez"))));
   ASSERT_TRUE(decoded) << decoded.ErrorText();

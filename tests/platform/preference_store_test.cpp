@@ -312,15 +312,120 @@ TEST_F(FilePreferenceStoreTest, UnreadableLinesAreSkippedWithOneWarningAndGoodOn
   EXPECT_NE(log.Lines()[0].find("skipped 10 unreadable lines"), std::string::npos) << log.Lines()[0];
   EXPECT_NE(log.Lines()[0].find("line 3, 4, 5, 6, 7"), std::string::npos) << log.Lines()[0];
 
-  // Saving rewrites a clean file that keeps every good entry.
+  // Saving keeps every good entry, and the lines it could not read stay for their writer.
   store.SetInt("scene_id", 1);
   ASSERT_TRUE(store.Save());
   log.Clear();
   FilePreferenceStore reread(path);
-  EXPECT_TRUE(log.Lines().empty());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("skipped 10 unreadable lines"), std::string::npos) << log.Lines()[0];
   EXPECT_EQ(reread.GetInt("good_int"), 5);
   EXPECT_EQ(reread.GetString("last"), "no newline at the end");
   EXPECT_EQ(reread.GetInt("scene_id"), 1);
+}
+
+// Lines the host wrote stay byte for byte unless this store changes their key; what can
+// be read sensibly is read.
+TEST_F(FilePreferenceStoreTest, HostLinesSurviveASaveExactlyAndReadWhereTheyCan) {
+  std::filesystem::create_directories(folder / "data");
+  const std::string hostLines =
+      "# written by the host\n"
+      "i\thost_big\t3000000000\n"
+      "f\thost_tiny\t1e-50\n"
+      "f\thost_huge\t1e39\n"
+      "f\thost_minus_huge\t-1e39\n"
+      "i\thost_plus\t+5\n"
+      "f\thost_plus_float\t+2.5\n"
+      "b\thost_bool\ttrue\n"
+      "s\thost_tab\ta\tb\n"
+      "s\thost_raw\x01control\tv\r\n"
+      "\n";
+  { std::ofstream(path, std::ios::binary) << "i\tours\t1\n" << hostLines << "s\tlast_host\tno newline"; }
+  ScopedLogCapture log;
+  FilePreferenceStore store(path);
+  struct Read {
+    const char* key;
+    std::optional<PreferenceValue> value;
+  } reads[] = {
+      {"host_big", std::nullopt},
+      {"host_tiny", 0.0f},
+      {"host_huge", std::numeric_limits<float>::infinity()},
+      {"host_minus_huge", -std::numeric_limits<float>::infinity()},
+      {"host_plus", int32_t{5}},
+      {"host_plus_float", 2.5f},
+      {"host_bool", std::nullopt},
+      {"host_tab", std::nullopt},
+      {"last_host", std::string("no newline")},
+  };
+  for (const Read& r : reads) EXPECT_EQ(store.Find(r.key), r.value) << r.key;
+
+  store.SetInt("ours", 2);
+  store.SetString("new_key", "x");
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(ReadFile(path), "i\tours\t2\n" + hostLines + "s\tlast_host\tno newline\ns\tnew_key\tx\n");
+
+  // Another process saving through its own store keeps them too; a key we change is ours.
+  FilePreferenceStore other(path);
+  other.SetInt("host_plus", 6);
+  other.DeleteKey("ours");
+  ASSERT_TRUE(other.Save());
+  std::string expected = hostLines;
+  const std::string plusLine = "i\thost_plus\t+5";
+  expected.replace(expected.find(plusLine), plusLine.size(), "i\thost_plus\t6");
+  EXPECT_EQ(ReadFile(path), expected + "s\tlast_host\tno newline\ns\tnew_key\tx\n");
+}
+
+// Something other than a regular file at the path is refused without waiting on it.
+TEST_F(FilePreferenceStoreTest, AFifoOrAFolderAtThePathIsRefusedWithAClearError) {
+  std::filesystem::create_directories(folder / "data");
+  for (const char* kind : {"fifo", "folder"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(path);
+    if (std::string(kind) == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else std::filesystem::create_directory(path);
+    const int code = RunInChild([&] {
+      ::alarm(10);  // a store that waits on the FIFO dies here instead of hanging the test
+      ScopedLogCapture log;
+      FilePreferenceStore store(path);
+      if (store.RefusedBecause() != path + " is not a regular file") return 1;
+      if (!log.Contains("Preferences: " + path + " is not a regular file; it is neither read nor written")) return 2;
+      store.SetInt("scene_id", 6);
+      store.Poll();
+      if (store.GetInt("scene_id") != 6) return 3;
+      Status saved = store.Save();
+      if (saved || saved.ErrorText() != path + " is not a regular file") return 4;
+      return 0;
+    });
+    EXPECT_EQ(code, 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(std::string(kind) == "fifo" ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode), true)
+        << "left as it was";
+  }
+}
+
+TEST_F(FilePreferenceStoreTest, ASymlinkedStoreStaysALinkAndSavesReachItsTarget) {
+  std::filesystem::create_directories(folder / "data");
+  std::filesystem::create_directories(folder / "shared");
+  const std::string target = folder / "shared/host-prefs.txt";
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "target exists" : "dangling link");
+    std::filesystem::remove(path);
+    std::filesystem::remove(target);
+    if (targetExists) std::ofstream(target, std::ios::binary) << "i\thost_key\t7\n";
+    std::filesystem::create_symlink("../shared/host-prefs.txt", path);  // relative to the link's folder
+    FilePreferenceStore store(path);
+    EXPECT_EQ(store.GetInt("host_key", -1), targetExists ? 7 : -1);
+    store.SetString("ours", "v");
+    ASSERT_TRUE(store.Save());
+    ASSERT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(std::filesystem::read_symlink(path), "../shared/host-prefs.txt");
+    const std::string written = ReadFile(target);
+    EXPECT_NE(written.find("s\tours\tv\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("i\thost_key\t7\n") != std::string::npos, targetExists) << written;
+    FilePreferenceStore reread(path);
+    EXPECT_EQ(reread.GetString("ours"), "v");
+  }
 }
 
 TEST_F(FilePreferenceStoreTest, ABinaryGarbageFileNeverCrashesTheStore) {

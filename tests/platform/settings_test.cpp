@@ -117,6 +117,33 @@ TEST_F(SettingsTest, AMisshapenSecretIsWarnedAboutWithoutItsValue) {
   EXPECT_FALSE(log.ContainsSubstring("short-secret!"));
 }
 
+TEST_F(SettingsTest, ThePictureBoundIsAPositiveWholeNumberOrTheDefault) {
+  struct Case {
+    const char* value;
+    std::optional<uint64_t> bound;
+    bool warned;
+  } cases[] = {
+      {nullptr, std::nullopt, false},
+      {"33554432", 33554432u, false},
+      {"1", 1u, false},
+      {"0", std::nullopt, true},
+      {"-5", std::nullopt, true},
+      {"4096x4096", std::nullopt, true},
+      {"99999999999999999999999", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    Environment environment;
+    if (c.value) environment.emplace("TERRACE_MAX_PICTURE_PIXELS", c.value);
+    ScopedLogCapture log;
+    auto settings = LoadSettings(std::nullopt, environment);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings.Value().maxPicturePixels, c.bound);
+    EXPECT_EQ(log.Contains("Settings: TERRACE_MAX_PICTURE_PIXELS is not a positive whole number; the default stays"),
+              c.warned);
+  }
+}
+
 TEST(DevelopmentSettings, TheSharedFileHoldsFourDistinctWellFormedSecrets) {
   const char* source = std::getenv("TERRACE_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
