@@ -12,7 +12,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +23,7 @@
 
 #include "apps/service/game_service.h"
 #include "apps/service/voting_routes.h"
+#include "common/documents/voting/voting_config_model.h"
 #include "common/documents/voting/voting_data_model.h"
 #include "platform/digests.h"
 #include "tests/support/temp_dir.h"
@@ -449,6 +453,96 @@ TEST(VotingServiceBinary, AVoteAnswered200SurvivesAKill9) {
   RunningService second;
   ASSERT_TRUE(second.Start(dir));
   EXPECT_EQ(votesFor7(second.url), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample club's season as the service serves it from the generated content folder.
+TEST(SampleVotingSeason, ShowsPastMatchesWithWinnersAnOpenOneAFutureOneAndTheSeasonTarget) {
+  namespace fs = std::filesystem;
+  const fs::path content = TERRACE_SAMPLE_CONTENT_DIR;
+  ASSERT_TRUE(fs::is_directory(content)) << content;
+  ServiceConfig config;
+  config.contentRoot = content.string();
+  config.secrets = {"", kReadSecret, kVoteSecret, kSeasonSecret};
+  config.logRequests = false;
+  GameService service(config);
+  RegisterVotingRoutes(service);
+  ASSERT_TRUE(service.Start().Ok());
+  httplib::Client client("127.0.0.1", service.Port());
+  const auto local = [&](const std::string& url) {
+    return url.rfind(service.Url(), 0) == 0 && fs::is_regular_file(content / url.substr(service.Url().size() + 1));
+  };
+
+  // The voting document names these routes.
+  std::ifstream in(content / "kzq/shared/Unity/Motm/config.json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto document = ParseConfigModel(text);
+  ASSERT_TRUE(document);
+  const Endpoints& e = document->motm.endpoints;
+  for (const auto& [url, path] : {std::pair{e.mainData, kVotingTargetsPath}, std::pair{e.leaderboardData, kVotingLeaderboardPath},
+                                  std::pair{e.userPrizeData, kVotingPrizesPath}, std::pair{e.userHistoryData, kVotingHistoryPath},
+                                  std::pair{e.userScoreData, kVotingScorePath}})
+    EXPECT_EQ(url, "{{SERVICE_URL}}" + std::string(path));
+  EXPECT_TRUE(fs::is_regular_file(content / "kzq/shared/Unity/Motm/multiple_winners.png"));
+
+  auto r = client.Get(std::string(kVotingTargetsPath), {{"Accept-Language", "en-GB"}});
+  ASSERT_TRUE(r && r->status == 200);
+  const auto list = ParseTargetsDataModel(r->body);
+  ASSERT_TRUE(list);
+  const double now = static_cast<double>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  int closedWithWinner = 0, ties = 0, open = 0, future = 0;
+  std::set<std::string> players;
+  for (const targets& t : list->targets) {
+    SCOPED_TRACE(t.targetName);
+    EXPECT_FALSE(t.metaData.title.empty());
+    for (const std::string& code : {t.metaData.homeTeam, t.metaData.awayTeam}) {
+      std::string lower = code;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const char* shade : {"_dark.png", "_white.png"})
+        EXPECT_TRUE(fs::is_regular_file(content / ("kzq/shared/logos/esp_" + lower + shade))) << code << shade;
+    }
+    int winners = 0;
+    for (const responses& resp : t.responses) {
+      players.insert(resp.metaData.playerId);
+      EXPECT_TRUE(local(resp.metaData.playerImage)) << resp.metaData.playerImage;
+      winners += resp.metaData.correct;
+    }
+    if (t.endTime < now) {
+      closedWithWinner += winners > 0;
+      ties += winners > 1;
+    } else if (t.startTime < now) {
+      ++open;
+    } else {
+      ++future;
+    }
+  }
+  EXPECT_GE(closedWithWinner, 8);
+  EXPECT_GE(ties, 1);  // the multiple-winners picture has a card to show on
+  EXPECT_EQ(open, 1);
+  EXPECT_GE(future, 1);
+  EXPECT_GE(players.size(), 20u);
+
+  // Some sample fans picked winners, so prizes and a leaderboard exist.
+  auto board = client.Get(std::string(kVotingLeaderboardPath) + "?userEmail=");
+  ASSERT_TRUE(board && board->status == 200);
+  const auto leaderboard = ParseLeaderboardModel(board->body);
+  ASSERT_TRUE(leaderboard && !leaderboard->scores.empty());
+  EXPECT_GE(leaderboard->scores[0].users.size(), 10u);
+  EXPECT_GT(leaderboard->scores[0].users[0].score.score, 0);
+
+  auto season = client.Get(std::string(kSeasonFeedPath) + "?v=2");
+  ASSERT_TRUE(season && season->status == 200);
+  const auto feed = ParseTargetsDataModel(season->body);
+  ASSERT_TRUE(feed);
+  ASSERT_FALSE(feed->targets.empty());
+  EXPECT_EQ(feed->targets[0].metaData.gameId, "Player of the Season");
+  EXPECT_LT(feed->targets[0].startTime, now);
+  EXPECT_GT(feed->targets[0].endTime, now);
+  EXPECT_GE(feed->targets[0].responses.size(), 20u);
 }
 
 }  // namespace
