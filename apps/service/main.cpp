@@ -10,6 +10,7 @@
 #include "apps/service/game_service.h"
 #include "apps/service/penalty_routes.h"
 #include "apps/service/service_options.h"
+#include "apps/service/voting_routes.h"
 #include "platform/environment.h"
 #include "platform/settings.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
 
   GameService service(config);
   RegisterPenaltyRoutes(service);
+  RegisterVotingRoutes(service);
   if (auto started = service.Start(); !started) {
     std::fprintf(stderr, "terrace-service: %s\n", started.ErrorText().c_str());
     return 1;

@@ -58,6 +58,8 @@ const Document kDocuments[] = {
     {"/kzq/shared/Unity/Motm/config.json"},
     {"/kzq/shared/portal/ZOT/config.json"},
     {"/kzq/shared/club/squad.json"},
+    {"/service/voting_season.json"},
+    {"/ud/shared/trn/videos/gots.json"},
 };
 
 // Every string in a JSON tree, with the key it stands under.

@@ -1,0 +1,550 @@
+#include "apps/service/voting_routes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/service/content_files.h"
+#include "apps/service/game_service.h"
+#include "apps/service/service_database.h"
+#include "common/documents/json.h"
+#include "common/documents/voting/voting_data_model.h"
+
+namespace Terrace::Service {
+
+namespace {
+
+using namespace MotmSubmodule;
+
+// ---- The seed file ----------------------------------------------------------------
+
+struct SeedText {  // one text in the document's four languages
+  std::string es, en, ca, eu;
+};
+TERRACE_JSON_RECORD(SeedText, es, en, ca, eu)
+
+struct SeedPlayer {
+  std::string id, name, number;
+  std::string position;  // a key of the seed's positions
+  std::string image;
+  bool enabled = true;  // false: listed, but not votable (injured)
+};
+TERRACE_JSON_RECORD(SeedPlayer, id, name, number, position, image, enabled)
+
+struct SeedPrize {
+  std::string prizeUrl, prizeClickthroughUrl;
+};
+TERRACE_JSON_RECORD(SeedPrize, prizeUrl, prizeClickthroughUrl)
+
+struct SeedTarget {
+  std::string targetName, gameId, homeTeam, awayTeam;
+  SeedText title;
+  double startHours = 0, endHours = 0;  // from the start of the current UTC day
+  std::vector<std::string> players;     // squad ids, in the order of the responses
+  std::map<std::string, int> votes;     // votes cast before this service kept them, by player id
+  SeedPrize prize;                      // for the users who picked a winner
+};
+TERRACE_JSON_RECORD(SeedTarget, targetName, gameId, homeTeam, awayTeam, title, startHours, endHours, players, votes,
+                    prize)
+
+struct SeedFan {
+  std::string userName, userEmail, sessionId;
+  bool share = false;                        // consents to be listed
+  std::map<std::string, std::string> votes;  // target name -> player id
+};
+TERRACE_JSON_RECORD(SeedFan, userName, userEmail, sessionId, share, votes)
+
+struct Seed {
+  std::map<std::string, SeedText> positions;
+  std::vector<SeedPlayer> squad;
+  std::vector<SeedTarget> matches;
+  std::vector<SeedTarget> season;
+  std::vector<SeedFan> fans;
+};
+TERRACE_JSON_RECORD(Seed, positions, squad, matches, season, fans)
+
+// ---- Bodies -----------------------------------------------------------------------
+
+struct VoteScore {
+  std::optional<std::string> input, targetName;
+  std::optional<bool> valid;
+};
+TERRACE_JSON_RECORD(VoteScore, input, targetName, valid)
+
+struct VoteUser {
+  std::optional<std::string> userName, userEmail, sessionId;
+  VoteScore score;
+};
+TERRACE_JSON_RECORD(VoteUser, userName, userEmail, sessionId, score)
+
+struct VoteBody {
+  VoteUser user;
+};
+TERRACE_JSON_RECORD(VoteBody, user)
+
+struct ErrorBody {
+  std::string error;
+};
+TERRACE_JSON_RECORD(ErrorBody, error)
+
+struct StatusBody {
+  std::string status = "ok";
+};
+TERRACE_JSON_RECORD(StatusBody, status)
+
+void Refuse(httplib::Response& res, int status, std::string_view error) {
+  res.status = status;
+  res.set_content(Terrace::Json::Write(ErrorBody{std::string(error)}), "application/json");
+}
+
+void Answer(httplib::Response& res, std::string body) {
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(std::move(body), "application/json");
+}
+
+std::string IsoTime(double ms) {
+  const std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buffer;
+}
+
+std::string TextOf(const SqlValue& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  return {};
+}
+long long IntOf(const SqlValue& v) {
+  if (const auto* i = std::get_if<long long>(&v)) return *i;
+  return 0;
+}
+
+// "ca-ES,ca;q=0.9" -> "ca"; the document's four languages, Spanish otherwise.
+std::string LanguageOf(const std::string& acceptLanguage) {
+  std::string tag = acceptLanguage.substr(0, acceptLanguage.find_first_of(",;"));
+  tag = tag.substr(0, tag.find('-'));
+  std::transform(tag.begin(), tag.end(), tag.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
+  return tag == "en" || tag == "ca" || tag == "eu" ? tag : "es";
+}
+
+const std::string& InLanguage(const SeedText& text, const std::string& language) {
+  const std::string* chosen = language == "en" ? &text.en : language == "ca" ? &text.ca : language == "eu" ? &text.eu
+                                                                                                    : &text.es;
+  return chosen->empty() ? text.es : *chosen;
+}
+
+// ---- The routes' state ------------------------------------------------------------
+
+enum class Feed { Matches, Season };
+
+struct StoredVote {
+  std::string target, email, userName, sessionId, response;
+  bool valid = false;
+  long long votedAt = 0;
+};
+
+class Voting {
+ public:
+  Voting(GameService& service, VotingRoutesOptions options) : service_(service), options_(std::move(options)) {
+    if (!options_.clockMs) {
+      options_.clockMs = [] {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+      };
+    }
+  }
+
+  long long NowMs() const { return options_.clockMs(); }
+
+  // Hours of the seed are counted from the start of the current UTC day.
+  double DayStartMs() const {
+    constexpr long long kDay = 24LL * 3600 * 1000;
+    return static_cast<double>(NowMs() / kDay * kDay);
+  }
+
+  // The seed and the schema, once; the sample fans' votes go in as stored votes.
+  void Prepare() {
+    std::call_once(once_, [this] {
+      EnsureVotingSchema(service_.Database());
+      auto file = LoadContentFile(service_.Config().contentRoot, options_.seedPath, service_.Url());
+      if (!file) {
+        std::printf("voting: no season seed at %s; the match list is empty\n", options_.seedPath.c_str());
+        return;
+      }
+      auto parsed = Terrace::Json::Parse<Seed>(file->body);
+      if (!parsed) {
+        std::printf("voting: the season seed %s is not a JSON object; the match list is empty\n",
+                    options_.seedPath.c_str());
+        return;
+      }
+      seed_ = std::move(*parsed);
+      for (const SeedPlayer& p : seed_.squad) players_[p.id] = &p;
+      const long long now = NowMs();
+      for (const SeedFan& fan : seed_.fans) {
+        for (const auto& [target, player] : fan.votes) {
+          service_.Database().Query(
+              "INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO NOTHING",
+              {target, fan.userEmail, fan.userName, fan.sessionId, player, static_cast<long long>(fan.share), now});
+        }
+      }
+    });
+  }
+
+  const SeedTarget* FindTarget(Feed feed, const std::string& name) const {
+    const auto& list = feed == Feed::Matches ? seed_.matches : seed_.season;
+    for (const SeedTarget& t : list)
+      if (t.targetName == name) return &t;
+    return nullptr;
+  }
+
+  // Whether a response may be voted for on this target: a named, enabled player of it.
+  bool IsCandidate(const SeedTarget& target, const std::string& response) const {
+    if (std::find(target.players.begin(), target.players.end(), response) == target.players.end()) return false;
+    const auto it = players_.find(response);
+    return it != players_.end() && !it->second->name.empty() && it->second->enabled;
+  }
+
+  // Votes per target and response: the seed's earlier votes plus every stored vote.
+  std::map<std::string, std::map<std::string, int>> Counts() {
+    std::map<std::string, std::map<std::string, int>> counts;
+    for (const auto* list : {&seed_.matches, &seed_.season})
+      for (const SeedTarget& t : *list)
+        for (const auto& [response, n] : t.votes) counts[t.targetName][response] += n;
+    auto rows = service_.Database().Query(
+        "SELECT target_name, response, COUNT(*) FROM voting_votes GROUP BY target_name, response");
+    if (rows) {
+      for (const auto& r : rows.Value()) counts[TextOf(r[0])][TextOf(r[1])] += static_cast<int>(IntOf(r[2]));
+    }
+    return counts;
+  }
+
+  double StartMs(const SeedTarget& t, double dayStart) const { return dayStart + t.startHours * 3600.0 * 1000.0; }
+  double EndMs(const SeedTarget& t, double dayStart) const { return dayStart + t.endHours * 3600.0 * 1000.0; }
+
+  // The winners of a closed target: the most voted responses (none when nobody voted).
+  static std::set<std::string> Winners(const std::map<std::string, int>& counts) {
+    int most = 0;
+    for (const auto& [response, n] : counts) most = std::max(most, n);
+    std::set<std::string> out;
+    if (most == 0) return out;
+    for (const auto& [response, n] : counts)
+      if (n == most) out.insert(response);
+    return out;
+  }
+
+  TargetsDataModel Document(Feed feed, const std::string& language) {
+    const double dayStart = DayStartMs();
+    const double now = static_cast<double>(NowMs());
+    const auto counts = Counts();
+    TargetsDataModel out;
+    for (const SeedTarget& t : feed == Feed::Matches ? seed_.matches : seed_.season) {
+      targets& target = out.targets.emplace_back();
+      target.targetName = t.targetName;
+      target.startTime = StartMs(t, dayStart);
+      target.endTime = EndMs(t, dayStart);
+      const bool closed = now > target.endTime;
+      target.metaData = {t.homeTeam, t.awayTeam, t.gameId, closed, InLanguage(t.title, language)};
+      const auto found = counts.find(t.targetName);
+      const std::map<std::string, int> none;
+      const auto& votes = found == counts.end() ? none : found->second;
+      const std::set<std::string> winners = closed ? Winners(votes) : std::set<std::string>{};
+      for (const std::string& id : t.players) {
+        responses& r = target.responses.emplace_back();
+        r.response = id;
+        const auto v = votes.find(id);
+        r.votes = v == votes.end() ? 0 : v->second;
+        const auto p = players_.find(id);
+        if (p == players_.end()) continue;  // an unknown id: an entry that is not a player
+        const SeedPlayer& player = *p->second;
+        const auto position = seed_.positions.find(player.position);
+        r.metaData = {player.name,
+                      player.id,
+                      player.number,
+                      player.image,
+                      position == seed_.positions.end() ? player.position : InLanguage(position->second, language),
+                      player.enabled,
+                      winners.count(id) > 0};
+      }
+    }
+    return out;
+  }
+
+  std::vector<StoredVote> VotesWhere(const std::string& column, const std::string& value) {
+    std::vector<StoredVote> out;
+    auto rows = service_.Database().Query(
+        "SELECT target_name, user_email, user_name, session_id, response, valid, voted_at FROM voting_votes WHERE " +
+            column + " = ?1 ORDER BY voted_at, target_name",
+        {value});
+    if (!rows) return out;
+    for (const auto& r : rows.Value())
+      out.push_back({TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r[4]), IntOf(r[5]) != 0,
+                     IntOf(r[6])});
+    return out;
+  }
+
+  // 1 for a vote on a closed target that picked one of its winners.
+  int Points(const StoredVote& vote, const std::map<std::string, std::map<std::string, int>>& counts,
+             double dayStart, double now) const {
+    const SeedTarget* t = FindTarget(Feed::Matches, vote.target);
+    if (!t) t = FindTarget(Feed::Season, vote.target);
+    if (!t || now <= EndMs(*t, dayStart)) return 0;
+    const auto found = counts.find(vote.target);
+    if (found == counts.end()) return 0;
+    return Winners(found->second).count(vote.response) ? 1 : 0;
+  }
+
+  std::string UserScore(const std::string& email) {
+    const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
+    const auto counts = Counts();
+    UserModel model;
+    for (const StoredVote& v : VotesWhere("user_email", email)) {
+      const SeedTarget* t = FindTarget(Feed::Matches, v.target);
+      if (!t) t = FindTarget(Feed::Season, v.target);
+      if (!t) continue;
+      const int points = Points(v, counts, dayStart, now);
+      const std::string start = IsoTime(StartMs(*t, dayStart)), end = IsoTime(EndMs(*t, dayStart));
+      Scores& s = model.scores.emplace_back();
+      s = {v.target, points, v.valid, start, end, {}};
+      s.users.push_back({v.userName, v.email, v.sessionId, {points, v.target, v.valid, v.sessionId, start, end}});
+    }
+    return Terrace::Json::Write(model);
+  }
+
+  std::string UserHistory(const std::string& email) {
+    const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
+    const auto counts = Counts();
+    UserHistoryModel model;
+    for (const StoredVote& v : VotesWhere("user_email", email)) {
+      const SeedTarget* t = FindTarget(Feed::Matches, v.target);
+      if (!t) t = FindTarget(Feed::Season, v.target);
+      if (!t) continue;
+      const int points = Points(v, counts, dayStart, now);
+      const std::string start = IsoTime(StartMs(*t, dayStart)), end = IsoTime(EndMs(*t, dayStart));
+      UserHistory::Scores& s = model.scores.emplace_back();
+      s = {v.target, points, v.valid, v.response, start, end, {}};
+      s.users.push_back(
+          {v.userName, v.email, v.sessionId, true, {points, v.target, v.valid, v.response, v.sessionId, start, end}});
+    }
+    return Terrace::Json::Write(model);
+  }
+
+  // The prize of a target for the account that picked one of its winners, else "{}".
+  std::string Prize(const std::string& sessionId, const std::string& targetName) {
+    const SeedTarget* t = FindTarget(Feed::Matches, targetName);
+    if (!t || t->prize.prizeUrl.empty()) return "{}";
+    const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
+    const auto counts = Counts();
+    for (const StoredVote& v : VotesWhere("session_id", sessionId)) {
+      if (v.target != targetName || Points(v, counts, dayStart, now) == 0) continue;
+      return Terrace::Json::Write(UserPrizes{targetName, t->prize.prizeUrl, t->prize.prizeClickthroughUrl});
+    }
+    return "{}";
+  }
+
+  // The users who consented, by points over the closed targets; the caller's row bold.
+  std::string Leaderboard(const std::string& callerEmail, const std::string& boardName) {
+    const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
+    const auto counts = Counts();
+    auto rows = service_.Database().Query(
+        "SELECT v.target_name, v.user_email, v.user_name, v.session_id, v.response, v.valid, v.voted_at "
+        "FROM voting_votes v JOIN voting_visibility s ON s.user_email = v.user_email WHERE s.visible = 1 "
+        "ORDER BY v.voted_at");
+    struct Row {
+      std::string userName, sessionId;
+      int points = 0;
+      long long last = 0;  // when the user's last vote arrived: earlier breaks ties
+    };
+    std::map<std::string, Row> byEmail;
+    if (rows) {
+      for (const auto& r : rows.Value()) {
+        StoredVote v{TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r[4]), IntOf(r[5]) != 0,
+                     IntOf(r[6])};
+        Row& row = byEmail[v.email];
+        row.userName = v.userName;
+        row.sessionId = v.sessionId;
+        row.points += Points(v, counts, dayStart, now);
+        row.last = std::max(row.last, v.votedAt);
+      }
+    }
+    std::vector<std::pair<std::string, Row>> ranked(byEmail.begin(), byEmail.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+      if (a.second.points != b.second.points) return a.second.points > b.second.points;
+      return a.second.last < b.second.last;
+    });
+    constexpr size_t kMaxRows = 100;
+    if (ranked.size() > kMaxRows) ranked.resize(kMaxRows);
+    LeaderboardModel model;
+    scores& board = model.scores.emplace_back();
+    board.targetName = boardName;
+    board.score = ranked.empty() ? 0 : ranked.front().second.points;
+    const std::string start = IsoTime(seed_.matches.empty() ? now : StartMs(seed_.matches.front(), dayStart));
+    const std::string end = IsoTime(now);
+    board.sessionStart = start;
+    board.sessionEnd = end;
+    for (const auto& [email, row] : ranked) {
+      board.users.push_back(
+          {row.userName, row.sessionId, !callerEmail.empty() && email == callerEmail,
+           {boardName, row.points, row.sessionId, start, end}});
+    }
+    return Terrace::Json::Write(model);
+  }
+
+  // Refuses (403) a request whose ts is far from the clock or whose signature is wrong.
+  bool RequireFreshSignature(const httplib::Request& req, httplib::Response& res, std::string_view fields,
+                             const std::string& secret) const {
+    const std::string ts = req.get_param_value("ts");
+    long long seconds = 0;
+    auto [end, ec] = std::from_chars(ts.data(), ts.data() + ts.size(), seconds);
+    const long long now = NowMs() / 1000;
+    if (ec != std::errc() || end != ts.data() + ts.size() || seconds < now - kSignedRequestWindowSeconds ||
+        seconds > now + kSignedRequestWindowSeconds) {
+      Refuse(res, 403, "stale or missing ts");
+      return false;
+    }
+    return GameService::RequireSignature(req, res, fields, secret);
+  }
+
+  // A match or season vote: one counted vote per identity and target; a repeat replaces
+  // the earlier choice. The vote (and the consent it carries) is one transaction.
+  void Vote(Feed feed, const httplib::Request& req, httplib::Response& res) {
+    Prepare();
+    const auto body = Terrace::Json::Parse<VoteBody>(req.body);
+    if (!body) return Refuse(res, 400, "bad body");
+    const VoteUser& u = body->user;
+    if (!u.userName || !u.userEmail || !u.sessionId || !u.score.input || !u.score.targetName || !u.score.valid)
+      return Refuse(res, 400, "bad body");
+    const std::string fields = *u.userName + *u.userEmail + *u.sessionId + *u.score.input + *u.score.targetName;
+    const ServiceSecrets& secrets = service_.Config().secrets;
+    if (!RequireFreshSignature(req, res, fields, feed == Feed::Matches ? secrets.vote : secrets.seasonVote)) return;
+    if (u.userEmail->empty()) return Refuse(res, 400, "no identity");
+    const SeedTarget* target = FindTarget(feed, *u.score.targetName);
+    if (!target) return Refuse(res, 404, "no such target");
+    if (!IsCandidate(*target, *u.score.input)) return Refuse(res, 400, "no such candidate");
+    const double dayStart = DayStartMs();
+    const double now = static_cast<double>(NowMs());
+    if (now < StartMs(*target, dayStart)) return Refuse(res, 409, "voting has not opened");
+    if (now > EndMs(*target, dayStart)) return Refuse(res, 409, "voting is over");
+    auto stored = service_.Database().Query(
+        "INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
+        "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
+        "valid = excluded.valid, voted_at = excluded.voted_at",
+        {*u.score.targetName, *u.userEmail, *u.userName, *u.sessionId, *u.score.input,
+         static_cast<long long>(*u.score.valid), NowMs()});
+    if (!stored) return Refuse(res, 500, stored.ErrorText());
+    Answer(res, Terrace::Json::Write(StatusBody{}));
+  }
+
+  void Visibility(const httplib::Request& req, httplib::Response& res) {
+    Prepare();
+    const std::string state = req.get_param_value("state");
+    const std::string email = req.get_param_value("email");
+    if (!RequireFreshSignature(req, res, email + state, service_.Config().secrets.votingRead)) return;
+    if (state != "true" && state != "false") return Refuse(res, 400, "state is true or false");
+    if (email.empty()) return Refuse(res, 400, "no identity");
+    auto stored = service_.Database().Query(
+        "INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at",
+        {email, static_cast<long long>(state == "true"), NowMs()});
+    if (!stored) return Refuse(res, 500, stored.ErrorText());
+    Answer(res, Terrace::Json::Write(StatusBody{}));
+  }
+
+  GameService& service_;
+  VotingRoutesOptions options_;
+  std::once_flag once_;
+  Seed seed_;
+  std::map<std::string, const SeedPlayer*> players_;
+};
+
+}  // namespace
+
+void EnsureVotingSchema(ServiceDatabase& database) {
+  // A vote carries the voter's consent of the moment ("valid"): the trigger keeps the
+  // visibility in the same transaction as the vote; the consent request sets it too.
+  database.Exec(
+      "CREATE TABLE IF NOT EXISTS voting_votes ("
+      " target_name TEXT NOT NULL,"
+      " user_email TEXT NOT NULL,"
+      " user_name TEXT NOT NULL,"
+      " session_id TEXT NOT NULL,"
+      " response TEXT NOT NULL,"
+      " valid INTEGER NOT NULL,"
+      " voted_at INTEGER NOT NULL,"
+      " PRIMARY KEY (target_name, user_email));"
+      "CREATE INDEX IF NOT EXISTS voting_votes_by_session ON voting_votes(session_id);"
+      "CREATE TABLE IF NOT EXISTS voting_visibility ("
+      " user_email TEXT PRIMARY KEY,"
+      " visible INTEGER NOT NULL,"
+      " updated_at INTEGER NOT NULL);"
+      "CREATE TRIGGER IF NOT EXISTS voting_votes_consent_insert AFTER INSERT ON voting_votes BEGIN"
+      " INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (NEW.user_email, NEW.valid, NEW.voted_at)"
+      " ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at; END;"
+      "CREATE TRIGGER IF NOT EXISTS voting_votes_consent_update AFTER UPDATE ON voting_votes BEGIN"
+      " INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (NEW.user_email, NEW.valid, NEW.voted_at)"
+      " ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at; END;");
+}
+
+void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
+  auto voting = std::make_shared<Voting>(service, std::move(options));
+  auto& server = service.Server();
+  const auto secret = [&service] { return service.Config().secrets.votingRead; };
+
+  server.Get(std::string(kVotingTargetsPath), [voting](const httplib::Request& req, httplib::Response& res) {
+    voting->Prepare();
+    Answer(res, Terrace::Json::Write(voting->Document(Feed::Matches, LanguageOf(req.get_header_value("Accept-Language")))));
+  });
+  server.Get(std::string(kSeasonFeedPath), [voting](const httplib::Request& req, httplib::Response& res) {
+    voting->Prepare();
+    Answer(res, Terrace::Json::Write(voting->Document(Feed::Season, LanguageOf(req.get_header_value("Accept-Language")))));
+  });
+  server.Get(std::string(kVotingScorePath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+    voting->Prepare();
+    const std::string email = req.get_param_value("email");
+    if (!voting->RequireFreshSignature(req, res, email, secret())) return;
+    Answer(res, voting->UserScore(email));
+  });
+  server.Get(std::string(kVotingHistoryPath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+    voting->Prepare();
+    const std::string email = req.get_param_value("email");
+    if (!voting->RequireFreshSignature(req, res, email, secret())) return;
+    Answer(res, voting->UserHistory(email));
+  });
+  server.Get(std::string(kVotingPrizesPath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+    voting->Prepare();
+    const std::string vaskId = req.get_param_value("vaskId");
+    const std::string target = req.get_param_value("target");
+    if (!voting->RequireFreshSignature(req, res, vaskId + target, secret())) return;
+    Answer(res, voting->Prize(vaskId, target));
+  });
+  for (const auto& [path, name] : {std::pair{kVotingLeaderboardPath, "motm"}, std::pair{kSoccerLeaderboardPath, "soccerar"}}) {
+    server.Get(std::string(path), [voting, board = std::string(name)](const httplib::Request& req, httplib::Response& res) {
+      voting->Prepare();
+      Answer(res, voting->Leaderboard(req.get_param_value("userEmail"), board));
+    });
+  }
+  server.Post(std::string(kVotingScorePath), [voting](const httplib::Request& req, httplib::Response& res) {
+    voting->Vote(Feed::Matches, req, res);
+  });
+  server.Post(std::string(kSeasonVotePath), [voting](const httplib::Request& req, httplib::Response& res) {
+    voting->Vote(Feed::Season, req, res);
+  });
+  server.Post(std::string(kVisibilityPath), [voting](const httplib::Request& req, httplib::Response& res) {
+    voting->Visibility(req, res);
+  });
+}
+
+}  // namespace Terrace::Service

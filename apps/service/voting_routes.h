@@ -1,0 +1,48 @@
+// The match voting routes of terrace-service: the match list and the season feed with
+// live counts from the stored votes, the signed reads of a user's score, history and
+// prize, the leaderboards of consenting users, the consent and the two signed vote
+// POSTs. The season (matches, candidates, windows, prizes, sample fans) comes from a
+// seed file in the content folder; its times are hours from the start of the service's
+// current UTC day, so the open match is open whenever the service runs.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Terrace::Service {
+
+class GameService;
+class ServiceDatabase;
+
+// The paths the sample voting document names, and the ones the feature has built in.
+inline constexpr std::string_view kVotingTargetsPath = "/motm/targets";
+inline constexpr std::string_view kVotingLeaderboardPath = "/motm/leaderboard";
+inline constexpr std::string_view kVotingPrizesPath = "/motm/prizes";
+inline constexpr std::string_view kVotingHistoryPath = "/motm/history";
+inline constexpr std::string_view kVotingScorePath = "/motm/score";  // GET: the user's score; POST: a vote
+inline constexpr std::string_view kSoccerLeaderboardPath = "/argame2/scores/leaderboard/soccerar";
+inline constexpr std::string_view kSeasonFeedPath = "/argame2/tarvex/questions";
+inline constexpr std::string_view kVisibilityPath = "/argame2/glorbens/visibility";
+inline constexpr std::string_view kSeasonVotePath = "/argame2/score";
+
+// The seed, as a URL path inside the content folder ({{SERVICE_URL}} is filled in).
+inline constexpr std::string_view kVotingSeedPath = "/service/voting_season.json";
+
+// A signed voting request whose ts is further than this from the service's clock is
+// refused, so that a captured URL cannot be replayed later.
+inline constexpr long long kSignedRequestWindowSeconds = 5 * 60;
+
+struct VotingRoutesOptions {
+  // Milliseconds since 1970 UTC; the system clock when empty (tests move it).
+  std::function<long long()> clockMs;
+  std::string seedPath = std::string(kVotingSeedPath);
+};
+
+// Adds the routes; call before Start(). The seed is read on the first voting request.
+void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options = {});
+
+// Creates the votes and visibility tables if they are missing.
+void EnsureVotingSchema(ServiceDatabase& database);
+
+}  // namespace Terrace::Service

@@ -1,0 +1,135 @@
+// The voting document as typed records: the cache section, the `motm` block (pictures,
+// texts in four languages, the service endpoints, colours and positions) and the face
+// paint popup block. Records only: fetching, the cache check and the holder live with the
+// voting feature. Shared by the voting feature, the face paint popup and terrace-service.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/documents/json.h"
+
+namespace MotmSubmodule {
+
+// The cache section every feature document carries.
+struct Global {
+  std::string errorMessage;  // not read
+  bool useCache = false;     // keep pictures between runs and start from the stored match list
+  std::string crc;           // cache version: a change empties the picture cache
+};
+TERRACE_JSON_RECORD(Global, errorMessage, useCache, crc)
+
+// One picture in several screen shapes: the picture cache appends a file name chosen by
+// the screen's aspect ratio to `parentUrl`; the per-shape names are not read.
+struct MultipleScreenAssets {
+  bool isActive = false;  // read for `instructions` only
+  std::string parentUrl;
+  std::string iphonex, iphone6p7p, iphone67, iphone5, iphone4, ipad, ipadretina, android;
+};
+TERRACE_JSON_RECORD(MultipleScreenAssets, isActive, parentUrl, iphonex, iphone6p7p, iphone67, iphone5, iphone4, ipad,
+                    ipadretina, android)
+
+// Absolute URLs of the game service.
+struct Endpoints {
+  std::string mainData;         // the match list
+  std::string leaderboardData;  // the leaderboard
+  std::string userPrizeData;    // the user's prize
+  std::string userHistoryData;  // the user's voting history
+  std::string userScoreData;    // the user's score, and where votes are posted
+};
+TERRACE_JSON_RECORD(Endpoints, mainData, leaderboardData, userPrizeData, userHistoryData, userScoreData)
+
+struct HeadlineAreaUI {
+  std::string sponsorbar;      // background picture of the sponsor bar
+  std::string sponsorbarLogo;  // sponsor logo in the bar
+  float positionY = 0;         // vertical position of the headline area
+};
+TERRACE_JSON_RECORD(HeadlineAreaUI, sponsorbar, sponsorbarLogo, positionY)
+
+struct PrimaryColors {
+  std::string text;  // an HTML colour ("#E3B23C" or a colour name)
+};
+TERRACE_JSON_RECORD(PrimaryColors, text)
+
+struct Rewards {  // parsed, not read
+  std::string date, regularPrizeUrl, grandPrizeUrl;
+};
+TERRACE_JSON_RECORD(Rewards, date, regularPrizeUrl, grandPrizeUrl)
+
+// The user-visible texts of one language.
+struct appStrings {
+  std::string at, vs, vote, didNotPredict, yourPrediction, prizeTitleText, thankyouForVoting, votingInProgress,
+      votingIsOver, predictionQuestion, confirmationWindowMessage, pastGames, prizes, predict, loading,
+      internetWarningMessage, confirmVote, confirmCancel, cameraPermission, winner;
+};
+TERRACE_JSON_RECORD(appStrings, at, vs, vote, didNotPredict, yourPrediction, prizeTitleText, thankyouForVoting,
+                    votingInProgress, votingIsOver, predictionQuestion, confirmationWindowMessage, pastGames, prizes,
+                    predict, loading, internetWarningMessage, confirmVote, confirmCancel, cameraPermission, winner)
+
+struct Motm {
+  int totalNumberOfImages = 0;  // finished downloads after which the picture cache reports all in
+  std::string sponsorImage;
+  std::string sponsorImageInstructions;
+  std::string multipleWinners;  // marks a match with several winners
+  float allResultPositionY = 0;
+  float votingScreenPositionY = 0;
+  std::string rewardsRegularPrize;  // not read
+  std::string rewardsGrandPrize;    // not read
+  int updateInterval = 0;           // not read
+  int updatePrizeInterval = 0;      // not read
+  PrimaryColors primaryColors;
+  MultipleScreenAssets splash;        // not read
+  MultipleScreenAssets instructions;  // only isActive: whether the onboarding shows its instruction page
+  MultipleScreenAssets background;
+  MultipleScreenAssets splash_en, instructions_en, background_en;
+  MultipleScreenAssets splash_es, instructions_es, background_es;
+  MultipleScreenAssets splash_ca, instructions_ca, background_ca;
+  MultipleScreenAssets splash_eu, instructions_eu, background_eu;
+  Endpoints endpoints;
+  HeadlineAreaUI headlineArea;
+  std::vector<std::string> imagesToDownload;  // not read
+  std::vector<Rewards> rewards;               // not read
+  appStrings en, es, ca, eu;
+};
+TERRACE_JSON_RECORD(Motm, totalNumberOfImages, sponsorImage, sponsorImageInstructions, multipleWinners,
+                    allResultPositionY, votingScreenPositionY, rewardsRegularPrize, rewardsGrandPrize, updateInterval,
+                    updatePrizeInterval, primaryColors, splash, instructions, background, splash_en, instructions_en,
+                    background_en, splash_es, instructions_es, background_es, splash_ca, instructions_ca,
+                    background_ca, splash_eu, instructions_eu, background_eu, endpoints, headlineArea,
+                    imagesToDownload, rewards, en, es, ca, eu)
+
+// Texts of the face paint start-up popup in one language.
+struct PopUpStrings {
+  std::string title, subHeader, photoText, storageText, subFooter, accept;
+};
+TERRACE_JSON_RECORD(PopUpStrings, title, subHeader, photoText, storageText, subFooter, accept)
+
+struct PopUp {
+  std::string privacyLink;       // page of the popup's privacy link
+  std::string popUpButtonColor;  // HTML colour of the accept button
+  PopUpStrings en, es, ca, eu;
+};
+TERRACE_JSON_RECORD(PopUp, privacyLink, popUpButtonColor, en, es, ca, eu)
+
+// The face paint block.
+struct Fp {
+  bool showPopUpAlways = false;
+  PopUp popUp;
+};
+TERRACE_JSON_RECORD(Fp, showPopUpAlways, popUp)
+
+// The document root.
+struct ConfigModel {
+  Global global;
+  Motm motm;
+  Fp facepaint;
+};
+TERRACE_JSON_RECORD(ConfigModel, global, motm, facepaint)
+
+// The document, or nothing when the text is not a JSON object.
+std::optional<ConfigModel> ParseConfigModel(std::string_view text);
+std::string WriteConfigModel(const ConfigModel& model);
+
+}  // namespace MotmSubmodule

@@ -1,0 +1,309 @@
+#include "voting/data/data_dispatcher.h"
+
+#include <algorithm>
+#include <cctype>
+#include <span>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/render/image_codec.h"
+#include "engine/render/texture.h"
+#include "host/preference_keys.h"
+#include "platform/http/http_client.h"
+#include "platform/preference_store.h"
+#include "platform/save_file_store.h"
+#include "platform/settings.h"
+#include "voting/data/data_fetcher.h"
+#include "voting/data/voting_config.h"
+
+namespace MotmSubmodule {
+
+using Terrace::Log::Info;
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::span<const uint8_t> BytesOf(const std::string& body) {
+  return {reinterpret_cast<const uint8_t*>(body.data()), body.size()};
+}
+
+// The picture an answered request carries (clamped edges), or nothing.
+std::shared_ptr<Terrace::Texture> PictureOf(const Terrace::HttpOperation& op) {
+  const Terrace::HttpResponse* response = op.Response();
+  if (!response || !response->IsSuccess()) return nullptr;
+  auto decoded = Terrace::DecodeImage(BytesOf(response->body));
+  if (!decoded) return nullptr;
+  auto texture = std::move(decoded).Value();
+  texture->wrapMode = Terrace::WrapMode::Clamp;
+  return texture;
+}
+
+void Forget(std::vector<std::string>& list, const std::string& url) {
+  if (auto it = std::find(list.begin(), list.end(), url); it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+std::string DataDispatcher::ContentHost() const {
+  const auto* settings = player().services().Find<Terrace::Settings>();
+  return settings ? settings->contentHost : std::string();
+}
+
+void DataDispatcher::Start() {
+  if (DataFetcher* f = DataFetcher::Instance()) {
+    Keep(f->ConfigReceived.Subscribe([this](const std::string& m) { OnConfigReceived(m); }));
+    Keep(f->MessageReceived.Subscribe([this](const std::string& m) { OnMessageReceived(m); }));
+    Keep(f->SoccerLeaderboardMessageReceived.Subscribe(
+        [this](const std::string& m) { OnSoccerLeaderboardMessageReceived(m); }));
+    Keep(f->UserScoreReceived.Subscribe([this](const std::string& m) { OnUserScoreMessageReceived(m); }));
+    Keep(f->UserHistoryReceived.Subscribe([this](const std::string& m) { OnUserHistoryMessageReceived(m); }));
+    Keep(f->UserPrizeReceived.Subscribe([this](const std::string& m) { OnUserPrizeMessageReceived(m); }));
+    Keep(f->PotsMessageReceived.Subscribe([this](const std::string& m) { OnPotsMessageReceived(m); }));
+    Keep(f->LeaderboardMessageReceived.Subscribe([this](const std::string& m) { OnLeaderboardMessageReceived(m); }));
+  }
+
+  // The identity: the device's identifier in all three keys, read back.
+  auto* prefs = player().services().Find<Terrace::PreferenceStore>();
+  if (prefs) {
+    Terrace::PrefKeys::username.Write(*prefs, deviceUniqueIdentifier);
+    Terrace::PrefKeys::email.Write(*prefs, deviceUniqueIdentifier);
+    Terrace::PrefKeys::vask_id.Write(*prefs, deviceUniqueIdentifier);
+    Username = Terrace::PrefKeys::username.Read(*prefs);
+    Email = Terrace::PrefKeys::email.Read(*prefs);
+    VaskID = Terrace::PrefKeys::vask_id.Read(*prefs);
+  }
+  if (VaskID.empty()) {
+    Info("Missing Vask Id");
+    player().Quit();
+  }
+  if (Email.empty()) {
+    Info("Missing Email id");
+    Email = VaskID;
+    if (prefs) Terrace::PrefKeys::email.Write(*prefs, Email);
+  }
+  if (Username.empty()) {
+    Info("Missing Username");
+    Username = VaskID;
+    if (prefs) Terrace::PrefKeys::username.Write(*prefs, Username);
+  }
+}
+
+void DataDispatcher::OnDestroy() {
+  for (const std::string& url : fetching_) Forget(CurrentlyDownloading, url);
+  fetching_.clear();
+}
+
+void DataDispatcher::OnConfigReceived(const std::string& message) {
+  auto model = ParseConfigModel(message);
+  if (!model) {
+    Info("Model is null");
+    return;
+  }
+  Config* config = Config::Instance();
+  if (!config) return;
+  config->ConfigModel = std::move(*model);
+  const Global& global = config->ConfigModel->global;
+
+  // The picture cache's version: a changed crc drops every stored picture.
+  if (auto* store = player().services().Find<Terrace::SaveFileStore>()) {
+    const auto dropPictures = [store] {
+      if (store->DirectoryExists(Terrace::kStoredImageFolder)) (void)store->DeleteDirectory(Terrace::kStoredImageFolder);
+    };
+    if (global.useCache && store->Exists(Terrace::kCacheTokenFile)) {
+      auto stored = store->ReadString(Terrace::kCacheTokenFile);
+      if (!stored || stored.Value() != global.crc) {
+        (void)store->WriteString(Terrace::kCacheTokenFile, global.crc);
+        dropPictures();
+        Info("Update Cache");
+      }
+    } else if (global.useCache) {
+      (void)store->WriteString(Terrace::kCacheTokenFile, global.crc);
+      Info("Creating CRC for cache");
+    } else {
+      dropPictures();
+    }
+  }
+  config->ConfigReady.Raise();
+}
+
+void DataDispatcher::FetchPictures(const TargetsDataModel& model, std::string_view logoSuffix, bool seasonFeed) {
+  for (const targets& target : model.targets) {
+    for (const responses& r : target.responses)
+      if (!r.metaData.playerName.empty()) GetTexture2DFromURL(r.metaData.playerImage);
+    const std::string away = ContentHost() + std::string(kTeamLogoPrefix) + Lower(target.metaData.awayTeam) +
+                             std::string(logoSuffix);
+    const std::string home = ContentHost() + std::string(kTeamLogoPrefix) + Lower(target.metaData.homeTeam) +
+                             std::string(logoSuffix);
+    if (!seasonFeed) {
+      GetTexture2DFromURL(away);
+      GetTexture2DFromURL(home);
+    } else if (!target.metaData.awayTeam.empty() || !target.metaData.homeTeam.empty()) {
+      Info(away);
+      GetTexture2DFromURL(away);
+      GetTexture2DFromURL(home);
+    }
+  }
+}
+
+void DataDispatcher::OnMessageReceived(const std::string& message) {
+  auto model = ParseTargetsDataModel(message);
+  if (!model) return;
+  response = std::move(*model);
+  FetchPictures(*response, "_dark.png", false);
+  if (const Config* config = Config::Instance()) GetTexture2DFromURL(config->Model().motm.multipleWinners);
+  TargetDataModelReceived.Raise(*response);
+}
+
+void DataDispatcher::OnPotsMessageReceived(const std::string& message) {
+  auto model = ParseTargetsDataModel(message);
+  if (!model) return;
+  response = std::move(*model);
+  FetchPictures(*response, "_white.png", true);
+  GetTexture2DFromURL(ContentHost() + std::string(kSeasonMultipleWinnersPath));
+  PotsDataModelReceived.Raise(*response);
+}
+
+void DataDispatcher::OnUserScoreMessageReceived(const std::string& message) {
+  auto model = ParseUserModel(message);
+  if (!model) return;
+  userModel = std::move(*model);
+  UserModelReceived.Raise(*userModel);
+}
+
+void DataDispatcher::OnUserHistoryMessageReceived(const std::string& message) {
+  auto model = ParseUserHistoryModel(message);
+  if (!model) return;
+  historyModel = std::move(*model);
+  UserHistoryModelReceived.Raise(*historyModel);
+}
+
+void DataDispatcher::OnUserPrizeMessageReceived(const std::string& message) {
+  Info(message);
+  auto model = ParseUserPrizes(message);
+  if (!model) return;
+  UserPrizesModelReceived.Raise(*model);
+}
+
+void DataDispatcher::OnLeaderboardMessageReceived(const std::string& message) {
+  auto model = ParseLeaderboardModel(message);
+  if (!model) return;
+  leaderboardModel = std::move(*model);
+  LeaderBoardModelReceived.Raise(*leaderboardModel);
+  const auto players = OnPlayerLeaderBoard();
+  LeaderBoardPlayersReceived.Raise(players);
+}
+
+void DataDispatcher::OnSoccerLeaderboardMessageReceived(const std::string& message) {
+  auto model = ParseLeaderboardModel(message);
+  if (!model) return;
+  leaderboardModel = std::move(*model);
+  LeaderBoardModelReceived.Raise(*leaderboardModel);
+}
+
+std::vector<LeaderboardPlayerDetails> DataDispatcher::WinningPlayer(const targets& target) {
+  int most = 0;
+  for (const responses& r : target.responses) most = std::max(most, r.votes);
+  std::vector<LeaderboardPlayerDetails> winners;
+  for (const responses& r : target.responses) {
+    if (r.votes != most || r.metaData.playerName.empty()) continue;
+    winners.push_back({r.metaData.playerName, r.metaData.playerId, r.metaData.playerImage, 1});
+  }
+  return winners;
+}
+
+std::vector<LeaderboardPlayerDetails> DataDispatcher::OnPlayerLeaderBoard() {
+  PlayerLeaderboard.clear();
+  if (!response) {
+    Terrace::Log::Error("response is null");
+    return {};
+  }
+  for (const targets& target : response->targets) {
+    for (const LeaderboardPlayerDetails& winner : WinningPlayer(target)) {
+      auto it = std::find_if(PlayerLeaderboard.begin(), PlayerLeaderboard.end(),
+                             [&](const LeaderboardPlayerDetails& p) { return p.PlayerID == winner.PlayerID; });
+      if (it != PlayerLeaderboard.end()) {
+        ++it->Score;  // name and head shot stay those of the first entry
+      } else {
+        PlayerLeaderboard.push_back(winner);
+      }
+    }
+  }
+  std::stable_sort(PlayerLeaderboard.begin(), PlayerLeaderboard.end(),
+                   [](const LeaderboardPlayerDetails& a, const LeaderboardPlayerDetails& b) { return a.Score > b.Score; });
+  return PlayerLeaderboard;
+}
+
+void DataDispatcher::GetTexture2DFromURL(std::string url) { StartCoroutine(DownloadPicture(std::move(url))); }
+
+Terrace::Task DataDispatcher::DownloadPicture(std::string url) {
+  if (url.empty()) url = ContentHost() + std::string(kTeamLoadingPath);
+  if (UltimateHeadshotLookup.contains(url)) co_return;
+  auto* store = player().services().Find<Terrace::SaveFileStore>();
+  const std::string stored = std::string(Terrace::kStoredImagePrefix) + url;
+  if (store && store->Exists(stored)) {
+    auto bytes = store->ReadBytes(stored);
+    auto decoded = bytes ? Terrace::DecodeImage(bytes.Value())
+                         : Terrace::Result<std::shared_ptr<Terrace::Texture>>(Terrace::Error{bytes.ErrorText()});
+    if (decoded) {
+      auto texture = std::move(decoded).Value();
+      texture->wrapMode = Terrace::WrapMode::Clamp;
+      UltimateHeadshotLookup.emplace(url, std::move(texture));
+      ImageReady.Raise(url);
+      co_return;
+    }
+    (void)store->DeleteFile(stored);  // damaged: fetched again below
+  }
+  if (std::find(CurrentlyDownloading.begin(), CurrentlyDownloading.end(), url) != CurrentlyDownloading.end())
+    co_return;  // the running download serves it
+  auto* http = player().services().Find<Terrace::HttpClient>();
+  if (!http) co_return;
+  CurrentlyDownloading.push_back(url);
+  fetching_.push_back(url);
+  auto operation = http->Send(Terrace::HttpRequest::Get(url));
+  co_await operation;
+  Forget(fetching_, url);
+  auto texture = PictureOf(*operation);
+  if (!texture) {
+    Forget(CurrentlyDownloading, url);  // nothing cached: a later call tries again
+    co_return;
+  }
+  if (!UltimateHeadshotLookup.contains(url)) {
+    UltimateHeadshotLookup.emplace(url, texture);
+    ImageReady.Raise(url);
+    Forget(CurrentlyDownloading, url);
+    if (store) {
+      if (store->Exists(stored)) (void)store->DeleteFile(stored);
+      auto png = Terrace::EncodePng(*texture);
+      if (png) (void)store->WriteBytes(stored, png.Value());
+    }
+  }
+}
+
+void DataDispatcher::GetBgAndInstructionsTexture2DFromURL(std::string bgURL, std::string instructionURL) {
+  StartCoroutine(DownloadBackgrounds(std::move(bgURL), std::move(instructionURL)));
+}
+
+Terrace::Task DataDispatcher::DownloadBackgrounds(std::string bgURL, std::string instructionURL) {
+  std::array<std::shared_ptr<Terrace::Texture>, 2> pictures;
+  if (bgURL.empty()) co_await Terrace::NextFrame{};
+  if (instructionURL.empty()) co_await Terrace::NextFrame{};
+  if (bgURL.empty() || instructionURL.empty()) co_return;
+  auto* http = player().services().Find<Terrace::HttpClient>();
+  if (!http) co_return;
+  auto background = http->Send(Terrace::HttpRequest::Get(bgURL));
+  co_await background;
+  pictures[0] = PictureOf(*background);
+  if (!pictures[0]) co_return;
+  auto instructions = http->Send(Terrace::HttpRequest::Get(instructionURL));
+  co_await instructions;
+  pictures[1] = PictureOf(*instructions);
+  if (!pictures[1]) co_return;
+  BgDownloaded.Raise(pictures);
+}
+
+}  // namespace MotmSubmodule
