@@ -1,0 +1,27 @@
+// The pitch side of the penalty scene: the stadium under "Pitch", the shooting kit on it
+// (shooter on the ball, goal judge, crossing point, keeper with its clone and levels, wall,
+// slow motion, camera rig), the pitch's small props, and the document's 3D picture slots on
+// the stadium's surfaces. Not the panels (penalty_scene.cpp). The objects it makes belong to
+// the scene.
+#pragma once
+
+namespace Terrace {
+class GameObject;
+class Player;
+}  // namespace Terrace
+
+class GoalKeeperLevel;
+
+namespace Penalty {
+
+class GameLogic;
+class Mediater;
+
+// The stadium and the shooting kit under `pitch`, wired to the game's flow and mediator.
+void BuildShootingKit(Terrace::Player& player, Terrace::GameObject& pitch, GameLogic& logic, Mediater& mediater);
+// Per-level state machines of the keeper and of its clone.
+void AddKeeperLevels(GoalKeeperLevel& levels);
+// The corner flags and the haze over the far stands.
+void AddPitchProps(Terrace::GameObject& pitch);
+
+}  // namespace Penalty
