@@ -7,12 +7,6 @@
 #include "common/images/penalty_images.h"
 #include "common/ui_kit/ui_builder.h"
 #include "engine/core/player.h"
-#include "engine/anim/animator.h"
-#include "engine/render/camera.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/render_component.h"
-#include "engine/render/shapes.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -23,34 +17,18 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
-#include "engine/physics/physics_world.h"
-#include "penalty/ball_target.h"
-#include "penalty/camera_manager.h"
 #include "penalty/game_logic.h"
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper.h"
-#include "penalty/goal_keeper_clone.h"
 #include "penalty/leaderboard.h"
 #include "penalty/mediater.h"
 #include "penalty/panels.h"
-#include "penalty/props/flag.h"
-#include "penalty/props/fog_controller.h"
 #include "penalty/props/on_off_btn.h"
 #include "penalty/penalty_config.h"
 #include "penalty/score_system.h"
 #include "penalty/share_card.h"
-#include "penalty/shoot.h"
-#include "penalty/shot_auto_reset.h"
-#include "penalty/slow_motion.h"
-#include "penalty/smooth_look_at.h"
 #include "penalty/sound_manager.h"
-#include "penalty/stadium/keeper_model.h"
-#include "penalty/stadium/stadium.h"
 #include "penalty/sound_system.h"
 #include "penalty/ui_manager.h"
 #include "penalty/ui_settings.h"
-#include "penalty/wall.h"
-#include "penalty/wall_collission.h"
 
 namespace Penalty {
 
@@ -186,11 +164,10 @@ void BuildPenaltyScene(Player& player) {
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
   GameLogic& logic = root.AddComponent<GameLogic>();
-  root.AddComponent<ScoreSystem>();
+  ScoreSystem& scoreSystem = root.AddComponent<ScoreSystem>();
   UIManager& ui = root.AddComponent<UIManager>();
   root.AddComponent<SoundManager>();
-  root.AddComponent<SoundSystem>();
-  root.AddComponent<ShotAutoReset>();
+  SoundSystem& soundSystem = root.AddComponent<SoundSystem>();
   Mediater& mediater = root.AddComponent<Mediater>();
   PanelMenager& panels = root.AddComponent<PanelMenager>();
   root.AddComponent<ShareCardScreen>();
@@ -200,7 +177,8 @@ void BuildPenaltyScene(Player& player) {
   // world stepping every 8 ms. The stadium's ball, boards and crowd carry the document's
   // 3D picture slots.
   GameObject& pitch = player.CreateObject("Pitch");
-  BuildShootingKit(player, pitch, logic, mediater);
+  const ShootingKit kit = BuildShootingKit(player, pitch, logic, mediater);
+  logic.kit = ui.kit = scoreSystem.kit = soundSystem.kit = kit;
   AddPitchProps(pitch);
 
   Canvas& canvas = Ui::MakeCanvas(player, "PenaltyCanvas", 0);
@@ -378,6 +356,7 @@ void BuildPenaltyScene(Player& player) {
 
   for (GameObject* panel : {&menu, &game, &tutorial, &pause, &over, &board, &settingsPanel, &sharePanel, &quit})
     panels.panels.push_back(panel);
+  for (Panel* panel : c.GetComponentsInChildren<Panel>(IncludeInactive::Yes)) panel->kit = kit;
   // Only the menu is live while the pictures load (the others wake when first shown).
   for (GameObject* panel : {&game, &tutorial, &pause, &over, &board, &settingsPanel, &sharePanel, &quit})
     panel->SetActive(false);

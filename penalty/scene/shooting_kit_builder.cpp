@@ -13,22 +13,23 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_component.h"
 #include "engine/render/shapes.h"
-#include "penalty/ball_target.h"
-#include "penalty/camera_manager.h"
+#include "penalty/kit/ball_target.h"
+#include "penalty/kit/camera_manager.h"
 #include "penalty/game_logic.h"
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper.h"
-#include "penalty/goal_keeper_clone.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/goal_keeper.h"
+#include "penalty/kit/goal_keeper_clone.h"
 #include "penalty/mediater.h"
 #include "penalty/props/flag.h"
 #include "penalty/props/fog_controller.h"
-#include "penalty/shoot.h"
-#include "penalty/slow_motion.h"
-#include "penalty/smooth_look_at.h"
+#include "penalty/kit/shoot.h"
+#include "penalty/kit/shot_auto_reset.h"
+#include "penalty/kit/slow_motion.h"
+#include "penalty/kit/smooth_look_at.h"
 #include "penalty/stadium/keeper_model.h"
 #include "penalty/stadium/stadium.h"
-#include "penalty/wall.h"
-#include "penalty/wall_collission.h"
+#include "penalty/kit/wall.h"
+#include "penalty/kit/wall_collission.h"
 
 namespace Penalty {
 
@@ -92,8 +93,8 @@ void AddKeeperLevels(GoalKeeperLevel& levels) {
 // The pitch side: physics, the stadium under "Pitch" (goal, ball, keeper, defenders,
 // cameras), the shooter on the ball, the judge with its markers, the predicted crossing
 // point on the keeper's plane, the keeper with its clone and levels, the wall, slow
-// motion and the camera rig, wired together and to the document's 3D slots.
-void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Mediater& mediater) {
+// motion, the camera rig and the auto-reset, wired together and to the document's 3D slots.
+ShootingKit BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Mediater& mediater) {
   if (!player.services().Find<PhysicsWorld>()) InstallPhysics(player);
   player.time().fixedDeltaTime = 0.008f;
 
@@ -104,6 +105,7 @@ void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Media
   StadiumHandles stadium = BuildStadium(player, pitch, look, options);
 
   GameObject& kit = player.CreateObject("ShootingKit");
+  ShotAutoReset& autoReset = kit.AddComponent<ShotAutoReset>();
   GameObject& ball = *stadium.ball.Get();
   ShootAI& shooter = ball.AddComponent<ShootAI>();
   shooter._ball = stadium.ballBody.Get();
@@ -138,7 +140,7 @@ void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Media
   KeeperHandles body = BuildKeeper(keeper, look, &pitch);
   GoalKeeper& goalKeeper = keeper.AddComponent<GoalKeeper>();
   GoalKeeperLevel& levels = keeper.AddComponent<GoalKeeperLevel>();
-  keeper.AddComponent<GoalKeeperHorizontalFly>();
+  GoalKeeperHorizontalFly& fly = keeper.AddComponent<GoalKeeperHorizontalFly>();
   goalKeeper._animator = body.animator.Get();
   goalKeeper._ball = &ball;
   goalKeeper._ballTarget = &target;
@@ -175,7 +177,7 @@ void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Media
     }
     if (auto* r = defender.kitRenderer.Get()) mediater.defenders.push_back(r);
   }
-  kit.CreateChild("SlowMotion").AddComponent<SlowMotion>();
+  SlowMotion& slowMotion = kit.CreateChild("SlowMotion").AddComponent<SlowMotion>();
 
   GameObject& rig = kit.CreateChild("CameraManager");
   CameraManager& cameras = rig.AddComponent<CameraManager>();
@@ -203,6 +205,18 @@ void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Media
   if (GameObject* crowd = stadium.crowd.Get()) mediater.audience = &crowd->AddComponent<ServerLoadImage>();
   mediater.boundaryWall = stadium.boundaryWall.Get();
   mediater.goalKeeper = body.kitRenderer.Get();
+
+  return ShootingKit{.shooter = &shooter,
+                     .judge = &judge,
+                     .ballTarget = &ballTarget,
+                     .keeper = &goalKeeper,
+                     .keeperFly = &fly,
+                     .keeperLevel = &levels,
+                     .keeperClone = &clone,
+                     .wall = &wall,
+                     .slowMotion = &slowMotion,
+                     .cameras = &cameras,
+                     .autoReset = &autoReset};
 }
 
 }  // namespace Penalty

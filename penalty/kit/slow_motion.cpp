@@ -1,10 +1,10 @@
-#include "penalty/slow_motion.h"
+#include "penalty/kit/slow_motion.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
-#include "penalty/goal_keeper.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/goal_keeper.h"
+#include "penalty/kit/shoot.h"
 
 void SlowMotion::Awake() {
   _mode = "Never";

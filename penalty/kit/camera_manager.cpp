@@ -1,4 +1,4 @@
-#include "penalty/camera_manager.h"
+#include "penalty/kit/camera_manager.h"
 
 #include <cmath>
 
@@ -7,8 +7,8 @@
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
-#include "penalty/shoot.h"
-#include "penalty/smooth_look_at.h"
+#include "penalty/kit/shoot.h"
+#include "penalty/kit/smooth_look_at.h"
 
 using Terrace::Vector3;
 

@@ -1,4 +1,4 @@
-#include "penalty/goal_determine.h"
+#include "penalty/kit/goal_determine.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/shoot.h"
 
 using Terrace::GameObject;
 using Terrace::Vector3;

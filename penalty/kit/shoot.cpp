@@ -1,4 +1,4 @@
-#include "penalty/shoot.h"
+#include "penalty/kit/shoot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,9 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/trail_renderer.h"
-#include "penalty/camera_manager.h"
-#include "penalty/game_logic.h"
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper.h"
-#include "penalty/ui_manager.h"
+#include "penalty/kit/camera_manager.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/goal_keeper.h"
 
 using Terrace::Vector2;
 using Terrace::Vector3;
@@ -50,7 +48,7 @@ void Shoot::Start() {
   player().time().fixedDeltaTime = 0.008f;  // 125 physics steps a second
   calculateFactors();
   EventChangeBallLimit.Raise(_ballControlLimit);
-  if (auto* logic = Penalty::GameLogic::share()) logic->Reset(true, true);
+  EventFirstTurnDue.Raise();
   if (auto* rig = CameraManager::share()) rig->reset();
   if (auto* keeper = GoalKeeper::share()) keeper->reset();
   verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { goalEvent(isGoal, area); });
@@ -95,7 +93,7 @@ void Shoot::Update() {
   auto& input = player().input();
   if (_enableTouch) {
     if (input.GetMouseButtonDown(0)) {
-      if (auto* ui = Penalty::UIManager::share()) ui->HideTutorialHint();
+      EventSwipeBegin.Raise();
       mouseBegin(input.MousePosition());
     } else if (input.GetMouseButton(0)) {
       mouseMove(input.MousePosition());

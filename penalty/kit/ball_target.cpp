@@ -1,12 +1,12 @@
-#include "penalty/ball_target.h"
+#include "penalty/kit/ball_target.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
-#include "penalty/goal_determine.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/shoot.h"
 
 using Terrace::Vector3;
 

@@ -1,4 +1,4 @@
-#include "penalty/goal_keeper.h"
+#include "penalty/kit/goal_keeper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include "engine/core/task.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
-#include "penalty/ball_target.h"
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper_clone.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/ball_target.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/goal_keeper_clone.h"
+#include "penalty/kit/shoot.h"
 
 using Terrace::AnimationCurve;
 using Terrace::Animator;
