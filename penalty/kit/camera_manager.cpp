@@ -30,7 +30,6 @@ void CameraManager::OnDestroy() {
 
 Vector3 CameraManager::BallPosition() const {
   if (auto* ball = _ball.Get()) return ball->transform().Position();
-  if (auto* shooter = Shoot::share()) return shooter->transform().Position();
   return {0, 0, 0};
 }
 
@@ -77,11 +76,7 @@ void CameraManager::MoveCameraWhenShoot() {
   Terrace::GameObject* main = _cameraMain.Get();
   if (main) {
     if (auto* look = main->GetComponent<SmoothLookAt>()) {
-      if (auto* ball = _ball.Get()) {
-        look->target = ball;
-      } else if (auto* shooter = Shoot::share()) {
-        look->target = &shooter->gameObject();
-      }
+      if (auto* ball = _ball.Get()) look->target = ball;
     }
   }
   const Vector3 b = BallPosition();

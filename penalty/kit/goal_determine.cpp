@@ -31,14 +31,7 @@ bool BoxHolds(const Terrace::Weak<GameObject>& zone, Vector3 p) {
 
 }  // namespace
 
-void GoalDetermine::Awake() {
-  if (!_ball.Get())
-    if (auto* shooter = Shoot::share()) _ball = &shooter->gameObject();
-}
-
 void GoalDetermine::Start() {
-  if (!_ball.Get())
-    if (auto* shooter = Shoot::share()) _ball = &shooter->gameObject();
   shoot_ = Shoot::EventShoot.Subscribe([this] { eventShoot(); });
   // A touch of a post or the crossbar on the way is remembered for the verdict.
   contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) {

@@ -67,7 +67,6 @@ class GoalDetermine : public Terrace::Component, public Terrace::SingleInstance<
   Area AreaAt(Terrace::Vector3 position) const;
 
  protected:
-  void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;

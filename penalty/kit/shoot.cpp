@@ -41,7 +41,7 @@ void Shoot::Awake() {
 }
 
 void Shoot::Start() {
-  if (auto* rig = CameraManager::share(); rig && rig->MainCamera()) _mainCam = rig->MainCamera();
+  if (auto* rig = _cameraRig.Get(); rig && rig->MainCamera()) _mainCam = rig->MainCamera();
   if (!_mainCam.Get())
     if (auto* main = Terrace::Camera::Main(player())) _mainCam = main;
   player().time().maximumDeltaTime = 0.2f;
@@ -49,8 +49,8 @@ void Shoot::Start() {
   calculateFactors();
   EventChangeBallLimit.Raise(_ballControlLimit);
   EventFirstTurnDue.Raise();
-  if (auto* rig = CameraManager::share()) rig->reset();
-  if (auto* keeper = GoalKeeper::share()) keeper->reset();
+  if (auto* rig = _cameraRig.Get()) rig->reset();
+  if (auto* keeper = _goalKeeper.Get() ? _goalKeeper.Get()->GetComponent<GoalKeeper>() : nullptr) keeper->reset();
   verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { goalEvent(isGoal, area); });
 }
 
@@ -113,7 +113,7 @@ void Shoot::KeepForwardSpeed() {
 void Shoot::LateUpdate() {
   if (static_cast<float>(player().screen().height) != screenHeight) {
     calculateFactors();
-    if (auto* rig = CameraManager::share()) rig->reset();
+    if (auto* rig = _cameraRig.Get()) rig->reset();
   }
 }
 

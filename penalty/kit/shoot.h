@@ -23,6 +23,8 @@ class Rigidbody;
 class TrailRenderer;
 }  // namespace Terrace
 
+class CameraManager;
+
 enum class Area;
 
 enum class ScreenOrientation { Portrait, Landscape };
@@ -77,6 +79,9 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   Terrace::Vector3 ballVelocity{0, 0, 0};           // m/s, each physics step
   float _ballPostitionZ = -22, _ballPostitionX = 0;  // this turn's spot, m
   Terrace::Weak<Terrace::TrailRenderer> _effect;
+  // The kit's camera rig: its main camera aims the swipe; it is reset with the first turn
+  // and when the screen changes. The keeper (on `_goalKeeper`) is reset with the first turn.
+  Terrace::Weak<CameraManager> _cameraRig;
 
   float BallPositionX() const { return _ballPostitionX; }
   float BallPositionZ() const { return _ballPostitionZ; }

@@ -3,7 +3,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
-#include "penalty/kit/goal_keeper.h"
 #include "penalty/kit/shoot.h"
 
 void SlowMotion::Awake() {
@@ -34,10 +33,7 @@ void SlowMotion::FixedUpdate() {
   Terrace::Time& clock = player().time();
   clock.timeScale = 1;
   if (!_slowMotion) return;
-  const Terrace::GameObject* ball = nullptr;
-  if (auto* keeper = GoalKeeper::share()) ball = keeper->_ball.Get();
-  if (!ball)
-    if (auto* shooter = Shoot::share()) ball = &shooter->gameObject();
+  const Terrace::GameObject* ball = _ball.Get();
   if (!_slowMotionActive && ball &&
       glm::length(ball->transform().Position() - transform().Position()) < _slowMotionRange) {
     _slowMotionTimeCount = 0;

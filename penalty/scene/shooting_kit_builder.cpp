@@ -146,6 +146,11 @@ ShootingKit BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic
   goalKeeper._ballTarget = &target;
   goalKeeper._endPoint = &endPoint;
   goalKeeper._matGK = body.kitMaterial;
+  goalKeeper._poleLeft = stadium.poleLeft.Get();
+  goalKeeper._poleRight = stadium.poleRight.Get();
+  fly._goalKeeper = &goalKeeper;
+  levels._goalKeeper = &goalKeeper;
+  levels._fly = &fly;
   shooter._goalKeeper = &keeper;
   logic.GoalKeeperObject = &keeper;
   GameObject& cloneObject = keeper.CreateChild("GoalKeeperClone");
@@ -159,6 +164,8 @@ ShootingKit BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic
   reachRight.transform().SetLocalPosition({-KeeperAnim::kDiveReach, 0, 0});
   clone._pointLeft = &reachLeft;
   clone._pointRight = &reachRight;
+  fly._clone = &clone;
+  fly._level = &levels;
   Animator& cloneAnimator = cloneObject.AddComponent<Animator>();
   cloneAnimator.updateMode = AnimatorUpdateMode::AnimatePhysics;
   AddKeeperLevels(levels);
@@ -178,6 +185,7 @@ ShootingKit BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic
     if (auto* r = defender.kitRenderer.Get()) mediater.defenders.push_back(r);
   }
   SlowMotion& slowMotion = kit.CreateChild("SlowMotion").AddComponent<SlowMotion>();
+  slowMotion._ball = &ball;
 
   GameObject& rig = kit.CreateChild("CameraManager");
   CameraManager& cameras = rig.AddComponent<CameraManager>();
@@ -187,6 +195,7 @@ ShootingKit BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic
   cameras._cameraBack = stadium.backCameraObject.Get();
   cameras._camerasMain.push_back(stadium.mainCamera.Get());
   cameras._ball = &ball;
+  shooter._cameraRig = &cameras;
 
   // The document's 3D pictures go onto the stadium's own surfaces.
   mediater.football = &ball.AddComponent<ServerLoadImage>();
