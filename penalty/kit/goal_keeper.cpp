@@ -8,7 +8,6 @@
 #include "engine/core/task.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
-#include "penalty/kit/ball_target.h"
 #include "penalty/kit/goal_determine.h"
 #include "penalty/kit/goal_keeper_clone.h"
 #include "penalty/kit/shoot.h"
