@@ -7,8 +7,8 @@
 #include "engine/ui/image.h"
 #include "penalty/game_logic.h"
 #include "penalty/kit/goal_determine.h"
-#include "penalty/score_system.h"
 #include "penalty/kit/shoot.h"
+#include "penalty/score_system.h"
 #include "penalty/sound_manager.h"
 #include "penalty/ui_manager.h"
 

@@ -8,10 +8,10 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "penalty/game_logic.h"
-#include "penalty/penalty_config.h"
-#include "penalty/score_system.h"
 #include "penalty/kit/shoot.h"
 #include "penalty/kit/slow_motion.h"
+#include "penalty/penalty_config.h"
+#include "penalty/score_system.h"
 #include "penalty/sound_manager.h"
 
 namespace Penalty {

@@ -20,8 +20,8 @@
 #include "penalty/kit/goal_keeper_clone.h"
 #include "penalty/kit/shoot.h"
 #include "penalty/kit/slow_motion.h"
-#include "penalty/sound_manager.h"
 #include "penalty/kit/wall.h"
+#include "penalty/sound_manager.h"
 #include "tests/penalty/penalty_fixture.h"
 
 namespace Terrace::Testing {
