@@ -7,14 +7,15 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "host/preference_keys.h"
-#include "penalty/camera_manager.h"
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper.h"
+#include "penalty/kit/camera_manager.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/goal_keeper.h"
+#include "penalty/kit/shoot.h"
+#include "penalty/kit/shot_auto_reset.h"
+#include "penalty/kit/slow_motion.h"
+#include "penalty/kit/wall.h"
 #include "penalty/score_system.h"
-#include "penalty/shoot.h"
-#include "penalty/slow_motion.h"
 #include "penalty/ui_manager.h"
-#include "penalty/wall.h"
 #include "platform/digests.h"
 #include "platform/preference_store.h"
 
@@ -36,6 +37,13 @@ std::vector<GameDifficultyLevel> BuildDifficultyLadder() {
 GameLogic::GameLogic() : _gameDifficultyLevel(BuildDifficultyLadder()) {}
 
 void GameLogic::Awake() {
+  // The kit says when a shot is due: the first when its shooter starts, then each one
+  // after the auto-reset's delay (a goal or the pause moves the ball, a miss keeps it).
+  firstTurn_ = Shoot::EventFirstTurnDue.Subscribe([this] { Reset(true, true); });
+  nextShot_ = ShotAutoReset::EventNextShotDue.Subscribe([this] {
+    const ScoreSystem* score = ScoreSystem::share();
+    Reset(score ? score->shouldResetPositon : true, false);
+  });
   ToggleGoalKeeper(false);
   _firstName.clear();
   _lastName.clear();
@@ -47,7 +55,7 @@ void GameLogic::Start() { StartCoroutine(StartAfterFirstFrame()); }
 Terrace::Task GameLogic::StartAfterFirstFrame() {
   co_await Terrace::EndOfFrame{};
   stateChange_ = GameStateChange.Subscribe([this](PanelType type) { HandleGameChangeEvent(type); });
-  if (auto* level = GoalKeeperLevel::share()) level->setLevel(initialGKLevel);
+  if (auto* level = kit.keeperLevel.Get()) level->setLevel(initialGKLevel);
   SSO_TICKET = Keys::sso_ticket.Read(player().services().Get<Terrace::PreferenceStore>());
   LoadProfileInfo();
 }
@@ -67,8 +75,8 @@ void GameLogic::GenerateSessionID() { _sessionID = Terrace::NewUuidV4(); }
 void GameLogic::HandleGameChangeEvent(PanelType panelType) {
   auto* score = ScoreSystem::share();
   if (!score) return;
-  if (panelType == PanelType::Main || panelType == PanelType::GameOver) score->shouldResetPositon = true;
-  if (panelType == PanelType::Pause) score->shouldResetPositon = false;
+  if (panelType == PanelType::Main || panelType == PanelType::GameOver) score->SetShouldResetPosition(true);
+  if (panelType == PanelType::Pause) score->SetShouldResetPosition(false);
 }
 
 GameDifficultyLevel GameLogic::GetGameDifficulty(int level) const {
@@ -82,12 +90,12 @@ GameDifficultyLevel GameLogic::GetGameDifficulty(int level) const {
 // shots taken, the ball's spot (a new one, or the same one to retake a miss), the
 // keeper, wall, slow motion and cameras back to their start.
 void GameLogic::Reset(bool shouldRandomNewPos, bool gameRestart) {
-  Shoot* shooter = Shoot::share();
+  Shoot* shooter = kit.shooter.Get();
   ScoreSystem* score = ScoreSystem::share();
   UIManager* ui = UIManager::share();
-  GoalDetermine* judge = GoalDetermine::share();
+  GoalDetermine* judge = kit.judge.Get();
 
-  if (shooter && shooter->_isInTutorial && score && ui) {
+  if (shooter && shooter->IsInTutorial() && score && ui) {
     if (score->TutorialScore() == 2) {
       ui->ShowTutorialHint(1, "Anota en estas áreas \n para ganar una vida extra");
       if (judge) judge->SetCornerMarkersActive(true);
@@ -99,7 +107,7 @@ void GameLogic::Reset(bool shouldRandomNewPos, bool gameRestart) {
   if (ui) ui->ClearGoalResponse();
 
   currentGameDifficulty = GetGameDifficulty(score ? score->ShotsCount() : 0);
-  if (auto* level = GoalKeeperLevel::share()) level->setLevel(currentGameDifficulty._gkLevel);
+  if (auto* level = kit.keeperLevel.Get()) level->setLevel(currentGameDifficulty._gkLevel);
 
   if (shooter) {
     if (shouldRandomNewPos) {
@@ -110,29 +118,25 @@ void GameLogic::Reset(bool shouldRandomNewPos, bool gameRestart) {
     }
   }
 
-  if (auto* slow = SlowMotion::share()) slow->reset();
-  if (auto* fly = GoalKeeperHorizontalFly::share()) {
-    fly->_postSaveMoveDurationDeltaTime = 0;
-    fly->justFinishSaving = false;
-    fly->_isShoot = false;
-  }
-  if (auto* keeper = GoalKeeper::share()) keeper->reset();
-  if (judge) judge->_goalCheck = false;
+  if (auto* slow = kit.slowMotion.Get()) slow->reset();
+  if (auto* fly = kit.keeperFly.Get()) fly->reset();
+  if (auto* keeper = kit.keeper.Get()) keeper->reset();
+  if (judge) judge->StopJudging();
 
   SetIsWallKick(currentGameDifficulty._isWall);
-  if (Wall::share()) SetIsWallKick(currentGameDifficulty._isWall);
+  if (kit.wall.Get()) SetIsWallKick(currentGameDifficulty._isWall);
 
-  if (auto* rig = CameraManager::share()) rig->reset();
+  if (auto* rig = kit.cameras.Get()) rig->reset();
   ToggleGoalKeeper(currentGameDifficulty._showGK);
 }
 
 void GameLogic::SetIsWallKick(bool value) {
   _isWallKick = value;
-  Wall* wall = Wall::share();
+  Wall* wall = kit.wall.Get();
   if (!wall) return;
   wall->SetIsWall(value);
   if (value) {
-    const Shoot* shooter = Shoot::share();
+    const Shoot* shooter = kit.shooter.Get();
     wall->setWall(shooter ? Terrace::Vector3{shooter->BallPositionX(), 0, shooter->BallPositionZ()}
                           : Terrace::Vector3{0, 0, 0});
   }
@@ -144,6 +148,12 @@ void GameLogic::ToggleGoalKeeper(bool showGK) {
   for (auto* r : keeper->GetComponentsInChildren<Terrace::RenderComponent>(Terrace::IncludeInactive::Yes))
     r->SetEnabled(showGK);
   for (auto* c : keeper->GetComponentsInChildren<Terrace::Collider>(Terrace::IncludeInactive::Yes)) c->SetEnabled(showGK);
+}
+
+void GameLogic::OnDestroy() {
+  firstTurn_.Cancel();
+  nextShot_.Cancel();
+  stateChange_.Cancel();
 }
 
 void GameLogic::OnApplicationFocus(bool hasFocus) {

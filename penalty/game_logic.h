@@ -1,7 +1,8 @@
 // The penalty game's flow: the panel-type event GameStateChange, the difficulty ladder
 // indexed by shots taken, the per-shot preparation of the scene (Reset), the goalkeeper's
 // visibility, and the signed-in player's profile read from the host's preference keys.
-// One per scene (`share`); the panels, the score system and the shooter call into it.
+// One per scene (`share`); it drives the shooting kit through the ShootingKit the scene
+// builder hands it, and prepares a shot when the kit says one is due.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/task.h"
+#include "penalty/kit/shooting_kit.h"
 #include "penalty/panel_type.h"
 
 namespace Penalty {
@@ -46,6 +48,7 @@ class GameLogic final : public Terrace::Component, public Terrace::SingleInstanc
   Terrace::Event<PanelType> GameStateChange;
   std::vector<GameDifficultyLevel> _gameDifficultyLevel;
   GameDifficultyLevel currentGameDifficulty;
+  ShootingKit kit;  // handed over by the scene builder
 
   // The preparation of the next shot (see the comment in game_logic.cpp).
   void Reset(bool shouldRandomNewPos, bool gameRestart);
@@ -74,11 +77,12 @@ class GameLogic final : public Terrace::Component, public Terrace::SingleInstanc
   void OnApplicationFocus(bool hasFocus) override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
+  void OnDestroy() override;
 
  private:
   Terrace::Task StartAfterFirstFrame();
   bool _isWallKick = false;
-  Terrace::Subscription stateChange_;
+  Terrace::Subscription stateChange_, firstTurn_, nextShot_;
 };
 
 }  // namespace Penalty

@@ -6,9 +6,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "penalty/game_logic.h"
-#include "penalty/goal_determine.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/shoot.h"
 #include "penalty/score_system.h"
-#include "penalty/shoot.h"
 #include "penalty/sound_manager.h"
 #include "penalty/ui_manager.h"
 
@@ -21,9 +21,9 @@ void Music(Sounds sound) {
 }  // namespace
 
 void Panel::OnEnable() {
-  Shoot* shooter = Shoot::share();
+  Shoot* shooter = kit.shooter.Get();
   UIManager* ui = UIManager::share();
-  GoalDetermine* judge = GoalDetermine::share();
+  GoalDetermine* judge = kit.judge.Get();
   switch (panelType) {
     case PanelType::Main:
       if (shooter) shooter->disableTouch();
@@ -36,14 +36,14 @@ void Panel::OnEnable() {
       break;
     case PanelType::Pause:
       if (shooter) shooter->disableTouch();
-      if (!(shooter && shooter->_isInTutorial)) Music(Sounds::BG_Crowd1);
+      if (!(shooter && shooter->IsInTutorial())) Music(Sounds::BG_Crowd1);
       break;
     case PanelType::GameScene:
       if (shooter) {
         shooter->enableTouch();
         shooter->enableCrowd();
-        shooter->_isInTutorial = false;
-        shooter->_ballControlAllowed = true;
+        shooter->SetInTutorial(false);
+        shooter->SetBallControlAllowed(true);
       }
       if (judge) judge->SetCornerMarkersActive(false);
       if (ui) ui->HideTutorialHint();
@@ -62,23 +62,23 @@ void Panel::OnEnable() {
 }
 
 void Panel::StartOrContinueTutorial() {
-  Shoot* shooter = Shoot::share();
+  Shoot* shooter = kit.shooter.Get();
   UIManager* ui = UIManager::share();
-  if (shooter && shooter->_isInTutorial) {
+  if (shooter && shooter->IsInTutorial()) {
     shooter->enableTouch();
-    if (auto* image = ui ? ui->TutorialImage.Get() : nullptr) image->gameObject().SetActive(true);
+    if (ui) ui->ShowTutorialImage();
     return;
   }
   if (shooter) {
-    shooter->_isInTutorial = true;
-    shooter->_ballControlAllowed = false;
+    shooter->SetInTutorial(true);
+    shooter->SetBallControlAllowed(false);
     shooter->enableTouch();
     shooter->disableCrowd();
   }
   if (auto* score = ScoreSystem::share()) score->SetTutorialScore(0);
   Terrace::Log::Info("Start Tutorial");
   if (ui) ui->ShowTutorialHint(0, "DESLIZA HACIA ARRIBA PARA TIRAR");
-  if (auto* judge = GoalDetermine::share()) judge->SetCornerMarkersActive(false);
+  if (auto* judge = kit.judge.Get()) judge->SetCornerMarkersActive(false);
 }
 
 void PanelMenager::Start() {

@@ -1,7 +1,8 @@
 // Panel switching: `PanelMenager` shows exactly the panel of the type carried by the one
 // panel-type event (from ChangePanelButton.PanelChange or GameLogic.GameStateChange);
 // each `Panel` sets touch input, the crowd, the tutorial and the background music for
-// its type whenever it becomes visible; `ChangePanelButton` asks for a panel.
+// its type whenever it becomes visible (the kit through the ShootingKit the scene builder
+// hands it); `ChangePanelButton` asks for a panel.
 #pragma once
 
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "penalty/kit/shooting_kit.h"
 #include "penalty/panel_type.h"
 
 namespace Penalty {
@@ -17,6 +19,7 @@ namespace Penalty {
 class Panel final : public Terrace::Component {
  public:
   PanelType panelType = PanelType::Basic;
+  ShootingKit kit;  // handed over by the scene builder
 
  protected:
   void OnEnable() override;

@@ -7,9 +7,9 @@
 #include "engine/core/player.h"
 #include "host/preference_keys.h"
 #include "penalty/game_logic.h"
-#include "penalty/goal_determine.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/shoot.h"
 #include "penalty/penalty_config.h"
-#include "penalty/shoot.h"
 #include "penalty/text_util.h"
 #include "penalty/ui_manager.h"
 #include "platform/digests.h"
@@ -119,12 +119,12 @@ void ScoreSystem::RaiseMessage(const std::array<std::string, N>& messages) {
 
 void ScoreSystem::DetermineResult(bool isGoal, Area area) {
   const bool corner = IsCornerArea(area);
-  const Shoot* shooter = Shoot::share();
-  if (shooter && shooter->_isInTutorial) {
+  const Shoot* shooter = kit.shooter.Get();
+  if (shooter && shooter->IsInTutorial()) {
     if (isGoal) {
       _tutorialScore += 1;
       if (corner) {
-        if (auto* judge = GoalDetermine::share()) judge->SetCornerMarkersActive(false);
+        if (auto* judge = kit.judge.Get()) judge->SetCornerMarkersActive(false);
         if (auto* ui = UIManager::share()) ui->HideTutorialHint();
       }
     }

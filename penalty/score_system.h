@@ -1,8 +1,8 @@
 // Scoring, lives and the score submission: each verdict of the goal judge becomes points,
 // extra lives (top-corner goals, at most three), a message and, on a miss without lives,
 // the end of the game; every goal is posted to the game service as a signed request.
-// One per scene (`share`). The request's text pieces are free functions so the body and
-// the signature can be checked byte for byte.
+// One per scene (`share`), reading the kit through the scene's ShootingKit. The request's
+// text pieces are free functions so the body and the signature can be checked byte for byte.
 #pragma once
 
 #include <array>
@@ -16,6 +16,7 @@
 #include "engine/core/event.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/task.h"
+#include "penalty/kit/shooting_kit.h"
 #include "penalty/leaderboard.h"
 
 enum class Area;
@@ -78,6 +79,7 @@ class ScoreSystem final : public Terrace::Component, public Terrace::SingleInsta
   User userInfo;
   std::string SCORE_URL;
   Terrace::Event<std::string> GoalScoreEvent;
+  ShootingKit kit;  // handed over by the scene builder
 
   int ShotsCount() const { return _shotsCount; }
   int UserScore() const { return _userScore; }
@@ -85,6 +87,8 @@ class ScoreSystem final : public Terrace::Component, public Terrace::SingleInsta
   int HighScore() const { return _highScore; }
   int TutorialScore() const { return _tutorialScore; }
   void SetTutorialScore(int value) { _tutorialScore = value; }
+  // Whether the next shot is placed on a new spot (the flow sets it on its panel changes).
+  void SetShouldResetPosition(bool value) { shouldResetPositon = value; }
 
   void EventShootFinish(bool isGoal, Area area) { DetermineResult(isGoal, area); }
   void DetermineResult(bool isGoal, Area area);

@@ -1,8 +1,9 @@
 #include "penalty/sound_system.h"
 
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/goal_keeper.h"
+#include "penalty/kit/shoot.h"
+#include "penalty/kit/wall_collission.h"
 #include "penalty/sound_manager.h"
 
 namespace Penalty {
@@ -11,17 +12,19 @@ namespace {
 void Play(Sounds sound) {
   if (auto* s = SoundManager::share()) s->playSoundSFX(sound);
 }
-bool InTutorial() {
-  const Shoot* shooter = Shoot::share();
-  return shooter && shooter->_isInTutorial;
-}
 }  // namespace
+
+bool SoundSystem::InTutorial() const {
+  const Shoot* shooter = kit.shooter.Get();
+  return shooter && shooter->IsInTutorial();
+}
 
 void SoundSystem::Start() {
   shoot_ = Shoot::EventShoot.Subscribe([this] { OnShoot(); });
   hitGK_ = GoalKeeper::EventBallHitGK.Subscribe([this] { OnBallHitGK(); });
   verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { OnGoal(isGoal, area); });
   contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) { OnBallContact(c); });
+  wall_ = WallCollission::EventBallHit.Subscribe([] { Play(Sounds::Ball_Hit_Player_Wall); });
 }
 
 void SoundSystem::OnDestroy() {
@@ -29,6 +32,7 @@ void SoundSystem::OnDestroy() {
   hitGK_.Cancel();
   verdict_.Cancel();
   contact_.Cancel();
+  wall_.Cancel();
 }
 
 void SoundSystem::OnShoot() {

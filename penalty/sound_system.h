@@ -1,12 +1,13 @@
-// The shot's sounds: the strike, the keeper's touch and the verdict mapped to the sound
-// manager's effects (the crowd stays quiet in the tutorial), and the ball's first knock on
-// the woodwork and first touch of the net in each shot. A component of the game scene; it
-// listens while it lives.
+// The shot's sounds: the strike, the keeper's touch, a defender's thud and the verdict
+// mapped to the sound manager's effects (the crowd stays quiet in the tutorial), and the
+// ball's first knock on the woodwork and first touch of the net in each shot. A component
+// of the game scene; it listens to the kit's events while it lives.
 #pragma once
 
 #include "engine/core/collision.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "penalty/kit/shooting_kit.h"
 
 enum class Area;
 
@@ -14,6 +15,8 @@ namespace Penalty {
 
 class SoundSystem final : public Terrace::Component {
  public:
+  ShootingKit kit;  // handed over by the scene builder (the tutorial is read off its shooter)
+
   void OnShoot();
   void OnBallHitGK();
   void OnGoal(bool isGoal, Area area);
@@ -26,7 +29,8 @@ class SoundSystem final : public Terrace::Component {
   void OnDestroy() override;
 
  private:
-  Terrace::Subscription shoot_, hitGK_, verdict_, contact_;
+  bool InTutorial() const;
+  Terrace::Subscription shoot_, hitGK_, verdict_, contact_, wall_;
   bool barHeard_ = false, netHeard_ = false;
 };
 

@@ -8,11 +8,10 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "penalty/game_logic.h"
-#include "penalty/goal_determine.h"
+#include "penalty/kit/shoot.h"
+#include "penalty/kit/slow_motion.h"
 #include "penalty/penalty_config.h"
 #include "penalty/score_system.h"
-#include "penalty/shoot.h"
-#include "penalty/slow_motion.h"
 #include "penalty/sound_manager.h"
 
 namespace Penalty {
@@ -37,6 +36,19 @@ void UIManager::Start() {
   if (auto* loading = LoadingTextObject.Get()) loading->SetActive(true);
   if (auto* score = ScoreSystem::share())
     goalMessage_ = score->GoalScoreEvent.Subscribe([this](const std::string& m) { OnGoalMessage(m); });
+  swipe_ = Shoot::EventSwipeBegin.Subscribe([this] { HideTutorialHint(); });
+}
+
+void UIManager::OnDestroy() {
+  configReady_.Cancel();
+  imageDone_.Cancel();
+  goalMessage_.Cancel();
+  swipe_.Cancel();
+}
+
+bool UIManager::InTutorial() const {
+  const Shoot* shooter = kit.shooter.Get();
+  return shooter && shooter->IsInTutorial();
 }
 
 void UIManager::Update() {
@@ -104,9 +116,8 @@ void UIManager::RestartGame() {
     logic->GenerateSessionID();
     logic->Reset(true, true);
   }
-  Shoot* shooter = Shoot::share();
-  if (shooter && shooter->_isInTutorial) {
-    shooter->_isInTutorial = false;
+  if (InTutorial()) {
+    kit.shooter->SetInTutorial(false);
     Raise(PanelType::Tutorial);
   } else {
     Raise(PanelType::GameScene);
@@ -118,9 +129,8 @@ void UIManager::ExitToMenu() {
   ScoreSystem::StoreBestScore(player());
   Click();
   if (auto* logic = GameLogic::share()) logic->Reset(true, true);
-  Shoot* shooter = Shoot::share();
-  if (shooter && shooter->_isInTutorial) {
-    shooter->_isInTutorial = false;
+  if (InTutorial()) {
+    kit.shooter->SetInTutorial(false);
     if (auto* score = ScoreSystem::share()) score->SetTutorialScore(0);
   }
   Raise(PanelType::Main);
@@ -133,8 +143,7 @@ void UIManager::PauseGame() {
 
 void UIManager::ResumeGame() {
   Click();
-  const Shoot* shooter = Shoot::share();
-  Raise(shooter && shooter->_isInTutorial ? PanelType::Tutorial : PanelType::GameScene);
+  Raise(InTutorial() ? PanelType::Tutorial : PanelType::GameScene);
 }
 
 void UIManager::ViewLeaderBoard() {
@@ -186,6 +195,10 @@ void UIManager::HideTutorialHint() {
   if (auto* image = TutorialImage.Get()) image->gameObject().SetActive(false);
 }
 
+void UIManager::ShowTutorialImage() {
+  if (auto* image = TutorialImage.Get()) image->gameObject().SetActive(true);
+}
+
 void UIManager::ClearGoalResponse() {
   if (auto* t = GoalResponseText.Get()) t->text.clear();
 }
@@ -193,7 +206,7 @@ void UIManager::ClearGoalResponse() {
 void UIManager::OnGoalMessage(const std::string& message) {
   Terrace::Text* label = GoalResponseText.Get();
   if (!label) return;
-  const SlowMotion* slow = SlowMotion::share();
+  const SlowMotion* slow = kit.slowMotion.Get();
   auto* tweens = player().services().Find<Terrace::Tweens>();
   if (!(slow && slow->_slowMotion)) {
     if (tweens) {

@@ -1,7 +1,8 @@
 // The penalty game's button actions and on-screen numbers: starting, restarting, pausing
 // and leaving the game, opening the leaderboard, settings, tutorial and share panels; the
 // score, best score and life indicator every frame; the life and tutorial pictures from
-// the document; the goal message revealed and cleared. One per scene (`share`).
+// the document; the goal message revealed and cleared; the tutorial hint hidden when a
+// swipe begins. One per scene (`share`); it reads the kit through the scene's ShootingKit.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
+#include "penalty/kit/shooting_kit.h"
 #include "penalty/panel_type.h"
 #include "penalty/share_card.h"
 
@@ -42,6 +44,7 @@ class UIManager final : public Terrace::Component, public Terrace::SingleInstanc
   std::array<std::shared_ptr<Terrace::Sprite>, 4> lives;  // for 0 to 3 lives
   std::array<std::string, 4> livesURL;
   std::array<std::string, 2> tutorialURL;
+  ShootingKit kit;  // handed over by the scene builder
 
   // Button actions.
   void StartGame();
@@ -62,6 +65,8 @@ class UIManager final : public Terrace::Component, public Terrace::SingleInstanc
   // The tutorial hint picture with picture `index` (0 straight, 1 curved) and a text.
   void ShowTutorialHint(int index, const std::string& text);
   void HideTutorialHint();
+  // The hint picture shown again as it was (a tutorial taken up after the pause).
+  void ShowTutorialImage();
   void ClearGoalResponse();
   // The goal message: revealed over 1 s unless the shot is in slow motion, cleared 1.5 s later.
   void OnGoalMessage(const std::string& message);
@@ -69,11 +74,13 @@ class UIManager final : public Terrace::Component, public Terrace::SingleInstanc
  protected:
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   void Click();
   void Raise(PanelType type);
-  Terrace::Subscription configReady_, imageDone_, goalMessage_;
+  bool InTutorial() const;
+  Terrace::Subscription configReady_, imageDone_, goalMessage_, swipe_;
 };
 
 // Opens a web page in the device's browser. The player provides one (the desktop opens

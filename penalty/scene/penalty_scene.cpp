@@ -1,4 +1,5 @@
 #include "penalty/scene/penalty_scene.h"
+#include "penalty/scene/shooting_kit_builder.h"
 
 #include <functional>
 #include <string>
@@ -6,12 +7,6 @@
 #include "common/images/penalty_images.h"
 #include "common/ui_kit/ui_builder.h"
 #include "engine/core/player.h"
-#include "engine/anim/animator.h"
-#include "engine/render/camera.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/render_component.h"
-#include "engine/render/shapes.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -22,34 +17,18 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
-#include "engine/physics/physics_world.h"
-#include "penalty/ball_target.h"
-#include "penalty/camera_manager.h"
 #include "penalty/game_logic.h"
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper.h"
-#include "penalty/goal_keeper_clone.h"
 #include "penalty/leaderboard.h"
 #include "penalty/mediater.h"
 #include "penalty/panels.h"
-#include "penalty/props/flag.h"
-#include "penalty/props/fog_controller.h"
 #include "penalty/props/on_off_btn.h"
 #include "penalty/penalty_config.h"
 #include "penalty/score_system.h"
 #include "penalty/share_card.h"
-#include "penalty/shoot.h"
-#include "penalty/shot_auto_reset.h"
-#include "penalty/slow_motion.h"
-#include "penalty/smooth_look_at.h"
 #include "penalty/sound_manager.h"
-#include "penalty/stadium/keeper_model.h"
-#include "penalty/stadium/stadium.h"
 #include "penalty/sound_system.h"
 #include "penalty/ui_manager.h"
 #include "penalty/ui_settings.h"
-#include "penalty/wall.h"
-#include "penalty/wall_collission.h"
 
 namespace Penalty {
 
@@ -176,173 +155,6 @@ Toggle& SoundSwitch(GameObject& card, const std::string& name, const std::string
   return toggle;
 }
 
-// The pitch's small props: a corner flag at each corner of this end, waving, and a light
-// haze over the far stands (the stadium's sky is out of it).
-void AddPitchProps(GameObject& pitch) {
-  auto poleMaterial = std::make_shared<Material>(Shader::Lit);
-  poleMaterial->SetColor("_Color", {0.95f, 0.95f, 0.92f, 1});
-  auto clothMaterial = std::make_shared<Material>(Shader::Lit);
-  clothMaterial->SetColor("_Color", kStyle.secondary);
-  clothMaterial->SetInt("_CullMode", 0);  // seen from both sides as it turns
-  const float x = StadiumSize::kPitchWidth / 2;
-  for (float side : {-1.0f, 1.0f}) {
-    GameObject& corner = pitch.CreateChild(side < 0 ? "CornerFlagLeft" : "CornerFlagRight");
-    corner.transform().SetLocalPosition({side * x, 0, 0});
-    GameObject& pole = corner.CreateChild("Pole");
-    pole.transform().SetLocalPosition({0, 0.75f, 0});
-    pole.AddComponent<MeshFilter>().mesh = Shapes::Cylinder(0.02f, 1.5f, 12);
-    pole.AddComponent<MeshRenderer>().SetMaterial(poleMaterial);
-    GameObject& pivot = corner.CreateChild("Flag");
-    pivot.transform().SetLocalPosition({0, 1.32f, 0});
-    GameObject& cloth = pivot.CreateChild("Cloth");
-    cloth.transform().SetLocalPosition({0.22f, 0, 0});
-    cloth.AddComponent<MeshFilter>().mesh = Shapes::Quad(0.44f, 0.32f);
-    cloth.AddComponent<MeshRenderer>().SetMaterial(clothMaterial);
-    pivot.AddComponent<Flag>();
-  }
-  FogController& fog = pitch.AddComponent<FogController>();
-  fog.isFogActive = true;
-  fog.fogMode = FogMode::Linear;
-  fog.fogColor = {0.42f, 0.50f, 0.62f, 1};  // the sky at the horizon
-  fog.fogStartDistance = 70;
-  fog.fogEndDistance = 420;
-}
-
-// Per-level state machines of the keeper and of its clone. The clone stands in "save" all
-// the time: the length of its state is the length of the dive the keeper is timed with, so
-// every level keeps the clip's own half second (the levels differ in how late they start
-// and how far they fly).
-void AddKeeperLevels(GoalKeeperLevel& levels) {
-  std::shared_ptr<AnimatorController> keeper, clone;
-  for (int level = 0; level < 14; ++level) {
-    // Levels from 2 on share level 2's machines.
-    if (level <= 2) {
-      keeper = MakeKeeperController("Keeper level " + std::to_string(level));
-      clone = MakeKeeperController("Keeper clone level " + std::to_string(level));
-      clone->SetDefaultState(KeeperAnim::kSave);
-      clone->FindState(KeeperAnim::kSave)->transitions.clear();
-    }
-    levels._animatorControllers.push_back(keeper);
-    levels._animatorControllerClones.push_back(clone);
-  }
-}
-
-// The pitch side: physics, the stadium under "Pitch" (goal, ball, keeper, defenders,
-// cameras), the shooter on the ball, the judge with its markers, the predicted crossing
-// point on the keeper's plane, the keeper with its clone and levels, the wall, slow
-// motion and the camera rig, wired together and to the document's 3D slots.
-void BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic, Mediater& mediater) {
-  if (!player.services().Find<PhysicsWorld>()) InstallPhysics(player);
-  player.time().fixedDeltaTime = 0.008f;
-
-  const StadiumLook look;
-  StadiumOptions options;
-  options.buildKeeper = false;  // the keeper is the kit's
-  options.defenders = 6;
-  StadiumHandles stadium = BuildStadium(player, pitch, look, options);
-
-  GameObject& kit = player.CreateObject("ShootingKit");
-  GameObject& ball = *stadium.ball.Get();
-  ShootAI& shooter = ball.AddComponent<ShootAI>();
-  shooter._ball = stadium.ballBody.Get();
-  shooter._ballParent = stadium.ballParent.Get();
-  shooter._effect = stadium.ballTrail.Get();
-  shooter._ballShadow = stadium.ballShadow.Get();
-  shooter.StadiumCrowd = stadium.crowd.Get();
-
-  GoalDetermine& judge = kit.CreateChild("GoalDetermine").AddComponent<GoalDetermine>();
-  SetUpGoalMarkers(judge, StadiumSize::kGoalWidth, StadiumSize::kGoalHeight, StadiumSize::kNetDepthBottom);
-  judge._ball = &ball;
-  judge._poleLeft = stadium.poleLeft.Get();
-  judge._poleRight = stadium.poleRight.Get();
-  judge.SetCornerMarkersActive(false);
-
-  // The crossing point: the keeper's plane half a metre in front of the line, its normal +z.
-  GameObject& target = kit.CreateChild("BallTarget");
-  BallTarget& ballTarget = target.AddComponent<BallTarget>();
-  GameObject& endPoint = kit.CreateChild("EndPoint");
-  endPoint.transform().SetPosition({0, 0, StadiumSize::kKeeperDepth});
-  endPoint.transform().SetEulerAngles({90, 0, 0});
-  ballTarget._endPoint = &endPoint;
-  ballTarget._ball = &ball;
-  ballTarget._ballRigidBody = stadium.ballBody.Get();
-  shooter._ballTarget = &target;
-
-  // The keeper faces the shooter; its clone rides along and measures how far the dive
-  // reaches on either side.
-  GameObject& keeper = kit.CreateChild("GoalKeeper");
-  keeper.transform().SetPosition({0, 0, StadiumSize::kKeeperDepth});
-  keeper.transform().SetEulerAngles({0, 180, 0});
-  KeeperHandles body = BuildKeeper(keeper, look, &pitch);
-  GoalKeeper& goalKeeper = keeper.AddComponent<GoalKeeper>();
-  GoalKeeperLevel& levels = keeper.AddComponent<GoalKeeperLevel>();
-  keeper.AddComponent<GoalKeeperHorizontalFly>();
-  goalKeeper._animator = body.animator.Get();
-  goalKeeper._ball = &ball;
-  goalKeeper._ballTarget = &target;
-  goalKeeper._endPoint = &endPoint;
-  goalKeeper._matGK = body.kitMaterial;
-  shooter._goalKeeper = &keeper;
-  logic.GoalKeeperObject = &keeper;
-  GameObject& cloneObject = keeper.CreateChild("GoalKeeperClone");
-  GoalKeeperClone& clone = cloneObject.AddComponent<GoalKeeperClone>();
-  // The clone measures to the points the dive's glove reaches, not to the goal posts: the
-  // travel adds the distance to the ball beyond that reach (or takes off what the dive
-  // would overshoot). Measured to the posts it ran away from every ball inside the goal.
-  GameObject& reachLeft = cloneObject.CreateChild("DiveReachLeft");
-  reachLeft.transform().SetLocalPosition({KeeperAnim::kDiveReach, 0, 0});  // the keeper faces -z
-  GameObject& reachRight = cloneObject.CreateChild("DiveReachRight");
-  reachRight.transform().SetLocalPosition({-KeeperAnim::kDiveReach, 0, 0});
-  clone._pointLeft = &reachLeft;
-  clone._pointRight = &reachRight;
-  Animator& cloneAnimator = cloneObject.AddComponent<Animator>();
-  cloneAnimator.updateMode = AnimatorUpdateMode::AnimatePhysics;
-  AddKeeperLevels(levels);
-  cloneAnimator.SetController(levels._animatorControllerClones.front());
-  goalKeeper._animatorSave = &cloneAnimator;
-  levels._animator = body.animator.Get();
-  levels._animatorClone = &cloneAnimator;
-
-  Wall& wall = kit.CreateChild("Wall").AddComponent<Wall>();
-  wall._poleLeft = stadium.poleLeft.Get();
-  wall._poleRight = stadium.poleRight.Get();
-  for (const DefenderHandles& defender : stadium.defenders) {
-    if (GameObject* o = defender.root.Get()) {
-      o->AddComponent<WallCollission>();
-      wall._bodiesEditor.push_back(o);
-    }
-    if (auto* r = defender.kitRenderer.Get()) mediater.defenders.push_back(r);
-  }
-  kit.CreateChild("SlowMotion").AddComponent<SlowMotion>();
-
-  GameObject& rig = kit.CreateChild("CameraManager");
-  CameraManager& cameras = rig.AddComponent<CameraManager>();
-  GameObject& cameraObject = *stadium.mainCameraObject.Get();
-  cameraObject.AddComponent<SmoothLookAt>();
-  cameras._cameraMain = &cameraObject;
-  cameras._cameraBack = stadium.backCameraObject.Get();
-  cameras._camerasMain.push_back(stadium.mainCamera.Get());
-  cameras._ball = &ball;
-
-  // The document's 3D pictures go onto the stadium's own surfaces.
-  mediater.football = &ball.AddComponent<ServerLoadImage>();
-  // Three board slots (three downloads of the sponsor picture, as before the stadium); the
-  // other boards draw with the material of one of those three.
-  mediater.stadiumLogos.clear();
-  for (size_t i = 0; i < stadium.boards.size(); ++i) {
-    GameObject* o = stadium.boards[i].Get();
-    if (!o) continue;
-    if (i < 3) {
-      mediater.stadiumLogos.push_back(&o->AddComponent<ServerLoadImage>());
-    } else if (auto* r = o->GetComponent<RenderComponent>(); r && i % 3 < stadium.boardMaterials.size()) {
-      r->SetMaterial(stadium.boardMaterials[i % 3]);
-    }
-  }
-  if (GameObject* crowd = stadium.crowd.Get()) mediater.audience = &crowd->AddComponent<ServerLoadImage>();
-  mediater.boundaryWall = stadium.boundaryWall.Get();
-  mediater.goalKeeper = body.kitRenderer.Get();
-}
-
 }  // namespace
 
 void BuildPenaltyScene(Player& player) {
@@ -352,11 +164,10 @@ void BuildPenaltyScene(Player& player) {
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
   GameLogic& logic = root.AddComponent<GameLogic>();
-  root.AddComponent<ScoreSystem>();
+  ScoreSystem& scoreSystem = root.AddComponent<ScoreSystem>();
   UIManager& ui = root.AddComponent<UIManager>();
   root.AddComponent<SoundManager>();
-  root.AddComponent<SoundSystem>();
-  root.AddComponent<ShotAutoReset>();
+  SoundSystem& soundSystem = root.AddComponent<SoundSystem>();
   Mediater& mediater = root.AddComponent<Mediater>();
   PanelMenager& panels = root.AddComponent<PanelMenager>();
   root.AddComponent<ShareCardScreen>();
@@ -366,7 +177,8 @@ void BuildPenaltyScene(Player& player) {
   // world stepping every 8 ms. The stadium's ball, boards and crowd carry the document's
   // 3D picture slots.
   GameObject& pitch = player.CreateObject("Pitch");
-  BuildShootingKit(player, pitch, logic, mediater);
+  const ShootingKit kit = BuildShootingKit(player, pitch, logic, mediater);
+  logic.kit = ui.kit = scoreSystem.kit = soundSystem.kit = kit;
   AddPitchProps(pitch);
 
   Canvas& canvas = Ui::MakeCanvas(player, "PenaltyCanvas", 0);
@@ -544,6 +356,7 @@ void BuildPenaltyScene(Player& player) {
 
   for (GameObject* panel : {&menu, &game, &tutorial, &pause, &over, &board, &settingsPanel, &sharePanel, &quit})
     panels.panels.push_back(panel);
+  for (Panel* panel : c.GetComponentsInChildren<Panel>(IncludeInactive::Yes)) panel->kit = kit;
   // Only the menu is live while the pictures load (the others wake when first shown).
   for (GameObject* panel : {&game, &tutorial, &pause, &over, &board, &settingsPanel, &sharePanel, &quit})
     panel->SetActive(false);

@@ -8,11 +8,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "penalty/goal_keeper.h"
+#include "penalty/kit/goal_keeper.h"
+#include "penalty/kit/wall.h"
 #include "penalty/panels.h"
 #include "penalty/penalty_config.h"
 #include "penalty/sound_manager.h"
-#include "penalty/wall.h"
 #include "tests/penalty/penalty_fixture.h"
 
 using namespace Terrace;

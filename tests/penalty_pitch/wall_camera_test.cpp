@@ -2,7 +2,7 @@
 // and slow motion's modes, in the real scene.
 #include <cmath>
 
-#include "penalty/smooth_look_at.h"
+#include "penalty/kit/smooth_look_at.h"
 #include "tests/penalty_pitch/pitch_fixture.h"
 
 namespace Terrace::Testing {

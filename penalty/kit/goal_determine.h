@@ -43,7 +43,7 @@ class GoalDetermine : public Terrace::Component, public Terrace::SingleInstance<
   // Raises a verdict as the judge does at the end of a shot, and ends the judging of the
   // current shot (one verdict per shot). Scripted runs and the flow's tests use it.
   static void AnnounceVerdict(bool isGoal, Area area) {
-    if (auto* judge = share()) judge->_goalCheck = false;
+    if (auto* judge = share()) judge->StopJudging();
     EventFinishShoot.Raise(isGoal, area);
   }
 
@@ -52,6 +52,9 @@ class GoalDetermine : public Terrace::Component, public Terrace::SingleInstance<
   // The ball touched a post or the crossbar at `contactPoint` while judged.
   void hitPole(Area poleArea, Terrace::Vector3 contactPoint);
   void reset();
+  // Ends the judging of the current shot without a verdict (the next turn is being set up).
+  void StopJudging() { _goalCheck = false; }
+  bool IsJudging() const { return _goalCheck; }
   void setGoalSuccesIcon(Area area, Terrace::Vector3 position);
 
   // Shows or hides both corner markers (objects that are not set are skipped).
@@ -64,7 +67,6 @@ class GoalDetermine : public Terrace::Component, public Terrace::SingleInstance<
   Area AreaAt(Terrace::Vector3 position) const;
 
  protected:
-  void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;

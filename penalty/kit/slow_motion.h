@@ -9,6 +9,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
 #include "engine/core/single_instance.h"
 
 class SlowMotion : public Terrace::Component, public Terrace::SingleInstance<SlowMotion> {
@@ -25,6 +27,7 @@ class SlowMotion : public Terrace::Component, public Terrace::SingleInstance<Slo
   std::string _mode = "Never";       // "Never", "Sometimes" or "Always"
   int _slowMotionAfterCount = 4;
   float _currentTimeScale = 1;       // saved by pause
+  Terrace::Weak<Terrace::GameObject> _ball;  // the shooter's object
 
   virtual void reset();
   void eventShootStart();

@@ -44,7 +44,7 @@ class CameraManager : public Terrace::Component, public Terrace::SingleInstance<
   float testXZ = 0.8f;  // the strike move ends at this share of the ball's x and z
   float testY = 5;      // m, the strike move's end height
   float _currentFOV = 43;
-  // The ball the rig follows (the shooter's object when not set).
+  // The ball the rig follows (the shooter's object).
   Terrace::Weak<Terrace::GameObject> _ball;
 
   Terrace::Camera* MainCamera() const { return _cameraMainComponent.Get(); }

@@ -1,4 +1,4 @@
-#include "penalty/goal_keeper_clone.h"
+#include "penalty/kit/goal_keeper_clone.h"
 
 #include <cmath>
 

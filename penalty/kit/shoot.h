@@ -1,9 +1,8 @@
-// The shooter: lives on the ball's object and turns an upward swipe on the screen into the
-// ball's launch (aimed at the point the finger's ray hits on the ground), lets the finger
-// bend the ball during the first three quarters of its way, keeps its forward speed
-// constant in flight and places it on a new spot for every turn. Velocities are given in
-// the frame of the ball's parent, which each turn faces the goal's centre. Not the
-// verdict (GoalDetermine) nor the keeper. The game scene's shooter is a `ShootAI`.
+// The shooter on the ball's object: an upward swipe becomes the ball's launch (aimed where
+// the finger's ray meets the ground), the finger bends the ball for three quarters of its
+// way, the forward speed stays constant, and each turn puts the ball on a new spot (its
+// parent faces the goal's centre; velocities are in that frame). Not the verdict nor the
+// keeper; it knows nothing of the game, which hears its events and sets its state.
 #pragma once
 
 #include <optional>
@@ -24,6 +23,8 @@ class Rigidbody;
 class TrailRenderer;
 }  // namespace Terrace
 
+class CameraManager;
+
 enum class Area;
 
 enum class ScreenOrientation { Portrait, Landscape };
@@ -40,6 +41,12 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   static inline Terrace::Event<float> EventChangeBallLimit;  // steering limit, m
   static inline Terrace::Event<const Terrace::Collision&> EventOnCollisionEnter;  // every contact of the ball
   static inline Terrace::Event<> EventDidPrepareNewTurn;
+  // The shooter has started and the first turn is due: the game prepares it (its own
+  // per-shot reset), then the shooter puts the camera rig and the keeper at their start.
+  static inline Terrace::Event<> EventFirstTurnDue;
+  // A finger went down on the screen while the turn is live and touch is on: the start of
+  // a swipe (the game hides its tutorial hint).
+  static inline Terrace::Event<> EventSwipeBegin;
 
   float _ballControlLimit = 0;  // steering while the ball's z < -this, m
   Terrace::Weak<Terrace::GameObject> _goalKeeper, _ballTarget;
@@ -72,9 +79,17 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   Terrace::Vector3 ballVelocity{0, 0, 0};           // m/s, each physics step
   float _ballPostitionZ = -22, _ballPostitionX = 0;  // this turn's spot, m
   Terrace::Weak<Terrace::TrailRenderer> _effect;
+  // The kit's camera rig: its main camera aims the swipe; it is reset with the first turn
+  // and when the screen changes. The keeper (on `_goalKeeper`) is reset with the first turn.
+  Terrace::Weak<CameraManager> _cameraRig;
 
   float BallPositionX() const { return _ballPostitionX; }
   float BallPositionZ() const { return _ballPostitionZ; }
+
+  // The game's state as the shooter needs it: the tutorial runs; steering in flight allowed.
+  bool IsInTutorial() const { return _isInTutorial; }
+  void SetInTutorial(bool value) { _isInTutorial = value; }
+  void SetBallControlAllowed(bool value) { _ballControlAllowed = value; }
 
   // A new turn on the spot (x, z): the ball there at rest, speed and steering limit for it.
   virtual void reset(float x, float z);

@@ -1,4 +1,4 @@
-#include "penalty/wall.h"
+#include "penalty/kit/wall.h"
 
 #include <cmath>
 

@@ -1,22 +1,20 @@
-#include "penalty/ball_target.h"
+#include "penalty/kit/ball_target.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
-#include "penalty/goal_determine.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/shoot.h"
 
 using Terrace::Vector3;
 
 void BallTarget::Start() {
   if (!_ballTarget.Get()) _ballTarget = &gameObject();
-  if (auto* shooter = Shoot::share()) {
-    if (!_ball.Get()) _ball = &shooter->gameObject();
-    if (!_ballRigidBody.Get())
-      if (auto* body = shooter->GetComponent<Terrace::Rigidbody>()) _ballRigidBody = body;
-  }
+  if (!_ballRigidBody.Get())
+    if (auto* ball = _ball.Get())
+      if (auto* body = ball->GetComponent<Terrace::Rigidbody>()) _ballRigidBody = body;
   shoot_ = Shoot::EventShoot.Subscribe([this] { event_shoot(); });
   finish_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool, Area) { shootFinish(); });
 }

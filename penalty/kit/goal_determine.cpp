@@ -1,4 +1,4 @@
-#include "penalty/goal_determine.h"
+#include "penalty/kit/goal_determine.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/shoot.h"
 
 using Terrace::GameObject;
 using Terrace::Vector3;
@@ -31,14 +31,7 @@ bool BoxHolds(const Terrace::Weak<GameObject>& zone, Vector3 p) {
 
 }  // namespace
 
-void GoalDetermine::Awake() {
-  if (!_ball.Get())
-    if (auto* shooter = Shoot::share()) _ball = &shooter->gameObject();
-}
-
 void GoalDetermine::Start() {
-  if (!_ball.Get())
-    if (auto* shooter = Shoot::share()) _ball = &shooter->gameObject();
   shoot_ = Shoot::EventShoot.Subscribe([this] { eventShoot(); });
   // A touch of a post or the crossbar on the way is remembered for the verdict.
   contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) {

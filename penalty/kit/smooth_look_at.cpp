@@ -1,4 +1,4 @@
-#include "penalty/smooth_look_at.h"
+#include "penalty/kit/smooth_look_at.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "penalty/shoot.h"
+#include "penalty/kit/shoot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,9 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/trail_renderer.h"
-#include "penalty/camera_manager.h"
-#include "penalty/game_logic.h"
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper.h"
-#include "penalty/ui_manager.h"
+#include "penalty/kit/camera_manager.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/goal_keeper.h"
 
 using Terrace::Vector2;
 using Terrace::Vector3;
@@ -43,16 +41,16 @@ void Shoot::Awake() {
 }
 
 void Shoot::Start() {
-  if (auto* rig = CameraManager::share(); rig && rig->MainCamera()) _mainCam = rig->MainCamera();
+  if (auto* rig = _cameraRig.Get(); rig && rig->MainCamera()) _mainCam = rig->MainCamera();
   if (!_mainCam.Get())
     if (auto* main = Terrace::Camera::Main(player())) _mainCam = main;
   player().time().maximumDeltaTime = 0.2f;
   player().time().fixedDeltaTime = 0.008f;  // 125 physics steps a second
   calculateFactors();
   EventChangeBallLimit.Raise(_ballControlLimit);
-  if (auto* logic = Penalty::GameLogic::share()) logic->Reset(true, true);
-  if (auto* rig = CameraManager::share()) rig->reset();
-  if (auto* keeper = GoalKeeper::share()) keeper->reset();
+  EventFirstTurnDue.Raise();
+  if (auto* rig = _cameraRig.Get()) rig->reset();
+  if (auto* keeper = _goalKeeper.Get() ? _goalKeeper.Get()->GetComponent<GoalKeeper>() : nullptr) keeper->reset();
   verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { goalEvent(isGoal, area); });
 }
 
@@ -95,7 +93,7 @@ void Shoot::Update() {
   auto& input = player().input();
   if (_enableTouch) {
     if (input.GetMouseButtonDown(0)) {
-      if (auto* ui = Penalty::UIManager::share()) ui->HideTutorialHint();
+      EventSwipeBegin.Raise();
       mouseBegin(input.MousePosition());
     } else if (input.GetMouseButton(0)) {
       mouseMove(input.MousePosition());
@@ -115,7 +113,7 @@ void Shoot::KeepForwardSpeed() {
 void Shoot::LateUpdate() {
   if (static_cast<float>(player().screen().height) != screenHeight) {
     calculateFactors();
-    if (auto* rig = CameraManager::share()) rig->reset();
+    if (auto* rig = _cameraRig.Get()) rig->reset();
   }
 }
 

@@ -1,4 +1,4 @@
-#include "penalty/camera_manager.h"
+#include "penalty/kit/camera_manager.h"
 
 #include <cmath>
 
@@ -7,8 +7,8 @@
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
-#include "penalty/shoot.h"
-#include "penalty/smooth_look_at.h"
+#include "penalty/kit/shoot.h"
+#include "penalty/kit/smooth_look_at.h"
 
 using Terrace::Vector3;
 
@@ -30,7 +30,6 @@ void CameraManager::OnDestroy() {
 
 Vector3 CameraManager::BallPosition() const {
   if (auto* ball = _ball.Get()) return ball->transform().Position();
-  if (auto* shooter = Shoot::share()) return shooter->transform().Position();
   return {0, 0, 0};
 }
 
@@ -77,11 +76,7 @@ void CameraManager::MoveCameraWhenShoot() {
   Terrace::GameObject* main = _cameraMain.Get();
   if (main) {
     if (auto* look = main->GetComponent<SmoothLookAt>()) {
-      if (auto* ball = _ball.Get()) {
-        look->target = ball;
-      } else if (auto* shooter = Shoot::share()) {
-        look->target = &shooter->gameObject();
-      }
+      if (auto* ball = _ball.Get()) look->target = ball;
     }
   }
   const Vector3 b = BallPosition();

@@ -24,9 +24,13 @@
 
 namespace Terrace {
 class Material;
-}
+class Rigidbody;
+}  // namespace Terrace
 
 enum class Area;
+class GoalKeeperClone;
+class GoalKeeperHorizontalFly;
+class GoalKeeperLevel;
 
 // The state machine's contract.
 namespace GoalKeeperAnim {
@@ -53,6 +57,8 @@ class GoalKeeper : public Terrace::Component, public Terrace::SingleInstance<Goa
   static inline Terrace::Event<> EventBallHitGK;
 
   Terrace::Weak<Terrace::GameObject> _ball;        // the shooter's object
+  Terrace::Weak<Terrace::Rigidbody> _ballBody;     // its body (found on `_ball` when not set)
+  Terrace::Weak<Terrace::GameObject> _poleLeft, _poleRight;  // the posts: the keeper stands on their bisector
   Terrace::Weak<Terrace::GameObject> _ballTarget;  // the predicted crossing point
   float _weight = 1;                               // overall weight of the hand reach
   Terrace::Weak<Terrace::Animator> _animator;      // the visible keeper
@@ -101,6 +107,8 @@ class GoalKeeper : public Terrace::Component, public Terrace::SingleInstance<Goa
   void doJump(float startTime);
   float GetHitWeight(const Terrace::AnimationCurve& curve) const;
   void onAnimEnd_Idle() { reset(); }
+  // The share of the save clip's length the dive is timed with (set by the level).
+  void SetDelayFactor(float factor) { _delayFactor = factor; }
 
  protected:
   void Awake() override;
@@ -126,7 +134,9 @@ class GoalKeeperHorizontalFly : public Terrace::Component, public Terrace::Singl
   static inline Terrace::Event<float> EventChangeFlyDistance;
   static inline Terrace::Event<bool> EventChangeIsAIControl;
 
-  Terrace::Weak<GoalKeeper> _goalKeeper;
+  Terrace::Weak<GoalKeeper> _goalKeeper;      // this object's keeper when not set
+  Terrace::Weak<GoalKeeperClone> _clone;      // the dive's reach on either side
+  Terrace::Weak<GoalKeeperLevel> _level;      // manual control is its last level
   Terrace::Weak<Terrace::Animator> _animator;
   float _deltaDistance = 1;         // extra reach of the level, m
   bool _superGoalKeeper = false;    // re-aims during the first half of a dive
@@ -189,6 +199,9 @@ class GoalKeeperLevel : public Terrace::Component, public Terrace::SingleInstanc
   float _responsive = 1, _moveSpeed = 1, _flyDistance = 0.5f;
   Terrace::Weak<Terrace::Animator> _animator, _animatorClone;
   std::shared_ptr<const Terrace::AnimatorController> _animatorController, _animatorControllerClone;
+  // The keeper whose dive timing and the fly whose reach each level sets.
+  Terrace::Weak<GoalKeeper> _goalKeeper;
+  Terrace::Weak<GoalKeeperHorizontalFly> _fly;
   int _level = 0;
   int _previousLevel = 0;
 

@@ -1,10 +1,9 @@
-#include "penalty/slow_motion.h"
+#include "penalty/kit/slow_motion.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
-#include "penalty/goal_keeper.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/shoot.h"
 
 void SlowMotion::Awake() {
   _mode = "Never";
@@ -34,10 +33,7 @@ void SlowMotion::FixedUpdate() {
   Terrace::Time& clock = player().time();
   clock.timeScale = 1;
   if (!_slowMotion) return;
-  const Terrace::GameObject* ball = nullptr;
-  if (auto* keeper = GoalKeeper::share()) ball = keeper->_ball.Get();
-  if (!ball)
-    if (auto* shooter = Shoot::share()) ball = &shooter->gameObject();
+  const Terrace::GameObject* ball = _ball.Get();
   if (!_slowMotionActive && ball &&
       glm::length(ball->transform().Position() - transform().Position()) < _slowMotionRange) {
     _slowMotionTimeCount = 0;

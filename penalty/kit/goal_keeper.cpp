@@ -1,4 +1,4 @@
-#include "penalty/goal_keeper.h"
+#include "penalty/kit/goal_keeper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,9 @@
 #include "engine/core/task.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
-#include "penalty/ball_target.h"
-#include "penalty/goal_determine.h"
-#include "penalty/goal_keeper_clone.h"
-#include "penalty/shoot.h"
+#include "penalty/kit/goal_determine.h"
+#include "penalty/kit/goal_keeper_clone.h"
+#include "penalty/kit/shoot.h"
 
 using Terrace::AnimationCurve;
 using Terrace::Animator;
@@ -52,14 +51,9 @@ void GoalKeeper::Awake() {
 }
 
 void GoalKeeper::Bind() {
-  if (!_ball.Get())
-    if (auto* shooter = Shoot::share()) _ball = &shooter->gameObject();
-  if (!_ballTarget.Get())
-    if (auto* target = BallTarget::share()) _ballTarget = &target->gameObject();
-  if (!_animatorSave.Get())
-    if (auto* clone = GoalKeeperClone::share())
-      if (auto* animator = clone->gameObject().GetComponentInChildren<Animator>(Terrace::IncludeInactive::Yes))
-        _animatorSave = animator;
+  if (!_ballBody.Get())
+    if (auto* ball = _ball.Get())
+      if (auto* body = ball->GetComponent<Terrace::Rigidbody>()) _ballBody = body;
   Animator* animator = _animator.Get();
   if (animator && animator != boundAnimator_) {
     boundAnimator_ = animator;
@@ -109,9 +103,8 @@ void GoalKeeper::reset() {
 }
 
 void GoalKeeper::placeGK() {
-  const GoalDetermine* judge = GoalDetermine::share();
-  const GameObject* left = judge ? judge->_poleLeft.Get() : nullptr;
-  const GameObject* right = judge ? judge->_poleRight.Get() : nullptr;
+  const GameObject* left = _poleLeft.Get();
+  const GameObject* right = _poleRight.Get();
   const Vector3 L = Ground(left ? left->transform().Position() : Vector3{-3.66f, 0, 0});
   const Vector3 R = Ground(right ? right->transform().Position() : Vector3{3.66f, 0, 0});
   const Vector3 B = Ground(BallPosition());
@@ -158,8 +151,7 @@ void GoalKeeper::checkJump() {
   const Animator* clone = _animatorSave.Get();
   const float length = clone ? clone->GetCurrentAnimatorStateInfo(0).length : 1.0f;
   _jumpDuration = length * _delayFactor;
-  const Shoot* shooter = Shoot::share();
-  const Terrace::Rigidbody* body = shooter ? shooter->_ball.Get() : nullptr;
+  const Terrace::Rigidbody* body = _ballBody.Get();
   _speedBall = body ? body->Velocity().z : 0;
   if (_speedBall <= 0) return;  // a ball rolling back is not dived for
   _timeLeftForBallToReachEndPoint = (TargetPosition().z - BallPosition().z) / _speedBall;
@@ -236,13 +228,8 @@ GoalKeeperHorizontalFly::GoalKeeperHorizontalFly() {
 }
 
 void GoalKeeperHorizontalFly::Start() {
-  if (!_goalKeeper.Get()) {
-    if (auto* keeper = GetComponent<GoalKeeper>()) {
-      _goalKeeper = keeper;
-    } else if (auto* shared = GoalKeeper::share()) {
-      _goalKeeper = shared;
-    }
-  }
+  if (!_goalKeeper.Get())
+    if (auto* keeper = GetComponent<GoalKeeper>()) _goalKeeper = keeper;
   if (!_animator.Get()) {
     if (auto* keeper = _goalKeeper.Get(); keeper && keeper->_animator.Get()) {
       _animator = keeper->_animator.Get();
@@ -277,7 +264,7 @@ void GoalKeeperHorizontalFly::setFlyDistance(float distance) {
 
 void GoalKeeperHorizontalFly::SetIsAIControl(bool value) {
   _isAIControl = value;
-  if (auto* level = GoalKeeperLevel::share()) level->setLevel(value ? level->_previousLevel : 13);
+  if (auto* level = _level.Get()) level->setLevel(value ? level->_previousLevel : 13);
   EventChangeIsAIControl.Raise(value);
 }
 
@@ -296,7 +283,7 @@ void GoalKeeperHorizontalFly::calculateFlyingDistance() {
   const float dx = targetX - me.Position().x;
   _sign = dx > 0 ? 1.0f : (dx < 0 ? -1.0f : 0.0f);
   const float d = std::abs(dx);
-  const GoalKeeperClone* clone = GoalKeeperClone::share();
+  const GoalKeeperClone* clone = _clone.Get();
   const float near = clone ? (keeper && keeper->_direction == 0 ? clone->nearDistanceRight : clone->nearDistanceLeft) : 0;
   const float reach = near + _deltaDistance;
   if (_isAIControl) {
@@ -387,9 +374,9 @@ void GoalKeeperLevel::setLevel(int level) {
   if (_level != getMaxLevel()) _previousLevel = _level;
   _level = level;
 
-  GoalKeeper* keeper = GoalKeeper::share();
-  if (keeper) keeper->_delayFactor = level == 0 ? 0.3f : (level == 1 ? 0.7f : 1.0f);
-  if (auto* fly = GoalKeeperHorizontalFly::share()) fly->setFlyDistance(record._flyDistance);
+  GoalKeeper* keeper = _goalKeeper.Get();
+  if (keeper) keeper->SetDelayFactor(level == 0 ? 0.3f : (level == 1 ? 0.7f : 1.0f));
+  if (auto* fly = _fly.Get()) fly->setFlyDistance(record._flyDistance);
 
   if (!_animator.Get() && keeper && keeper->_animator.Get()) _animator = keeper->_animator.Get();
   if (!_animatorClone.Get() && keeper && keeper->_animatorSave.Get()) _animatorClone = keeper->_animatorSave.Get();
