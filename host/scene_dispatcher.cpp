@@ -113,7 +113,7 @@ Task SceneDispatcher::LoadLanguageTextsFromURL() {
   if (HttpClient* http = player().services().Find<HttpClient>()) {
     // A blocking load inside the task's first step, as on a device.
     auto response = http->SendBlocking(HttpRequest::Get(languageURL));
-    if (response && response.Value().IsSuccess()) {
+    if (!HttpFailed(response)) {
       if (auto document = XmlDocument::Load(response.Value().Text())) {
         loaded = true;
         for (const XmlNode& element : document.Value().Root().SelectNodes("Languages/Language")) {

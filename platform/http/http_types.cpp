@@ -67,6 +67,32 @@ std::string HttpResponse::HeaderValue(std::string_view name) const {
   return v ? *v : std::string();
 }
 
+std::string HttpStatusLine(int statusCode) {
+  const char* reason = nullptr;
+  switch (statusCode) {
+    case 400: reason = "Bad Request"; break;
+    case 401: reason = "Unauthorized"; break;
+    case 403: reason = "Forbidden"; break;
+    case 404: reason = "Not Found"; break;
+    case 405: reason = "Method Not Allowed"; break;
+    case 408: reason = "Request Timeout"; break;
+    case 410: reason = "Gone"; break;
+    case 429: reason = "Too Many Requests"; break;
+    case 500: reason = "Internal Server Error"; break;
+    case 501: reason = "Not Implemented"; break;
+    case 502: reason = "Bad Gateway"; break;
+    case 503: reason = "Service Unavailable"; break;
+    case 504: reason = "Gateway Timeout"; break;
+    default: break;
+  }
+  std::string text = "HTTP/1.1 " + std::to_string(statusCode);
+  if (reason) {
+    text += ' ';
+    text += reason;
+  }
+  return text;
+}
+
 std::string UrlEncode(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
