@@ -1,11 +1,8 @@
-// The desktop HTTP client on libcurl. Sent requests wait in the client's own queue until
-// their host has a free connection (a few per host, kept alive and reused), then run as
-// transfers on one curl multi handle that Poll() moves on without blocking, so many
-// requests share the frame loop with no threads of ours; a request's time-out counts from
-// that start. A GET whose connection was refused or dropped before the answer is tried
-// again after a short pause, unseen by the caller. SendBlocking() runs its own transfer
-// on the calling thread. Certificates are always checked; an extra CA file is added to
-// the system's store.
+// The desktop HTTP client on libcurl: sent requests queue until their host has a free
+// connection (six, kept alive), then run on one multi handle that Poll() moves on without
+// blocking or threads; time-outs count from that start, and a GET whose connection failed
+// is quietly tried again. SendBlocking() runs its own transfer on the calling thread.
+// Certificates are always checked; an extra CA file is added to the system's store.
 #pragma once
 
 #include <memory>

@@ -85,7 +85,8 @@ class HttpOperation : public AsyncOperation {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // Frame loop. Never blocks; the request goes out on the next Poll().
+  // Frame loop. Never blocks; the request goes out on a later Poll() (the next one, unless
+  // a client holds it back until its host has a free connection).
   virtual std::shared_ptr<HttpOperation> Send(HttpRequest request) = 0;
   // Any thread, independent of the frame loop and of Poll(); blocks until the outcome.
   virtual Result<HttpResponse> SendBlocking(HttpRequest request) = 0;

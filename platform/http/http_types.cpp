@@ -68,25 +68,16 @@ std::string HttpResponse::HeaderValue(std::string_view name) const {
 }
 
 std::string HttpStatusLine(int statusCode) {
-  const char* reason = nullptr;
-  switch (statusCode) {
-    case 400: reason = "Bad Request"; break;
-    case 401: reason = "Unauthorized"; break;
-    case 403: reason = "Forbidden"; break;
-    case 404: reason = "Not Found"; break;
-    case 405: reason = "Method Not Allowed"; break;
-    case 408: reason = "Request Timeout"; break;
-    case 410: reason = "Gone"; break;
-    case 429: reason = "Too Many Requests"; break;
-    case 500: reason = "Internal Server Error"; break;
-    case 501: reason = "Not Implemented"; break;
-    case 502: reason = "Bad Gateway"; break;
-    case 503: reason = "Service Unavailable"; break;
-    case 504: reason = "Gateway Timeout"; break;
-    default: break;
-  }
+  static constexpr std::pair<int, std::string_view> kReasons[] = {
+      {400, "Bad Request"},           {401, "Unauthorized"},        {403, "Forbidden"},
+      {404, "Not Found"},             {405, "Method Not Allowed"},  {408, "Request Timeout"},
+      {410, "Gone"},                  {429, "Too Many Requests"},   {500, "Internal Server Error"},
+      {501, "Not Implemented"},       {502, "Bad Gateway"},         {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+  };
   std::string text = "HTTP/1.1 " + std::to_string(statusCode);
-  if (reason) {
+  for (const auto& [code, reason] : kReasons) {
+    if (code != statusCode) continue;
     text += ' ';
     text += reason;
   }

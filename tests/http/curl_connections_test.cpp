@@ -34,6 +34,35 @@ struct KeptAlive : testing::Test {
   }
 };
 
+// Answers held at the server until the test lets them go (or the gate goes out of scope;
+// handlers still waking up share the gate's state).
+class HeldAnswers {
+ public:
+  ~HeldAnswers() { Release(); }
+  void Hold(LoopbackServer& server, const std::string& pattern) {
+    server.Get(pattern, [state = state_](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(state->m);
+      state->cv.wait_for(lock, 30s, [&] { return state->released; });
+      res.set_content("held", "text/plain");
+    });
+  }
+  void Release() {
+    {
+      std::lock_guard lock(state_->m);
+      state_->released = true;
+    }
+    state_->cv.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 TEST_F(KeptAlive, ManyRequestsToOneHostRunSixAtATimeOverSixConnections) {
   // The requests arrive in waves: each waits until its whole wave of six has reached the
   // server, so a client that ran fewer at once would get 504s, and one that ran more
@@ -85,14 +114,8 @@ TEST_F(KeptAlive, RequestsOneAfterAnotherShareOneConnection) {
 TEST_F(KeptAlive, ARequestWaitingForAConnectionDoesNotSpendItsTimeOut) {
   // Six held answers fill the host's connections; a seventh request with a short time-out
   // waits for one of them longer than its time-out, and is answered once it runs.
-  std::mutex m;
-  std::condition_variable cv;
-  bool released = false;
-  server.Get("/held/\\d+", [&](const httplib::Request&, httplib::Response& res) {
-    std::unique_lock lock(m);
-    cv.wait_for(lock, 30s, [&] { return released; });
-    res.set_content("held", "text/plain");
-  });
+  HeldAnswers gate;
+  gate.Hold(server, "/held/\\d+");
   server.Get("/quick", [](const httplib::Request&, httplib::Response& res) { res.set_content("quick", "text/plain"); });
 
   std::vector<std::shared_ptr<HttpOperation>> held;
@@ -104,11 +127,7 @@ TEST_F(KeptAlive, ARequestWaitingForAConnectionDoesNotSpendItsTimeOut) {
   EXPECT_FALSE(quick->IsDone()) << quick->FailureText();
   EXPECT_EQ(server.RequestCount(), 6u);  // it never left the client
 
-  {
-    std::lock_guard lock(m);
-    released = true;
-  }
-  cv.notify_all();
+  gate.Release();
   ASSERT_TRUE(PollUntil(*client, [&] { return client->InFlightCount() == 0; }));
   ASSERT_FALSE(quick->Failed()) << quick->FailureText();
   EXPECT_EQ(quick->Response()->body, "quick");
@@ -120,22 +139,12 @@ TEST_F(KeptAlive, HostsDoNotShareTheirSlots) {
   LoopbackServer other;
   ASSERT_TRUE(other.Start());
   other.Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) { res.set_content("elsewhere", "text/plain"); });
-  std::mutex m;
-  std::condition_variable cv;
-  bool released = false;
-  server.Get("/held/\\d+", [&](const httplib::Request&, httplib::Response& res) {
-    std::unique_lock lock(m);
-    cv.wait_for(lock, 30s, [&] { return released; });
-    res.set_content("held", "text/plain");
-  });
+  HeldAnswers gate;
+  gate.Hold(server, "/held/\\d+");
   for (int i = 0; i < 6; ++i) client->Send(HttpRequest::Get(server.Url("/held/" + std::to_string(i))));
   auto elsewhere = client->Send(HttpRequest::Get(other.Url("/elsewhere")));
   const bool answered = Await(*client, elsewhere);
-  {
-    std::lock_guard lock(m);
-    released = true;
-  }
-  cv.notify_all();
+  gate.Release();
   ASSERT_TRUE(answered);
   ASSERT_FALSE(elsewhere->Failed()) << elsewhere->FailureText();
   ASSERT_TRUE(PollUntil(*client, [&] { return client->InFlightCount() == 0; }));
@@ -241,41 +250,36 @@ HttpRequest RequestFor(const RetryCase& c, const ScriptedServer& server) {
   return c.method == HttpMethod::Get ? HttpRequest::Get(server.Url()) : HttpRequest::Post(server.Url(), "{\"goal\":1}");
 }
 
-TEST(CurlRetries, AGetWhoseConnectionDroppedIsTriedAgainWithOneCompletion) {
+TEST(CurlRetries, AGetWhoseConnectionDroppedIsTriedAgainWithOneCompletionInBothForms) {
   auto client = MakeCurlClient();
   ASSERT_TRUE(client);
   for (const auto& c : kRetryCases) {
     SCOPED_TRACE(c.name);
-    ScriptedServer server(c.script);
-    auto op = client->Send(RequestFor(c, server));
-    int completions = 0;
-    op->OnDone([&](HttpOperation&) { ++completions; });
-    ASSERT_TRUE(Await(*client, op));
-    for (int i = 0; i < 10; ++i) client->Poll();
-    EXPECT_EQ(completions, 1);
-    ASSERT_EQ(op->Answered(), c.answered) << op->FailureText();
-    if (c.answered) {
-      EXPECT_EQ(op->Response()->body, "ok");
-    } else {
-      EXPECT_TRUE(op->Failed());
-      EXPECT_FALSE(op->FailureText().empty());
+    {
+      ScriptedServer server(c.script);
+      auto op = client->Send(RequestFor(c, server));
+      int completions = 0;
+      op->OnDone([&](HttpOperation&) { ++completions; });
+      ASSERT_TRUE(Await(*client, op));
+      for (int i = 0; i < 10; ++i) client->Poll();
+      EXPECT_EQ(completions, 1);
+      ASSERT_EQ(op->Answered(), c.answered) << op->FailureText();
+      EXPECT_EQ(op->Failed(), !c.answered);
+      EXPECT_EQ(op->FailureText().empty(), c.answered);
+      if (c.answered) {
+        EXPECT_EQ(op->Response()->body, "ok");
+      }
+      EXPECT_EQ(server.Connections(), c.connections);
     }
-    EXPECT_EQ(server.Connections(), c.connections);
-  }
-}
-
-TEST(CurlRetries, TheBlockingFormTriesAgainTheSameWay) {
-  auto client = MakeCurlClient();
-  ASSERT_TRUE(client);
-  for (const auto& c : kRetryCases) {
-    SCOPED_TRACE(c.name);
-    ScriptedServer server(c.script);
-    const auto outcome = client->SendBlocking(RequestFor(c, server));
-    ASSERT_EQ(HttpAnswered(outcome), c.answered) << HttpFailureText(outcome);
-    if (c.answered) {
-      EXPECT_EQ(outcome.Value().body, "ok");
+    {
+      ScriptedServer server(c.script);
+      const auto outcome = client->SendBlocking(RequestFor(c, server));
+      ASSERT_EQ(HttpAnswered(outcome), c.answered) << HttpFailureText(outcome);
+      if (c.answered) {
+        EXPECT_EQ(outcome.Value().body, "ok");
+      }
+      EXPECT_EQ(server.Connections(), c.connections);
     }
-    EXPECT_EQ(server.Connections(), c.connections);
   }
 }
 

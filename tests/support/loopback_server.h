@@ -1,8 +1,7 @@
-// A real HTTP (or HTTPS) server on 127.0.0.1 for tests, on cpp-httplib: a free port, its
-// own threads, handlers and served folders that the test sets up, requests recorded, and
-// handlers that can be made slow for time-out tests, and its connections counted. It binds
-// with the service's full backlog. Not a product server (apps/ has those). The test owns
-// it; the destructor stops it and joins its threads.
+// A real HTTP (or HTTPS) server on 127.0.0.1 for tests, on cpp-httplib: a free port bound
+// with the service's full backlog, its own threads, handlers and served folders that the
+// test sets up, requests recorded and connections counted, handlers that can be made slow.
+// Not a product server (apps/ has those). The test owns it; the destructor stops it.
 #pragma once
 
 #include <httplib.h>
