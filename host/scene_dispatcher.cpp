@@ -116,7 +116,7 @@ Task SceneDispatcher::LoadLanguageTextsFromURL() {
   if (HttpClient* http = player().services().Find<HttpClient>()) {
     // A blocking load inside the task's first step, as on a device.
     auto response = http->SendBlocking(HttpRequest::Get(languageURL));
-    if (response && response.Value().IsSuccess()) {
+    if (!HttpFailed(response)) {
       auto document = XmlDocument::Load(response.Value().Text());
       if (!document) Log::Error("Language document: " + document.ErrorText());
       if (document) {

@@ -78,13 +78,11 @@ Terrace::Task UIScrollController::DownloadLeaderBoardData(bool ismonthly) {
   if (!http) co_return;
   auto request = http->Send(Terrace::HttpRequest::Get(url));
   co_await request;
-  std::string error = request->ErrorText();
-  const Terrace::HttpResponse* response = request->Response();
-  if (response && !response->IsSuccess()) error = "HTTP/1.1 " + std::to_string(response->statusCode);
-  if (!error.empty() || !response) {
-    Info(error);
+  if (request->Failed()) {
+    Info(request->FailureText());
     co_return;
   }
+  const Terrace::HttpResponse* response = request->Response();
   Info(response->body);
   if (!response->body.empty()) {
     if (auto parsed = Terrace::Json::Parse<LeaderBoardData>(response->body)) leaderBoardData = std::move(*parsed);

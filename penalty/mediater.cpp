@@ -135,14 +135,13 @@ void Mediater::InitializeConfig() {
 
 Terrace::Task Mediater::WaitForConfigRequest(std::shared_ptr<Terrace::HttpOperation> request) {
   co_await request;
-  std::string error = request->ErrorText();
-  const Terrace::HttpResponse* response = request->Response();
-  if (response && !response->IsSuccess()) error = Terrace::HttpStatusErrorText(response->statusCode);
-  if (!error.empty() || !response) {
+  if (request->Failed()) {
+    const std::string error = request->FailureText();
     if (auto* text = loadingText.Get()) text->text = error;
     Info(error);
     co_return;
   }
+  const Terrace::HttpResponse* response = request->Response();
   Info(response->body);
   OnConfigReceived(response->body);
 }

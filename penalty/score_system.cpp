@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "common/images/image_downloader_core.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "host/preference_keys.h"
@@ -184,10 +183,7 @@ void ScoreSystem::PostDataToServer(int score) {
 Terrace::Task ScoreSystem::WaitForRequest(std::shared_ptr<Terrace::HttpOperation> request) {
   co_await request;
   // Empty on success; an answer outside 2xx reads as its status line.
-  std::string error = request->ErrorText();
-  if (const auto* response = request->Response(); response && !response->IsSuccess())
-    error = Terrace::HttpStatusErrorText(response->statusCode);
-  Info(error);
+  Info(request->FailureText());
 }
 
 void ScoreSystem::StoreBestScore(Terrace::Player& player) {

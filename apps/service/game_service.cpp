@@ -6,6 +6,7 @@
 
 #include "apps/service/content_files.h"
 #include "apps/service/signed_request.h"
+#include "platform/http/server_socket.h"
 
 namespace Terrace::Service {
 
@@ -36,14 +37,13 @@ Status GameService::Start() {
       std::fflush(stdout);
     });
   }
-  int port = config_.port;
-  if (port == 0) {
-    port = server_.bind_to_any_port(config_.host);
-    if (port < 0) return Error{"cannot bind to " + config_.host};
-  } else if (!server_.bind_to_port(config_.host, port)) {
-    return Error{"cannot listen on " + config_.host + ":" + std::to_string(port)};
+  // A scene boot opens dozens of connections at once: a real backlog, and no Nagle delay.
+  const BoundServerSocket bound = BindServerSocket(server_, config_.host, config_.port);
+  if (!bound.Ok()) {
+    if (config_.port == 0) return Error{"cannot bind to " + config_.host};
+    return Error{"cannot listen on " + config_.host + ":" + std::to_string(config_.port)};
   }
-  port_ = port;
+  port_ = bound.port;
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // listen_after_bind marks the server running as its first step.
   for (int i = 0; i < 2000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));

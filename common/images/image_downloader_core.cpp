@@ -34,10 +34,8 @@ ImageDecodeLimits LimitsOf(Player& player) {
 
 // The picture an answered request carries, or why there is none.
 Result<std::shared_ptr<Texture>> PictureOf(const HttpOperation& op, const ImageDecodeLimits& limits) {
-  if (!op.Succeeded()) return Error{op.ErrorText()};
-  const HttpResponse& response = *op.Response();
-  if (!response.IsSuccess()) return Error{HttpStatusErrorText(response.statusCode)};
-  return DecodeImage(BytesOf(response.body), limits);
+  if (op.Failed()) return Error{op.FailureText()};
+  return DecodeImage(BytesOf(op.Response()->body), limits);
 }
 
 // Whatever a request yields when nobody checks: the body's picture if it has one.
@@ -50,32 +48,6 @@ std::shared_ptr<Texture> AnyPictureOf(const HttpOperation& op, const ImageDecode
 }
 
 }  // namespace
-
-std::string HttpStatusErrorText(int statusCode) {
-  const char* reason = nullptr;
-  switch (statusCode) {
-    case 400: reason = "Bad Request"; break;
-    case 401: reason = "Unauthorized"; break;
-    case 403: reason = "Forbidden"; break;
-    case 404: reason = "Not Found"; break;
-    case 405: reason = "Method Not Allowed"; break;
-    case 408: reason = "Request Timeout"; break;
-    case 410: reason = "Gone"; break;
-    case 429: reason = "Too Many Requests"; break;
-    case 500: reason = "Internal Server Error"; break;
-    case 501: reason = "Not Implemented"; break;
-    case 502: reason = "Bad Gateway"; break;
-    case 503: reason = "Service Unavailable"; break;
-    case 504: reason = "Gateway Timeout"; break;
-    default: break;
-  }
-  std::string text = "HTTP/1.1 " + std::to_string(statusCode);
-  if (reason) {
-    text += ' ';
-    text += reason;
-  }
-  return text;
-}
 
 ImageDownloaderCore::ImageDownloaderCore(const DownloaderTraits& traits, TextureTable& table)
     : TotalImages(traits.initialTotalImages), traits_(traits), table_(&table) {}

@@ -103,7 +103,4 @@ class ImageDownloaderCore : public Component {
   TextureTable* table_;
 };
 
-// The error text of an answered request whose status is not 2xx, e.g. "HTTP/1.1 404 Not Found".
-std::string HttpStatusErrorText(int statusCode);
-
 }  // namespace Terrace

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,46 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 long Milliseconds(double seconds) { return seconds <= 0 ? 0L : static_cast<long>(seconds * 1000.0 + 0.5); }
 
+using Clock = std::chrono::steady_clock;
+
+Clock::duration Pause(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
+}
+
+// "scheme://host:port", the key under which transfers share their connections; the URL
+// itself when it does not parse (the transfer then fails on its own).
+std::string HostKeyOf(const std::string& url) {
+  std::string key = url;
+  CURLU* parsed = curl_url();
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+      key = std::string(scheme) + "://" + host + ":" + (port ? port : "");
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return key;
+}
+
+// The connection was refused, or dropped before an answer came: trying again may work.
+// A time-out (a slow answer) and any answer, whatever its status, are final.
+bool ConnectionLost(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return true;
+    default: return false;
+  }
+}
+
 // One exchange: the easy handle and what it has gathered so far.
 struct Transfer {
   CURL* easy = nullptr;
@@ -41,6 +84,22 @@ struct Transfer {
   int64_t maxBytes = 0;
   bool tooLarge = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // Queued transfers (frame loop form only).
+  std::string hostKey;
+  bool running = false;  // in the multi handle
+  size_t retries = 0;    // tries again so far
+  Clock::time_point notBefore{};
+
+  // Whether this exchange goes again after failing with `code`, the pauses permitting.
+  bool WorthRetrying(CURLcode code, const std::vector<double>& pauses) const {
+    return request->method == HttpMethod::Get && !tooLarge && ConnectionLost(code) && retries < pauses.size();
+  }
+  // Forgets what the failed try gathered; the handle keeps its options.
+  void ClearForRetry() {
+    response = HttpResponse{};
+    errorBuffer[0] = '\0';
+    if (op) op->SetProgress(0, -1);
+  }
 
   Transfer() = default;
   Transfer(const Transfer&) = delete;
@@ -107,16 +166,55 @@ struct CurlHttpClient::Impl {
   CurlHttpClientOptions options;
   std::shared_ptr<const std::string> caBlob;  // system store plus the extra CA file
   CURLM* multi = nullptr;
+  // Sent and not completed, in the order sent: running ones and those waiting their turn.
   std::vector<std::unique_ptr<Transfer>> transfers;
+  std::map<std::string, int, std::less<>> runningPerHost;
   bool polling = false;
 
   ~Impl() {
     for (auto& t : transfers) {
-      curl_multi_remove_handle(multi, t->easy);
+      if (t->running) curl_multi_remove_handle(multi, t->easy);
       if (t->op) t->op->Complete(Error{"HTTP client shut down"}, HttpOperation::Notify::No);
     }
     transfers.clear();
     if (multi) curl_multi_cleanup(multi);
+  }
+
+  // Hands waiting transfers to curl, oldest first, while their hosts have free slots. A
+  // transfer that cannot start completes with the error. Returns whether any started.
+  bool StartWaiting(std::vector<std::pair<std::shared_ptr<HttpOperation>, Result<HttpResponse>>>& finished) {
+    const int cap = std::max(1, options.maxConnectionsPerHost);
+    const Clock::time_point now = Clock::now();
+    bool started = false;
+    for (auto it = transfers.begin(); it != transfers.end();) {
+      Transfer& t = **it;
+      if (t.running || t.notBefore > now) {
+        ++it;
+        continue;
+      }
+      int& busy = runningPerHost[t.hostKey];
+      if (busy >= cap) {
+        ++it;
+        continue;
+      }
+      if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+        finished.emplace_back(t.op, Error{"cannot start the transfer"});
+        it = transfers.erase(it);
+        continue;
+      }
+      t.running = true;
+      ++busy;
+      started = true;
+      ++it;
+    }
+    return started;
+  }
+
+  void StopRunning(Transfer& t) {
+    if (!t.running) return;
+    curl_multi_remove_handle(multi, t.easy);
+    t.running = false;
+    --runningPerHost[t.hostKey];
   }
 
   // Returns an error text if the handle could not be set up.
@@ -202,6 +300,9 @@ Result<std::shared_ptr<CurlHttpClient>> CurlHttpClient::Create(CurlHttpClientOpt
   impl->options = std::move(options);
   impl->multi = curl_multi_init();
   if (!impl->multi) return Error{"cannot create the HTTP transfer set"};
+  // Room to keep every host's connections alive between transfers (curl's default shrinks
+  // with the number of transfers running).
+  curl_multi_setopt(impl->multi, CURLMOPT_MAXCONNECTS, 64L);
   return std::shared_ptr<CurlHttpClient>(new CurlHttpClient(std::move(impl)));
 }
 
@@ -217,19 +318,22 @@ std::shared_ptr<HttpOperation> CurlHttpClient::Send(HttpRequest request) {
     op->Complete(Error{std::move(error)}, HttpOperation::Notify::No);
     return op;
   }
-  if (curl_multi_add_handle(impl_->multi, t->easy) != CURLM_OK) {
-    op->Complete(Error{"cannot start the transfer"}, HttpOperation::Notify::No);
-    return op;
-  }
+  // It waits for the next Poll, and there for a free connection to its host.
+  t->hostKey = HostKeyOf(op->Request().url);
   impl_->transfers.push_back(std::move(t));
   return op;
 }
 
 Result<HttpResponse> CurlHttpClient::SendBlocking(HttpRequest request) {
-  Transfer t;
-  if (std::string error = impl_->Configure(t, request); !error.empty()) return Error{std::move(error)};
-  const CURLcode code = curl_easy_perform(t.easy);
-  return OutcomeOf(t, code);
+  const std::vector<double>& pauses = impl_->options.retryPausesSeconds;
+  for (size_t retries = 0;; ++retries) {
+    Transfer t;
+    if (std::string error = impl_->Configure(t, request); !error.empty()) return Error{std::move(error)};
+    t.retries = retries;
+    const CURLcode code = curl_easy_perform(t.easy);
+    if (!t.WorthRetrying(code, pauses)) return OutcomeOf(t, code);
+    std::this_thread::sleep_for(Pause(pauses[retries]));
+  }
 }
 
 void CurlHttpClient::Poll() {
@@ -241,14 +345,15 @@ void CurlHttpClient::Poll() {
   // Cancelled requests leave the set before anything else moves.
   std::erase_if(m.transfers, [&](const std::unique_ptr<Transfer>& t) {
     if (!t->op->Cancelled()) return false;
-    curl_multi_remove_handle(m.multi, t->easy);
+    m.StopRunning(*t);
     return true;
   });
 
+  std::vector<std::pair<std::shared_ptr<HttpOperation>, Result<HttpResponse>>> finished;
+  m.StartWaiting(finished);
   int running = 0;
   curl_multi_perform(m.multi, &running);
 
-  std::vector<std::pair<std::shared_ptr<HttpOperation>, Result<HttpResponse>>> finished;
   int left = 0;
   while (CURLMsg* msg = curl_multi_info_read(m.multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
@@ -257,11 +362,20 @@ void CurlHttpClient::Poll() {
     const CURLcode code = msg->data.result;
     auto it = std::find_if(m.transfers.begin(), m.transfers.end(), [&](const auto& p) { return p.get() == t; });
     if (it == m.transfers.end()) continue;
+    m.StopRunning(*t);
+    if (t->WorthRetrying(code, m.options.retryPausesSeconds)) {
+      // It keeps its place in the queue and goes again after the pause.
+      t->notBefore = Clock::now() + Pause(m.options.retryPausesSeconds[t->retries]);
+      ++t->retries;
+      t->ClearForRetry();
+      continue;
+    }
     Result<HttpResponse> outcome = OutcomeOf(*t, code);
-    curl_multi_remove_handle(m.multi, t->easy);
     finished.emplace_back(t->op, std::move(outcome));
     m.transfers.erase(it);
   }
+  // Slots freed in this poll go to the next in line at once.
+  if (m.StartWaiting(finished)) curl_multi_perform(m.multi, &running);
   m.polling = false;
 
   // Callbacks run after the set is consistent: they may send new requests.

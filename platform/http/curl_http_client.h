@@ -1,11 +1,13 @@
-// The desktop HTTP client on libcurl. Send() adds a transfer to one curl multi handle
-// that Poll() moves on without blocking, so many requests share the frame loop with no
-// threads of ours; SendBlocking() runs its own transfer on the calling thread.
+// The desktop HTTP client on libcurl: sent requests queue until their host has a free
+// connection (six, kept alive), then run on one multi handle that Poll() moves on without
+// blocking or threads; time-outs count from that start, and a GET whose connection failed
+// is quietly tried again. SendBlocking() runs its own transfer on the calling thread.
 // Certificates are always checked; an extra CA file is added to the system's store.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/http/http_client.h"
 #include "engine/core/result.h"
@@ -22,6 +24,11 @@ struct CurlHttpClientOptions {
   // A larger body fails the request ("response too large"); 256 MiB covers any bundle.
   int64_t maxResponseBytes = int64_t{256} << 20;
   std::string userAgent = "Terrace/0.1";
+  // Transfers running at once per scheme, host and port; the rest wait their turn.
+  int maxConnectionsPerHost = 6;
+  // The pauses before each new try of a GET whose connection failed or was reset; as
+  // many tries again as there are pauses.
+  std::vector<double> retryPausesSeconds = {0.05, 0.15};
 };
 
 class CurlHttpClient final : public HttpClient {

@@ -7,6 +7,16 @@
 
 namespace Terrace {
 
+bool HttpAnswered(const Result<HttpResponse>& outcome) { return outcome.Ok(); }
+
+bool HttpFailed(const Result<HttpResponse>& outcome) { return !outcome.Ok() || !outcome.Value().IsSuccess(); }
+
+std::string HttpFailureText(const Result<HttpResponse>& outcome) {
+  if (!outcome.Ok()) return outcome.ErrorText();
+  if (!outcome.Value().IsSuccess()) return HttpStatusLine(outcome.Value().statusCode);
+  return {};
+}
+
 const Result<HttpResponse>& HttpOperation::Outcome() const {
   assert(IsDone() && "Outcome() of a pending request");
   return outcome_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/async_operation.h"
 #include "platform/http/http_types.h"
@@ -17,10 +18,18 @@ namespace Terrace {
 
 class Player;
 
+// One reading of an exchange's outcome, for both forms (an operation's and SendBlocking's):
+// answered means the server sent a response, whatever its status; failed means it did not
+// answer, or answered outside 2xx. The failure text is the network error's text (time-outs,
+// refused connections, DNS and TLS failures, in the library's words) or the status line of
+// the answer, "HTTP/1.1 404 Not Found"; empty when the exchange did not fail.
+bool HttpAnswered(const Result<HttpResponse>& outcome);
+bool HttpFailed(const Result<HttpResponse>& outcome);
+std::string HttpFailureText(const Result<HttpResponse>& outcome);
+
 // A request in flight, then its outcome. Frame loop only (Send, Poll, Cancel, reading).
-// An answer with status 4xx/5xx is a success of the transport: Outcome() holds that
-// response and the caller decides. Refused connections, time-outs, DNS and TLS failures
-// are errors with the library's text.
+// While pending it has neither answered nor failed; a cancelled request has failed with
+// "cancelled".
 class HttpOperation : public AsyncOperation {
  public:
   using Callback = std::function<void(HttpOperation&)>;
@@ -28,16 +37,18 @@ class HttpOperation : public AsyncOperation {
   explicit HttpOperation(HttpRequest request) : request_(std::move(request)) {}
 
   const HttpRequest& Request() const { return request_; }
-  // The response or the error. Only once IsDone().
+  // The response or the network error. Only once IsDone().
   const Result<HttpResponse>& Outcome() const;
-  // Done and answered by the server (whatever the status).
-  bool Succeeded() const { return IsDone() && outcome_.Ok(); }
-  // The response if Succeeded(), else nullptr.
-  const HttpResponse* Response() const { return Succeeded() ? &outcome_.Value() : nullptr; }
-  // The status, or 0 while pending or after an error.
-  int StatusCode() const { return Succeeded() ? outcome_.Value().statusCode : 0; }
-  // Empty unless done with an error.
-  const std::string& ErrorText() const { return outcome_.ErrorText(); }
+  // Done and answered by the server, whatever the status.
+  bool Answered() const { return IsDone() && HttpAnswered(outcome_); }
+  // Done, and not answered or answered outside 2xx.
+  bool Failed() const { return IsDone() && HttpFailed(outcome_); }
+  // Why it failed (see HttpFailureText); empty unless Failed().
+  std::string FailureText() const { return IsDone() ? HttpFailureText(outcome_) : std::string(); }
+  // The response if Answered(), else nullptr.
+  const HttpResponse* Response() const { return Answered() ? &outcome_.Value() : nullptr; }
+  // The status, or 0 while pending or when not answered.
+  int StatusCode() const { return Answered() ? outcome_.Value().statusCode : 0; }
 
   // Ends the request now: it completes at once with the error "cancelled", its callback
   // is dropped and nothing about it arrives later. Does nothing once done.
@@ -74,7 +85,8 @@ class HttpOperation : public AsyncOperation {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // Frame loop. Never blocks; the request goes out on the next Poll().
+  // Frame loop. Never blocks; the request goes out on a later Poll() (the next one, unless
+  // a client holds it back until its host has a free connection).
   virtual std::shared_ptr<HttpOperation> Send(HttpRequest request) = 0;
   // Any thread, independent of the frame loop and of Poll(); blocks until the outcome.
   virtual Result<HttpResponse> SendBlocking(HttpRequest request) = 0;

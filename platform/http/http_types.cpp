@@ -67,6 +67,23 @@ std::string HttpResponse::HeaderValue(std::string_view name) const {
   return v ? *v : std::string();
 }
 
+std::string HttpStatusLine(int statusCode) {
+  static constexpr std::pair<int, std::string_view> kReasons[] = {
+      {400, "Bad Request"},           {401, "Unauthorized"},        {403, "Forbidden"},
+      {404, "Not Found"},             {405, "Method Not Allowed"},  {408, "Request Timeout"},
+      {410, "Gone"},                  {429, "Too Many Requests"},   {500, "Internal Server Error"},
+      {501, "Not Implemented"},       {502, "Bad Gateway"},         {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+  };
+  std::string text = "HTTP/1.1 " + std::to_string(statusCode);
+  for (const auto& [code, reason] : kReasons) {
+    if (code != statusCode) continue;
+    text += ' ';
+    text += reason;
+  }
+  return text;
+}
+
 std::string UrlEncode(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -51,6 +51,10 @@ struct HttpResponse {
   bool IsSuccess() const { return statusCode >= 200 && statusCode < 300; }
 };
 
+// The status line of an answer with that status, as a failed request reports it:
+// "HTTP/1.1 404 Not Found"; a status without a known reason reads "HTTP/1.1 418".
+std::string HttpStatusLine(int statusCode);
+
 // Percent-encodes everything but the unreserved characters A-Z a-z 0-9 - _ . ~ (RFC 3986),
 // so a value can go into a query string: "a b&c" -> "a%20b%26c".
 std::string UrlEncode(std::string_view value);

@@ -48,7 +48,7 @@ TEST_F(CurlClient, GetHeadAndPostCarryHeadersAndBodiesBothWays) {
     c.request.Header("X-Probe", "first").Header("X-Probe", "second");
     auto op = client->Send(c.request);
     ASSERT_TRUE(Await(*client, op));
-    ASSERT_TRUE(op->Succeeded()) << op->ErrorText();
+    ASSERT_TRUE(op->Answered()) << op->FailureText();
     const HttpResponse& r = *op->Response();
     EXPECT_EQ(r.statusCode, 200);
     EXPECT_EQ(r.body, c.expectedBody);
@@ -70,7 +70,7 @@ TEST_F(CurlClient, QueryValuesArriveDecoded) {
   const std::string value = "a b&c=d/é";
   auto op = client->Send(HttpRequest::Get(AppendQuery(AppendQuery(server.Url("/q"), "ts", "1700000000"), "v", value)));
   ASSERT_TRUE(Await(*client, op));
-  ASSERT_TRUE(op->Succeeded()) << op->ErrorText();
+  ASSERT_TRUE(op->Answered()) << op->FailureText();
   const RecordedRequest seen = server.Requests().back();
   EXPECT_EQ(seen.Param("ts"), "1700000000");
   EXPECT_EQ(seen.Param("v"), value);
@@ -89,20 +89,22 @@ TEST_F(CurlClient, ErrorStatusesAreCompletedRequestsWithTheirBody) {
     HttpRequest request;
     int status;
     std::string body;
+    std::string failure;
   } cases[] = {
-      {HttpRequest::Get(server.Url("/nothing-here.json")), 404, "not found"},
-      {HttpRequest::Get(server.Url("/busy")), 503, "{\"error\":\"busy\"}"},
-      {HttpRequest::Post(server.Url("/denied"), "{}"), 401, "bad sign"},
+      {HttpRequest::Get(server.Url("/nothing-here.json")), 404, "not found", "HTTP/1.1 404 Not Found"},
+      {HttpRequest::Get(server.Url("/busy")), 503, "{\"error\":\"busy\"}", "HTTP/1.1 503 Service Unavailable"},
+      {HttpRequest::Post(server.Url("/denied"), "{}"), 401, "bad sign", "HTTP/1.1 401 Unauthorized"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.request.url);
     auto op = client->Send(c.request);
     ASSERT_TRUE(Await(*client, op));
-    ASSERT_TRUE(op->Succeeded()) << op->ErrorText();
+    // Answered, so the body is there to read, and failed, with the status line as its text.
+    ASSERT_TRUE(op->Answered()) << op->FailureText();
+    EXPECT_TRUE(op->Failed());
     EXPECT_EQ(op->StatusCode(), c.status);
-    EXPECT_FALSE(op->Response()->IsSuccess());
     EXPECT_EQ(op->Response()->body, c.body);
-    EXPECT_TRUE(op->ErrorText().empty());
+    EXPECT_EQ(op->FailureText(), c.failure);
   }
 }
 
@@ -130,7 +132,7 @@ TEST_F(CurlClient, ServedFilesArriveByteForByteEvenWhenCompressedOnTheWay) {
     SCOPED_TRACE(c.path);
     auto op = client->Send(HttpRequest::Get(server.Url(c.path)));
     ASSERT_TRUE(Await(*client, op));
-    ASSERT_TRUE(op->Succeeded()) << op->ErrorText();
+    ASSERT_TRUE(op->Answered()) << op->FailureText();
     EXPECT_EQ(op->StatusCode(), 200);
     EXPECT_EQ(op->Response()->HeaderValue("Content-Type"), c.contentType);
     // The server compresses text when the client offers it; the body arrives decoded.
@@ -145,7 +147,7 @@ TEST_F(CurlClient, ServedFilesArriveByteForByteEvenWhenCompressedOnTheWay) {
   }
   auto head = client->Send(HttpRequest::Head(server.Url("/content/club/img/crest.png")));
   ASSERT_TRUE(Await(*client, head));
-  ASSERT_TRUE(head->Succeeded()) << head->ErrorText();
+  ASSERT_TRUE(head->Answered()) << head->FailureText();
   EXPECT_EQ(head->StatusCode(), 200);
   EXPECT_EQ(head->Response()->HeaderValue("Content-Length"), std::to_string(picture.size()));
   EXPECT_EQ(head->Response()->body, "");
@@ -160,11 +162,11 @@ TEST_F(CurlClient, RedirectsAreFollowedUpToTheLimit) {
   auto looping = client->Send(HttpRequest::Get(server.Url("/loop")));
   ASSERT_TRUE(Await(*client, moved));
   ASSERT_TRUE(Await(*client, looping));
-  ASSERT_TRUE(moved->Succeeded()) << moved->ErrorText();
+  ASSERT_TRUE(moved->Answered()) << moved->FailureText();
   EXPECT_EQ(moved->Response()->body, "moved here");
   EXPECT_EQ(moved->Response()->finalUrl, server.Url("/new"));
-  EXPECT_FALSE(looping->Succeeded());
-  EXPECT_NE(looping->ErrorText().find("redirect"), std::string::npos) << looping->ErrorText();
+  EXPECT_FALSE(looping->Answered());
+  EXPECT_NE(looping->FailureText().find("redirect"), std::string::npos) << looping->FailureText();
 }
 
 TEST_F(CurlClient, TransportFailuresAreErrorsWithTheLibrarysText) {
@@ -184,10 +186,11 @@ TEST_F(CurlClient, TransportFailuresAreErrorsWithTheLibrarysText) {
     SCOPED_TRACE(c.request.url);
     auto op = client->Send(c.request);
     ASSERT_TRUE(Await(*client, op));
-    EXPECT_FALSE(op->Succeeded());
+    EXPECT_FALSE(op->Answered());
+    EXPECT_TRUE(op->Failed());
     EXPECT_EQ(op->StatusCode(), 0);
     EXPECT_EQ(op->Response(), nullptr);
-    EXPECT_NE(op->ErrorText().find(c.errorPart), std::string::npos) << op->ErrorText();
+    EXPECT_NE(op->FailureText().find(c.errorPart), std::string::npos) << op->FailureText();
   }
 }
 
@@ -206,8 +209,8 @@ TEST_F(CurlClient, BadRequestsFailWithAClearErrorInsteadOfCrashing) {
     SCOPED_TRACE(c.request.url);
     auto op = client->Send(c.request);
     ASSERT_TRUE(Await(*client, op));
-    EXPECT_FALSE(op->Succeeded());
-    EXPECT_FALSE(op->ErrorText().empty());
+    EXPECT_FALSE(op->Answered());
+    EXPECT_FALSE(op->FailureText().empty());
     auto blocking = client->SendBlocking(c.request);
     EXPECT_FALSE(blocking.Ok());
     EXPECT_FALSE(blocking.ErrorText().empty());
@@ -225,8 +228,8 @@ TEST(CurlClientLimits, ABodyOverTheLimitFailsTheRequest) {
   ASSERT_TRUE(client);
   auto op = client->Send(HttpRequest::Get(server.Url("/big")));
   ASSERT_TRUE(Await(*client, op));
-  EXPECT_FALSE(op->Succeeded());
-  EXPECT_NE(op->ErrorText().find("too large"), std::string::npos) << op->ErrorText();
+  EXPECT_FALSE(op->Answered());
+  EXPECT_NE(op->FailureText().find("too large"), std::string::npos) << op->FailureText();
 }
 
 TEST_F(CurlClient, ACancelledRequestCompletesAsCancelledAndNothingArrivesLater) {
@@ -245,25 +248,25 @@ TEST_F(CurlClient, ACancelledRequestCompletesAsCancelledAndNothingArrivesLater) 
   inFlight->Cancel();
   EXPECT_TRUE(inFlight->IsDone());
   EXPECT_TRUE(inFlight->Cancelled());
-  EXPECT_EQ(inFlight->ErrorText(), "cancelled");
+  EXPECT_EQ(inFlight->FailureText(), "cancelled");
 
   // The longer request is answered after the cancelled one would have been.
   auto later = client->Send(HttpRequest::Get(server.Url("/slow/long")));
   ASSERT_TRUE(Await(*client, later));
-  ASSERT_TRUE(later->Succeeded()) << later->ErrorText();
+  ASSERT_TRUE(later->Answered()) << later->FailureText();
   for (int i = 0; i < 20; ++i) client->Poll();
 
   EXPECT_EQ(callbacks, 0);
   for (const auto& op : {neverSent, inFlight}) {
-    EXPECT_FALSE(op->Succeeded());
-    EXPECT_EQ(op->ErrorText(), "cancelled");
+    EXPECT_FALSE(op->Answered());
+    EXPECT_EQ(op->FailureText(), "cancelled");
   }
   EXPECT_EQ(client->InFlightCount(), 0u);
   // The request cancelled before any Poll never left the machine.
   for (const auto& seen : server.Requests()) EXPECT_NE(seen.path, "/slow/never");
   // Cancelling a finished request changes nothing.
   later->Cancel();
-  EXPECT_TRUE(later->Succeeded());
+  EXPECT_TRUE(later->Answered());
   EXPECT_FALSE(later->Cancelled());
 }
 
@@ -292,7 +295,7 @@ TEST_F(CurlClient, ManyRequestsAreInFlightAtOnceOnOnePollLoop) {
   EXPECT_EQ(client->InFlightCount(), static_cast<size_t>(kCount));
   ASSERT_TRUE(PollUntil(*client, [&] { return client->InFlightCount() == 0; }));
   for (int i = 0; i < kCount; ++i) {
-    ASSERT_TRUE(ops[i]->Succeeded()) << ops[i]->ErrorText();
+    ASSERT_TRUE(ops[i]->Answered()) << ops[i]->FailureText();
     EXPECT_EQ(ops[i]->StatusCode(), 200);
     EXPECT_EQ(ops[i]->Response()->body, std::to_string(i));
   }
@@ -307,7 +310,7 @@ TEST_F(CurlClient, ACallbackMaySendTheNextRequest) {
     second = client->Send(HttpRequest::Get(server.Url("/step/" + std::to_string(std::stoi(done.Response()->body) + 1))));
   });
   ASSERT_TRUE(PollUntil(*client, [&] { return second && second->IsDone(); }));
-  ASSERT_TRUE(second->Succeeded()) << second->ErrorText();
+  ASSERT_TRUE(second->Answered()) << second->FailureText();
   EXPECT_EQ(second->Response()->body, "2");
 }
 
@@ -346,7 +349,7 @@ TEST_F(CurlClient, BlockingCallsFromSeveralThreadsDoNotDisturbTheFrameLoopsReque
   ASSERT_TRUE(Await(*client, frameRequest));
   for (auto& t : threads) t.join();
   EXPECT_EQ(good.load(), 20);
-  ASSERT_TRUE(frameRequest->Succeeded()) << frameRequest->ErrorText();
+  ASSERT_TRUE(frameRequest->Answered()) << frameRequest->FailureText();
   EXPECT_EQ(frameRequest->Response()->body, "100");
 }
 
@@ -359,7 +362,7 @@ TEST_F(CurlClient, ShuttingTheClientDownEndsItsRequestsWithoutCallbacks) {
   ASSERT_TRUE(PollUntil(*client, [&] { return server.RequestCount() == 1; }));
   client.reset();
   EXPECT_TRUE(op->IsDone());
-  EXPECT_FALSE(op->Succeeded());
+  EXPECT_FALSE(op->Answered());
   EXPECT_FALSE(called);
 }
 

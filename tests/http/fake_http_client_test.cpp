@@ -37,7 +37,7 @@ TEST(FakeHttpClient, AnswersByExactUrlThenByUrlWithoutQueryThenHandlerThen404) {
     EXPECT_FALSE(op->IsDone());
     fake.Poll();
     ASSERT_TRUE(op->IsDone());
-    EXPECT_EQ(op->Succeeded(), c.ok);
+    EXPECT_EQ(op->Answered(), c.ok);
     EXPECT_EQ(op->StatusCode(), c.status);
     if (c.ok) {
       EXPECT_EQ(op->Response()->body, c.body);
@@ -51,7 +51,7 @@ TEST(FakeHttpClient, WithoutAHandlerAnUnknownUrlIsA404) {
   FakeHttpClient fake;
   auto op = fake.Send(HttpRequest::Get("http://svc/nothing"));
   fake.Poll();
-  ASSERT_TRUE(op->Succeeded());
+  ASSERT_TRUE(op->Answered());
   EXPECT_EQ(op->StatusCode(), 404);
 }
 
@@ -71,8 +71,8 @@ TEST(FakeHttpClient, HeldRequestsStayInFlightUntilReleasedAndCancelledOnesNeverC
   fake.Release();
   fake.Poll();
   EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(kept->Succeeded());
-  EXPECT_EQ(dropped->ErrorText(), "cancelled");
+  EXPECT_TRUE(kept->Answered());
+  EXPECT_EQ(dropped->FailureText(), "cancelled");
   EXPECT_EQ(fake.InFlightCount(), 0u);
 }
 
@@ -101,4 +101,50 @@ TEST(FakeHttpClient, BlockingRequestsFromThreadsAreAnsweredAndRecorded) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), 4);
   EXPECT_EQ(fake.RequestCount(), 4u);
+}
+
+TEST(HttpOutcome, OneReadingOfAnsweredFailedAndTheFailureTextForBothForms) {
+  FakeHttpClient fake;
+  fake.SetResponse("http://svc/ok", 200, "fine");
+  fake.SetResponse("http://svc/empty", 204, "");
+  fake.SetResponse("http://svc/moved", 304, "");
+  fake.SetResponse("http://svc/missing", 404, "no such page");
+  fake.SetResponse("http://svc/teapot", 418, "short and stout");
+  fake.SetResponse("http://svc/broken", 500, "oops");
+  fake.SetError("http://svc/down", "Couldn't connect to server");
+  struct Case {
+    std::string url;
+    bool answered, failed;
+    std::string failure;
+  } cases[] = {
+      {"http://svc/ok", true, false, ""},
+      {"http://svc/empty", true, false, ""},
+      {"http://svc/moved", true, true, "HTTP/1.1 304"},
+      {"http://svc/missing", true, true, "HTTP/1.1 404 Not Found"},
+      {"http://svc/teapot", true, true, "HTTP/1.1 418"},
+      {"http://svc/broken", true, true, "HTTP/1.1 500 Internal Server Error"},
+      {"http://svc/down", false, true, "Couldn't connect to server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto op = fake.Send(HttpRequest::Get(c.url));
+    EXPECT_FALSE(op->Answered());
+    EXPECT_FALSE(op->Failed());
+    EXPECT_EQ(op->FailureText(), "");
+    fake.Poll();
+    EXPECT_EQ(op->Answered(), c.answered);
+    EXPECT_EQ(op->Failed(), c.failed);
+    EXPECT_EQ(op->FailureText(), c.failure);
+    EXPECT_EQ(op->Response() != nullptr, c.answered);
+
+    const auto blocking = fake.SendBlocking(HttpRequest::Get(c.url));
+    EXPECT_EQ(HttpAnswered(blocking), c.answered);
+    EXPECT_EQ(HttpFailed(blocking), c.failed);
+    EXPECT_EQ(HttpFailureText(blocking), c.failure);
+  }
+  auto cancelled = fake.Send(HttpRequest::Get("http://svc/ok"));
+  cancelled->Cancel();
+  EXPECT_FALSE(cancelled->Answered());
+  EXPECT_TRUE(cancelled->Failed());
+  EXPECT_EQ(cancelled->FailureText(), "cancelled");
 }

@@ -35,11 +35,11 @@ class Fetcher : public Component {
     auto done = co_await request;
     continued = true;
     resumedFrame = time().frameCount;
-    if (done->Succeeded()) {
+    if (done->Answered()) {
       status = done->StatusCode();
       body = done->Response()->body;
     } else {
-      error = done->ErrorText();
+      error = done->FailureText();
     }
   }
 };
@@ -116,7 +116,7 @@ TEST_F(HttpOnThePlayer, ATaskWhoseComponentIsDestroyedInFlightNeverContinues) {
   fetcher = nullptr;
   // The answer still arrives and completes the request; only the task is gone.
   ASSERT_TRUE(StepUntil([&] { return request->IsDone(); }));
-  EXPECT_TRUE(request->Succeeded()) << request->ErrorText();
+  EXPECT_TRUE(request->Answered()) << request->FailureText();
   for (int i = 0; i < 5; ++i) player.Step();
   EXPECT_EQ(object->GetComponent<Fetcher>(), nullptr);
 }
@@ -129,7 +129,7 @@ TEST_F(HttpOnThePlayer, ATaskWhoseObjectIsDeactivatedInFlightNeverContinues) {
   object->SetActive(false);
   ASSERT_TRUE(StepUntil([&] { return request->IsDone(); }));
   for (int i = 0; i < 5; ++i) player.Step();
-  EXPECT_TRUE(request->Succeeded()) << request->ErrorText();
+  EXPECT_TRUE(request->Answered()) << request->FailureText();
   EXPECT_FALSE(fetcher->continued);
   EXPECT_EQ(fetcher->body, "");
 }

@@ -33,9 +33,9 @@ TEST_F(Https, AnUnknownIssuerIsRefusedAndTheExtraCaFileMakesItTrusted) {
   auto accepted = trusting->Send(HttpRequest::Get(server.Url("/config.json")));
   ASSERT_TRUE(Await(*systemOnly, refused));
   ASSERT_TRUE(Await(*trusting, accepted));
-  EXPECT_FALSE(refused->Succeeded());
-  EXPECT_NE(refused->ErrorText().find("certificate"), std::string::npos) << refused->ErrorText();
-  ASSERT_TRUE(accepted->Succeeded()) << accepted->ErrorText();
+  EXPECT_FALSE(refused->Answered());
+  EXPECT_NE(refused->FailureText().find("certificate"), std::string::npos) << refused->FailureText();
+  ASSERT_TRUE(accepted->Answered()) << accepted->FailureText();
   EXPECT_EQ(accepted->Response()->body, "{\"secure\":1}");
 
   auto blocking = trusting->SendBlocking(HttpRequest::Get(server.Url("/config.json")));

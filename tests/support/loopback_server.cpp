@@ -1,9 +1,12 @@
 #include "tests/support/loopback_server.h"
 
+#include <algorithm>
 #include <cassert>
 #include <fstream>
 #include <sstream>
 #include <utility>
+
+#include "platform/http/server_socket.h"
 
 namespace Terrace::Testing {
 
@@ -23,6 +26,25 @@ std::string ContentTypeFor(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+// The library's worker pool, counting each connection from its accept until the server
+// has closed it (one task serves one connection for its whole life).
+class LoopbackServer::CountingTaskQueue final : public httplib::TaskQueue {
+ public:
+  explicit CountingTaskQueue(LoopbackServer& owner) : owner_(owner) {}
+  void enqueue(std::function<void()> serve) override {
+    owner_.ConnectionOpened();
+    pool_.enqueue([this, serve = std::move(serve)] {
+      serve();
+      owner_.ConnectionClosed();
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  LoopbackServer& owner_;
+  httplib::ThreadPool pool_{CPPHTTPLIB_THREAD_POOL_COUNT};
+};
 
 std::string RecordedRequest::Header(const std::string& name) const {
   // httplib::Headers compares names without case.
@@ -45,16 +67,19 @@ LoopbackServer::~LoopbackServer() { Stop(); }
 bool LoopbackServer::Start() {
   assert(!Running() && "the loopback server runs already");
   if (!server_->is_valid()) return false;
-  server_->set_keep_alive_timeout(1);
-  server_->set_tcp_nodelay(true);  // no 40 ms delayed-ACK stall between header and body
+  server_->set_keep_alive_timeout(keepAliveIdle_.count());
+  server_->set_keep_alive_max_count(keepAliveMaxRequests_);
+  server_->new_task_queue = [this] { return new CountingTaskQueue(*this); };
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
   server_->Get(".*", handler);  // GET and HEAD
   server_->Post(".*", handler);
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  // With TCP_NODELAY: no 40 ms delayed-ACK stall between header and body.
+  port_ = BindServerSocket(*server_, "127.0.0.1", 0).port;
   if (port_ <= 0) return false;
   {
     std::lock_guard lock(mutex_);
     stopRequested_ = false;
+    connections_ = openConnections_ = mostConnectionsAtOnce_ = 0;
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -105,6 +130,38 @@ std::vector<RecordedRequest> LoopbackServer::Requests() const {
 size_t LoopbackServer::RequestCount() const {
   std::lock_guard lock(mutex_);
   return requests_.size();
+}
+
+void LoopbackServer::SetKeepAlive(std::chrono::seconds idle, size_t maxRequests) {
+  assert(!Running() && "keep-alive is set before Start()");
+  keepAliveIdle_ = idle;
+  keepAliveMaxRequests_ = maxRequests;
+}
+
+void LoopbackServer::ConnectionOpened() {
+  std::lock_guard lock(mutex_);
+  ++connections_;
+  mostConnectionsAtOnce_ = std::max(mostConnectionsAtOnce_, ++openConnections_);
+}
+
+void LoopbackServer::ConnectionClosed() {
+  std::lock_guard lock(mutex_);
+  --openConnections_;
+}
+
+size_t LoopbackServer::ConnectionCount() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+size_t LoopbackServer::OpenConnections() const {
+  std::lock_guard lock(mutex_);
+  return openConnections_;
+}
+
+size_t LoopbackServer::MostConnectionsAtOnce() const {
+  std::lock_guard lock(mutex_);
+  return mostConnectionsAtOnce_;
 }
 
 void LoopbackServer::WaitIfDelayed(const std::string& path) {

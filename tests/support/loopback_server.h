@@ -1,7 +1,7 @@
-// A real HTTP (or HTTPS) server on 127.0.0.1 for tests, on cpp-httplib: a free port, its
-// own threads, handlers and served folders that the test sets up, requests recorded, and
-// handlers that can be made slow for time-out tests. Not a product server (apps/ has
-// those). The test owns it; the destructor stops it and joins its threads.
+// A real HTTP (or HTTPS) server on 127.0.0.1 for tests, on cpp-httplib: a free port bound
+// with the service's full backlog, its own threads, handlers and served folders that the
+// test sets up, requests recorded and connections counted, handlers that can be made slow.
+// Not a product server (apps/ has those). The test owns it; the destructor stops it.
 #pragma once
 
 #include <httplib.h>
@@ -68,8 +68,18 @@ class LoopbackServer {
   // early when the server stops, so a slow route never holds up a test's end).
   void SetDelay(const std::string& pattern, std::chrono::milliseconds delay);
 
+  // Before Start(): how long an idle kept-alive connection stays open (default 1 s) and
+  // how many requests one connection carries before the server closes it (default 5).
+  void SetKeepAlive(std::chrono::seconds idle, size_t maxRequests);
+
   std::vector<RecordedRequest> Requests() const;
   size_t RequestCount() const;
+
+  // Connections accepted since Start(), open now (accepted and not yet closed by the
+  // server), and the most that were open at once.
+  size_t ConnectionCount() const;
+  size_t OpenConnections() const;
+  size_t MostConnectionsAtOnce() const;
 
  private:
   struct Route {
@@ -91,8 +101,14 @@ class LoopbackServer {
   void WaitIfDelayed(const std::string& path);
   bool ServeFile(const std::string& path, httplib::Response& res) const;
 
+  class CountingTaskQueue;
+  void ConnectionOpened();
+  void ConnectionClosed();
+
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
+  std::chrono::seconds keepAliveIdle_{1};
+  size_t keepAliveMaxRequests_ = 5;
   int port_ = 0;
   std::thread thread_;
 
@@ -103,6 +119,9 @@ class LoopbackServer {
   std::vector<Folder> folders_;
   std::vector<Delay> delays_;
   std::vector<RecordedRequest> requests_;
+  size_t connections_ = 0;
+  size_t openConnections_ = 0;
+  size_t mostConnectionsAtOnce_ = 0;
 };
 
 }  // namespace Terrace::Testing

@@ -34,9 +34,8 @@ std::span<const uint8_t> BytesOf(const std::string& body) {
 
 // The picture an answered request carries (clamped edges), or nothing.
 std::shared_ptr<Terrace::Texture> PictureOf(const Terrace::HttpOperation& op) {
-  const Terrace::HttpResponse* response = op.Response();
-  if (!response || !response->IsSuccess()) return nullptr;
-  auto decoded = Terrace::DecodeImage(BytesOf(response->body));
+  if (op.Failed()) return nullptr;
+  auto decoded = Terrace::DecodeImage(BytesOf(op.Response()->body));
   if (!decoded) return nullptr;
   auto texture = std::move(decoded).Value();
   texture->wrapMode = Terrace::WrapMode::Clamp;

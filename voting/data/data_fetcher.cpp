@@ -206,14 +206,11 @@ void DataFetcher::CancelPending() {
 Terrace::Task DataFetcher::Wait(std::shared_ptr<Terrace::HttpOperation> operation, Completion completion) {
   co_await operation;
   std::erase_if(pending_, [&](const Pending& p) { return p.operation == operation; });
-  std::string error = operation->ErrorText();
-  const Terrace::HttpResponse* response = operation->Response();
-  if (response && !response->IsSuccess()) error = Terrace::HttpStatusErrorText(response->statusCode);
-  if (!response || !error.empty()) {
-    Info("WWW Error: " + error);
+  if (operation->Failed()) {
+    Info("WWW Error: " + operation->FailureText());
     co_return;
   }
-  Complete(completion, response->body);
+  Complete(completion, operation->Response()->body);
 }
 
 void DataFetcher::Complete(Completion completion, const std::string& body) {
