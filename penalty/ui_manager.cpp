@@ -1,5 +1,7 @@
 #include "penalty/ui_manager.h"
 
+#include "platform/browser.h"
+
 #include "common/images/slot_texture.h"
 #include "engine/anim/tweens.h"
 #include "engine/core/log.h"
@@ -175,11 +177,10 @@ void UIManager::ExitGame() {
 void UIManager::OpenContestURL() {
   const Config* config = Config::Instance();
   const std::string url = config ? config->Model().penalty.contestUrl : std::string();
-  if (auto* browser = player().services().Find<BrowserService>()) {
-    browser->OpenURL(url);
-  } else {
-    Terrace::Log::Info("Open URL: " + url);
-  }
+  Terrace::Log::Info("Open URL: " + url);
+  auto* browser = player().services().Find<Terrace::BrowserService>();
+  if (!browser) return;
+  if (Terrace::Status opened = browser->OpenURL(url); !opened) Terrace::Log::Warning("Open URL: " + opened.ErrorText());
 }
 
 void UIManager::ShowTutorialHint(int index, const std::string& text) {

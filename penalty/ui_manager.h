@@ -83,12 +83,4 @@ class UIManager final : public Terrace::Component, public Terrace::SingleInstanc
   Terrace::Subscription configReady_, imageDone_, goalMessage_, swipe_;
 };
 
-// Opens a web page in the device's browser. The player provides one (the desktop opens
-// xdg-open); without it the request is only logged.
-class BrowserService {
- public:
-  virtual ~BrowserService() = default;
-  virtual void OpenURL(const std::string& url) = 0;
-};
-
 }  // namespace Penalty

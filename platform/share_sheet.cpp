@@ -1,18 +1,13 @@
 #include "platform/share_sheet.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include "platform/desktop_launch.h"
 
 #include <filesystem>
 #include <fstream>
-#include <cstring>
-#include <thread>
 
 namespace Terrace {
 
 namespace fs = std::filesystem;
-
-extern "C" char** environ;
 
 namespace {
 
@@ -29,21 +24,6 @@ fs::path FreePath(const fs::path& folder, const std::string& name) {
   const std::string stem = fs::path(name).stem().string(), extension = fs::path(name).extension().string();
   for (int n = 2; fs::exists(candidate); ++n) candidate = folder / (stem + "-" + std::to_string(n) + extension);
   return candidate;
-}
-
-// Starts the program with the arguments as given (no shell) and reaps it off-thread.
-Status Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (int e = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ); e != 0)
-    return Error{"cannot start " + argv[0] + ": " + std::strerror(e)};
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return {};
 }
 
 }  // namespace
@@ -72,10 +52,8 @@ Result<std::string> DesktopShareSheet::SharePicture(std::span<const uint8_t> pic
                                                     std::string_view) {
   auto saved = SaveToGallery(picture, fileName);
   if (!saved) return saved;
-  const bool display = !EnvironmentValue(environment_, "DISPLAY").empty() ||
-                       !EnvironmentValue(environment_, "WAYLAND_DISPLAY").empty();
-  if (display) {
-    if (Status opened = Spawn({"xdg-open", saved.Value()}); !opened) return Error{opened.ErrorText()};
+  if (HasDesktopDisplay(environment_)) {
+    if (Status opened = OpenOnDesktop(saved.Value()); !opened) return Error{opened.ErrorText()};
   }
   return saved;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/host_bridge/host_bridge.h"
+#include "platform/host_bridge/host_services.h"
 
 namespace Terrace::Host {
 
@@ -124,6 +125,12 @@ void ClubHostApp::DefineClasses() {
               [](HostClassTable& table, HostObject&, const HostArgs& args) {
                 return RequireIntent(table, "startService", args);
               })
+      // The device's browser and share sheet, asked on the player's behalf; the printed
+      // call line is what a test or a developer reads.
+      .StaticMethod(std::string(kOpenUrlMethod), 1,
+                    [](HostClassTable&, const HostArgs&) { return Result<HostValue>(HostValue(true)); })
+      .StaticMethod(std::string(kSharePictureMethod), 2,
+                    [](HostClassTable&, const HostArgs&) { return Result<HostValue>(HostValue(true)); })
       .Method("moveTaskToBack", 1, [this](HostClassTable&, HostObject& self, const HostArgs&) -> Result<HostValue> {
         handOffs_.push_back({HandOffKind::TaskToBack, self.className});
         return HostValue(true);

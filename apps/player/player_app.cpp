@@ -24,11 +24,14 @@
 #include "platform/data_folder.h"
 #include "platform/device.h"
 #include "platform/environment.h"
+#include "platform/browser.h"
+#include "platform/host_bridge/host_services.h"
 #include "platform/host_bridge/socket_host_bridge.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
 #include "platform/settings.h"
+#include "platform/share_sheet.h"
 
 namespace Terrace {
 
@@ -87,6 +90,16 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vect
   std::shared_ptr<HostBridge> bridge = OpenHostBridge(socket);
   if (bridge->Attached()) device->SetPlatformName("Android");
   player.services().Provide<HostBridge>(bridge);
+  // The browser and the share sheet: the host's while one is attached (it is the device
+  // then), else the desktop's. Pictures always land in the user's pictures folder.
+  auto gallery = std::make_shared<DesktopShareSheet>(environment);
+  if (bridge->Attached()) {
+    player.services().Provide<BrowserService>(std::make_shared<HostBrowser>(bridge));
+    player.services().Provide<ShareSheet>(std::make_shared<HostShareSheet>(bridge, gallery));
+  } else {
+    player.services().Provide<BrowserService>(std::make_shared<DesktopBrowser>(environment));
+    player.services().Provide<ShareSheet>(gallery);
+  }
   hooks.push_back(player.AddHook(FramePhase::FrameStart, [&player, bridge, device] {
     for (const HostNotice& notice : bridge->Poll()) {
       switch (notice.kind) {

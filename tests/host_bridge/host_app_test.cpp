@@ -8,6 +8,7 @@
 #include "apps/host/host_commands.h"
 #include "engine/core/log.h"
 #include "platform/host_bridge/fake_host_bridge.h"
+#include "platform/host_bridge/host_services.h"
 #include "platform/host_bridge/java_object.h"
 #include "tests/support/temp_dir.h"
 
@@ -107,6 +108,34 @@ TEST(ClubHostApp, PrintsOneLinePerCallWithTheIntentsFactoryAndArguments) {
   auto handOffs = bridge.app.TakeHandOffs();
   ASSERT_EQ(handOffs.size(), 2u);
   EXPECT_EQ(handOffs[1].kind, Host::HandOffKind::TaskToBack);
+}
+
+// While a host is attached it is the device: web pages and shared pictures go through it.
+TEST(ClubHostApp, OpensWebPagesAndTakesSharedPicturesForThePlayer) {
+  auto bridge = std::make_shared<AppBridge>(Host::DefaultHostAppSettings());
+  HostBrowser browser(bridge);
+  EXPECT_TRUE(browser.OpenURL("https://club.example/concurso"));
+  EXPECT_FALSE(browser.OpenURL("file:///etc/passwd"));  // never reaches the host
+
+  auto gallery = std::make_shared<RecordingShareSheet>();
+  HostShareSheet sheet(bridge, gallery);
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G'};
+  auto shared = sheet.SharePicture(png, "penalty-score.png", "#Marisma");
+  ASSERT_TRUE(shared) << shared.ErrorText();
+  EXPECT_EQ(shared.Value(), "gallery:penalty-score.png");
+  ASSERT_EQ(gallery->Entries().size(), 1u);
+  EXPECT_EQ(gallery->Entries()[0].picture, png);
+
+  const std::vector<std::string> expected = {
+      "host: openURL on com.terrace.player.PlayerActivity \"https://club.example/concurso\" -> true",
+      "host: sharePicture on com.terrace.player.PlayerActivity \"gallery:penalty-score.png\" \"#Marisma\" -> true",
+  };
+  EXPECT_EQ(bridge->lines, expected);
+
+  // A picture that could not be kept is not offered to the host.
+  gallery->FailWith("disk full");
+  EXPECT_FALSE(sheet.SharePicture(png, "again.png"));
+  EXPECT_EQ(bridge->lines.size(), 2u);
 }
 
 TEST(ClubHostApp, AHostSettingsFileNamesWhichClassesTheClubAppHas) {

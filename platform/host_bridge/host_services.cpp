@@ -1,0 +1,27 @@
+#include "platform/host_bridge/host_services.h"
+
+#include "engine/core/log.h"
+
+namespace Terrace {
+
+Status HostBrowser::OpenURL(std::string_view url) {
+  if (!IsWebAddress(url)) return Error{"not a web address: \"" + std::string(url) + "\""};
+  auto opened = bridge_->CallStatic(kPlayerActivityClass, kOpenUrlMethod, {std::string(url)});
+  if (!opened) return Error{opened.ErrorText()};
+  return {};
+}
+
+Result<std::string> HostShareSheet::SaveToGallery(std::span<const uint8_t> picture, std::string_view fileName) {
+  return gallery_->SaveToGallery(picture, fileName);
+}
+
+Result<std::string> HostShareSheet::SharePicture(std::span<const uint8_t> picture, std::string_view fileName,
+                                                 std::string_view text) {
+  auto saved = gallery_->SaveToGallery(picture, fileName);
+  if (!saved) return saved;
+  auto shared = bridge_->CallStatic(kPlayerActivityClass, kSharePictureMethod, {saved.Value(), std::string(text)});
+  if (!shared) return Error{shared.ErrorText()};
+  return saved;
+}
+
+}  // namespace Terrace
