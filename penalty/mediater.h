@@ -29,9 +29,6 @@ namespace Penalty {
 class ServerLoadButton;
 class ServerLoadImage;
 
-// An HTML colour: #RRGGBB, #RRGGBBAA, #RGB, #RGBA or a colour name; straight RGBA 0..1.
-std::optional<Terrace::Vector4> ParseHtmlColor(std::string_view text);
-
 class Mediater final : public Terrace::Component {
  public:
   using Object = Terrace::Weak<Terrace::GameObject>;
