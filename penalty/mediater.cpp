@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/images/image_downloader_core.h"
-#include "common/images/penalty_images.h"
+#include "penalty/penalty_images.h"
 #include "common/ui_kit/html_color.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"

@@ -11,7 +11,7 @@
 #include "common/documents/config_holder.h"
 #include "common/documents/global_section.h"
 #include "common/documents/json.h"
-#include "common/images/penalty_images.h"
+#include "penalty/penalty_images.h"
 
 namespace Penalty {
 

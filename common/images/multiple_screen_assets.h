@@ -1,6 +1,6 @@
 // A screen set of pictures in the voting and portal configurations: one folder URL with
 // a file per screen-shape bucket ("iphonex.png", "ipad.jpg", ...). A plain record bound
-// to JSON by field name; the slots in voting_images.h and portal_images.h pick the file.
+// to JSON by field name; the voting and portal image slots pick the file.
 #pragma once
 
 #include <string>

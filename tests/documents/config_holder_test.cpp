@@ -1,14 +1,18 @@
 // The document holder every feature uses: the default before the first parse, each
 // successful parse replacing the document and raising ConfigReady after the feature's
 // hook, refused text leaving everything as it was, and the first holder per document
-// type being Instance().
+// type being Instance(); the voting document's holder on the sample document.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/documents/config_holder.h"
 #include "common/documents/global_section.h"
+#include "common/documents/voting/voting_document.h"
 #include "tests/support/test_player.h"
 
 namespace HolderFixture {
@@ -96,6 +100,25 @@ TEST_F(ConfigHolderTest, TheFirstHolderOfEachDocumentTypeIsInstance) {
   t->Destroy(holder.gameObject());
   t.RunFrames(1);
   EXPECT_EQ(Holder::Instance(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The voting document's holder, which the voting and face paint features share.
+TEST(VotingDocument, TheSampleDocumentFillsTheSharedCacheSection) {
+  std::ifstream in(std::string(std::getenv("TERRACE_SOURCE_DIR")) + "/content/documents/kzq/shared/Unity/Motm/config.json",
+                   std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Terrace::Testing::TestPlayer t;
+  auto& config = t->CreateObject("Config").AddComponent<MotmSubmodule::Config>();
+  ASSERT_EQ(MotmSubmodule::Config::Instance(), &config);
+  ASSERT_TRUE(config.PublishText(text));
+  EXPECT_TRUE(config.Model().global.useCache);
+  EXPECT_EQ(config.Model().global.crc, "marisma-motm-2024-08-01");
+  EXPECT_FALSE(config.Model().global.errorMessage.empty());
 }
 
 }  // namespace
