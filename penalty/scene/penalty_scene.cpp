@@ -18,9 +18,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/recycling_list.h"
-#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "engine/physics/physics_world.h"
@@ -250,15 +248,29 @@ GameObject& BuildGameOver(GameObject& canvas, Mediater& mediater, UIManager& ui)
   return over;
 }
 
+// The head of a full-screen panel opened from the menu: the background picture, the
+// crest and the way back to the menu, named name + "Bg", "Logo" and "BackButton".
+struct PanelHead {
+  ServerLoadImage& background;
+  ServerLoadImage& logo;
+  ServerLoadButton& back;
+};
+PanelHead BuildPanelHead(GameObject& panel, const std::string& name, const Placement& logo) {
+  ServerLoadImage& background = Ui::BackgroundSlot<ServerLoadImage>(panel, name + "Bg", kStyle);
+  ServerLoadImage& crest = Ui::ImageSlot<ServerLoadImage>(panel, name + "Logo", logo);
+  ServerLoadButton& back = Ui::BackButton<ServerLoadButton>(panel, name + "BackButton", ToPanel(PanelType::Main));
+  return {background, crest, back};
+}
+
 // Leaderboard: two tabs over a recycling list.
 GameObject& BuildLeaderboard(GameObject& canvas, Mediater& mediater, UIManager& ui) {
   GameObject& board = MakePanelObject(canvas, "leaderboard", PanelType::LeaderBoards);
   mediater.leaderboard = &board;
-  mediater.leaderboardBg = &Ui::BackgroundSlot<ServerLoadImage>(board, "leaderboardBg", kStyle);
-  mediater.leaderboardLogo = &Ui::ImageSlot<ServerLoadImage>(
-      board, "leaderboardLogo", {.anchor = {0.5f, 1}, .size = {200, 200}, .position = {0, -150}});
-  mediater.leaderboardBackButton =
-      &Ui::BackButton<ServerLoadButton>(board, "leaderboardBackButton", ToPanel(PanelType::Main));
+  const PanelHead head =
+      BuildPanelHead(board, "leaderboard", {.anchor = {0.5f, 1}, .size = {200, 200}, .position = {0, -150}});
+  mediater.leaderboardBg = &head.background;
+  mediater.leaderboardLogo = &head.logo;
+  mediater.leaderboardBackButton = &head.back;
   Label(board, "LeaderboardTitle", "CLASIFICACIÓN", 64,
         {.anchor = {0.5f, 1}, .size = {1000, 90}, .position = {0, -310}}, kStyle.secondary);
   UIScrollController& scroller = board.AddComponent<UIScrollController>();
@@ -276,15 +288,7 @@ GameObject& BuildLeaderboard(GameObject& canvas, Mediater& mediater, UIManager& 
   scroller.Monthly = monthly.GetComponent<Button>();
   Image& view = Ui::MakePanel(board, "LeaderboardList", {1, 1, 1, 0.06f}, kStyle.cornerRadius);
   view.rectTransform().Stretch(60, 140, 60, 540);
-  view.gameObject().AddComponent<RectMask>();
-  ScrollRect& scrollRect = view.gameObject().AddComponent<ScrollRect>();
-  RectTransform& content = Ui::MakeRect(view.gameObject(), "Content");
-  content.SetAnchors({0, 1}, {1, 1});
-  content.pivot = {0.5f, 1};
-  content.sizeDelta = {0, 0};
-  scrollRect.content = &content;
-  RecyclingList& list = view.gameObject().AddComponent<RecyclingList>();
-  list.rowHeight = 110;
+  RecyclingList& list = Ui::MakeRecyclingList(view.gameObject(), 110);
   list.paddingTop = 12;
   list.rowFactory = [](RectTransform& parent) -> GameObject& {
     Image& row = Ui::MakePanel(parent.gameObject(), "Row", {1, 1, 1, 0.05f}, 24);
@@ -307,11 +311,11 @@ GameObject& BuildLeaderboard(GameObject& canvas, Mediater& mediater, UIManager& 
 GameObject& BuildSettings(GameObject& canvas, Mediater& mediater) {
   GameObject& settings = MakePanelObject(canvas, "settings", PanelType::Settings);
   mediater.settings = &settings;
-  mediater.settingsBg = &Ui::BackgroundSlot<ServerLoadImage>(settings, "settingsBg", kStyle);
-  mediater.settingsLogo = &Ui::ImageSlot<ServerLoadImage>(
-      settings, "settingsLogo", {.anchor = {0.5f, 1}, .size = {260, 260}, .position = {0, -260}});
-  mediater.settingsBackButton =
-      &Ui::BackButton<ServerLoadButton>(settings, "settingsBackButton", ToPanel(PanelType::Main));
+  const PanelHead head =
+      BuildPanelHead(settings, "settings", {.anchor = {0.5f, 1}, .size = {260, 260}, .position = {0, -260}});
+  mediater.settingsBg = &head.background;
+  mediater.settingsLogo = &head.logo;
+  mediater.settingsBackButton = &head.back;
   GameObject& playerCard = Card(settings, "PlayerCard", {900, 420}, {0, 100}).gameObject();
   Label(playerCard, "PlayerCaption", "JUGADOR", 36, {.anchor = {0.5f, 1}, .size = {800, 60}, .position = {0, -70}},
         kStyle.muted);
