@@ -1,8 +1,7 @@
 // The penalty scene end to end in the headless player: the document and the menu, the
-// panels through the panel-type event, the play button tapped from an input script, the
-// back buttons, the
-// difficulty ladder over 20 shots, goals, misses, corner goals and lives, game over,
-// the retaken spot, the best score, the share card and the shot's sounds.
+// panels through the panel-type event, the play button and the back buttons tapped from
+// an input script, the difficulty ladder over 20 shots, goals, misses, corner goals and
+// lives, game over, the retaken spot, the best score, the share card and the shot's sounds.
 #include <gtest/gtest.h>
 
 #include <tuple>
