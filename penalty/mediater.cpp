@@ -1,12 +1,10 @@
 #include "penalty/mediater.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <utility>
 
 #include "common/images/image_downloader_core.h"
-#include "common/images/penalty_images.h"
+#include "penalty/penalty_images.h"
+#include "common/ui_kit/html_color.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/render/material.h"
@@ -23,35 +21,6 @@ namespace Penalty {
 using Terrace::Log::Info;
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-struct NamedColor {
-  std::string_view name;
-  Terrace::Vector4 rgba;
-};
-// The colour names a document may use.
-constexpr float k5 = 128.0f / 255.0f;
-const std::array kNamedColors = {
-    NamedColor{"red", {1, 0, 0, 1}},           NamedColor{"cyan", {0, 1, 1, 1}},
-    NamedColor{"blue", {0, 0, 1, 1}},          NamedColor{"darkblue", {0, 0, 160.0f / 255, 1}},
-    NamedColor{"lightblue", {173.0f / 255, 216.0f / 255, 230.0f / 255, 1}},
-    NamedColor{"purple", {k5, 0, k5, 1}},      NamedColor{"yellow", {1, 1, 0, 1}},
-    NamedColor{"lime", {0, 1, 0, 1}},          NamedColor{"fuchsia", {1, 0, 1, 1}},
-    NamedColor{"white", {1, 1, 1, 1}},         NamedColor{"silver", {192.0f / 255, 192.0f / 255, 192.0f / 255, 1}},
-    NamedColor{"grey", {k5, k5, k5, 1}},       NamedColor{"gray", {k5, k5, k5, 1}},
-    NamedColor{"black", {0, 0, 0, 1}},         NamedColor{"orange", {1, 165.0f / 255, 0, 1}},
-    NamedColor{"brown", {165.0f / 255, 42.0f / 255, 42.0f / 255, 1}},
-    NamedColor{"maroon", {k5, 0, 0, 1}},       NamedColor{"green", {0, k5, 0, 1}},
-    NamedColor{"olive", {k5, k5, 0, 1}},       NamedColor{"navy", {0, 0, k5, 1}},
-    NamedColor{"teal", {0, k5, k5, 1}},        NamedColor{"aqua", {0, 1, 1, 1}},
-    NamedColor{"magenta", {1, 0, 1, 1}},
-};
 
 template <class Slot>
 void Forward(const Terrace::Weak<Slot>& slot, const std::string& url) {
@@ -81,29 +50,6 @@ std::shared_ptr<Terrace::Texture> Downloaded(const std::string& url) {
 }
 
 }  // namespace
-
-std::optional<Terrace::Vector4> ParseHtmlColor(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '#') {
-    const std::string_view hex = text.substr(1);
-    for (char c : hex)
-      if (HexDigit(c) < 0) return std::nullopt;
-    auto pair = [&](size_t i) { return static_cast<float>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
-    auto single = [&](size_t i) { return static_cast<float>(HexDigit(hex[i]) * 17) / 255.0f; };
-    switch (hex.size()) {
-      case 3: return Terrace::Vector4{single(0), single(1), single(2), 1};
-      case 4: return Terrace::Vector4{single(0), single(1), single(2), single(3)};
-      case 6: return Terrace::Vector4{pair(0), pair(2), pair(4), 1};
-      case 8: return Terrace::Vector4{pair(0), pair(2), pair(4), pair(6)};
-      default: return std::nullopt;
-    }
-  }
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const auto& named : kNamedColors)
-    if (named.name == lower) return named.rgba;
-  return std::nullopt;
-}
 
 std::string Mediater::ConfigUrl() const {
   const auto& prefs = player().services().Get<Terrace::PreferenceStore>();
@@ -154,10 +100,10 @@ void Mediater::OnConfigReceived(const std::string& message) {
   }
   Config* config = Config::Instance();
   if (!config) return;
-  config->ConfigModel = std::move(*model);
-  if (auto* downloader = ImageDownloader::Instance())
-    downloader->OnConfigReady(config->ConfigModel->global.useCache, config->ConfigModel->global.crc);
-  config->ConfigReady.Raise();
+  config->Publish(std::move(*model), [](const ConfigModel& document) {
+    if (auto* downloader = ImageDownloader::Instance())
+      downloader->OnConfigReady(document.global.useCache, document.global.crc);
+  });
 }
 
 void Mediater::PopulateAssets() {
@@ -201,7 +147,7 @@ void Mediater::PopulateAssets() {
   for (const auto& logo : stadiumLogos) SetUrl3D(logo, p.sponsorLogo_Stadium);
   SetUrl3D(audience, p.audience);
 
-  if (auto colour = ParseHtmlColor(p.color)) {
+  if (auto colour = Terrace::ParseHtmlColor(p.color)) {
     if (auto* wall = boundaryWall.Get(); wall && wall->GetMaterial()) wall->GetMaterial()->SetColor("_Color", *colour);
   }
 

@@ -6,8 +6,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string_view>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
-#include "engine/core/math.h"
 #include "engine/core/task.h"
 
 namespace Terrace {
@@ -28,9 +25,6 @@ namespace Penalty {
 
 class ServerLoadButton;
 class ServerLoadImage;
-
-// An HTML colour: #RRGGBB, #RRGGBBAA, #RGB, #RGBA or a colour name; straight RGBA 0..1.
-std::optional<Terrace::Vector4> ParseHtmlColor(std::string_view text);
 
 class Mediater final : public Terrace::Component {
  public:

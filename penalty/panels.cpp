@@ -113,11 +113,13 @@ void ChangePanelButton::Start() {
   if (auto* button = GetComponent<Terrace::Button>()) Keep(button->OnClick.Subscribe([this] { OnButtonClick(); }));
 }
 
-void ChangePanelButton::OnButtonClick() {
+void ChangePanelButton::OnButtonClick() { Request(objectivePanel); }
+
+void ChangePanelButton::Request(PanelType panel) {
   auto* sound = SoundManager::share();
-  if (sound && objectivePanel == PanelType::GameScene) sound->playSoundSFX(Sounds::Whistle);
+  if (sound && panel == PanelType::GameScene) sound->playSoundSFX(Sounds::Whistle);
   if (sound) sound->playSoundSFX(Sounds::Button1);
-  PanelChange.Raise(objectivePanel);
+  PanelChange.Raise(panel);
 }
 
 }  // namespace Penalty

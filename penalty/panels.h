@@ -51,6 +51,8 @@ class ChangePanelButton final : public Terrace::Component {
 
   // Whistle for the game panel, the click, then PanelChange(objectivePanel).
   void OnButtonClick();
+  // The same request from any button's action: the sounds, then PanelChange(panel).
+  static void Request(PanelType panel);
 
  protected:
   void Start() override;

@@ -2,11 +2,6 @@
 
 namespace Penalty {
 
-std::optional<ConfigModel> ParseConfigModel(std::string_view text) { return Terrace::Json::Parse<ConfigModel>(text); }
-
-const ::Penalty::ConfigModel& Config::Model() const {
-  static const ::Penalty::ConfigModel empty{};
-  return ConfigModel ? *ConfigModel : empty;
-}
+std::optional<ConfigModel> ParseConfigModel(std::string_view text) { return Config::Parse(text); }
 
 }  // namespace Penalty

@@ -1,6 +1,6 @@
 // The penalty game's remote document as plain records (keys spelled exactly like the
-// fields) and its holder `Penalty::Config`: the single instance that keeps the parsed
-// document and raises ConfigReady after each successful parse. The Mediater fills it;
+// fields) and its holder `Penalty::Config` (the shared document holder over ConfigModel:
+// single instance, ConfigReady after each successful parse). The Mediater fills it;
 // every other penalty component reads it in its ConfigReady handler.
 #pragma once
 
@@ -8,21 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/documents/config_holder.h"
+#include "common/documents/global_section.h"
 #include "common/documents/json.h"
-#include "common/images/penalty_images.h"
-#include "engine/core/component.h"
-#include "engine/core/event.h"
-#include "engine/core/single_instance.h"
+#include "penalty/penalty_images.h"
 
 namespace Penalty {
 
-// Cache settings of every feature document.
-struct Global {
-  std::string errorMessage;  // carried, not shown
-  std::string crc;           // a new value drops the device's stored pictures
-  bool useCache = false;
-};
-TERRACE_JSON_RECORD(Global, errorMessage, crc, useCache)
+// The cache section every feature document shares.
+using Terrace::Global;
 
 // The free-kick wall's kit (image URLs).
 struct DefendWall {
@@ -111,15 +105,6 @@ TERRACE_JSON_RECORD(ConfigModel, global, penalty)
 std::optional<ConfigModel> ParseConfigModel(std::string_view text);
 
 // `Penalty.Config`: the scene's document holder (first one created is Instance()).
-class Config final : public Terrace::Component, public Terrace::SingleInstance<Config> {
- public:
-  // The parsed document; empty until the first successful parse.
-  std::optional<::Penalty::ConfigModel> ConfigModel;
-  // Raised after each successful parse, with ConfigModel set.
-  Terrace::Event<> ConfigReady;
-
-  // The document, or a default one before it arrived (readers never see a null).
-  const ::Penalty::ConfigModel& Model() const;
-};
+using Config = Terrace::ConfigHolder<ConfigModel>;
 
 }  // namespace Penalty

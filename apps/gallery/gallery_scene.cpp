@@ -20,9 +20,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/recycling_list.h"
-#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 
 namespace Terrace {
@@ -189,15 +187,7 @@ void ListSection(GameObject& page, float top, float xMin, float xMax) {
   Caption(s.gameObject(), "RECYCLING LIST");
   Image& view = Ui::MakePanel(s.gameObject(), "View", {1, 1, 1, 0.06f}, 24);
   Ui::Place(view.rectTransform(), {0, 0}, {1, 0}, {0, 390}, {0, 195});
-  view.gameObject().AddComponent<RectMask>();
-  ScrollRect& scroll = view.gameObject().AddComponent<ScrollRect>();
-  RectTransform& content = Ui::MakeRect(view.gameObject(), "Content");
-  content.SetAnchors({0, 1}, {1, 1});
-  content.pivot = {0.5f, 1};
-  content.sizeDelta = {0, 0};
-  scroll.content = &content;
-  RecyclingList& list = view.gameObject().AddComponent<RecyclingList>();
-  list.rowHeight = 86;
+  RecyclingList& list = Ui::MakeRecyclingList(view.gameObject(), 86);
   list.rowFactory = [](RectTransform& parent) -> GameObject& {
     Image& row = Ui::MakePanel(parent.gameObject(), "Row", {1, 1, 1, 0.0f});
     Text& rank = Ui::MakeLabel(row.gameObject(), "Rank", "", 40, kStyle.secondary, TextAnchor::MiddleLeft,

@@ -1,6 +1,8 @@
 #include "apps/player/build_scenes.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "apps/gallery/gallery_scene.h"
 #include "engine/core/player.h"
@@ -12,14 +14,54 @@ namespace Terrace {
 
 namespace {
 
+// The scene builders of this build, by build index. A feature registers its scene here;
+// a build index without a builder gets the placeholder.
+using BuildFunction = void (*)(Player&);
+struct SceneBuilderEntry {
+  int buildIndex;
+  BuildFunction build;
+};
+constexpr std::array kBuilders = {
+    SceneBuilderEntry{Build::kStart, BuildStartScene},
+    SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
+    SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
+};
+
 // What the placeholder of a feature scene calls it until the feature is built.
+struct PlaceholderTitle {
+  std::string_view sceneName;
+  std::string_view title;
+};
+constexpr std::array kPlaceholderTitles = {
+    PlaceholderTitle{"FacepaintStart", "Face paint"},
+    PlaceholderTitle{"FacepaintCamera", "Face paint"},
+    PlaceholderTitle{"VotingMatch", "Man of the match"},
+    PlaceholderTitle{"VotingSeason", "Player of the season"},
+    PlaceholderTitle{"VotingHub", "Match voting"},
+    PlaceholderTitle{"PenaltyGame", "Penalty shoot-out"},
+    PlaceholderTitle{"Portal", "AR portal"},
+};
+
+constexpr BuildFunction BuilderOf(int buildIndex) {
+  for (const auto& entry : kBuilders)
+    if (entry.buildIndex == buildIndex) return entry.build;
+  return nullptr;
+}
+
+// Every builder stands at a build index of the build order.
+constexpr bool EveryBuilderIsInTheBuild() {
+  for (const auto& entry : kBuilders) {
+    bool found = false;
+    for (const auto& scene : Build::kScenes) found = found || scene.buildIndex == entry.buildIndex;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(EveryBuilderIsInTheBuild(), "a scene builder names a build index that host/build_order.h lacks");
+
 std::string TitleOf(std::string_view sceneName) {
-  if (sceneName == "FacepaintStart" || sceneName == "FacepaintCamera") return "Face paint";
-  if (sceneName == "VotingMatch") return "Man of the match";
-  if (sceneName == "VotingSeason") return "Player of the season";
-  if (sceneName == "VotingHub") return "Match voting";
-  if (sceneName == "PenaltyGame") return "Penalty shoot-out";
-  if (sceneName == "Portal") return "AR portal";
+  for (const auto& entry : kPlaceholderTitles)
+    if (entry.sceneName == sceneName) return std::string(entry.title);
   return std::string(sceneName);
 }
 
@@ -27,15 +69,10 @@ std::string TitleOf(std::string_view sceneName) {
 
 void RegisterBuildScenes(Player& player) {
   for (const auto& scene : Build::kScenes) {
-    const std::string name(scene.name);
-    if (scene.buildIndex == Build::kStart) {
-      player.scenes().Register(scene.buildIndex, name, BuildStartScene);
-    } else if (scene.buildIndex == Build::kGallery) {
-      player.scenes().Register(scene.buildIndex, name, BuildGalleryScene);
-    } else if (scene.buildIndex == Build::kPenaltyGame) {
-      player.scenes().Register(scene.buildIndex, name, Penalty::BuildPenaltyScene);
+    if (BuildFunction build = BuilderOf(scene.buildIndex)) {
+      player.scenes().Register(scene.buildIndex, std::string(scene.name), build);
     } else {
-      player.scenes().Register(scene.buildIndex, name,
+      player.scenes().Register(scene.buildIndex, std::string(scene.name),
                                [title = TitleOf(scene.name)](Player& p) { BuildPlaceholderScene(p, title); });
     }
   }

@@ -2,8 +2,8 @@
 // class-wide texture table, raises ImageDownloadingDone(url) when a request is resolved
 // and AllImagesDownloaded once when the expected number has become available. What the
 // copies do differently (device store, error check, waits, logs) is a DownloaderTraits
-// value. A component; the feature's copy (penalty_images.h, voting_images.h,
-// portal_images.h) owns the table and the single Instance.
+// value. A component; the feature's copy (penalty/penalty_images.h,
+// voting/data/voting_images.h, portal/portal_images.h) owns the table and the single Instance.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The base of the voting and portal image slots: a raw image on the same object, eight
 // authored pictures (one per screen-shape bucket) shown while offline, and one URL whose
 // downloaded texture replaces them when its downloader announces it. The feature's slot
-// (voting_images.h, portal_images.h) says how a URL is fetched and where a texture goes.
+// (voting/data/voting_images.h, portal/portal_images.h) says how a URL is fetched and where a texture goes.
 #pragma once
 
 #include <memory>

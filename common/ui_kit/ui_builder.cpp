@@ -14,7 +14,10 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/recycling_list.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 
 namespace Terrace::Ui {
@@ -162,6 +165,19 @@ CanvasGroup& AddGroup(GameObject& object, float alpha) {
   CanvasGroup& group = object.AddComponent<CanvasGroup>();
   group.alpha = alpha;
   return group;
+}
+
+RecyclingList& MakeRecyclingList(GameObject& view, float rowHeight) {
+  view.AddComponent<RectMask>();
+  ScrollRect& scroll = view.AddComponent<ScrollRect>();
+  RectTransform& content = MakeRect(view, "Content");
+  content.SetAnchors({0, 1}, {1, 1});
+  content.pivot = {0.5f, 1};
+  content.sizeDelta = {0, 0};
+  scroll.content = &content;
+  RecyclingList& list = view.AddComponent<RecyclingList>();
+  list.rowHeight = rowHeight;
+  return list;
 }
 
 }  // namespace Terrace::Ui

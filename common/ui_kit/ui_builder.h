@@ -20,6 +20,7 @@ class GameObject;
 class Image;
 class InputField;
 class Player;
+class RecyclingList;
 class RectTransform;
 struct Sprite;
 class Text;
@@ -59,6 +60,9 @@ Button& MakeButton(GameObject& parent, const std::string& name, const std::strin
 InputField& MakeInputField(GameObject& parent, const std::string& name, const std::string& placeholder,
                            const UiStyle& style);
 CanvasGroup& AddGroup(GameObject& object, float alpha = 1);
+// Makes `view` a masked, scrolling list that recycles its rows: the scroll content is the
+// child "Content" across the view's top; rows are rowHeight reference pixels tall.
+RecyclingList& MakeRecyclingList(GameObject& view, float rowHeight);
 
 // Procedural sprites (white, tinted by the image colour); rounded ones are shared per
 // player and radius.

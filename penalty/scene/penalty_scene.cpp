@@ -4,17 +4,16 @@
 #include <functional>
 #include <string>
 
-#include "common/images/penalty_images.h"
+#include "penalty/penalty_images.h"
 #include "common/ui_kit/ui_builder.h"
+#include "common/ui_kit/ui_slots.h"
 #include "engine/core/player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/recycling_list.h"
-#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "penalty/game_logic.h"
@@ -40,61 +39,18 @@ const UiStyle kStyle;
 const Vector4 kDim{0.01f, 0.06f, 0.07f, 0.72f};
 const Vector4 kWhite{1, 1, 1, 1};
 
-// A picture slot placed by anchors, size and position (reference pixels).
-ServerLoadImage& ImageSlot(GameObject& parent, const std::string& name, Vector2 anchor, Vector2 size, Vector2 position,
-                           bool preserveAspect = true) {
-  Image& image = Ui::MakePanel(parent, name, kWhite);
-  Ui::Place(image.rectTransform(), anchor, anchor, size, position);
-  image.preserveAspect = preserveAspect;
-  image.raycastTarget = false;
-  return image.gameObject().AddComponent<ServerLoadImage>();
+using Ui::Placement;
+
+// A button's action: one of the flow's operations, on the scene's UIManager.
+std::function<void()> Flow(void (UIManager::*operation)()) {
+  return [operation] {
+    if (auto* ui = UIManager::share()) (ui->*operation)();
+  };
 }
 
-// A full-panel background picture under a gradient in the club's colours (seen until
-// the picture arrives).
-ServerLoadImage& BackgroundSlot(GameObject& parent, const std::string& name) {
-  Ui::MakeGradient(parent, name + "Shade", kStyle.primary, kStyle.background);
-  Image& image = Ui::MakePanel(parent, name, kWhite);
-  image.raycastTarget = false;
-  return image.gameObject().AddComponent<ServerLoadImage>();
-}
-
-void OnClick(Button& button, std::function<void(UIManager&)> action) {
-  button.Keep(button.OnClick.Subscribe([action = std::move(action)] {
-    if (auto* ui = UIManager::share()) action(*ui);
-  }));
-}
-
-// A button whose looks come from the document (normal, then tap when pressed).
-ServerLoadButton& ButtonSlot(GameObject& parent, const std::string& name, Vector2 anchor, Vector2 size, Vector2 position,
-                             std::function<void(UIManager&)> action) {
-  Image& image = Ui::MakePanel(parent, name, kWhite);
-  Ui::Place(image.rectTransform(), anchor, anchor, size, position);
-  image.preserveAspect = true;
-  Button& button = image.gameObject().AddComponent<Button>();
-  button.targetGraphic = &image;
-  button.transition = SelectableTransition::SpriteSwap;
-  if (action) OnClick(button, std::move(action));
-  return image.gameObject().AddComponent<ServerLoadButton>();
-}
-
-// An icon button whose single picture comes from the document (an image slot).
-ServerLoadImage& IconSlot(GameObject& parent, const std::string& name, Vector2 anchor, Vector2 size, Vector2 position,
-                          std::function<void(UIManager&)> action) {
-  ServerLoadImage& slot = ImageSlot(parent, name, anchor, size, position);
-  auto* image = slot.GetComponent<Image>();
-  image->raycastTarget = true;
-  Button& button = slot.gameObject().AddComponent<Button>();
-  button.targetGraphic = image;
-  if (action) OnClick(button, std::move(action));
-  return slot;
-}
-
-// A back button that asks for a panel through ChangePanelButton.
-ServerLoadButton& BackButton(GameObject& parent, const std::string& name, PanelType to) {
-  ServerLoadButton& slot = ButtonSlot(parent, name, {0, 1}, {150, 150}, {110, -110}, nullptr);
-  slot.gameObject().AddComponent<ChangePanelButton>().objectivePanel = to;
-  return slot;
+// A button's action: ask for a panel, as a ChangePanelButton would.
+std::function<void()> ToPanel(PanelType panel) {
+  return [panel] { ChangePanelButton::Request(panel); };
 }
 
 GameObject& MakePanelObject(GameObject& parent, const std::string& name, PanelType type) {
@@ -103,26 +59,28 @@ GameObject& MakePanelObject(GameObject& parent, const std::string& name, PanelTy
   return rect.gameObject();
 }
 
-Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, Vector2 anchor,
-            Vector2 box, Vector2 position, Vector4 color = kWhite, FontStyle style = FontStyle::Bold) {
+Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
+            Vector4 color = kWhite, FontStyle style = FontStyle::Bold) {
   Text& label = Ui::MakeLabel(parent, name, text, size, color, TextAnchor::MiddleCenter, style);
-  Ui::Place(label.rectTransform(), anchor, anchor, box, position);
+  Ui::Place(label.rectTransform(), at);
   return label;
 }
 
 // A rounded card in the club's look, centred.
 Image& Card(GameObject& parent, const std::string& name, Vector2 size, Vector2 position = {0, 0}) {
   Image& card = Ui::MakePanel(parent, name, {0.03f, 0.16f, 0.19f, 0.96f}, kStyle.cornerRadius);
-  Ui::Place(card.rectTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  Ui::Place(card.rectTransform(), {.size = size, .position = position});
   return card;
 }
 
-Button& KitButton(GameObject& parent, const std::string& name, const std::string& label, Vector2 anchor, Vector2 size,
-                  Vector2 position, bool filled, std::function<void(UIManager&)> action) {
-  Button& button = Ui::MakeButton(parent, name, label, kStyle, filled);
-  Ui::Place(button.GetComponent<RectTransform>() ? *button.GetComponent<RectTransform>() : RectOf(button.gameObject()),
-            anchor, anchor, size, position);
-  if (action) OnClick(button, std::move(action));
+enum class Fill { Solid, Outline };
+
+// A button drawn in the club's look (no document picture).
+Button& KitButton(GameObject& parent, const std::string& name, const std::string& label, const Placement& at, Fill fill,
+                  std::function<void()> action) {
+  Button& button = Ui::MakeButton(parent, name, label, kStyle, fill == Fill::Solid);
+  Ui::Place(RectOf(button.gameObject()), at);
+  Ui::OnClick(button, std::move(action));
   return button;
 }
 
@@ -130,17 +88,17 @@ Button& KitButton(GameObject& parent, const std::string& name, const std::string
 // pill with its knob on the right while on. The Toggle and its OnOffBtn share the object.
 Toggle& SoundSwitch(GameObject& card, const std::string& name, const std::string& caption, float y,
                     void (OnOffBtn::*onChange)()) {
-  Label(card, name + "Caption", caption, 44, {0.5f, 0.5f}, {520, 90}, {-150, y}, kWhite);
+  Label(card, name + "Caption", caption, 44, {.size = {520, 90}, .position = {-150, y}}, kWhite);
   Image& track = Ui::MakePanel(card, name, {1, 1, 1, 0.16f}, 44);
-  Ui::Place(track.rectTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {180, 88}, {250, y});
+  Ui::Place(track.rectTransform(), {.size = {180, 88}, .position = {250, y}});
   Image& offKnob = Ui::MakePanel(track.gameObject(), "Knob", kStyle.muted, 34);
-  Ui::Place(offKnob.rectTransform(), {0, 0.5f}, {0, 0.5f}, {68, 68}, {44, 0});
+  Ui::Place(offKnob.rectTransform(), {.anchor = {0, 0.5f}, .size = {68, 68}, .position = {44, 0}});
   offKnob.raycastTarget = false;
   Image& on = Ui::MakePanel(track.gameObject(), "On", kStyle.secondary, 44);
   on.rectTransform().Stretch();
   on.raycastTarget = false;
   Image& onKnob = Ui::MakePanel(on.gameObject(), "Knob", kWhite, 34);
-  Ui::Place(onKnob.rectTransform(), {1, 0.5f}, {1, 0.5f}, {68, 68}, {-44, 0});
+  Ui::Place(onKnob.rectTransform(), {.anchor = {1, 0.5f}, .size = {68, 68}, .position = {-44, 0}});
   onKnob.raycastTarget = false;
   Toggle& toggle = track.gameObject().AddComponent<Toggle>();
   toggle.targetGraphic = &track;
@@ -153,6 +111,236 @@ Toggle& SoundSwitch(GameObject& card, const std::string& name, const std::string
     (button.*onChange)();
   }));
   return toggle;
+}
+
+// The panels, one builder each, in the order they are made (which is also their drawing
+// order on the canvas). Each names its objects after the fields that hold them and
+// hands its slots to the mediator and its texts to the UIManager.
+
+// Placements shared by several panels.
+constexpr Placement kCornerIcon{.anchor = {1, 1}, .size = {130, 130}, .position = {-110, -100}};
+constexpr Vector2 kCardButton{420, 130};
+
+GameObject& BuildMainMenu(GameObject& canvas, Mediater& mediater, UIManager& ui) {
+  GameObject& menu = MakePanelObject(canvas, "mainMenu", PanelType::Main);
+  mediater.mainMenu = &menu;
+  mediater.menuBg = &Ui::BackgroundSlot<ServerLoadImage>(menu, "menuBg", kStyle);
+  mediater.teamLogo = &Ui::ImageSlot<ServerLoadImage>(
+      menu, "teamLogo", {.anchor = {0.5f, 1}, .size = {300, 300}, .position = {0, -260}});
+  Label(menu, "Title", "PENALTIS", 110, {.anchor = {0.5f, 1}, .size = {1000, 140}, .position = {0, -500}},
+        kStyle.secondary);
+  Label(menu, "Subtitle", "Marca y suma: cada gol cuenta", 44,
+        {.anchor = {0.5f, 1}, .size = {1000, 70}, .position = {0, -590}}, kStyle.muted, FontStyle::Normal);
+  ui.HighScoreText = &Label(menu, "HighScoreText", "0", 64, {.size = {600, 90}, .position = {0, 190}});
+  Label(menu, "HighScoreCaption", "MEJOR MARCA", 34, {.size = {600, 50}, .position = {0, 260}}, kStyle.muted);
+  mediater.playButton = &Ui::ButtonSlot<ServerLoadButton>(menu, "playButton", {.size = {620, 190}, .position = {0, -20}},
+                                                          Flow(&UIManager::StartGame));
+  // The round icons in one row under the play button.
+  auto icon = [](float x) { return Placement{.size = {170, 170}, .position = {x, -290}}; };
+  mediater.tutorialButton =
+      &Ui::IconSlot<ServerLoadImage>(menu, "tutorialButton", icon(-300), Flow(&UIManager::ViewTutorial));
+  mediater.leaderboardButton =
+      &Ui::IconSlot<ServerLoadImage>(menu, "leaderboardButton", icon(-100), Flow(&UIManager::ViewLeaderBoard));
+  mediater.contestButton =
+      &Ui::IconSlot<ServerLoadImage>(menu, "contestButton", icon(100), Flow(&UIManager::OpenContestURL));
+  mediater.settingsButton =
+      &Ui::IconSlot<ServerLoadImage>(menu, "settingsButton", icon(300), Flow(&UIManager::ViewGameSettings));
+  mediater.menuExitButton = &Ui::IconSlot<ServerLoadImage>(
+      menu, "menuExitButton", {.anchor = {1, 1}, .size = {130, 130}, .position = {-100, -100}},
+      Flow(&UIManager::ExitGame));
+  mediater.sponsorLogoMenu = &Ui::ImageSlot<ServerLoadImage>(
+      menu, "sponsorLogoMenu", {.anchor = {0.5f, 0}, .size = {540, 180}, .position = {0, 190}});
+  return menu;
+}
+
+// The game: scoreboard on top, the goal message in the middle.
+GameObject& BuildGamePanel(GameObject& canvas, Mediater& mediater, UIManager& ui) {
+  GameObject& game = MakePanelObject(canvas, "gamePanel", PanelType::GameScene);
+  mediater.gamePanel = &game;
+  ui.GamePanel = &game;
+  mediater.gamePanelBg = &Ui::ImageSlot<ServerLoadImage>(
+      game, "gamePanelBg", {.anchor = {0.5f, 1}, .size = {1080, 200}, .position = {0, -100}}, Ui::Aspect::Fill);
+  Label(game, "ScoreCaption", "GOLES", 34, {.anchor = {0, 1}, .size = {300, 50}, .position = {190, -60}},
+        kStyle.muted);
+  ui.ScoreText = &Label(game, "ScoreText", "0", 84, {.anchor = {0, 1}, .size = {300, 110}, .position = {190, -130}});
+  // The lives indicator: its pictures are set by the flow, not by a slot.
+  Image& life = Ui::MakePanel(game, "PlayerLife", kWhite);
+  Ui::Place(life.rectTransform(), {.anchor = {0.5f, 1}, .size = {330, 110}, .position = {0, -100}});
+  life.preserveAspect = true;
+  life.raycastTarget = false;
+  ui.PlayerLife = &life;
+  mediater.gamePauseButton =
+      &Ui::IconSlot<ServerLoadImage>(game, "gamePauseButton", kCornerIcon, Flow(&UIManager::PauseGame));
+  ui.GoalResponseText =
+      &Label(game, "GoalResponseText", "", 120, {.size = {1000, 200}, .position = {0, 260}}, kStyle.secondary);
+  return game;
+}
+
+// Tutorial: the hint picture with its text, and a pause button.
+GameObject& BuildTutorial(GameObject& canvas, Mediater& mediater, UIManager& ui) {
+  GameObject& tutorial = MakePanelObject(canvas, "tutorialPanel", PanelType::Tutorial);
+  mediater.tutorialPanel = &tutorial;
+  Image& hint = Ui::MakePanel(tutorial, "TutorialImage", kWhite);
+  Ui::Place(hint.rectTransform(), {.size = {360, 360}, .position = {0, -250}});
+  hint.preserveAspect = true;
+  hint.raycastTarget = false;
+  Text& hintText = Ui::MakeLabel(hint.gameObject(), "Text", "", 52, kWhite, TextAnchor::MiddleCenter, FontStyle::Bold);
+  Ui::Place(hintText.rectTransform(), {.anchor = {0.5f, 1}, .size = {1000, 200}, .position = {0, 140}});
+  ui.TutorialImage = &hint;
+  mediater.tutorialPauseButton =
+      &Ui::IconSlot<ServerLoadImage>(tutorial, "tutorialPauseButton", kCornerIcon, Flow(&UIManager::PauseGame));
+  return tutorial;
+}
+
+// Pause: the card's crest sits at its foot, so the way out goes below the card.
+GameObject& BuildPause(GameObject& canvas, Mediater& mediater, UIManager& ui) {
+  GameObject& pause = MakePanelObject(canvas, "pausePanel", PanelType::Pause);
+  mediater.pausePanel = &pause;
+  Ui::MakePanel(pause, "Dim", kDim);
+  mediater.pauseBg = &Ui::ImageSlot<ServerLoadImage>(pause, "pauseBg", {.size = {900, 1000}, .position = {0, 60}});
+  ui.PauseScoreText = &Label(pause, "PauseScoreText", "0", 90, {.size = {600, 120}, .position = {0, 150}});
+  mediater.resumeButton = &Ui::ButtonSlot<ServerLoadButton>(
+      pause, "resumeButton", {.size = kCardButton, .position = {0, 20}}, Flow(&UIManager::ResumeGame));
+  mediater.pauseRestartButton = &Ui::ButtonSlot<ServerLoadButton>(
+      pause, "pauseRestartButton", {.size = kCardButton, .position = {0, -125}}, Flow(&UIManager::RestartGame));
+  mediater.pauseExitButton = &Ui::ButtonSlot<ServerLoadButton>(
+      pause, "pauseExitButton", {.size = kCardButton, .position = {0, -540}}, Flow(&UIManager::ExitToMenu));
+  return pause;
+}
+
+GameObject& BuildGameOver(GameObject& canvas, Mediater& mediater, UIManager& ui) {
+  GameObject& over = MakePanelObject(canvas, "gameOverPanel", PanelType::GameOver);
+  mediater.gameOverPanel = &over;
+  ui.GameOverPanel = &over;
+  Ui::MakePanel(over, "Dim", kDim);
+  mediater.gameOverBg =
+      &Ui::ImageSlot<ServerLoadImage>(over, "gameOverBg", {.size = {900, 1100}, .position = {0, 80}});
+  Label(over, "GameOverCaption", "GOLES", 36, {.size = {600, 60}, .position = {0, 290}}, kStyle.muted);
+  ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 140, {.size = {600, 170}, .position = {0, 180}});
+  mediater.gameOverRestartButton = &Ui::ButtonSlot<ServerLoadButton>(
+      over, "gameOverRestartButton", {.size = kCardButton, .position = {0, -30}}, Flow(&UIManager::RestartGame));
+  mediater.gameOverExitButton = &Ui::ButtonSlot<ServerLoadButton>(
+      over, "gameOverExitButton", {.size = kCardButton, .position = {0, -570}}, Flow(&UIManager::ExitToMenu));
+  Button& toShare =
+      KitButton(over, "shareButton", "COMPARTIR", {.size = {420, 120}, .position = {0, -175}}, Fill::Outline, nullptr);
+  toShare.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::Share;
+  return over;
+}
+
+// The head of a full-screen panel opened from the menu: the background picture, the
+// crest and the way back to the menu, named name + "Bg", "Logo" and "BackButton".
+struct PanelHead {
+  ServerLoadImage& background;
+  ServerLoadImage& logo;
+  ServerLoadButton& back;
+};
+PanelHead BuildPanelHead(GameObject& panel, const std::string& name, const Placement& logo) {
+  ServerLoadImage& background = Ui::BackgroundSlot<ServerLoadImage>(panel, name + "Bg", kStyle);
+  ServerLoadImage& crest = Ui::ImageSlot<ServerLoadImage>(panel, name + "Logo", logo);
+  ServerLoadButton& back = Ui::BackButton<ServerLoadButton>(panel, name + "BackButton", ToPanel(PanelType::Main));
+  return {background, crest, back};
+}
+
+// Leaderboard: two tabs over a recycling list.
+GameObject& BuildLeaderboard(GameObject& canvas, Mediater& mediater, UIManager& ui) {
+  GameObject& board = MakePanelObject(canvas, "leaderboard", PanelType::LeaderBoards);
+  mediater.leaderboard = &board;
+  const PanelHead head =
+      BuildPanelHead(board, "leaderboard", {.anchor = {0.5f, 1}, .size = {200, 200}, .position = {0, -150}});
+  mediater.leaderboardBg = &head.background;
+  mediater.leaderboardLogo = &head.logo;
+  mediater.leaderboardBackButton = &head.back;
+  Label(board, "LeaderboardTitle", "CLASIFICACIÓN", 64,
+        {.anchor = {0.5f, 1}, .size = {1000, 90}, .position = {0, -310}}, kStyle.secondary);
+  UIScrollController& scroller = board.AddComponent<UIScrollController>();
+  Weak<UIScrollController> weakScroller(scroller);
+  auto tab = [](float x) { return Placement{.anchor = {0.5f, 1}, .size = {420, 120}, .position = {x, -440}}; };
+  ServerLoadButton& allTime = Ui::ButtonSlot<ServerLoadButton>(board, "allTimeButton", tab(-220), [weakScroller] {
+    if (auto* s = weakScroller.Get()) s->DownloadAllTimeLeaderBoard();
+  });
+  ServerLoadButton& monthly = Ui::ButtonSlot<ServerLoadButton>(board, "monthlyButton", tab(220), [weakScroller] {
+    if (auto* s = weakScroller.Get()) s->DownloadMonthlyLeaderBoard();
+  });
+  mediater.allTimeButton = &allTime;
+  mediater.monthlyButton = &monthly;
+  scroller.AllTime = allTime.GetComponent<Button>();
+  scroller.Monthly = monthly.GetComponent<Button>();
+  Image& view = Ui::MakePanel(board, "LeaderboardList", {1, 1, 1, 0.06f}, kStyle.cornerRadius);
+  view.rectTransform().Stretch(60, 140, 60, 540);
+  RecyclingList& list = Ui::MakeRecyclingList(view.gameObject(), 110);
+  list.paddingTop = 12;
+  list.rowFactory = [](RectTransform& parent) -> GameObject& {
+    Image& row = Ui::MakePanel(parent.gameObject(), "Row", {1, 1, 1, 0.05f}, 24);
+    Text& name = Ui::MakeLabel(row.gameObject(), "Name", "", 44, kStyle.text, TextAnchor::MiddleLeft);
+    name.rectTransform().Stretch(40, 0, 40, 0);
+    name.horizontalOverflow = HorizontalWrapMode::Overflow;
+    Text& score = Ui::MakeLabel(name.gameObject(), "Score", "", 44, kStyle.secondary, TextAnchor::MiddleRight,
+                                FontStyle::Bold);
+    score.rectTransform().Stretch();
+    return row.gameObject();
+  };
+  scroller.scroll = &list;
+  Text& loadingList = Label(board, "LoadingTextObject", "Cargando...", 44, {.size = {900, 80}, .position = {0, -200}},
+                            kStyle.muted, FontStyle::Normal);
+  ui.LoadingTextObject = &loadingList.gameObject();
+  return board;
+}
+
+// Settings: the player's card and the sound switches (effects and background music).
+GameObject& BuildSettings(GameObject& canvas, Mediater& mediater) {
+  GameObject& settings = MakePanelObject(canvas, "settings", PanelType::Settings);
+  mediater.settings = &settings;
+  const PanelHead head =
+      BuildPanelHead(settings, "settings", {.anchor = {0.5f, 1}, .size = {260, 260}, .position = {0, -260}});
+  mediater.settingsBg = &head.background;
+  mediater.settingsLogo = &head.logo;
+  mediater.settingsBackButton = &head.back;
+  GameObject& playerCard = Card(settings, "PlayerCard", {900, 420}, {0, 100}).gameObject();
+  Label(playerCard, "PlayerCaption", "JUGADOR", 36, {.anchor = {0.5f, 1}, .size = {800, 60}, .position = {0, -70}},
+        kStyle.muted);
+  UISettings& settingsCard = settings.AddComponent<UISettings>();
+  settingsCard.PlayerName = &Label(playerCard, "PlayerName", "", 56, {.size = {820, 90}, .position = {0, 20}});
+  settingsCard.PlayerEmail = &Label(playerCard, "PlayerEmail", "", 38, {.size = {820, 70}, .position = {0, -80}},
+                                    kStyle.muted, FontStyle::Normal);
+  GameObject& soundCard = Card(settings, "SoundCard", {900, 300}, {0, -260}).gameObject();
+  SoundSwitch(soundCard, "sfxToggle", "EFECTOS", 60, &OnOffBtn::OnButtonClickSFX);
+  SoundSwitch(soundCard, "musicToggle", "MÚSICA", -60, &OnOffBtn::OnButtonClickMusic);
+  return settings;
+}
+
+// Share: the card that is captured, and the button that shares it.
+GameObject& BuildShare(GameObject& canvas, UIManager& ui) {
+  GameObject& share = MakePanelObject(canvas, "sharePanel", PanelType::Share);
+  Ui::MakeGradient(share, "ShareShade", kStyle.primary, kStyle.background);
+  GameObject& card = Card(share, "ShareCard", {900, 900}, {0, 180}).gameObject();
+  Label(card, "ShareTitle", "MI TANDA DE PENALTIS", 50, {.anchor = {0.5f, 1}, .size = {820, 80}, .position = {0, -90}},
+        kStyle.secondary);
+  Label(card, "ShareScoreCaption", "GOLES", 36, {.size = {600, 60}, .position = {0, 190}}, kStyle.muted);
+  ui.shareScoreText = &Label(card, "shareScoreText", "0", 200, {.size = {700, 240}, .position = {0, 40}});
+  Label(card, "ShareBestCaption", "MEJOR MARCA", 36, {.size = {600, 60}, .position = {0, -160}}, kStyle.muted);
+  ui.shareHighScoreText = &Label(card, "shareHighScoreText", "0", 90, {.size = {600, 120}, .position = {0, -250}});
+  KitButton(share, "shareNowButton", "COMPARTIR", {.anchor = {0.5f, 0}, .size = {640, 150}, .position = {0, 400}},
+            Fill::Solid, Flow(&UIManager::ShareScore));
+  Button& back = KitButton(share, "shareBackButton", "VOLVER",
+                           {.anchor = {0.5f, 0}, .size = {640, 130}, .position = {0, 220}}, Fill::Outline, nullptr);
+  back.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::GameOver;
+  return share;
+}
+
+// A quit panel switches the player off when shown.
+GameObject& BuildQuit(GameObject& canvas) { return MakePanelObject(canvas, "quitPanel", PanelType::Quit); }
+
+// The loading panel, on a canvas of its own above the game's, covers everything until
+// the menu's pictures are in.
+void BuildLoading(Player& player, Mediater& mediater) {
+  Canvas& canvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
+  GameObject& loading = Ui::MakeRect(canvas.gameObject(), "loadingPanel").gameObject();
+  Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background);
+  Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 120}}, kStyle.secondary);
+  mediater.loadingText = &Label(loading, "loadingText", "Cargando...", 44, {.size = {1000, 200}, .position = {0, -40}},
+                                kStyle.muted, FontStyle::Normal);
+  Ui::AddGroup(loading);
+  mediater.loadingPanel = &loading;
 }
 
 }  // namespace
@@ -181,196 +369,20 @@ void BuildPenaltyScene(Player& player) {
   logic.kit = ui.kit = scoreSystem.kit = soundSystem.kit = kit;
   AddPitchProps(pitch);
 
-  Canvas& canvas = Ui::MakeCanvas(player, "PenaltyCanvas", 0);
-  GameObject& c = canvas.gameObject();
-
-  // Main menu.
-  GameObject& menu = MakePanelObject(c, "mainMenu", PanelType::Main);
-  mediater.mainMenu = &menu;
-  mediater.menuBg = &BackgroundSlot(menu, "menuBg");
-  mediater.teamLogo = &ImageSlot(menu, "teamLogo", {0.5f, 1}, {300, 300}, {0, -260});
-  Label(menu, "Title", "PENALTIS", 110, {0.5f, 1}, {1000, 140}, {0, -500}, kStyle.secondary);
-  Label(menu, "Subtitle", "Marca y suma: cada gol cuenta", 44, {0.5f, 1}, {1000, 70}, {0, -590}, kStyle.muted,
-        FontStyle::Normal);
-  Text& best = Label(menu, "HighScoreText", "0", 64, {0.5f, 0.5f}, {600, 90}, {0, 190});
-  ui.HighScoreText = &best;
-  Label(menu, "HighScoreCaption", "MEJOR MARCA", 34, {0.5f, 0.5f}, {600, 50}, {0, 260}, kStyle.muted);
-  mediater.playButton =
-      &ButtonSlot(menu, "playButton", {0.5f, 0.5f}, {620, 190}, {0, -20}, [](UIManager& u) { u.StartGame(); });
-  const float iconsY = -290;
-  mediater.tutorialButton =
-      &IconSlot(menu, "tutorialButton", {0.5f, 0.5f}, {170, 170}, {-300, iconsY}, [](UIManager& u) { u.ViewTutorial(); });
-  mediater.leaderboardButton = &IconSlot(menu, "leaderboardButton", {0.5f, 0.5f}, {170, 170}, {-100, iconsY},
-                                         [](UIManager& u) { u.ViewLeaderBoard(); });
-  mediater.contestButton =
-      &IconSlot(menu, "contestButton", {0.5f, 0.5f}, {170, 170}, {100, iconsY}, [](UIManager& u) { u.OpenContestURL(); });
-  mediater.settingsButton = &IconSlot(menu, "settingsButton", {0.5f, 0.5f}, {170, 170}, {300, iconsY},
-                                      [](UIManager& u) { u.ViewGameSettings(); });
-  mediater.menuExitButton =
-      &IconSlot(menu, "menuExitButton", {1, 1}, {130, 130}, {-100, -100}, [](UIManager& u) { u.ExitGame(); });
-  mediater.sponsorLogoMenu = &ImageSlot(menu, "sponsorLogoMenu", {0.5f, 0}, {540, 180}, {0, 190});
-
-  // The game: scoreboard on top, the goal message in the middle.
-  GameObject& game = MakePanelObject(c, "gamePanel", PanelType::GameScene);
-  mediater.gamePanel = &game;
-  ui.GamePanel = &game;
-  mediater.gamePanelBg = &ImageSlot(game, "gamePanelBg", {0.5f, 1}, {1080, 200}, {0, -100}, false);
-  Label(game, "ScoreCaption", "GOLES", 34, {0, 1}, {300, 50}, {190, -60}, kStyle.muted);
-  ui.ScoreText = &Label(game, "ScoreText", "0", 84, {0, 1}, {300, 110}, {190, -130});
-  Image& life = Ui::MakePanel(game, "PlayerLife", kWhite);
-  Ui::Place(life.rectTransform(), {0.5f, 1}, {0.5f, 1}, {330, 110}, {0, -100});
-  life.preserveAspect = true;
-  life.raycastTarget = false;
-  ui.PlayerLife = &life;
-  mediater.gamePauseButton =
-      &IconSlot(game, "gamePauseButton", {1, 1}, {130, 130}, {-110, -100}, [](UIManager& u) { u.PauseGame(); });
-  Text& goalText = Label(game, "GoalResponseText", "", 120, {0.5f, 0.5f}, {1000, 200}, {0, 260}, kStyle.secondary);
-  ui.GoalResponseText = &goalText;
-
-  // Tutorial: the hint picture with its text, and a pause button.
-  GameObject& tutorial = MakePanelObject(c, "tutorialPanel", PanelType::Tutorial);
-  mediater.tutorialPanel = &tutorial;
-  Image& hint = Ui::MakePanel(tutorial, "TutorialImage", kWhite);
-  Ui::Place(hint.rectTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {360, 360}, {0, -250});
-  hint.preserveAspect = true;
-  hint.raycastTarget = false;
-  Text& hintText = Ui::MakeLabel(hint.gameObject(), "Text", "", 52, kWhite, TextAnchor::MiddleCenter, FontStyle::Bold);
-  Ui::Place(hintText.rectTransform(), {0.5f, 1}, {0.5f, 1}, {1000, 200}, {0, 140});
-  ui.TutorialImage = &hint;
-  mediater.tutorialPauseButton =
-      &IconSlot(tutorial, "tutorialPauseButton", {1, 1}, {130, 130}, {-110, -100}, [](UIManager& u) { u.PauseGame(); });
-
-  // Pause: the card's crest sits at its foot, so the way out goes below the card.
-  GameObject& pause = MakePanelObject(c, "pausePanel", PanelType::Pause);
-  mediater.pausePanel = &pause;
-  Ui::MakePanel(pause, "Dim", kDim);
-  mediater.pauseBg = &ImageSlot(pause, "pauseBg", {0.5f, 0.5f}, {900, 1000}, {0, 60});
-  ui.PauseScoreText = &Label(pause, "PauseScoreText", "0", 90, {0.5f, 0.5f}, {600, 120}, {0, 150});
-  mediater.resumeButton =
-      &ButtonSlot(pause, "resumeButton", {0.5f, 0.5f}, {420, 130}, {0, 20}, [](UIManager& u) { u.ResumeGame(); });
-  mediater.pauseRestartButton =
-      &ButtonSlot(pause, "pauseRestartButton", {0.5f, 0.5f}, {420, 130}, {0, -125}, [](UIManager& u) { u.RestartGame(); });
-  mediater.pauseExitButton =
-      &ButtonSlot(pause, "pauseExitButton", {0.5f, 0.5f}, {420, 130}, {0, -540}, [](UIManager& u) { u.ExitToMenu(); });
-
-  // Game over.
-  GameObject& over = MakePanelObject(c, "gameOverPanel", PanelType::GameOver);
-  mediater.gameOverPanel = &over;
-  ui.GameOverPanel = &over;
-  Ui::MakePanel(over, "Dim", kDim);
-  mediater.gameOverBg = &ImageSlot(over, "gameOverBg", {0.5f, 0.5f}, {900, 1100}, {0, 80});
-  Label(over, "GameOverCaption", "GOLES", 36, {0.5f, 0.5f}, {600, 60}, {0, 290}, kStyle.muted);
-  ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 140, {0.5f, 0.5f}, {600, 170}, {0, 180});
-  mediater.gameOverRestartButton = &ButtonSlot(over, "gameOverRestartButton", {0.5f, 0.5f}, {420, 130}, {0, -30},
-                                               [](UIManager& u) { u.RestartGame(); });
-  mediater.gameOverExitButton = &ButtonSlot(over, "gameOverExitButton", {0.5f, 0.5f}, {420, 130}, {0, -570},
-                                            [](UIManager& u) { u.ExitToMenu(); });
-  Button& toShare = KitButton(over, "shareButton", "COMPARTIR", {0.5f, 0.5f}, {420, 120}, {0, -175}, false, nullptr);
-  toShare.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::Share;
-
-  // Leaderboard: two tabs over a recycling list.
-  GameObject& board = MakePanelObject(c, "leaderboard", PanelType::LeaderBoards);
-  mediater.leaderboard = &board;
-  mediater.leaderboardBg = &BackgroundSlot(board, "leaderboardBg");
-  mediater.leaderboardLogo = &ImageSlot(board, "leaderboardLogo", {0.5f, 1}, {200, 200}, {0, -150});
-  mediater.leaderboardBackButton = &BackButton(board, "leaderboardBackButton", PanelType::Main);
-  Label(board, "LeaderboardTitle", "CLASIFICACIÓN", 64, {0.5f, 1}, {1000, 90}, {0, -310}, kStyle.secondary);
-  UIScrollController& scroller = board.AddComponent<UIScrollController>();
-  ServerLoadButton& allTime = ButtonSlot(board, "allTimeButton", {0.5f, 1}, {420, 120}, {-220, -440},
-                                         nullptr);
-  ServerLoadButton& monthly = ButtonSlot(board, "monthlyButton", {0.5f, 1}, {420, 120}, {220, -440}, nullptr);
-  mediater.allTimeButton = &allTime;
-  mediater.monthlyButton = &monthly;
-  scroller.AllTime = allTime.GetComponent<Button>();
-  scroller.Monthly = monthly.GetComponent<Button>();
-  Weak<UIScrollController> weakScroller(scroller);
-  allTime.GetComponent<Button>()->Keep(allTime.GetComponent<Button>()->OnClick.Subscribe([weakScroller] {
-    if (auto* s = weakScroller.Get()) s->DownloadAllTimeLeaderBoard();
-  }));
-  monthly.GetComponent<Button>()->Keep(monthly.GetComponent<Button>()->OnClick.Subscribe([weakScroller] {
-    if (auto* s = weakScroller.Get()) s->DownloadMonthlyLeaderBoard();
-  }));
-  Image& view = Ui::MakePanel(board, "LeaderboardList", {1, 1, 1, 0.06f}, kStyle.cornerRadius);
-  view.rectTransform().Stretch(60, 140, 60, 540);
-  view.gameObject().AddComponent<RectMask>();
-  ScrollRect& scrollRect = view.gameObject().AddComponent<ScrollRect>();
-  RectTransform& content = Ui::MakeRect(view.gameObject(), "Content");
-  content.SetAnchors({0, 1}, {1, 1});
-  content.pivot = {0.5f, 1};
-  content.sizeDelta = {0, 0};
-  scrollRect.content = &content;
-  RecyclingList& list = view.gameObject().AddComponent<RecyclingList>();
-  list.rowHeight = 110;
-  list.paddingTop = 12;
-  list.rowFactory = [](RectTransform& parent) -> GameObject& {
-    Image& row = Ui::MakePanel(parent.gameObject(), "Row", {1, 1, 1, 0.05f}, 24);
-    Text& name = Ui::MakeLabel(row.gameObject(), "Name", "", 44, kStyle.text, TextAnchor::MiddleLeft);
-    name.rectTransform().Stretch(40, 0, 40, 0);
-    name.horizontalOverflow = HorizontalWrapMode::Overflow;
-    Text& score = Ui::MakeLabel(name.gameObject(), "Score", "", 44, kStyle.secondary, TextAnchor::MiddleRight,
-                                FontStyle::Bold);
-    score.rectTransform().Stretch();
-    return row.gameObject();
+  // The panels on the game's canvas. Only the menu is live while the pictures load (the
+  // others wake when first shown).
+  GameObject& c = Ui::MakeCanvas(player, "PenaltyCanvas", 0).gameObject();
+  GameObject* const all[] = {
+      &BuildMainMenu(c, mediater, ui), &BuildGamePanel(c, mediater, ui), &BuildTutorial(c, mediater, ui),
+      &BuildPause(c, mediater, ui),    &BuildGameOver(c, mediater, ui),  &BuildLeaderboard(c, mediater, ui),
+      &BuildSettings(c, mediater),     &BuildShare(c, ui),               &BuildQuit(c),
   };
-  scroller.scroll = &list;
-  Text& loadingList = Label(board, "LoadingTextObject", "Cargando...", 44, {0.5f, 0.5f}, {900, 80}, {0, -200},
-                            kStyle.muted, FontStyle::Normal);
-  ui.LoadingTextObject = &loadingList.gameObject();
-
-  // Settings: the player's card.
-  GameObject& settingsPanel = MakePanelObject(c, "settings", PanelType::Settings);
-  mediater.settings = &settingsPanel;
-  mediater.settingsBg = &BackgroundSlot(settingsPanel, "settingsBg");
-  mediater.settingsLogo = &ImageSlot(settingsPanel, "settingsLogo", {0.5f, 1}, {260, 260}, {0, -260});
-  mediater.settingsBackButton = &BackButton(settingsPanel, "settingsBackButton", PanelType::Main);
-  Image& playerCard = Card(settingsPanel, "PlayerCard", {900, 420}, {0, 100});
-  Label(playerCard.gameObject(), "PlayerCaption", "JUGADOR", 36, {0.5f, 1}, {800, 60}, {0, -70}, kStyle.muted);
-  UISettings& settingsCard = settingsPanel.AddComponent<UISettings>();
-  settingsCard.PlayerName = &Label(playerCard.gameObject(), "PlayerName", "", 56, {0.5f, 0.5f}, {820, 90}, {0, 20});
-  settingsCard.PlayerEmail = &Label(playerCard.gameObject(), "PlayerEmail", "", 38, {0.5f, 0.5f}, {820, 70}, {0, -80},
-                                    kStyle.muted, FontStyle::Normal);
-  // The sound switches: effects and background music.
-  Image& soundCard = Card(settingsPanel, "SoundCard", {900, 300}, {0, -260});
-  SoundSwitch(soundCard.gameObject(), "sfxToggle", "EFECTOS", 60, &OnOffBtn::OnButtonClickSFX);
-  SoundSwitch(soundCard.gameObject(), "musicToggle", "MÚSICA", -60, &OnOffBtn::OnButtonClickMusic);
-
-  // Share: the card that is captured, and the button that shares it.
-  GameObject& sharePanel = MakePanelObject(c, "sharePanel", PanelType::Share);
-  Ui::MakeGradient(sharePanel, "ShareShade", kStyle.primary, kStyle.background);
-  Image& shareCard = Card(sharePanel, "ShareCard", {900, 900}, {0, 180});
-  Label(shareCard.gameObject(), "ShareTitle", "MI TANDA DE PENALTIS", 50, {0.5f, 1}, {820, 80}, {0, -90},
-        kStyle.secondary);
-  Label(shareCard.gameObject(), "ShareScoreCaption", "GOLES", 36, {0.5f, 0.5f}, {600, 60}, {0, 190}, kStyle.muted);
-  ui.shareScoreText = &Label(shareCard.gameObject(), "shareScoreText", "0", 200, {0.5f, 0.5f}, {700, 240}, {0, 40});
-  Label(shareCard.gameObject(), "ShareBestCaption", "MEJOR MARCA", 36, {0.5f, 0.5f}, {600, 60}, {0, -160},
-        kStyle.muted);
-  ui.shareHighScoreText =
-      &Label(shareCard.gameObject(), "shareHighScoreText", "0", 90, {0.5f, 0.5f}, {600, 120}, {0, -250});
-  KitButton(sharePanel, "shareNowButton", "COMPARTIR", {0.5f, 0}, {640, 150}, {0, 400}, true,
-            [](UIManager& u) { u.ShareScore(); });
-  Button& shareBack = KitButton(sharePanel, "shareBackButton", "VOLVER", {0.5f, 0}, {640, 130}, {0, 220}, false, nullptr);
-  shareBack.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::GameOver;
-
-  // A quit panel switches the player off when shown.
-  GameObject& quit = MakePanelObject(c, "quitPanel", PanelType::Quit);
-
-  for (GameObject* panel : {&menu, &game, &tutorial, &pause, &over, &board, &settingsPanel, &sharePanel, &quit})
-    panels.panels.push_back(panel);
+  for (GameObject* panel : all) panels.panels.push_back(panel);
   for (Panel* panel : c.GetComponentsInChildren<Panel>(IncludeInactive::Yes)) panel->kit = kit;
-  // Only the menu is live while the pictures load (the others wake when first shown).
-  for (GameObject* panel : {&game, &tutorial, &pause, &over, &board, &settingsPanel, &sharePanel, &quit})
-    panel->SetActive(false);
+  for (GameObject* panel : all)
+    if (panel != mediater.mainMenu.Get()) panel->SetActive(false);
 
-  // The loading panel covers everything until the menu's pictures are in.
-  Canvas& loadingCanvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
-  GameObject& loading = Ui::MakeRect(loadingCanvas.gameObject(), "loadingPanel").gameObject();
-  Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background);
-  Label(loading, "LoadingTitle", "PENALTIS", 110, {0.5f, 0.5f}, {1000, 140}, {0, 120}, kStyle.secondary);
-  mediater.loadingText =
-      &Label(loading, "loadingText", "Cargando...", 44, {0.5f, 0.5f}, {1000, 200}, {0, -40}, kStyle.muted,
-             FontStyle::Normal);
-  Ui::AddGroup(loading);
-  mediater.loadingPanel = &loading;
+  BuildLoading(player, mediater);
 }
 
 }  // namespace Penalty

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "common/images/penalty_images.h"
+#include "penalty/penalty_images.h"
 #include "common/ui_kit/ui_builder.h"
 #include "engine/anim/animator.h"
 #include "engine/core/player.h"

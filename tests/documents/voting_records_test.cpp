@@ -138,7 +138,7 @@ TEST(VotingConfigModel, TextThatIsNotAnObjectGivesNoModel) {
 
 TEST(VotingConfigModel, WritesWhatItReads) {
   ConfigModel model;
-  model.global = {"err", true, "crc-1"};
+  model.global = {.errorMessage = "err", .crc = "crc-1", .useCache = true};
   model.motm.totalNumberOfImages = 4;
   model.motm.instructions_ca.parentUrl = "http://h/ca/";
   model.motm.eu.votingIsOver = "Bozketa amaitu da";

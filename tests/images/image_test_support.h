@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/images/penalty_images.h"
-#include "common/images/portal_images.h"
-#include "common/images/voting_images.h"
+#include "penalty/penalty_images.h"
+#include "portal/portal_images.h"
+#include "voting/data/voting_images.h"
 #include "engine/core/game_object.h"
 #include "engine/render/image_codec.h"
 #include "platform/http/curl_http_client.h"

@@ -1,8 +1,11 @@
 // The penalty scene end to end in the headless player: the document and the menu, the
-// panels through the panel-type event, the play button tapped from an input script, the
-// difficulty ladder over 20 shots, goals, misses, corner goals and lives, game over,
-// the retaken spot, the best score, the share card and the shot's sounds.
+// panels through the panel-type event, the play button and the back buttons tapped from
+// an input script, the difficulty ladder over 20 shots, goals, misses, corner goals and
+// lives, game over, the retaken spot, the best score, the share card and the shot's sounds.
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
 
 #include "engine/render/image_codec.h"
 #include "engine/ui/button.h"
@@ -161,6 +164,26 @@ TEST_F(PenaltyPanels, TheSettingsSoundSwitchesTurnTheMusicAndTheEffectsOffAndOn)
       ASSERT_NE(pill, nullptr);
       EXPECT_EQ(pill->gameObject().ActiveInHierarchy(), on) << name;
     }
+  }
+}
+
+TEST_F(PenaltyPanels, TheBackButtonsOfTheLeaderboardAndTheSettingsLeadToTheMenuWithAClick) {
+  BootToMenu();
+  std::vector<Sounds> effects;
+  Subscription listen = SoundManager::share()->EffectPlayed.Subscribe([&](Sounds s) { effects.push_back(s); });
+  for (auto [panel, type, back] : {std::tuple{"leaderboard", PanelType::LeaderBoards, "leaderboardBackButton"},
+                                   std::tuple{"settings", PanelType::Settings, "settingsBackButton"}}) {
+    SCOPED_TRACE(panel);
+    ChangePanelButton::PanelChange.Raise(type);
+    t->RunFrames(1);
+    ASSERT_TRUE(Active(panel));
+    effects.clear();
+    auto& runner = t->RunScript("at " + std::to_string(t->Now() + 0.1) + " tap " + back + "\n");
+    runner.SetLocator([this](std::string_view name) { return Testing::LocateUi(t->player(), name); });
+    t->RunSeconds(0.3);
+    EXPECT_TRUE(Active("mainMenu"));
+    EXPECT_FALSE(Active(panel));
+    EXPECT_EQ(effects, std::vector<Sounds>{Sounds::Button1});
   }
 }
 

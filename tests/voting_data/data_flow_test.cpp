@@ -32,7 +32,7 @@
 #include "tests/support/test_player.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
-#include "voting/data/voting_config.h"
+#include "common/documents/voting/voting_document.h"
 
 namespace {
 

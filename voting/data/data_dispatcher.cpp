@@ -15,7 +15,7 @@
 #include "platform/save_file_store.h"
 #include "platform/settings.h"
 #include "voting/data/data_fetcher.h"
-#include "voting/data/voting_config.h"
+#include "common/documents/voting/voting_document.h"
 
 namespace MotmSubmodule {
 

@@ -1,7 +1,8 @@
 // The voting document as typed records: the cache section, the `motm` block (pictures,
 // texts in four languages, the service endpoints, colours and positions) and the face
-// paint popup block. Records only: fetching, the cache check and the holder live with the
-// voting feature. Shared by the voting feature, the face paint popup and terrace-service.
+// paint popup block. Records only: fetching and the cache check live with the voting
+// feature, the holder is in voting_document.h. Shared by the voting feature, the face
+// paint popup and terrace-service.
 #pragma once
 
 #include <optional>
@@ -9,27 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/documents/global_section.h"
 #include "common/documents/json.h"
+#include "common/documents/multiple_screen_assets.h"
 
 namespace MotmSubmodule {
 
-// The cache section every feature document carries.
-struct Global {
-  std::string errorMessage;  // not read
-  bool useCache = false;     // keep pictures between runs and start from the stored match list
-  std::string crc;           // cache version: a change empties the picture cache
-};
-TERRACE_JSON_RECORD(Global, errorMessage, useCache, crc)
-
-// One picture in several screen shapes: the picture cache appends a file name chosen by
-// the screen's aspect ratio to `parentUrl`; the per-shape names are not read.
-struct MultipleScreenAssets {
-  bool isActive = false;  // read for `instructions` only
-  std::string parentUrl;
-  std::string iphonex, iphone6p7p, iphone67, iphone5, iphone4, ipad, ipadretina, android;
-};
-TERRACE_JSON_RECORD(MultipleScreenAssets, isActive, parentUrl, iphonex, iphone6p7p, iphone67, iphone5, iphone4, ipad,
-                    ipadretina, android)
+using Terrace::Global;
+using Terrace::MultipleScreenAssets;
 
 // Absolute URLs of the game service.
 struct Endpoints {

@@ -1,4 +1,4 @@
-#include "common/images/penalty_images.h"
+#include "penalty/penalty_images.h"
 
 #include "common/images/slot_texture.h"
 #include "engine/core/game_object.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/images/image_downloader_core.h"
-#include "common/images/multiple_screen_assets.h"
+#include "common/documents/multiple_screen_assets.h"
 #include "common/images/screen_set_image_slot.h"
 #include "engine/core/single_instance.h"
 

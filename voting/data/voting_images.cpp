@@ -1,4 +1,4 @@
-#include "common/images/voting_images.h"
+#include "voting/data/voting_images.h"
 
 namespace MotmSubmodule {
 

@@ -1,4 +1,4 @@
-#include "common/images/portal_images.h"
+#include "portal/portal_images.h"
 
 #include "common/images/slot_texture.h"
 
