@@ -93,17 +93,13 @@ Terrace::Task Mediater::WaitForConfigRequest(std::shared_ptr<Terrace::HttpOperat
 }
 
 void Mediater::OnConfigReceived(const std::string& message) {
-  auto model = ParseConfigModel(message);
-  if (!model) {
-    Info("Model is null");
-    return;
-  }
   Config* config = Config::Instance();
   if (!config) return;
-  config->Publish(std::move(*model), [](const ConfigModel& document) {
+  const bool published = config->PublishText(message, [](const ConfigModel& document) {
     if (auto* downloader = ImageDownloader::Instance())
       downloader->OnConfigReady(document.global.useCache, document.global.crc);
   });
+  if (!published) Info("Model is null");
 }
 
 void Mediater::PopulateAssets() {

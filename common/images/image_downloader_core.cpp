@@ -175,21 +175,23 @@ void ImageDownloaderCore::CheckCompletion() {
   }
 }
 
-void ImageDownloaderCore::CheckDeviceCache(bool useCache, std::string_view crc) {
-  SaveFileStore* store = Store();
-  if (!store) return;
+void CheckStoredPictures(SaveFileStore& store, bool useCache, std::string_view crc) {
   if (useCache) {
-    if (!store->Exists(kCacheTokenFile)) {
-      (void)store->WriteString(kCacheTokenFile, crc);
+    if (!store.Exists(kCacheTokenFile)) {
+      (void)store.WriteString(kCacheTokenFile, crc);
       Log::Info("Creating CRC for cache");
-    } else if (store->ReadString(kCacheTokenFile).ValueOr(std::string{}) != crc) {
-      (void)store->WriteString(kCacheTokenFile, crc);
-      if (store->DirectoryExists(kStoredImageFolder)) (void)store->DeleteDirectory(kStoredImageFolder);
+    } else if (store.ReadString(kCacheTokenFile).ValueOr(std::string{}) != crc) {
+      (void)store.WriteString(kCacheTokenFile, crc);
+      if (store.DirectoryExists(kStoredImageFolder)) (void)store.DeleteDirectory(kStoredImageFolder);
       Log::Info("Update Cache");
     }
-  } else if (store->DirectoryExists(kStoredImageFolder)) {
-    (void)store->DeleteDirectory(kStoredImageFolder);
+  } else if (store.DirectoryExists(kStoredImageFolder)) {
+    (void)store.DeleteDirectory(kStoredImageFolder);
   }
+}
+
+void ImageDownloaderCore::CheckDeviceCache(bool useCache, std::string_view crc) {
+  if (SaveFileStore* store = Store()) CheckStoredPictures(*store, useCache, crc);
 }
 
 }  // namespace Terrace

@@ -51,6 +51,12 @@ inline constexpr std::string_view kStoredImagePrefix = "headshots/";
 inline constexpr std::string_view kStoredImageFolder = "headshots";
 inline constexpr std::string_view kCacheTokenFile = "crc";
 
+// The device store's cache check, run when a feature's document is ready, with its global
+// section's useCache and crc: a new token is written ("Creating CRC for cache"), a changed
+// one is written and drops every stored picture ("Update Cache"); useCache false drops
+// them all on every call.
+void CheckStoredPictures(SaveFileStore& store, bool useCache, std::string_view crc);
+
 class ImageDownloaderCore : public Component {
  public:
   // Declared by every copy; nothing writes or reads it.

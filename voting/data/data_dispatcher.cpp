@@ -98,36 +98,14 @@ void DataDispatcher::OnDestroy() {
 }
 
 void DataDispatcher::OnConfigReceived(const std::string& message) {
-  auto model = ParseConfigModel(message);
-  if (!model) {
-    Info("Model is null");
-    return;
-  }
   Config* config = Config::Instance();
   if (!config) return;
-  config->ConfigModel = std::move(*model);
-  const Global& global = config->ConfigModel->global;
-
-  // The picture cache's version: a changed crc drops every stored picture.
-  if (auto* store = player().services().Find<Terrace::SaveFileStore>()) {
-    const auto dropPictures = [store] {
-      if (store->DirectoryExists(Terrace::kStoredImageFolder)) (void)store->DeleteDirectory(Terrace::kStoredImageFolder);
-    };
-    if (global.useCache && store->Exists(Terrace::kCacheTokenFile)) {
-      auto stored = store->ReadString(Terrace::kCacheTokenFile);
-      if (!stored || stored.Value() != global.crc) {
-        (void)store->WriteString(Terrace::kCacheTokenFile, global.crc);
-        dropPictures();
-        Info("Update Cache");
-      }
-    } else if (global.useCache) {
-      (void)store->WriteString(Terrace::kCacheTokenFile, global.crc);
-      Info("Creating CRC for cache");
-    } else {
-      dropPictures();
-    }
-  }
-  config->ConfigReady.Raise();
+  // The picture cache's version is checked before any reader starts a download.
+  const bool published = config->PublishText(message, [this](const ConfigModel& document) {
+    if (auto* store = player().services().Find<Terrace::SaveFileStore>())
+      Terrace::CheckStoredPictures(*store, document.global.useCache, document.global.crc);
+  });
+  if (!published) Info("Model is null");
 }
 
 void DataDispatcher::FetchPictures(const TargetsDataModel& model, std::string_view logoSuffix, bool seasonFeed) {
