@@ -57,6 +57,34 @@ class Calls {
 
 HostValue Str(std::string_view s) { return HostValue(std::string(s)); }
 
+// How an analytics intent is handed on: to the current activity as a service, or to a new
+// instance of the host's dispatcher activity.
+struct Delivery {
+  std::string dispatcherClass;  // "" = the activity's startService
+  int startingLines = 1;        // how many "Staring Service" lines come first
+};
+
+// The intent steps the page end and the custom events share: the analytics service is
+// created (and not used further), its factory gives the intent (the activity first, then
+// `args`) and the intent is delivered. A step that fails ends the operation.
+void SendAnalyticsIntent(Player& player, const std::string& package, std::string_view factory, HostArgs args,
+                         const Delivery& delivery) {
+  Calls calls(player);
+  if (!calls.New(package)) return;
+  Log::Info("[NativeAnalytics] Getting Intent");
+  auto activity = calls.Activity();
+  if (!activity) return;
+  args.insert(args.begin(), *activity);
+  auto intent = calls.Static(package, factory, std::move(args));
+  if (!intent) return;
+  for (int i = 0; i < delivery.startingLines; ++i) Log::Info("[NativeAnalytics] Staring Service");
+  if (delivery.dispatcherClass.empty()) {
+    calls.On(*activity, "startService", {*intent});
+  } else if (auto dispatcher = calls.New(delivery.dispatcherClass)) {
+    calls.On(*dispatcher, "startIntent", {*intent});
+  }
+}
+
 }  // namespace
 
 NativeAnalyticsBase::NativeAnalyticsBase(const Defaults& defaults)
@@ -92,30 +120,15 @@ std::string NativeAnalyticsBase::PageStart(std::string_view resourceMajor, std::
 void NativeAnalyticsBase::PageEnd(std::string_view key) {
   Log::Info("[NativeAnalytics] Calling qlAnalyticaEndPageView: " + std::string(key));
   if (Silent()) return;
-  Calls calls(player());
-  if (!calls.New(AndroidNativeAnalyticsPackageName)) return;
-  Log::Info("[NativeAnalytics] Getting Intent");
-  auto activity = calls.Activity();
-  if (!activity) return;
-  auto intent = calls.Static(AndroidNativeAnalyticsPackageName, "getIntentForEndPageView", {*activity});
-  if (!intent) return;
-  Log::Info("[NativeAnalytics] Staring Service");
-  if (auto dispatcher = calls.New(UnityDispatcherClass)) calls.On(*dispatcher, "startIntent", {*intent});
+  SendAnalyticsIntent(player(), AndroidNativeAnalyticsPackageName, "getIntentForEndPageView", {},
+                      {.dispatcherClass = UnityDispatcherClass});
 }
 
 void NativeAnalyticsBase::TrackCustom(std::string_view typeMajor, std::string_view typeMinor) {
   Log::Info("[NativeAnalytics] Calling qlAnalyticsTrackCustom");
   if (Silent()) return;
-  Calls calls(player());
-  if (!calls.New(AndroidNativeAnalyticsPackageName)) return;
-  Log::Info("[NativeAnalytics] Getting Intent");
-  auto activity = calls.Activity();
-  if (!activity) return;
-  auto intent = calls.Static(AndroidNativeAnalyticsPackageName, "getIntentForStartPageView",
-                             {*activity, Str(typeMajor), Str(typeMinor)});
-  if (!intent) return;
-  Log::Info("[NativeAnalytics] Staring Service");
-  calls.On(*activity, "startService", {*intent});
+  SendAnalyticsIntent(player(), AndroidNativeAnalyticsPackageName, "getIntentForStartPageView",
+                      {Str(typeMajor), Str(typeMinor)}, {});
 }
 
 void NativeAnalyticsBase::TrackCustomWithResource(std::string_view typeMajor, std::string_view typeMinor,
@@ -123,17 +136,9 @@ void NativeAnalyticsBase::TrackCustomWithResource(std::string_view typeMajor, st
   Log::Info("[NativeAnalytics] Calling qlAnalyticsTrackCustomWithResource: " + std::string(typeMajor) + ", " +
             std::string(typeMinor) + ", " + std::string(resourceMajor) + ", " + std::string(resourceMinor));
   if (Silent()) return;
-  Calls calls(player());
-  if (!calls.New(AndroidNativeAnalyticsPackageName)) return;
-  Log::Info("[NativeAnalytics] Getting Intent");
-  auto activity = calls.Activity();
-  if (!activity) return;
-  auto intent = calls.Static(AndroidNativeAnalyticsPackageName, "getIntentForTrackCustomWithResource",
-                             {*activity, Str(typeMajor), Str(typeMinor), Str(resourceMajor), Str(resourceMinor)});
-  if (!intent) return;
-  Log::Info("[NativeAnalytics] Staring Service");
-  Log::Info("[NativeAnalytics] Staring Service");
-  if (auto dispatcher = calls.New(UnityDispatcherClass)) calls.On(*dispatcher, "startIntent", {*intent});
+  SendAnalyticsIntent(player(), AndroidNativeAnalyticsPackageName, "getIntentForTrackCustomWithResource",
+                      {Str(typeMajor), Str(typeMinor), Str(resourceMajor), Str(resourceMinor)},
+                      {.dispatcherClass = UnityDispatcherClass, .startingLines = 2});
 }
 
 }  // namespace Terrace
