@@ -147,17 +147,6 @@ std::shared_ptr<Renderer> MakeRenderer(const PlayerOptions& o, bool wantsPixels,
   return std::make_shared<NullRenderer>();
 }
 
-// The centre of the active UI object of that name, for the script's taps.
-std::optional<Vector2> LocateUiObject(Player& player, std::string_view name) {
-  GameObject* object = player.Find(name);
-  if (!object) return std::nullopt;
-  auto* rect = object->GetComponent<RectTransform>();
-  if (!rect) return std::nullopt;
-  Vector2 corners[4];
-  rect->ScreenCorners(corners);
-  return (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
-}
-
 }  // namespace
 
 int RunPlayer(const PlayerOptions& options) {

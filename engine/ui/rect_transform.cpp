@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/core/player.h"
 
 namespace Terrace {
 
@@ -126,6 +127,16 @@ Vector2 RectTransform::ScreenToLocal(Vector2 p) const {
 RectTransform& RectOf(GameObject& object) {
   if (auto* r = object.GetComponent<RectTransform>()) return *r;
   return object.AddComponent<RectTransform>();
+}
+
+std::optional<Vector2> LocateUiObject(Player& player, std::string_view name) {
+  GameObject* object = player.Find(name);
+  if (!object) return std::nullopt;
+  auto* rect = object->GetComponent<RectTransform>();
+  if (!rect) return std::nullopt;
+  Vector2 corners[4];
+  rect->ScreenCorners(corners);
+  return (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
 }
 
 }  // namespace Terrace

@@ -6,11 +6,15 @@
 // from the parent chain, so they are never stale. Units are canvas units (reference pixels).
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
 namespace Terrace {
 
+class Player;
 class RectTransform;
 
 // A rectangle: position of the lower-left corner and size.
@@ -96,6 +100,10 @@ class RectTransform : public Component {
 
 // The object's rectangle transform, added if it has none.
 RectTransform& RectOf(GameObject& object);
+
+// The screen centre of the active UI object of that name, where an input script's tap
+// lands; nothing when there is no such object or it has no rectangle.
+std::optional<Vector2> LocateUiObject(Player& player, std::string_view name);
 
 // Transform of a screen-space matrix: a point.
 inline Vector2 TransformPoint2(const Matrix4& m, Vector2 p) {

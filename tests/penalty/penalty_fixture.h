@@ -62,17 +62,6 @@ inline std::string TinyPng(uint8_t shade) {
   return png ? std::string(png.Value().begin(), png.Value().end()) : std::string();
 }
 
-// The centre of the active UI object of that name, for scripted taps.
-inline std::optional<Vector2> LocateUi(Player& player, std::string_view name) {
-  GameObject* object = player.Find(name);
-  if (!object) return std::nullopt;
-  auto* rect = object->GetComponent<RectTransform>();
-  if (!rect) return std::nullopt;
-  Vector2 corners[4];
-  rect->ScreenCorners(corners);
-  return (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
-}
-
 class PenaltySceneTest : public testing::Test {
  protected:
   TempDir content{"terrace-penalty"};

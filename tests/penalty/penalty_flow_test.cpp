@@ -116,7 +116,7 @@ TEST_F(PenaltyPanels, TappingPlayButtonFromAScriptStartsTheGame) {
   BootToMenu();
   const double at = t->Now() + 0.2;
   auto& runner = t->RunScript("at " + std::to_string(at) + " tap playButton\n");
-  runner.SetLocator([this](std::string_view name) { return Testing::LocateUi(t->player(), name); });
+  runner.SetLocator([this](std::string_view name) { return LocateUiObject(t->player(), name); });
   ASSERT_TRUE(StepUntil([&] { return Active("gamePanel"); }));
   EXPECT_FALSE(Active("mainMenu"));
   EXPECT_EQ(GameLogic::share()->GetSessionID().size(), 36u);
@@ -154,7 +154,7 @@ TEST_F(PenaltyPanels, TheSettingsSoundSwitchesTurnTheMusicAndTheEffectsOffAndOn)
   for (const Tap& tap : {Tap{"musicToggle", false, true}, Tap{"sfxToggle", false, false}, Tap{"musicToggle", true, false}}) {
     SCOPED_TRACE(tap.toggle);
     auto& runner = t->RunScript("at " + std::to_string(t->Now() + 0.1) + " tap " + tap.toggle + "\n");
-    runner.SetLocator([this](std::string_view name) { return Testing::LocateUi(t->player(), name); });
+    runner.SetLocator([this](std::string_view name) { return LocateUiObject(t->player(), name); });
     t->RunSeconds(0.3);
     EXPECT_EQ(sound.MusicOn(), tap.musicOn);
     EXPECT_EQ(sound.EffectsOn(), tap.effectsOn);
@@ -179,7 +179,7 @@ TEST_F(PenaltyPanels, TheBackButtonsOfTheLeaderboardAndTheSettingsLeadToTheMenuW
     ASSERT_TRUE(Active(panel));
     effects.clear();
     auto& runner = t->RunScript("at " + std::to_string(t->Now() + 0.1) + " tap " + back + "\n");
-    runner.SetLocator([this](std::string_view name) { return Testing::LocateUi(t->player(), name); });
+    runner.SetLocator([this](std::string_view name) { return LocateUiObject(t->player(), name); });
     t->RunSeconds(0.3);
     EXPECT_TRUE(Active("mainMenu"));
     EXPECT_FALSE(Active(panel));
