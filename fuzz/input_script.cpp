@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/input_script.h"
+#include "engine/core/text_lines.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -19,15 +20,8 @@ bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 // Line numbers (1-based) whose text before any '#' holds a word.
 std::set<int> LinesWithWords(std::string_view text) {
   std::set<int> lines;
-  int number = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t eol = text.find('\n', pos);
-    if (eol == std::string_view::npos) eol = text.size();
-    std::string_view line = text.substr(pos, eol - pos);
-    pos = eol + 1;
-    ++number;
-    line = line.substr(0, line.find('#'));
+  for (const auto [number, whole] : Terrace::Lines(text)) {
+    const std::string_view line = whole.substr(0, whole.find('#'));
     for (char c : line) {
       if (!IsSpace(c)) {
         lines.insert(number);

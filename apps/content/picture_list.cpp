@@ -3,6 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "engine/core/text_lines.h"
+
 namespace Terrace::Content {
 
 namespace {
@@ -80,14 +82,7 @@ bool ParseHexColour(std::string_view text, Rgba& out) {
 Result<PictureList> ParsePictureList(std::string_view text, const KindTable& kinds) {
   PictureList list;
   std::set<std::string> paths;
-  int lineNumber = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view raw = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNumber;
+  for (const auto [lineNumber, raw] : Lines(text)) {
     // '#' starts a comment only at the start of a line: colours and hashtags use it too.
     size_t first = raw.find_first_not_of(" \t\r");
     std::string_view body = (first != std::string_view::npos && raw[first] == '#') ? std::string_view{} : raw;

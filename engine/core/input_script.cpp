@@ -1,5 +1,7 @@
 #include "engine/core/input_script.h"
 
+#include "engine/core/text_lines.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -33,14 +35,7 @@ bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 
 ParsedScript ParseInputScript(std::string_view text) {
   ParsedScript out;
-  int lineNo = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t eol = text.find('\n', pos);
-    if (eol == std::string_view::npos) eol = text.size();
-    std::string_view raw = text.substr(pos, eol - pos);
-    pos = eol + 1;
-    ++lineNo;
+  for (const auto [lineNo, raw] : Lines(text)) {
     std::string_view line = raw.substr(0, raw.find('#'));
     auto words = Words(line);
     if (words.empty()) continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/input_script.h"
+#include "engine/core/text_lines.h"
 #include "tests/support/test_player.h"
 
 using namespace Terrace;
@@ -98,3 +99,34 @@ TEST(InputScript, ATapWithoutAMatchingObjectLogsAndGoesOn) {
   EXPECT_TRUE(t.log().ContainsSubstring("no active UI object named playButton"));
   EXPECT_TRUE(t->QuitRequested());
 }
+
+namespace Terrace {
+namespace {
+
+// The line walk every hand-written line format shares: numbers from 1, the last line
+// counts without its '\n', an empty text is one empty line, '\r' stays with its line.
+TEST(Lines, GiveEveryLineWithItsNumber) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string_view> lines;
+  } cases[] = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a\n", {"a", ""}},
+      {"a\nb", {"a", "b"}},
+      {"\n\n", {"", "", ""}},
+      {"x\r\ny", {"x\r", "y"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> seen;
+    int expected = 1;
+    for (const auto [number, line] : Lines(c.text)) {
+      EXPECT_EQ(number, expected++);
+      seen.push_back(line);
+    }
+    EXPECT_EQ(seen, c.lines) << testing::PrintToString(std::string(c.text));
+  }
+}
+
+}  // namespace
+}  // namespace Terrace
