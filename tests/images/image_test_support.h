@@ -149,13 +149,7 @@ class FeatureScene {
 
   // Frames until the condition holds, with real time between them for the sockets.
   bool StepUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      tp_->Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return tp_.StepUntil(condition, static_cast<double>(limit.count()));
   }
   // Until every request this player sent has been answered and its task has gone on.
   bool Settle() {

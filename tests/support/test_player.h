@@ -4,9 +4,11 @@
 // so end one TestPlayer before starting the next.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
@@ -44,6 +46,19 @@ class TestPlayer {
     while (!condition()) {
       if (Now() >= end || player_->QuitRequested()) return false;
       player_->Step();
+    }
+    return true;
+  }
+
+  // Frames until the condition holds, with a millisecond of real time between them for
+  // the sockets of a loopback server; the bound is wall-clock (the server answers in real
+  // time), not a timing check. Returns whether it held.
+  bool StepUntil(const std::function<bool()>& condition, double wallSeconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      player_->Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
   }

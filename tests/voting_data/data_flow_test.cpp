@@ -157,13 +157,7 @@ class VotingData : public testing::Test {
   // Steps frames until the condition holds; the bound is wall-clock (the server answers
   // in real time), not a timing check.
   bool StepUntil(const std::function<bool()>& condition, double wallSeconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      t->player().Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return t->StepUntil(condition, wallSeconds);
   }
   void StepFor(double wallSeconds) {
     StepUntil([] { return false; }, wallSeconds);
