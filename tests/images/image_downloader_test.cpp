@@ -12,11 +12,6 @@ using namespace Terrace::Testing;
 
 namespace {
 
-constexpr Color32 kRed{220, 30, 40, 255};
-constexpr Color32 kGreen{20, 200, 60, 255};
-constexpr Color32 kBlue{30, 60, 220, 255};
-constexpr Color32 kGold{230, 190, 40, 255};
-
 const Feature kAllFeatures[] = {Feature::Penalty, Feature::Voting, Feature::Portal};
 const Feature kStoringFeatures[] = {Feature::Penalty, Feature::Portal};
 

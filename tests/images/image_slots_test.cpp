@@ -14,10 +14,6 @@ using namespace Terrace::Testing;
 
 namespace {
 
-constexpr Color32 kRed{220, 30, 40, 255};
-constexpr Color32 kGreen{20, 200, 60, 255};
-constexpr Color32 kBlue{30, 60, 220, 255};
-
 bool Shows(const std::shared_ptr<Texture>& texture, Color32 color) {
   return texture && texture->Width() > 0 && texture->GetPixel(0, 0) == color;
 }

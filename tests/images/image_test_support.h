@@ -26,6 +26,12 @@
 
 namespace Terrace::Testing {
 
+// Plain colours the test pictures are filled with, told apart on the screen.
+inline constexpr Color32 kRed{220, 30, 40, 255};
+inline constexpr Color32 kGreen{20, 200, 60, 255};
+inline constexpr Color32 kBlue{30, 60, 220, 255};
+inline constexpr Color32 kGold{230, 190, 40, 255};
+
 inline std::string PngBytes(Color32 color, int width, int height) {
   Texture texture(width, height);
   texture.Fill(color);
