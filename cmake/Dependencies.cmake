@@ -29,3 +29,6 @@ find_package(Bullet REQUIRED)
 add_library(terrace_bullet INTERFACE)
 target_include_directories(terrace_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
 target_link_libraries(terrace_bullet INTERFACE ${BULLET_LIBRARIES})
+
+# Asset bundles: libzip through pkg-config (its CMake config fails without the zip tools).
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

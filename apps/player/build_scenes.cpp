@@ -6,6 +6,7 @@
 
 #include "apps/gallery/gallery_scene.h"
 #include "engine/core/player.h"
+#include "facepaint/facepaint_scenes.h"
 #include "host/build_order.h"
 #include "host/start_scene.h"
 #include "penalty/scene/penalty_scene.h"
@@ -23,6 +24,8 @@ struct SceneBuilderEntry {
 };
 constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kStart, BuildStartScene},
+    SceneBuilderEntry{Build::kFacepaintStart, Facepaint::BuildFacepaintStartScene},
+    SceneBuilderEntry{Build::kFacepaintCamera, Facepaint::BuildFacepaintCameraScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
 };

@@ -30,6 +30,8 @@
 #include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
+#include "platform/bundles/bundle_cache.h"
+#include "platform/permissions.h"
 #include "platform/settings.h"
 #include "platform/share_sheet.h"
 
@@ -75,6 +77,8 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vect
     if (auto saved = prefs->SaveIfDirty(); !saved) Log::Error("cannot save the preferences: " + saved.ErrorText());
   }));
   player.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data + "/files"));
+  player.services().Provide<BundleCache>(std::make_shared<BundleCache>(data + "/bundles"));
+  player.services().Provide<PermissionService>(std::make_shared<DesktopPermissions>(player.services().Get<Settings>()));
   CurlHttpClientOptions http;
   http.extraCaFile = player.services().Get<Settings>().caFile;
   auto client = CurlHttpClient::Create(http);

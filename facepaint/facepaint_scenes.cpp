@@ -1,0 +1,176 @@
+#include "facepaint/facepaint_scenes.h"
+
+#include "common/documents/voting/voting_document.h"
+#include "common/ui_kit/ui_builder.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "facepaint/ar_face_swapper.h"
+#include "facepaint/game_manager.h"
+#include "facepaint/load_asset_bundle.h"
+#include "facepaint/mask_icon_button.h"
+#include "facepaint/popup.h"
+#include "platform/face/face_manager.h"
+
+using namespace Terrace;
+
+namespace Facepaint {
+
+namespace {
+
+const UiStyle kStyle{};
+
+// A full-screen panel with a canvas group and a centred label.
+GameObject& CoverPanel(GameObject& parent, const std::string& name, const std::string& text, float alpha) {
+  Image& panel = Ui::MakePanel(parent, name, kStyle.background);
+  Ui::AddGroup(panel.gameObject(), alpha);
+  Text& label = Ui::MakeLabel(panel.gameObject(), "Text", text, 56, kStyle.text);
+  Ui::Place(RectOf(label.gameObject()), {0.1f, 0.3f}, {0.9f, 0.7f});
+  return panel.gameObject();
+}
+
+}  // namespace
+
+void BuildFacepaintStartScene(Player& player) {
+  Canvas& canvas = Ui::MakeCanvas(player, "FacepaintStartCanvas");
+  GameObject& root = canvas.gameObject();
+  Ui::MakeGradient(root, "Background", kStyle.primary, kStyle.background);
+
+  Image& splash = Ui::MakePanel(root, "SplashImage", {1, 1, 1, 1});
+  splash.preserveAspect = true;
+  Text& splashText = Ui::MakeLabel(splash.gameObject(), "SplashText", "", 60, kStyle.text);
+  Ui::Place(RectOf(splashText.gameObject()), {0.05f, 0.05f}, {0.95f, 0.2f});
+  splash.gameObject().SetActive(false);
+
+  GameObject& warning = CoverPanel(root, "WarningPanel", "", 0);
+  warning.tag = "warning";
+
+  // The popup: voting's document holder, filled by the popup to read the face paint block.
+  GameObject& holder = player.CreateObject("Config");
+  holder.AddComponent<MotmSubmodule::Config>();
+  Image& popupPanel = Ui::MakePanel(root, "PopUp", kStyle.surface, kStyle.cornerRadius);
+  Ui::Place(RectOf(popupPanel.gameObject()), {0.08f, 0.25f}, {0.92f, 0.75f});
+  Ui::AddGroup(popupPanel.gameObject(), 0).interactable = false;
+  auto& popup = root.AddComponent<Popup>();
+  popup.popUpGo = Weak<GameObject>(popupPanel.gameObject());
+  Text& title = Ui::MakeLabel(popupPanel.gameObject(), "title", "Face paint", 64, kStyle.textOnSurface);
+  Ui::Place(RectOf(title.gameObject()), {0.05f, 0.8f}, {0.95f, 0.95f});
+  popup.title = Weak<Text>(title);
+  Button& accept = Ui::MakeButton(popupPanel.gameObject(), "yesButton", "OK", kStyle);
+  Ui::Place(RectOf(accept.gameObject()), {0.55f, 0.05f}, {0.95f, 0.2f});
+  popup.yesButton = Weak<Image>(accept.gameObject().GetComponent<Image>());
+  Weak<Popup> weakPopup(popup);
+  popup.Keep(accept.OnClick.Subscribe([weakPopup] {
+    if (Popup* p = weakPopup.Get()) p->GDPR(true);
+  }));
+  Button& decline = Ui::MakeButton(popupPanel.gameObject(), "noButton", "X", kStyle, false);
+  Ui::Place(RectOf(decline.gameObject()), {0.05f, 0.05f}, {0.45f, 0.2f});
+  popup.Keep(decline.OnClick.Subscribe([weakPopup] {
+    if (Popup* p = weakPopup.Get()) p->GDPR(false);
+  }));
+
+  // Last: the session looks the panels above up when it wakes.
+  GameObject& manager = player.CreateObject("GameManager");
+  manager.AddComponent<GameManager>();
+}
+
+void BuildFacepaintCameraScene(Player& player) {
+  auto material = std::make_shared<Material>(Shader::Unlit);
+  GameObject& faces = player.CreateObject("ARFaceManager");
+  auto& faceManager = faces.AddComponent<FaceManager>();
+  faceManager.faceMaterial = material;
+
+  Canvas& canvas = Ui::MakeCanvas(player, "FacepaintCameraCanvas");
+  GameObject& root = canvas.gameObject();
+  GameObject& ui = Ui::MakeRect(root, "UICanvas").gameObject();
+  Ui::Place(RectOf(ui), {0, 0}, {1, 1});
+
+  auto& swapperObject = player.CreateObject("ARFaceSwapper");
+  auto& swapper = swapperObject.AddComponent<ARFaceSwapper>();
+  swapper.aRFaceManager = Weak<FaceManager>(faceManager);
+  swapper.ARMat = material;
+
+  auto image = [&](GameObject& parent, const std::string& name, Vector2 min, Vector2 max) -> Image& {
+    Image& i = Ui::MakePanel(parent, name, {1, 1, 1, 1});
+    Ui::Place(RectOf(i.gameObject()), min, max);
+    return i;
+  };
+  Image& headline = image(ui, "HeadLineLogo", {0, 0.92f}, {1, 1});
+  Image& sponsor = image(headline.gameObject(), "HeadLineLogoImageSponsor", {0.7f, 0.1f}, {0.95f, 0.9f});
+  Text& header = Ui::MakeLabel(headline.gameObject(), "TopFeatureText", "", 48, kStyle.text);
+  Image& frame = image(ui, "TeamFrame", {0, 0.16f}, {1, 0.92f});
+  Image& border = image(frame.gameObject(), "BorderFrame", {0, 0}, {1, 1});
+  Image& tl = image(frame.gameObject(), "TopLeftCornerLogo", {0, 0.85f}, {0.2f, 1});
+  Image& tr = image(frame.gameObject(), "TopRightCornerLogo", {0.8f, 0.85f}, {1, 1});
+  Image& bl = image(frame.gameObject(), "BottomLeftCornerLogo", {0, 0}, {0.2f, 0.15f});
+  Image& br = image(frame.gameObject(), "BottomRightCornerLogo", {0.8f, 0}, {1, 0.15f});
+  Image& bottom1 = image(ui, "BottomPanel1", {0, 0.08f}, {1, 0.16f});
+  Image& bottom2 = image(ui, "BottomPanel2", {0, 0}, {1, 0.08f});
+  Image& teamBottom = image(bottom2.gameObject(), "TeamBottomImage", {0.35f, 0}, {0.65f, 1});
+  GameObject& strip = Ui::MakeRect(bottom1.gameObject(), "IconScrollPanel").gameObject();
+  Ui::Place(RectOf(strip), {0, 0}, {1, 1});
+  Image& recorder = image(bottom2.gameObject(), "RecorderButton", {0.42f, 0.1f}, {0.58f, 0.9f});
+  auto button = [&](const std::string& name, Vector2 min, Vector2 max) -> GameObject& {
+    Button& b = Ui::MakeButton(ui, name, "", kStyle);
+    Ui::Place(RectOf(b.gameObject()), min, max);
+    return b.gameObject();
+  };
+  GameObject& back = button("BackButton", {0.02f, 0.93f}, {0.12f, 0.99f});
+  GameObject& share = button("ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
+  GameObject& save = button("SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
+  GameObject& del = button("DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
+  GameObject& close = button("CloseButton", {0.88f, 0.93f}, {0.98f, 0.99f});
+
+  GameObject& cover = CoverPanel(root, "BackGroundImage", "", 1);
+  GameObject& permissionPanel = CoverPanel(root, "CameraPermissionPanel", "", 0);
+  auto& permission = permissionPanel.AddComponent<CameraPermission>();
+  permission.cg = Weak<CanvasGroup>(permissionPanel.GetComponent<CanvasGroup>());
+  permission.cameraPermission = Weak<Text>(permissionPanel.GetComponentInChildren<Text>());
+
+  GameObject& catalogueObject = player.CreateObject("LoadAssetBundle");
+  auto& catalogue = catalogueObject.AddComponent<LoadAssetBundle>();
+  catalogue.faceSwapper = Weak<ARFaceSwapper>(swapper);
+  catalogue.UICanvas = Weak<GameObject>(ui);
+  catalogue.BackGroundImage = Weak<GameObject>(cover);
+  catalogue.IconScrollPanel = Weak<GameObject>(strip);
+  catalogue.HeadLineLogo = Weak<GameObject>(headline.gameObject());
+  catalogue.HeadLineLogoImageSponsor = Weak<GameObject>(sponsor.gameObject());
+  catalogue.TeamFrame = Weak<GameObject>(frame.gameObject());
+  catalogue.BottomPanel1 = Weak<GameObject>(bottom1.gameObject());
+  catalogue.BottomPanel2 = Weak<GameObject>(bottom2.gameObject());
+  catalogue.BackButton = Weak<GameObject>(back);
+  catalogue.ShareButton = Weak<GameObject>(share);
+  catalogue.SaveButton = Weak<GameObject>(save);
+  catalogue.DeleteButton = Weak<GameObject>(del);
+  catalogue.CloseButton = Weak<GameObject>(close);
+  catalogue.TopFeatureText = Weak<Text>(header);
+  catalogue.BorderFrame = Weak<Image>(border);
+  catalogue.TopLeftCornerLogo = Weak<Image>(tl);
+  catalogue.TopRightCornerLogo = Weak<Image>(tr);
+  catalogue.BottomLeftCornerLogo = Weak<Image>(bl);
+  catalogue.BottomRightCornerLogo = Weak<Image>(br);
+  catalogue.TeamBottomImage = Weak<Image>(teamBottom);
+  catalogue.RecorderButton = Weak<Image>(recorder);
+  // The built-in "Prefab/MaskButtonIcon": a button whose image is the frame, with a
+  // child image for the icon; 120 reference pixels square, laid left to right.
+  catalogue.maskButtonTemplate = [](GameObject& parent) -> GameObject& {
+    const int index = static_cast<int>(parent.transform().Children().size());
+    Image& frameImage = Ui::MakePanel(parent, "MaskButtonIcon", {1, 1, 1, 1});
+    RectTransform& rect = RectOf(frameImage.gameObject());
+    Ui::Place(rect, {0, 0.5f}, {0, 0.5f}, {110, 110}, {90.0f + 170.0f * static_cast<float>(index), 0});
+    auto& b = frameImage.gameObject().AddComponent<Button>();
+    b.transition = SelectableTransition::SpriteSwap;
+    b.targetGraphic = Weak<Graphic>(frameImage);
+    Image& icon = Ui::MakePanel(frameImage.gameObject(), "Icon", {1, 1, 1, 1});
+    Ui::Place(RectOf(icon.gameObject()), {0.12f, 0.12f}, {0.88f, 0.88f});
+    frameImage.gameObject().AddComponent<MaskIconButton>();
+    return frameImage.gameObject();
+  };
+}
+
+}  // namespace Facepaint

@@ -1,0 +1,66 @@
+// The mask catalogue: turns the team bundle held by the session into the camera scene's
+// content, one mask button per design (in the bundle's order), their face textures, the
+// camera screen's skin and the share hashtags, then announces that it is built. One per
+// camera scene (Instance); the bundle belongs to the session (GameManager).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/bundle/asset_bundle.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/handle.h"
+#include "engine/core/single_instance.h"
+#include "engine/core/task.h"
+#include "engine/render/sprite.h"
+
+namespace Terrace {
+class GameObject;
+class Image;
+class Text;
+}  // namespace Terrace
+
+namespace Facepaint {
+
+class ARFaceSwapper;
+
+// The mask a bundle's icon belongs to: its file name up to the first "_"
+// ("assets/images/mask_icons/abc_icon.png" gives "abc").
+std::string MaskNameOfIcon(const std::string& iconName);
+
+class LoadAssetBundle : public Terrace::Component, public Terrace::SingleInstance<LoadAssetBundle> {
+ public:
+  using Object = Terrace::Weak<Terrace::GameObject>;
+  using ImageRef = Terrace::Weak<Terrace::Image>;
+
+  Terrace::Weak<ARFaceSwapper> faceSwapper;
+  Object UICanvas, BackGroundImage, IconScrollPanel;
+  Object HeadLineLogoImageSponsor, HeadLineLogo, BottomPanel1, BottomPanel2, TeamFrame;
+  Object BackButton, ShareButton, SaveButton, DeleteButton, CloseButton, QuitButton;
+  Terrace::Weak<Terrace::Text> TopFeatureText;
+  ImageRef BorderFrame, TopLeftCornerLogo, BottomRightCornerLogo, BottomLeftCornerLogo, TopRightCornerLogo,
+      TeamBottomImage, RecorderButton, MediaSaved, Protip;
+  std::string MaskName;
+  std::shared_ptr<Terrace::Sprite> defaultSprite;
+  Terrace::Event<> OnAssetsLoaded;
+  // The built-in template "Prefab/MaskButtonIcon": makes one button under `parent`.
+  std::function<Terrace::GameObject&(Terrace::GameObject& parent)> maskButtonTemplate;
+
+  Terrace::Task LoadAssetsFromBundle(std::shared_ptr<Terrace::AssetBundle> bundle);
+  void Quit();
+
+ protected:
+  void Awake() override;
+
+ private:
+  Terrace::Task LoadAsset(std::shared_ptr<Terrace::AssetBundle> bundle, std::string name, Terrace::AssetType type,
+                          std::shared_ptr<Terrace::AssetBundleRequest>& into);
+  Terrace::Task MakeMaskButton(std::shared_ptr<Terrace::AssetBundle> bundle, std::string iconName);
+  Terrace::Task ApplySkin(std::shared_ptr<Terrace::AssetBundle> bundle);
+  std::vector<Terrace::Image*> TargetsOf(size_t skinIndex) const;
+};
+
+}  // namespace Facepaint

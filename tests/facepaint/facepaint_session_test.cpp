@@ -1,0 +1,324 @@
+// The face paint session and catalogue in the headless player against a real loopback
+// content host: the splash by aspect ratio (and its .jpg fallback), the trailing-slash
+// rule of the bundle location, the versioned cache across visits, the permission pair,
+// the mask buttons in the bundle's order with their textures, an optional skin file
+// missing, and Back clearing the location and the cache.
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/render/image_codec.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "facepaint/ar_face_swapper.h"
+#include "facepaint/facepaint_scenes.h"
+#include "facepaint/game_manager.h"
+#include "facepaint/load_asset_bundle.h"
+#include "facepaint/mask_icon_button.h"
+#include "facepaint/popup.h"
+#include "host/build_order.h"
+#include "host/preference_keys.h"
+#include "platform/bundles/bundle_cache.h"
+#include "platform/face/face_manager.h"
+#include "platform/http/curl_http_client.h"
+#include "platform/permissions.h"
+#include "platform/preference_store.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/step_until.h"
+#include "tests/support/temp_dir.h"
+
+using namespace Terrace;
+using namespace Terrace::Testing;
+
+namespace {
+
+std::string Png(Color32 c, int w = 4, int h = 4) {
+  Texture t(w, h);
+  t.Fill(c);
+  auto b = EncodePng(t).Value();
+  return std::string(b.begin(), b.end());
+}
+std::string Jpg(Color32 c) {
+  Texture t(8, 8);
+  t.Fill(c);
+  auto b = EncodeJpeg(t, 90).Value();
+  return std::string(b.begin(), b.end());
+}
+
+struct TeamBundle {
+  std::vector<std::string> masks{"c", "a", "b"};
+  bool jpgSplash = false;
+  bool optionalSkin = true;
+  std::string hashtags = "#marisma";
+};
+
+// The bundle bytes, assets in the order given (masks' icons in `masks` order).
+std::string MakeBundle(const TeamBundle& t) {
+  BundleWriter w("facepaintbundle");
+  for (const char* s : {"splash_iphonex", "splash_iOS_standard", "splash_tab", "splash_android_standard"})
+    EXPECT_TRUE(w.Add(std::string("assets/images/splash/") + s + (t.jpgSplash ? ".jpg" : ".png"), AssetKind::Image,
+                      t.jpgSplash ? Jpg({200, 0, 0, 255}) : Png({200, 0, 0, 255})));
+  uint8_t shade = 10;
+  for (const std::string& m : t.masks) {
+    EXPECT_TRUE(w.Add("assets/images/mask_icons/" + m + "_icon.png", AssetKind::Image, Png({0, shade, 0, 255})));
+    EXPECT_TRUE(w.Add("assets/resources/" + m + ".png", AssetKind::Image, Png({shade, 0, 0, 255}, 8, 8)));
+    shade = static_cast<uint8_t>(shade + 40);
+  }
+  for (const char* s : {"mask_button.png", "mask_button_tap.png", "headline_bar.png", "headline_bar_sponsor.png",
+                        "photo_frame.png", "photo_frame_capture.png", "camera_button.png", "bottom_cam_seg.png",
+                        "bottom_cam_seg_logo.png", "back_button.png"})
+    EXPECT_TRUE(w.Add(std::string("assets/images/ui/") + s, AssetKind::Image, Png({1, 2, 3, 255})));
+  if (t.optionalSkin) {
+    EXPECT_TRUE(w.Add("assets/images/ui/photo_frame_sponsor_top_left.png", AssetKind::Image, Png({9, 9, 9, 255})));
+  }
+  if (!t.hashtags.empty()) {
+    EXPECT_TRUE(w.Add("assets/resources/file/hashtags.txt", AssetKind::Text, t.hashtags));
+  }
+  return w.Finish().Value();
+}
+
+struct FacepaintSession : testing::Test {
+  LoopbackServer server;
+  TempDir dir{"terrace-facepaint"};
+  std::unique_ptr<TestPlayer> p;
+  std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
+  std::shared_ptr<TestPermissions> permissions = std::make_shared<TestPermissions>();
+  std::shared_ptr<BundleCache> cache;
+  std::string bundle, manifestBundle;
+
+  void SetUp() override {
+    Serve(TeamBundle{});
+    server.Get("/team/", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    server.Get("/team/Android/Android", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(manifestBundle, "application/octet-stream");
+    });
+    server.Get("/team/Android/facepaintbundle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(bundle, "application/octet-stream");
+    });
+    ASSERT_TRUE(server.Start());
+    cache = std::make_shared<BundleCache>((dir / "bundles").string());
+    permissions->Set(kCameraPermission, PermissionState::Granted);
+    permissions->Set(kStoragePermission, PermissionState::Granted);
+    PrefKeys::facepaint_url.Write(*prefs, server.Url("/team/"));
+    PrefKeys::SplashText.Write(*prefs, "Pinta tu cara");
+    PrefKeys::ErrorText.Write(*prefs, "Inténtalo más tarde");
+  }
+  void TearDown() override {
+    p.reset();
+    GameManager::instance = nullptr;
+  }
+  void Serve(const TeamBundle& t) {
+    bundle = MakeBundle(t);
+    AssetBundleManifest m;
+    m.Add("facepaintbundle", Hash128::Of(bundle));
+    BundleWriter w("Android");
+    ASSERT_TRUE(w.Add(kManifestAssetName, AssetKind::Text, m.ToText()));
+    manifestBundle = w.Finish().Value();
+  }
+  // A fresh player (a visit), started at the face paint start scene.
+  void Visit() {
+    if (p) {
+      p.reset();
+      GameManager::instance = nullptr;
+    }
+    p = std::make_unique<TestPlayer>();
+    Player& player = p->player();
+    player.services().Provide<PreferenceStore>(prefs);
+    player.services().Provide<PermissionService>(permissions);
+    player.services().Provide<BundleCache>(cache);
+    InstallHttpClient(player, CurlHttpClient::Create().Value());
+    player.scenes().Register(Build::kFacepaintStart, "FacepaintStart", Facepaint::BuildFacepaintStartScene);
+    player.scenes().Register(Build::kFacepaintCamera, "FacepaintCamera", Facepaint::BuildFacepaintCameraScene);
+    player.scenes().Register(0, "Start", [](Player&) {});
+    p->Boot(Build::kFacepaintStart);
+  }
+  bool Until(const std::function<bool()>& c) { return StepRealtimeUntil(*p, c); }
+  int ActiveScene() { return (*p)->scenes().ActiveScene().buildIndex; }
+  CanvasGroup* Warning() {
+    GameObject* g = (*p)->Find("WarningPanel", IncludeInactive::Yes);
+    return g ? g->GetComponent<CanvasGroup>() : nullptr;
+  }
+  size_t BundleDownloads() const {
+    size_t n = 0;
+    for (const auto& r : server.Requests()) n += r.method == "GET" && r.path == "/team/Android/facepaintbundle";
+    return n;
+  }
+  bool CatalogueBuilt() {
+    auto* c = Facepaint::LoadAssetBundle::Instance();
+    return ActiveScene() == Build::kFacepaintCamera && c && c->UICanvas.Get() && c->UICanvas.Get()->ActiveSelf();
+  }
+};
+
+TEST(FacepaintSplash, TheAspectRatioPicksTheSplash) {
+  struct Case {
+    int w, h, n, i;
+    std::string first;
+  };
+  const Case cases[] = {
+      {720, 1280, 9, 16, "assets/images/splash/splash_iOS_standard.png"},
+      {1080, 1920, 9, 16, "assets/images/splash/splash_iOS_standard.png"},
+      {1200, 1920, 5, 8, "assets/images/splash/splash_android_standard.png"},
+      {1080, 1800, 3, 5, "assets/images/splash/splash_tab.png"},
+      {1080, 2340, 6, 13, "assets/images/splash/splash_iphonex.png"},
+  };
+  for (const Case& c : cases) {
+    const auto r = Facepaint::ComputeAspectRatio(c.w, c.h);
+    EXPECT_EQ(r.n, c.n) << c.w << "x" << c.h;
+    EXPECT_EQ(r.i, c.i) << c.w << "x" << c.h;
+    const auto names = Facepaint::SplashNamesFor(r);
+    EXPECT_EQ(names.first, c.first);
+    EXPECT_EQ(names.fallback, c.first.substr(0, c.first.size() - 4) + ".jpg");
+  }
+}
+
+TEST(FacepaintCatalogue, TheMaskNameIsTheIconsFileNameUpToItsFirstUnderscore) {
+  EXPECT_EQ(Facepaint::MaskNameOfIcon("assets/images/mask_icons/abc_icon.png"), "abc");
+  EXPECT_EQ(Facepaint::MaskNameOfIcon("assets/images/mask_icons/abc.png"), "abc.png");
+  EXPECT_EQ(Facepaint::MaskNameOfIcon("assets/images/mask_icons/a_b_c.png"), "a");
+}
+
+TEST_F(FacepaintSession, SplashThenCameraSceneWithTheMasksInTheBundlesOrder) {
+  Visit();
+  ASSERT_TRUE(Until([&] {
+    GameObject* s = (*p)->Find("SplashImage");
+    return s && s->GetComponent<Image>()->sprite;
+  }));
+  EXPECT_EQ((*p)->Find("SplashImage")->GetComponentInChildren<Text>()->text, "Pinta tu cara");
+  EXPECT_EQ(ActiveScene(), Build::kFacepaintStart);
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  EXPECT_FALSE(p->log().Contains("Showing PopUp"));
+
+  auto* swapper = (*p)->FindObjectOfType<Facepaint::ARFaceSwapper>();
+  ASSERT_TRUE(swapper);
+  ASSERT_EQ(swapper->faceTexs.size(), 3u);
+  std::vector<std::string> order;
+  for (auto& t : swapper->faceTexs) order.push_back(t ? t->name : "none");
+  EXPECT_EQ(order, (std::vector<std::string>{"assets/resources/c.png", "assets/resources/a.png", "assets/resources/b.png"}));
+  EXPECT_EQ(swapper->ARMat->GetTexture("_MainTex"), swapper->faceTexs[0]) << "the first design is worn at once";
+  EXPECT_TRUE(swapper->aRFaceManager.Get()->Enabled());
+  EXPECT_EQ(GameManager::instance->HashTagText, "#marisma");
+  EXPECT_FALSE(GameManager::instance->asset_bundle->FileDataLoaded()) << "the file data goes once built";
+
+  // A tap on the third button wears its design and marks only it.
+  ASSERT_EQ(swapper->faceButtons.size(), 3u);
+  swapper->faceButtons[2].Get()->Button_Click();
+  EXPECT_EQ(swapper->ARMat->GetTexture("_MainTex"), swapper->faceTexs[2]);
+  auto* catalogue = Facepaint::LoadAssetBundle::Instance();
+  int marked = 0;
+  for (auto& b : swapper->faceButtons)
+    marked += b.Get()->gameObject().GetComponent<Image>()->sprite != catalogue->defaultSprite;
+  EXPECT_EQ(marked, 1);
+}
+
+TEST_F(FacepaintSession, ALocationWithoutItsTrailingSlashIsAManifestError) {
+  server.Get("/team", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+  PrefKeys::facepaint_url.Write(*prefs, server.Url("/team"));
+  Visit();
+  ASSERT_TRUE(Until([&] { return p->log().Contains("Manifest Error"); }));
+  ASSERT_TRUE(Warning());
+  EXPECT_EQ(Warning()->alpha, 1);
+  EXPECT_EQ((*p)->Find("WarningPanel")->GetComponentInChildren<Text>()->text, "Inténtalo más tarde");
+  EXPECT_EQ(BundleDownloads(), 0u);
+}
+
+TEST_F(FacepaintSession, ALocationThatDoesNotAnswerShowsTheWarningPanel) {
+  PrefKeys::facepaint_url.Write(*prefs, server.Url("/nowhere/"));
+  Visit();
+  EXPECT_TRUE(p->log().Contains(server.Url("/nowhere/") + " doesn't exist: HTTP/1.1 404 Not Found"));
+  EXPECT_EQ(Warning()->alpha, 1);
+}
+
+TEST_F(FacepaintSession, ABundleWithOnlyJpgSplashesStillShowsTheSplash) {
+  TeamBundle t;
+  t.jpgSplash = true;
+  Serve(t);
+  Visit();
+  ASSERT_TRUE(Until([&] {
+    GameObject* s = (*p)->Find("SplashImage");
+    return s && s->GetComponent<Image>()->sprite;
+  }));
+  EXPECT_EQ((*p)->Find("SplashImage")->GetComponent<Image>()->sprite->texture->name,
+            "assets/images/splash/splash_ios_standard.jpg");
+  EXPECT_FALSE(p->log().Contains("ReportError"));
+}
+
+TEST_F(FacepaintSession, ACachedBundleIsUsedWithoutADownloadAndANewHashDownloadsAgain) {
+  Visit();
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  EXPECT_EQ(BundleDownloads(), 1u);
+  Visit();
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  EXPECT_EQ(BundleDownloads(), 1u) << "same hash: the kept bundle";
+
+  TeamBundle t;
+  t.hashtags = "#nueva";
+  Serve(t);
+  Visit();
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  EXPECT_EQ(BundleDownloads(), 2u);
+  EXPECT_EQ(GameManager::instance->HashTagText, "#nueva");
+}
+
+TEST_F(FacepaintSession, TheCameraGrantedAloneCountsAsThePair) {
+  permissions->Set(kStoragePermission, PermissionState::Denied);
+  Visit();
+  ASSERT_TRUE(Until([&] { return ActiveScene() == Build::kFacepaintCamera; }));
+  EXPECT_FALSE(p->log().Contains("Showing PopUp"));
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  (*p)->Step();
+  EXPECT_FALSE(p->log().Contains("Some permission(s) are not granted..."));
+}
+
+TEST_F(FacepaintSession, NeitherPermissionShowsThePopupWhoseAcceptOpensTheCamera) {
+  permissions->Set(kStoragePermission, PermissionState::Denied);
+  permissions->Set(kCameraPermission, PermissionState::ShouldAsk);
+  permissions->AnswerWith(kCameraPermission, PermissionState::Denied);
+  permissions->AnswerWith(kStoragePermission, PermissionState::Denied);
+  Visit();
+  ASSERT_TRUE(Until([&] { return p->log().Contains("Showing PopUp"); }));
+  EXPECT_TRUE(p->log().Contains("PopUp active"));
+  EXPECT_EQ(ActiveScene(), Build::kFacepaintStart);
+  (*p)->FindObjectOfType<Popup>()->GDPR(true);
+  ASSERT_EQ(permissions->Requests().size(), 1u);
+  ASSERT_TRUE(Until([&] { return ActiveScene() == Build::kFacepaintCamera; }));
+  PrefKeys::cameraPermissions.Write(*prefs, "Necesitamos la cámara");
+  ASSERT_TRUE(Until([&] { return p->log().Contains("Some permission(s) are not granted..."); }));
+  auto* panel = (*p)->Find("CameraPermissionPanel");
+  EXPECT_EQ(panel->GetComponent<CanvasGroup>()->alpha, 1);
+  EXPECT_EQ(panel->GetComponentInChildren<Text>()->text, "Necesitamos la cámara");
+}
+
+TEST_F(FacepaintSession, ATeamWithoutAnOptionalSkinFileKeepsTheAuthoredImage) {
+  TeamBundle t;
+  t.optionalSkin = false;
+  t.hashtags.clear();
+  Serve(t);
+  Visit();
+  ASSERT_TRUE(Until([&] { return ActiveScene() == Build::kFacepaintCamera; }));
+  // The authored corner picture, set before the catalogue's first load.
+  auto authored = Sprite::Create(std::make_shared<Texture>(2, 2));
+  Image* corner = (*p)->Find("TopLeftCornerLogo", IncludeInactive::Yes)->GetComponent<Image>();
+  corner->sprite = authored;
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  EXPECT_EQ(corner->sprite, authored);
+  EXPECT_FALSE(corner->preserveAspect);
+  Image* frame = (*p)->Find("TeamFrame")->GetComponent<Image>();
+  ASSERT_TRUE(frame->sprite);
+  EXPECT_EQ(frame->sprite->texture->name, "assets/images/ui/photo_frame.png");
+  EXPECT_EQ(GameManager::instance->HashTagText, "") << "no hashtags.txt";
+}
+
+TEST_F(FacepaintSession, BackClearsTheLocationAndTheCache) {
+  Visit();
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  PrefKeys::scene_id.Write(*prefs, 1);
+  GameManager::instance->Back();
+  EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
+  EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -1);
+  EXPECT_FALSE(cache->IsVersionCached(server.Url("/team/Android/facepaintbundle"), Hash128::Of(bundle)));
+  // Starting again without a new location ends at the warning panel.
+  Visit();
+  EXPECT_EQ(Warning()->alpha, 1);
+}
+
+}  // namespace
