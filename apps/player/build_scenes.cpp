@@ -9,6 +9,7 @@
 #include "host/build_order.h"
 #include "host/start_scene.h"
 #include "penalty/scene/penalty_scene.h"
+#include "voting/scene/voting_scene.h"
 
 namespace Terrace {
 
@@ -23,6 +24,8 @@ struct SceneBuilderEntry {
 };
 constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kStart, BuildStartScene},
+    SceneBuilderEntry{Build::kVotingMatch, MotmSubmodule::BuildVotingMatchScene},
+    SceneBuilderEntry{Build::kVotingHub, MotmSubmodule::BuildVotingHubScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
 };

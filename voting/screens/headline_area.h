@@ -1,7 +1,8 @@
 // `HeadlineArea`: the voting scene's top bar as the controller talks to it: the events
-// its tabs, back button and menu raise, and the two inputs it follows (the screen in
-// front, the user's score). Its look and menu are built by the scene; it decides nothing
-// and opens no screen itself. A scene component.
+// its tabs, back button and menu raise, the two inputs it follows (the screen in front,
+// the user's score), its title in the user's language and the sponsor bar's two pictures
+// it fetches once the document is ready. Its look and menu are built by the scene; it
+// decides nothing and opens no screen itself. A scene component.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/handle.h"
+#include "engine/ui/text.h"
 #include "voting/data/voting_images.h"
 #include "voting/screens/motm_screen.h"
 
@@ -26,6 +28,9 @@ class HeadlineArea : public Terrace::Component {
   Terrace::Event<const UserModel&> SetUserModel;
 
   Terrace::Weak<ServerLoadImage> sponsorImage;
+  Terrace::Weak<ServerLoadImage> sponsorBg_;        // motm.headlineArea.sponsorbar
+  Terrace::Weak<ServerLoadImage> sponsorTitleBar_;  // motm.headlineArea.sponsorbarLogo
+  Terrace::Weak<Terrace::Text> title;
   MotmScreen currentScreen = MotmScreen::AllResult;  // as SetCurrentScreen last said
 
   // The leaderboard entry has a single handler: binding one replaces the last.
@@ -36,7 +41,11 @@ class HeadlineArea : public Terrace::Component {
 
   HeadlineArea();
 
+ protected:
+  void Start() override;
+
  private:
+  void OnConfigReady();
   std::function<void()> leaderboard_;
 };
 

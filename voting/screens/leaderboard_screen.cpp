@@ -134,7 +134,7 @@ void LeaderboardScreen::OnClickMoTM() {
   if (Text* t = userscoreText.Get()) t->color = yellow;
   if (Button* b = settingsButton.Get()) {
     b->interactable = false;
-    if (Graphic* g = b->targetGraphic.Get()) Ui::FadeGraphic(*this, *g, 0, 0.25f);
+    FadeSettings(*b, 0);
   }
 }
 
@@ -147,8 +147,14 @@ void LeaderboardScreen::OnClickUserScore() {
   if (Text* t = motmStandingText.Get()) t->color = yellow;
   if (Button* b = settingsButton.Get()) {
     b->interactable = true;
-    if (Graphic* g = b->targetGraphic.Get()) Ui::FadeGraphic(*this, *g, 1, 0.25f);
+    FadeSettings(*b, 1);
   }
+}
+
+void LeaderboardScreen::FadeSettings(Button& button, float alpha) {
+  // A button with its own group fades whole, label and all; otherwise its picture.
+  if (auto* group = button.GetComponent<CanvasGroup>()) Ui::FadeGroup(*this, *group, alpha, 0.25f);
+  else if (Graphic* g = button.targetGraphic.Get()) Ui::FadeGraphic(*this, *g, alpha, 0.25f);
 }
 
 void LeaderboardScreen::OnClickSettings() {

@@ -113,6 +113,7 @@ class LeaderboardScreen final : public GameScreen {
   void ShowSnackbar();
   void HideSnackbar();
   void FadeLoading();
+  void FadeSettings(Terrace::Button& button, float alpha);
   // The scroll view over a rows' holder: the holder's parent or grandparent.
   static Terrace::ScrollRect* ScrollOver(Terrace::GameObject* rows);
 };

@@ -3,10 +3,36 @@
 
 #include <chrono>
 
+#include "common/documents/voting/voting_document.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "host/preference_keys.h"
+#include "voting/screens/language_manager.h"
+
 namespace MotmSubmodule {
 
 HeadlineArea::HeadlineArea() {
   Keep(SetCurrentScreen.Subscribe([this](MotmScreen screen) { currentScreen = screen; }));
+}
+
+void HeadlineArea::Start() {
+  const auto* prefs = player().services().Find<Terrace::PreferenceStore>();
+  const std::string code = LanguageCode(prefs ? Terrace::PrefKeys::feature_locale.Read(*prefs, "") : std::string());
+  if (Terrace::Text* t = title.Get()) {
+    if (code == "en") t->text = "MAN OF THE MATCH";
+    if (code == "es") t->text = "JUGADOR DEL PARTIDO";
+  }
+  if (Config* config = Config::Instance()) Keep(config->ConfigReady.Subscribe([this] { OnConfigReady(); }));
+}
+
+void HeadlineArea::OnConfigReady() {
+  Terrace::Log::Info("Downloading Headline Images");
+  const HeadlineAreaUI& ui = Config::Instance()->Model().motm.headlineArea;
+  ImageDownloader* downloader = ImageDownloader::Instance();
+  for (auto [slot, url] : {std::pair{sponsorBg_.Get(), &ui.sponsorbar}, std::pair{sponsorTitleBar_.Get(), &ui.sponsorbarLogo}}) {
+    if (slot) slot->SetImageURL(*url);
+    if (downloader) StartCoroutine(downloader->GetTexture2DFromURL(*url));
+  }
 }
 
 bool AllResultScreen::IsLive(const targets& target, double nowMs) {
