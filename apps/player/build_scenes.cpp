@@ -10,6 +10,7 @@
 #include "host/build_order.h"
 #include "host/start_scene.h"
 #include "penalty/scene/penalty_scene.h"
+#include "voting/scene/voting_scene.h"
 
 namespace Terrace {
 
@@ -26,6 +27,8 @@ constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kStart, BuildStartScene},
     SceneBuilderEntry{Build::kFacepaintStart, Facepaint::BuildFacepaintStartScene},
     SceneBuilderEntry{Build::kFacepaintCamera, Facepaint::BuildFacepaintCameraScene},
+    SceneBuilderEntry{Build::kVotingMatch, MotmSubmodule::BuildVotingMatchScene},
+    SceneBuilderEntry{Build::kVotingHub, MotmSubmodule::BuildVotingHubScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
 };
@@ -36,12 +39,7 @@ struct PlaceholderTitle {
   std::string_view title;
 };
 constexpr std::array kPlaceholderTitles = {
-    PlaceholderTitle{"FacepaintStart", "Face paint"},
-    PlaceholderTitle{"FacepaintCamera", "Face paint"},
-    PlaceholderTitle{"VotingMatch", "Man of the match"},
     PlaceholderTitle{"VotingSeason", "Player of the season"},
-    PlaceholderTitle{"VotingHub", "Match voting"},
-    PlaceholderTitle{"PenaltyGame", "Penalty shoot-out"},
     PlaceholderTitle{"Portal", "AR portal"},
 };
 

@@ -24,6 +24,13 @@ class Services {
     auto it = map_.find(std::type_index(typeid(T)));
     return it == map_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
+  // The service itself, shared: for work that may outlive the caller's frame (a worker
+  // thread keeps the HTTP client alive while it sends).
+  template <class T>
+  std::shared_ptr<T> FindShared() const {
+    auto it = map_.find(std::type_index(typeid(T)));
+    return it == map_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
   template <class T>
   T& Get() const {
     T* s = Find<T>();

@@ -1,0 +1,16 @@
+// The match voting scenes, built in code: the match scene (the data side, the controller
+// and its screens on one canvas, the popups and the black cover above it) and the hub
+// that the voting menus and the common dispatcher open (a choice between the match and
+// the season). Each is one builder the player's scene table calls; they own nothing.
+#pragma once
+
+namespace Terrace {
+class Player;
+}
+
+namespace MotmSubmodule {
+
+void BuildVotingMatchScene(Terrace::Player& player);
+void BuildVotingHubScene(Terrace::Player& player);
+
+}  // namespace MotmSubmodule

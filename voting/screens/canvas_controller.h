@@ -1,0 +1,110 @@
+// `CanvasController`: the match voting scene's controller. It owns which of the five
+// screens is in front, wires the headline bar's controls to screen changes, forwards the
+// data dispatcher's models to the screens, keeps the black cover up until the first
+// pictures are in, and hands control back to the host app when the user leaves. It opens
+// screens by type and holds no screen content. A scene component; the first is Instance().
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/documents/voting/voting_data_model.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/handle.h"
+#include "engine/core/single_instance.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/font.h"
+#include "voting/data/voting_images.h"
+#include "voting/screens/motm_screen.h"
+
+namespace MotmSubmodule {
+
+class AllResultScreen;
+class HeadlineArea;
+class InstructionScreen;
+class LeaderboardScreen;
+class OnboardingScreen;
+class RewardsScreen;
+class VotingScreen;
+
+// The host's dispatcher activity the voting feature hands back to.
+inline constexpr std::string_view kVotingDispatcherActivity = "com.quillon.kzqmvp.UnityDispatcherActivity";
+
+class CanvasController final : public Terrace::Component, public Terrace::SingleInstance<CanvasController> {
+ public:
+  static constexpr float kBlackLoadingFadeSeconds = 0.25f;
+  // While the leaderboard is in front its data is asked again this often.
+  static constexpr float kLeaderboardRefreshSeconds = 30;
+
+  Terrace::Weak<HeadlineArea> headlineArea;
+  Terrace::Weak<AllResultScreen> allresultScreen;
+  Terrace::Weak<VotingScreen> votingScreen;
+  Terrace::Weak<LeaderboardScreen> leaderboardScreen;
+  Terrace::Weak<InstructionScreen> instructionScreen;
+  Terrace::Weak<RewardsScreen> rewardsScreen;
+  Terrace::Weak<Terrace::CanvasGroup> splashCG;  // not used
+  std::shared_ptr<Terrace::Font> drovPredictorFont;
+  Terrace::Weak<ServerLoadImage> bg;
+  Terrace::Weak<ServerLoadImage> splash;  // not used
+  Terrace::Weak<Terrace::CanvasGroup> blackLoading;
+  Terrace::Weak<ServerLoadImage> bgSponsor;
+  Terrace::Weak<OnboardingScreen> onboardingScreen;
+  std::optional<TargetsDataModel> currentTargetsDataModel;
+  std::optional<UserHistoryModel> userHistoryModel;
+  int gameMode = 1;
+  bool IsGameLive = false;                     // not read
+  Terrace::Event<const std::string&> LiveGameFound;  // not subscribed
+  int v = 0;                                   // not used
+
+  MotmScreen currentScreen() const { return CurrentScreen; }
+  void SetCurrentScreen(MotmScreen screen);
+
+  void OnShowVotingScreen(const std::string& targetName);
+  void OnShowVotingScreen();
+  void OnShowAllResultScreen();
+  void OnShowLeaderboardScreen();
+  void OnShowInstructionScreen();
+  void OnShowRewardsScreen();
+  void OnShowPredict();
+  void OnShowPastGames();
+  void OnClickLeftTab();
+  void OnClickRightTab();
+  void OnClickBack();
+  void OnMenuItemClick(int index);
+  void HideAllScreensExcept(MotmScreen screen);
+  void HideLoading();
+  void ForceHideBlackLoading();
+  void RefreshData();
+  void RefreshLeaderBoardData();
+  void RefreshVotingScreenData();
+  void OnVotingHideComplete();
+  void OnAllResultHideComplete();
+  void QuitUnityAndroid();
+  void QuitUnity() { QuitUnityAndroid(); }
+
+  void OnTargetDataModelReceived(const TargetsDataModel& model);
+  void OnUserHistoryDataReceived(const UserHistoryModel& model);
+  void OnLeaderboardModelReceived(const LeaderboardModel& leaderboardModel);
+  void OnLeaderboardPlayerReceived(const std::vector<LeaderboardPlayerDetails>& leaderboardPlayers);
+  void OnUserModelReceived(const UserModel& model);
+
+ protected:
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+
+ private:
+  void OnFirstConfig();
+  void OnAllImagesDownloaded();
+  void LiveGameMode();
+  void PostGameMode();
+  void RaiseSetCurrentScreen();
+  bool ResultsReportLive() const;
+
+  MotmScreen CurrentScreen = MotmScreen::AllResult;
+  bool configSeen_ = false;
+};
+
+}  // namespace MotmSubmodule

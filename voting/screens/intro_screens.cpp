@@ -1,0 +1,101 @@
+#include "voting/screens/intro_screens.h"
+
+#include "common/documents/voting/voting_document.h"
+#include "common/ui_kit/canvas_fade.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "host/preference_keys.h"
+#include "platform/browser.h"
+#include "voting/screens/language_manager.h"
+
+namespace MotmSubmodule {
+
+using namespace Terrace;
+namespace Keys = Terrace::PrefKeys;
+
+namespace {
+
+// The language code of feature_locale as these screens read it: no default.
+std::string ScreenLanguage(Player& player) {
+  const auto* prefs = player.services().Find<PreferenceStore>();
+  return LanguageCode(prefs ? Keys::feature_locale.Read(*prefs, "") : std::string());
+}
+
+}  // namespace
+
+void OnboardingScreen::Start() {
+  if (Config* config = Config::Instance()) Keep(config->ConfigReady.Subscribe([this] { OnConfigReady(); }));
+}
+
+void OnboardingScreen::OnConfigReady() {
+  const Motm& motm = Config::Instance()->Model().motm;
+  const std::string code = ScreenLanguage(player());
+  const MultipleScreenAssets* splashSet = &motm.splash_es;
+  const MultipleScreenAssets* instructionSet = &motm.instructions_es;
+  if (code == "en") splashSet = &motm.splash_en, instructionSet = &motm.instructions_en;
+  if (code == "ca") splashSet = &motm.splash_ca, instructionSet = &motm.instructions_ca;
+  if (code == "eu") splashSet = &motm.splash_eu, instructionSet = &motm.instructions_eu;
+  if (ServerLoadImage* s = splash.Get()) s->SetAssetUrl(*splashSet);
+  if (ServerLoadImage* i = instructions.Get()) i->SetAssetUrl(*instructionSet);
+}
+
+void OnboardingScreen::HideSplash() { StartCoroutine(SplashSequence()); }
+
+Task OnboardingScreen::SplashSequence() {
+  co_await WaitForSeconds{kSplashSeconds};
+  if (ServerLoadImage* s = splash.Get()) {
+    if (RawImage* image = s->rawImage.Get()) {
+      image->raycastTarget = false;
+      Ui::FadeGraphic(*this, *image, 0, kSplashFadeSeconds);
+    }
+  }
+  const Config* config = Config::Instance();
+  if (!config || !config->Model().motm.instructions.isActive) HideScreen.Raise();
+  co_await WaitForSeconds{kInstructionSeconds};
+  OnClickNext();
+}
+
+void OnboardingScreen::OnImageDownloadingDone(RawImage& rawImage, const std::string& url) {
+  if (ImageDownloader* downloader = ImageDownloader::Instance())
+    if (auto texture = downloader->Find(url)) rawImage.texture = texture;
+}
+
+void InstructionScreen::OnClickExitInstruction() {
+  CancelInvoke();
+  ExitInstruction.Raise();
+}
+
+void InstructionScreen::OnClickSponsor(const std::string& url) {
+  auto* browser = player().services().Find<BrowserService>();
+  if (!browser) return;
+  if (Status opened = browser->OpenURL(url); !opened) Log::Warning("Open URL: " + opened.ErrorText());
+}
+
+void LoadingScreen::Start() {
+  if (Text* warning = internetWarning.Get()) warning->color.w = 0;
+  Invoke(&LoadingScreen::ShowInternetWarningMessage, kWarningDelaySeconds);
+  const std::string code = ScreenLanguage(player());
+  Text* loadingText = loading.Get();
+  Text* warningText = internetWarning.Get();
+  if (code == "en") {
+    if (loadingText) loadingText->text = "Loading...";
+    if (warningText) warningText->text = "Slow or no internet connection. Please, check your internet settings.";
+  } else if (code == "es") {
+    if (loadingText) loadingText->text = "Cargando...";
+    if (warningText) warningText->text = "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet";
+  }
+  if (LanguageManager* manager = LanguageManager::Instance()) {
+    Keep(manager->LanguageStringsReady.Subscribe([this] {
+      const LanguageManager* m = LanguageManager::Instance();
+      if (Text* l = loading.Get()) l->text = m->AppStrings.loading;
+      if (Text* w = internetWarning.Get()) w->text = m->AppStrings.internetWarningMessage;
+    }));
+  }
+}
+
+void LoadingScreen::ShowInternetWarningMessage() {
+  if (Text* warning = internetWarning.Get()) Ui::FadeGraphic(*this, *warning, 1, 0.5f);
+}
+
+}  // namespace MotmSubmodule

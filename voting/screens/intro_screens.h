@@ -1,0 +1,67 @@
+// The screens that frame the voting feature: the onboarding screen (a sponsor splash,
+// then an optional instruction page, when the feature opens), the instruction screen
+// (how to vote, with a sponsor picture; opened by the controller) and the loading screen
+// (its two texts and the connection warning that fades in after 4 s). Scene components;
+// which screen is in front is the controller's business.
+#pragma once
+
+#include <string>
+
+#include "engine/core/event.h"
+#include "engine/core/handle.h"
+#include "engine/core/task.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/text.h"
+#include "voting/data/voting_images.h"
+#include "voting/screens/game_screen.h"
+
+namespace MotmSubmodule {
+
+class OnboardingScreen final : public GameScreen {
+ public:
+  static constexpr float kSplashSeconds = 3;        // the splash stays this long
+  static constexpr float kSplashFadeSeconds = 0.25f;
+  static constexpr float kInstructionSeconds = 2;  // then the page under it, if any
+
+  Terrace::Weak<ServerLoadImage> splash;
+  Terrace::Weak<ServerLoadImage> instructions;
+
+  // The sequence: splash, optional instruction page, then the screen hides.
+  void StartOnboarding() { HideSplash(); }
+  void OnClickNext() { HideScreen.Raise(); }
+  // Puts the voting image cache's picture for url into the raw image, if it has one.
+  static void OnImageDownloadingDone(Terrace::RawImage& rawImage, const std::string& url);
+
+ protected:
+  void Start() override;
+
+ private:
+  void HideSplash();
+  Terrace::Task SplashSequence();
+  void OnConfigReady();
+};
+
+class InstructionScreen final : public GameScreen {
+ public:
+  Terrace::Event<> ExitInstruction;
+  Terrace::Weak<ServerLoadImage> instructionSponsor;
+
+  void OnClickExitInstruction();
+  void TimeOutInstructionScreen() { OnClickExitInstruction(); }
+  void OnClickSponsor(const std::string& url);
+};
+
+class LoadingScreen final : public Terrace::Component {
+ public:
+  static constexpr float kWarningDelaySeconds = 4;
+
+  Terrace::Weak<Terrace::Text> internetWarning;  // invisible at start
+  Terrace::Weak<Terrace::Text> loading;
+
+  void ShowInternetWarningMessage();
+
+ protected:
+  void Start() override;
+};
+
+}  // namespace MotmSubmodule

@@ -1,0 +1,70 @@
+// What a voter can win: the rewards screen (a grand and a regular prize picture, each
+// opening its page, shown only while a match is open for voting) and the prize popup (the
+// prize the game service reports for the user, opening its page when tapped). Scene
+// components; the first of each is Instance(). Neither decides when it is shown.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/documents/voting/voting_data_model.h"
+#include "engine/core/event.h"
+#include "engine/core/handle.h"
+#include "engine/core/single_instance.h"
+#include "engine/render/texture.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/text.h"
+#include "voting/data/voting_images.h"
+#include "voting/screens/game_screen.h"
+
+namespace MotmSubmodule {
+
+struct RewardsDataModel {
+  std::string GrandPrize;    // picture URL
+  std::string RegularPrize;  // picture URL
+  bool showPrizes = false;   // not read
+  std::string regularPrizeUrl;
+  std::string grandPrizeUrl;
+};
+
+class RewardsScreen final : public GameScreen, public Terrace::SingleInstance<RewardsScreen> {
+ public:
+  Terrace::Weak<ServerLoadImage> grandPrize, regularPrize;
+  Terrace::Event<const RewardsDataModel&> SetRewardsModel;
+  std::string dateToday;   // local date "yyyy-MM-dd", set at start
+  bool ShowPrizes = false;  // the controller copies "a match is open" here each physics step
+  RewardsDataModel currentModel;
+
+  void OnClickGrandPrize();
+  void OnClickRegularPrize();
+
+ protected:
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  void OnSetRewardsModel(const RewardsDataModel& model);
+};
+
+class PrizePopupView final : public Terrace::Component, public Terrace::SingleInstance<PrizePopupView> {
+ public:
+  static constexpr float kFadeSeconds = 0.25f;
+
+  Terrace::Weak<Terrace::CanvasGroup> cg;
+  Terrace::Weak<Terrace::Text> title;
+  Terrace::Weak<ServerLoadImage> prizeImage;
+  std::shared_ptr<Terrace::Texture> defaultPrizeTex;
+  UserPrizes model;
+  Terrace::Event<> PrizePopupHideComplete;  // raised as the hide starts
+
+  void ShowPrizePopUp();
+  void HidePrizePopUp();
+  void OnClickPrize();
+  // Whether a click-through address is opened: not empty and no "NOOP" in it.
+  static bool Opens(const std::string& clickthroughUrl);
+
+ protected:
+  void Start() override;
+};
+
+}  // namespace MotmSubmodule
