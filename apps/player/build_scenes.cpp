@@ -9,6 +9,7 @@
 #include "host/build_order.h"
 #include "host/start_scene.h"
 #include "penalty/scene/penalty_scene.h"
+#include "portal/scene/portal_scene.h"
 
 namespace Terrace {
 
@@ -24,6 +25,7 @@ struct SceneBuilderEntry {
 constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kStart, BuildStartScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
+    SceneBuilderEntry{Build::kPortal, ARPortalSubmodule::BuildPortalScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
 };
 
