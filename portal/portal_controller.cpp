@@ -194,7 +194,10 @@ void PortalCameraController::FixedUpdate() {
   FindMaterials();
   Terrace::GameObject* camera = MainCamera.Get();
   if (!camera) return;
-  const Vector3 local = transform().InverseTransformPoint(camera->transform().Position());
+  // Into the doorway's local coordinates as offset, turn and scale (a point on the plane
+  // gives exactly 0, which InverseTransformPoint's matrix does not promise).
+  const Vector3 offset = camera->transform().Position() - transform().Position();
+  const Vector3 local = (glm::inverse(transform().Rotation()) * offset) / transform().LossyScale();
   if (local.y > 0) {
     if (PortalObjMaterial) PortalObjMaterial->SetInt("_StencilComp", PortalRenderState::kStencilEqual);
     if (PlanePortal) PlanePortal->SetInt("_CullMode", PortalRenderState::kCullBack);
