@@ -1,5 +1,6 @@
 #include "portal/portal_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -211,6 +212,23 @@ void PortalCameraController::FixedUpdate() {
     if (PortalObjMaterial) PortalObjMaterial->SetInt("_StencilComp", PortalRenderState::kStencilNotEqual);
     if (PlanePortal) PlanePortal->SetInt("_CullMode", PortalRenderState::kCullFront);
   }
+}
+
+// ---- ThresholdNearPlane -------------------------------------------------------------
+
+void ThresholdNearPlane::LateUpdate() {
+  auto* camera = GetComponent<Terrace::Camera>();
+  if (!camera) return;
+  Terrace::GameObject* plane = doorway.Get();
+  float nearest = nearPlane;
+  if (plane && plane->ActiveInHierarchy()) {
+    // Distance along the plane's normal; the near plane's corners reach further than its
+    // centre, so half the distance keeps the whole plane in front of it.
+    const Vector3 offset = transform().Position() - plane->transform().Position();
+    const float distance = std::abs(glm::dot(offset, plane->transform().Forward()));
+    if (distance < guardDistance) nearest = std::clamp(distance * 0.5f, minimum, nearPlane);
+  }
+  camera->nearClipPlane = nearest;
 }
 
 // ---- Skydome ------------------------------------------------------------------------

@@ -104,6 +104,21 @@ class Skydome final : public Terrace::Component, public Terrace::SingleInstance<
   Terrace::Subscription imageDone_, configReady_, play_;
 };
 
+// Keeps the AR camera's near plane closer than the doorway plane while the camera is near
+// the doorway, so that the plane is never cut away by it and the wrong world never shows
+// in the doorway for a frame of the crossing. On the AR camera; the side rules are
+// PortalCameraController's and are not touched.
+class ThresholdNearPlane final : public Terrace::Component {
+ public:
+  Terrace::Weak<Terrace::GameObject> doorway;  // the doorway plane (tag "portalplane")
+  float nearPlane = 0.05f;     // metres, away from the doorway
+  float minimum = 1e-5f;       // metres; a closer plane is only met on the plane itself
+  float guardDistance = 1.0f;  // metres from the plane within which the near plane follows it
+
+ protected:
+  void LateUpdate() override;
+};
+
 // The first material of an object's renderer (the one its tag names), or nullptr.
 std::shared_ptr<Terrace::Material> SharedMaterialOf(Terrace::GameObject* object);
 

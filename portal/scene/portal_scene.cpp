@@ -380,8 +380,7 @@ void BuildPortalScene(Player& player) {
   Camera& cam = camera.AddComponent<Camera>();
   cam.clearFlags = CameraClearFlags::DepthOnly;
   cam.cullingMask = ~(1u << DesktopArSession::kRoomLayer);
-  // Small enough that the near plane never cuts the doorway while the camera crosses it.
-  cam.nearClipPlane = 0.01f;
+  cam.nearClipPlane = 0.05f;
   cam.farClipPlane = 100;
   camera.AddComponent<ArCameraDriver>();
   camera.AddComponent<SphereCollider>().radius = 0.05f;
@@ -407,6 +406,8 @@ void BuildPortalScene(Player& player) {
   planes.AddComponent<ArPlaneVisualizer>();
 
   BuildPortal(player, controller, mediator, camera);
+  // The near plane follows the doorway while the camera crosses it.
+  camera.AddComponent<ThresholdNearPlane>().doorway = player.Find("PortalPlane", IncludeInactive::Yes);
   GameObject& panels = player.CreateObject("HotspotPanels");
   hotspots.parent = &panels;
   hotspots.hotspotComponent = [](GameObject& parent) -> GameObject& { return BuildHotspotPanel(parent); };
