@@ -160,6 +160,9 @@ void HotspotView::SetModel(const hotspotComponent& model) {
   if (model.contentType == "image") {
     if (ServerLoadImage* slot = image.Get()) slot->SetAsserUrl3D(model.imageURL, "_MainTex");
     hotspotMat = MaterialOf(picture);
+    // A picture already in the table shows at once (its slot starts after this call).
+    if (auto it = ImageDownloader::SeverAssets.find(model.imageURL); it != ImageDownloader::SeverAssets.end() && hotspotMat)
+      hotspotMat->SetTexture("_MainTex", it->second);
     if (model.websiteURL.empty()) imageInteractable = false;
   } else if (model.contentType == "video") {
     if (auto* v = videoPlayer.Get()) v->url = model.videoURL;
@@ -213,7 +216,8 @@ void HotspotView::Update() {
   // The panel's controls: a press on the close control or on the picture (world-space
   // hit test on the panel layer, from the event camera).
   const Terrace::Input& input = player().input();
-  if (!input.GetMouseButtonDown(0)) return;
+  if (!input.GetMouseButton(0)) armed_ = true;
+  if (!armed_ || !input.GetMouseButtonDown(0)) return;
   Terrace::Camera* camera = eventCamera.Get();
   auto* physics = player().services().Find<Terrace::PhysicsWorld>();
   const Terrace::CanvasGroup* group = screenCG.Get();

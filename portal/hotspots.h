@@ -83,6 +83,7 @@ class HotspotView final : public GameScreen {
 
  private:
   std::shared_ptr<Terrace::Material> MaterialOf(Terrace::GameObject* object) const;
+  bool armed_ = false;  // the press that opened the panel is not a press on its controls
   void ShowPart(Terrace::GameObject* object, bool shown);
 };
 

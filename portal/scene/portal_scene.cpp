@@ -184,7 +184,9 @@ GameObject& BuildPortal(Player& player, PortalController& controller, PortalMedi
 }
 
 // One hotspot panel: a picture (with its link), a video surface and a close control,
-// facing the camera, drawn where the skydome is drawn.
+// facing the camera, drawn where the skydome is drawn. The panel stands at the tapped
+// point on the skydome (about 10 m away), so it is a few metres wide, and its parts sit
+// a metre in front of the sphere.
 GameObject& BuildHotspotPanel(GameObject& parent) {
   GameObject& root = parent.CreateChild("HotspotPanel");
   root.AddComponent<CanvasGroup>();
@@ -193,17 +195,19 @@ GameObject& BuildHotspotPanel(GameObject& parent) {
     auto m = std::make_shared<Material>(Shader::Unlit);
     m->SetInt("_StencilRef", PRS::kStencilReference);
     m->SetInt("_StencilComp", PRS::kStencilEqual);
+    m->SetInt("_CullMode", 0);
     m->renderQueue = RenderQueue::Geometry + 10;  // over the skydome
     m->SetMainTexture(Plain({247, 243, 232, 255}));
     return m;
   };
-  GameObject& picture = Piece(root, "HotspotImage", Shapes::Quad(0.8f, 0.6f), panelMaterial());
+  constexpr float kWidth = 3.2f, kHeight = 2.4f, kFront = -1.0f;
+  GameObject& picture = Piece(root, "HotspotImage", Shapes::Quad(kWidth, kHeight), panelMaterial(), {0, 0, kFront});
   picture.layer = kPanelLayer;
-  picture.AddComponent<BoxCollider>().size = {0.8f, 0.6f, 0.02f};
+  picture.AddComponent<BoxCollider>().size = {kWidth, kHeight, 0.02f};
   view.image = &picture.AddComponent<ServerLoadImage>();
 
   auto videoMaterial = panelMaterial();
-  GameObject& video = Piece(root, "HotspotVideo", Shapes::Quad(0.8f, 0.45f), videoMaterial);
+  GameObject& video = Piece(root, "HotspotVideo", Shapes::Quad(kWidth, kWidth * 9 / 16), videoMaterial, {0, 0, kFront});
   video.layer = kPanelLayer;
   auto& player = video.AddComponent<VideoPlayer>();
   player.targetMaterial = videoMaterial;
@@ -211,9 +215,10 @@ GameObject& BuildHotspotPanel(GameObject& parent) {
 
   auto closeMaterial = panelMaterial();
   closeMaterial->SetMainTexture(Plain({11, 79, 87, 255}));
-  GameObject& close = Piece(root, "HotspotClose", Shapes::Quad(0.12f, 0.12f), closeMaterial, {0.44f, 0.34f, -0.01f});
+  GameObject& close = Piece(root, "HotspotClose", Shapes::Quad(0.4f, 0.4f), closeMaterial,
+                            {kWidth / 2 + 0.1f, kHeight / 2 + 0.1f, kFront - 0.02f});
   close.layer = kPanelLayer;
-  close.AddComponent<BoxCollider>().size = {0.12f, 0.12f, 0.02f};
+  close.AddComponent<BoxCollider>().size = {0.4f, 0.4f, 0.02f};
   view.closeButton = &close;
   return root;
 }
@@ -300,7 +305,7 @@ void BuildScreens(Player& player, PortalMediator& m) {
                                              {.anchor = {0.5f, 0}, .size = {200, 200}, .position = {0, 220}},
                                              call(&PortalMediator::OnClickCapture));
   m.walkThroughText = &Slot(capture.gameObject(), "walkThroughText",
-                                                      {.anchor = {0.5f, 0}, .size = {1000, 220}, .position = {0, 480}});
+                                                      {.anchor = {0.5f, 0}, .size = {1000, 300}, .position = {0, 500}});
   GameObject& tour = TextButton(capture.gameObject(), "bookATour", "RESERVA TU VISITA",
                                 {.anchor = {0.5f, 0}, .size = {560, 130}, .position = {0, 480}},
                                 call(&PortalMediator::OnClickBookATour))

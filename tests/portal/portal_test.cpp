@@ -356,6 +356,7 @@ TEST_F(PortalTest, TappingHotspotsInsideOpensReplacesAndClosesTheirPanel) {
   auto counted = Find<HotspotController>().HotspotClicked.Subscribe([&](const hotspotComponent&) { ++clicked; });
   tap();
   auto& h = Find<HotspotController>();
+  EXPECT_TRUE(browser->Opened().empty()) << "the press that opens a panel is not a press on its picture";
   EXPECT_TRUE(h.isHotspotActive);
   EXPECT_EQ(h.hotspotIndex, 0);
   EXPECT_EQ(clicked, 1);
