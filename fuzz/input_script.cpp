@@ -75,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!IsSpace(c.argument.front()) && !IsSpace(c.argument.back()),
                    where + ": an argument with white space around it: '" + c.argument + "'");
         break;
+      case Kind::Walk:
+      case Kind::Turn:
+        FUZZ_CHECK(std::isfinite(c.motion.x) && std::isfinite(c.motion.y) && std::isfinite(c.motion.z),
+                   where + ": a device motion that is not finite");
+        FUZZ_CHECK(std::isfinite(c.duration) && c.duration >= 0, where + ": a motion duration that is not finite");
+        break;
       case Kind::Up:
       case Kind::KeyBack:
       case Kind::Quit:

@@ -10,6 +10,7 @@
 #include "host/build_order.h"
 #include "host/start_scene.h"
 #include "penalty/scene/penalty_scene.h"
+#include "portal/scene/portal_scene.h"
 #include "voting/scene/voting_scene.h"
 
 namespace Terrace {
@@ -30,6 +31,7 @@ constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kVotingMatch, MotmSubmodule::BuildVotingMatchScene},
     SceneBuilderEntry{Build::kVotingHub, MotmSubmodule::BuildVotingHubScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
+    SceneBuilderEntry{Build::kPortal, ARPortalSubmodule::BuildPortalScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
 };
 
@@ -40,7 +42,6 @@ struct PlaceholderTitle {
 };
 constexpr std::array kPlaceholderTitles = {
     PlaceholderTitle{"VotingSeason", "Player of the season"},
-    PlaceholderTitle{"Portal", "AR portal"},
 };
 
 constexpr BuildFunction BuilderOf(int buildIndex) {

@@ -21,6 +21,7 @@
 #include "engine/render/window/window.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "platform/ar_session.h"
 #include "platform/data_folder.h"
 #include "platform/device.h"
 #include "platform/environment.h"
@@ -104,6 +105,9 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vect
     player.services().Provide<BrowserService>(std::make_shared<DesktopBrowser>(environment));
     player.services().Provide<ShareSheet>(gallery);
   }
+  // No phone camera here: the AR features look at the desktop's furnished room.
+  auto arSession = std::make_shared<DesktopArSession>();
+  InstallArSession(player, arSession);
   hooks.push_back(player.AddHook(FramePhase::FrameStart, [&player, bridge, device] {
     for (const HostNotice& notice : bridge->Poll()) {
       switch (notice.kind) {
@@ -213,6 +217,9 @@ int RunPlayer(const PlayerOptions& options) {
     runner = std::make_unique<InputScriptRunner>(player, std::move(script.commands));
     runner->SetLocator([&player](std::string_view name) { return LocateUiObject(player, name); });
     runner->SetScreenshotTaker([&rendering](const std::string& path) { rendering.RequestScreenshot(path); });
+    runner->SetDeviceMover([&player](const ScriptCommand& c) {
+      if (auto* session = player.services().Find<ArSession>()) session->Move(c);
+    });
   }
 
   RegisterBuildScenes(player);

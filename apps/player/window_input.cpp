@@ -35,6 +35,12 @@ std::optional<KeyCode> KeyOf(SDL_Keycode key) {
     case SDLK_END: return KeyCode::End;
     case SDLK_TAB: return KeyCode::Tab;
     case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_UP: return KeyCode::Up;
+    case SDLK_DOWN: return KeyCode::Down;
+    case SDLK_w: return KeyCode::W;
+    case SDLK_a: return KeyCode::A;
+    case SDLK_s: return KeyCode::S;
+    case SDLK_d: return KeyCode::D;
     default: return std::nullopt;
   }
 }

@@ -11,7 +11,8 @@
 
 namespace Terrace {
 
-enum class KeyCode { Escape, Return, Backspace, Delete, Left, Right, Home, End, Tab, Space };
+// Up, Down and W, A, S, D walk and turn the desktop AR device.
+enum class KeyCode { Escape, Return, Backspace, Delete, Left, Right, Home, End, Tab, Space, Up, Down, W, A, S, D };
 
 struct InputEvent {
   enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Text };

@@ -81,6 +81,17 @@ ParsedScript ParseInputScript(std::string_view text) {
     } else if (verb == "screenshot" && args >= 1) {
       c.kind = K::Screenshot;
       c.argument = rest();
+    } else if ((verb == "walk" && args == 4) || (verb == "turn" && args == 3)) {
+      // walk DX DY DZ D, turn YAW PITCH D: the last number is the duration.
+      double v[3] = {0, 0, 0};
+      bool ok = number(args - 1, c.duration) && c.duration >= 0;
+      for (size_t i = 0; i + 1 < args && ok; ++i) ok = number(i, v[i]);
+      if (!ok) {
+        fail("cannot read '" + std::string(verb) + "': expected numbers and a duration of 0 or more");
+        continue;
+      }
+      c.kind = verb == "walk" ? K::Walk : K::Turn;
+      c.motion = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
     } else if (verb == "quit" && args == 0) {
       c.kind = K::Quit;
     } else {
@@ -158,6 +169,14 @@ void InputScriptRunner::Run(const ScriptCommand& c) {
       }
       break;
     case K::Quit: player_.Quit(); break;
+    case K::Walk:
+    case K::Turn:
+      if (mover_) {
+        mover_(c);
+      } else {
+        Log::Info("script line " + std::to_string(c.line) + ": device motion skipped, there is no AR session");
+      }
+      break;
   }
 }
 

@@ -2,6 +2,7 @@
 // seconds, positions in screen pixels from the bottom left (y up), '#' starts a comment.
 //   at T down X Y | at T move X Y | at T up | at T swipe X1 Y1 X2 Y2 D | at T tap NAME
 //   at T key back | at T text STRING | at T screenshot PATH | at T quit
+//   at T walk DX DY DZ D | at T turn YAW PITCH D   (the AR device, metres and degrees)
 // The runner is an input source: it queues events at the start of each frame. Taps and
 // screenshots go through callbacks that the UI and the renderer provide.
 #pragma once
@@ -20,12 +21,15 @@ namespace Terrace {
 class Player;
 
 struct ScriptCommand {
-  enum class Kind { Down, Move, Up, Swipe, Tap, KeyBack, Text, Screenshot, Quit };
+  enum class Kind { Down, Move, Up, Swipe, Tap, KeyBack, Text, Screenshot, Quit, Walk, Turn };
   Kind kind = Kind::Quit;
   double at = 0;        // simulated seconds since the start
   Vector2 from{0, 0};   // down, move, swipe start
   Vector2 to{0, 0};     // swipe end
-  double duration = 0;  // swipe
+  double duration = 0;  // swipe, walk, turn
+  // walk: metres right, up and forward of the device's heading; turn: yaw (right) and
+  // pitch (up) in degrees, z unused.
+  Vector3 motion{0, 0, 0};
   std::string argument; // tap name, text, screenshot path
   int line = 0;
 };
@@ -42,12 +46,15 @@ class InputScriptRunner {
   // Finds the centre of the active UI object of that name, in screen pixels.
   using Locator = std::function<std::optional<Vector2>(std::string_view name)>;
   using ScreenshotTaker = std::function<void(const std::string& path)>;
+  // Moves the AR device for walk and turn commands (the AR session provides it).
+  using DeviceMover = std::function<void(const ScriptCommand& command)>;
 
   // Attaches to the player's frame start; detaches when destroyed.
   InputScriptRunner(Player& player, std::vector<ScriptCommand> commands);
 
   void SetLocator(Locator locator) { locator_ = std::move(locator); }
   void SetScreenshotTaker(ScreenshotTaker taker) { screenshot_ = std::move(taker); }
+  void SetDeviceMover(DeviceMover mover) { mover_ = std::move(mover); }
   bool Finished() const { return next_ >= commands_.size() && !swipe_; }
 
  private:
@@ -60,6 +67,7 @@ class InputScriptRunner {
   std::optional<ScriptCommand> swipe_;  // the swipe in progress
   Locator locator_;
   ScreenshotTaker screenshot_;
+  DeviceMover mover_;
   Subscription hook_;
 };
 

@@ -100,6 +100,37 @@ TEST(InputScript, ATapWithoutAMatchingObjectLogsAndGoesOn) {
   EXPECT_TRUE(t->QuitRequested());
 }
 
+TEST(InputScript, DeviceMotionIsReadAndHandedToTheMover) {
+  auto s = ParseInputScript(
+      "at 1 turn -30 10 0.5\n"
+      "at 0.5 walk 0.1 0 -1.5 2\n");
+  ASSERT_TRUE(s.errors.empty()) << s.errors.front();
+  ASSERT_EQ(s.commands.size(), 2u);
+  EXPECT_EQ(s.commands[0].kind, ScriptCommand::Kind::Walk);
+  EXPECT_EQ(s.commands[0].motion, (Vector3{0.1f, 0, -1.5f}));
+  EXPECT_DOUBLE_EQ(s.commands[0].duration, 2);
+  EXPECT_EQ(s.commands[1].kind, ScriptCommand::Kind::Turn);
+  EXPECT_EQ(s.commands[1].motion, (Vector3{-30, 10, 0}));
+  EXPECT_DOUBLE_EQ(s.commands[1].duration, 0.5);
+
+  for (const char* bad : {"at 1 walk 1 2 3", "at 1 walk 1 2 3 -1", "at 1 turn 10 0.5", "at 1 turn x 0 1",
+                          "at 1 walk 1 2 3 4 5"}) {
+    auto b = ParseInputScript(bad);
+    EXPECT_EQ(b.errors.size(), 1u) << bad;
+  }
+
+  TestPlayer t(0.1);
+  t->scenes().Register(0, "Empty", [](Player&) {});
+  t.Boot();
+  auto& runner = t.RunScript("at 0.2 walk 0 0 1 1\nat 0.3 turn 90 0 0\n");
+  std::vector<std::string> moved;
+  runner.SetDeviceMover([&](const ScriptCommand& c) {
+    moved.push_back((c.kind == ScriptCommand::Kind::Walk ? "walk@" : "turn@") + std::to_string(t->time().frameCount));
+  });
+  t.RunFrames(6);
+  EXPECT_EQ(moved, (std::vector<std::string>{"walk@2", "turn@3"}));
+}
+
 namespace Terrace {
 namespace {
 

@@ -1,0 +1,90 @@
+// The hotspots on the 360 picture: HotspotController hit-tests taps on the skydome
+// (physics layer 9) against the document's hotspot squares and keeps the one open panel;
+// HotspotView is that panel, a world-space portal screen with a picture (optionally a
+// link), a video surface and a close control, drawn only where the skydome is drawn.
+// Components of the portal scene; the scene builder hands the controller the panel's
+// builder (the template it clones).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+#include "engine/render/material.h"
+#include "portal/portal_config.h"
+#include "portal/portal_screens.h"
+
+namespace Terrace {
+class Camera;
+class VideoPlayer;
+}  // namespace Terrace
+
+namespace ARPortalSubmodule {
+
+class ServerLoadImage;
+
+// Physics layers of the portal: the skydome's collider, the panels' controls.
+inline constexpr int kSkydomeLayer = 9;
+inline constexpr uint32_t kSkydomeMask = 1u << kSkydomeLayer;  // 512
+inline constexpr int kPanelLayer = 8;
+
+class HotspotController final : public Terrace::Component {
+ public:
+  // Builds one panel (an object with a HotspotView) under the parent it is given.
+  using PanelTemplate = std::function<Terrace::GameObject&(Terrace::GameObject& parent)>;
+
+  Terrace::Weak<Terrace::Camera> cam;
+  Terrace::Weak<Terrace::GameObject> parent;
+  PanelTemplate hotspotComponent;
+  Terrace::Weak<Terrace::GameObject> activeHotspotComponent;
+  bool isHotspotActive = false;
+  int32_t hotspotIndex = -1;
+  int32_t prevHotspotIndex = -1;
+  Terrace::Event<const ARPortalSubmodule::hotspotComponent&> HotspotClicked;
+
+  bool DidHitHotspot(float u, float v);
+  std::optional<ARPortalSubmodule::hotspotComponent> GetHotspotData() const;
+  void CloseHotspot();
+
+ protected:
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  void FaceCamera(Terrace::GameObject& panel) const;
+  Terrace::Subscription configReady_, close_;
+};
+
+class HotspotView final : public GameScreen {
+ public:
+  Terrace::Event<> Close;
+  Terrace::Weak<ServerLoadImage> image;
+  bool imageInteractable = true;  // the picture's tap control
+  Terrace::Weak<Terrace::VideoPlayer> videoPlayer;
+  Terrace::Weak<Terrace::GameObject> closeButton;
+  ARPortalSubmodule::hotspotComponent currentModel;
+  std::shared_ptr<Terrace::Material> PortalObjMaterial;
+  std::shared_ptr<Terrace::Material> hotspotMat;
+  Terrace::Weak<Terrace::Camera> eventCamera;  // taps on the panel's controls are cast from it
+
+  void SetModel(const ARPortalSubmodule::hotspotComponent& model);
+  void SetActive(bool value);
+  void OnClickClose() { Close.Raise(); }
+  void OnClickImage();
+
+ protected:
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+
+ private:
+  std::shared_ptr<Terrace::Material> MaterialOf(Terrace::GameObject* object) const;
+  bool armed_ = false;  // the press that opened the panel is not a press on its controls
+  void ShowPart(Terrace::GameObject* object, bool shown);
+};
+
+}  // namespace ARPortalSubmodule

@@ -1,0 +1,99 @@
+// The portal scene's coordinator: fetches the portal document (unity_config, else the
+// content host's default path), applies the picture cache policy and publishes it through
+// Config, hands the document's pictures and videos to the scene's slots and players, and
+// moves the user through loading, onboarding, searching for a floor, generating the
+// portal, capturing and sharing. A component of the portal scene; its fields are set up
+// by the scene builder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+#include "engine/core/task.h"
+#include "engine/render/render_target.h"
+#include "engine/render/texture.h"
+
+namespace Terrace {
+class AudioSource;
+class Camera;
+class HttpOperation;
+class Text;
+class VideoPlayer;
+}  // namespace Terrace
+
+namespace ARPortalSubmodule {
+
+class GameScreen;
+class HintScreen;
+class HotspotController;
+class LoadingScreen;
+class OnboardingScreen;
+class PortalController;
+class ServerLoadImage;
+
+class PortalMediator final : public Terrace::Component {
+ public:
+  using Object = Terrace::Weak<Terrace::GameObject>;
+  using ImageSlot = Terrace::Weak<ServerLoadImage>;
+
+  Terrace::Weak<LoadingScreen> loadingScreen;
+  Terrace::Weak<OnboardingScreen> onboardingScreen;
+  ImageSlot ghostImage;
+  Terrace::Weak<PortalController> portalController;
+  Terrace::Weak<HotspotController> hotspotController;
+  Terrace::Weak<HintScreen> hintScreen;
+  Terrace::Weak<Terrace::VideoPlayer> hintScreenVideo;
+  Terrace::Weak<GameScreen> generatePortal;
+  Terrace::Weak<GameScreen> shareScreen;
+  Object screenshotImage;
+  Terrace::Weak<Terrace::Camera> shareTexCam;
+  Terrace::Weak<Terrace::Camera> hotspotCam;
+  Terrace::Weak<Terrace::Text> mediaSavedText;
+  std::shared_ptr<Terrace::RenderTarget> dynamicRTex;
+  Terrace::Weak<GameScreen> captureSection;
+  ImageSlot walkThroughText;
+  Object bookATour;
+  ImageSlot shareScreenSponsor;
+  ImageSlot headerSponsor;
+  Object openPortalButton;
+  ImageSlot headline;
+  ImageSlot generate;
+  ImageSlot capture;
+  Terrace::Weak<Terrace::AudioSource> bgAudio;
+  Terrace::Weak<Terrace::VideoPlayer> portalFire;
+  ImageSlot portalDoor;
+  int32_t rTexHeight = 1280;
+  std::string configURL;
+  std::string ScreenshotName = "screenshot.png";
+  std::string screenShotPath;
+  std::shared_ptr<Terrace::Texture> screenshotTex;
+
+  void OnGetConfig();
+  void OnConfigReceived(const std::string& message);
+  void OnClickGeneratePortal();
+  void OnClickCapture();
+  void SaveScreenShot();
+  void ShareScreenShot();
+  void DeleteScreenShot();
+  void OnClickBookATour();
+  void OnClickSponsor();
+  void OnOpenPortalButtonClick() {}
+  void Back();
+  void exitUnity();
+  Terrace::Task TakeSnapshot();
+  std::shared_ptr<Terrace::Texture> toTexture2D(const Terrace::RenderTarget& rTex);
+
+ protected:
+  void Start() override;
+
+ private:
+  Terrace::Task GetConfig(std::shared_ptr<Terrace::HttpOperation> request);
+  void OnDocumentReady();
+  void OnAllImagesDownloaded();
+  Terrace::Subscription configReady_, allImages_, next_, planeFound_, hotspotClicked_;
+};
+
+}  // namespace ARPortalSubmodule

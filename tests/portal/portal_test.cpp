@@ -1,0 +1,399 @@
+// The AR portal in the headless player over the test AR session: the sample document's
+// keys, the flow from loading to sharing with the screens shown at each step, the side
+// switch on the doorway, the planeless placement, the rim's fade, and the hotspots (hit
+// squares, the open panel, a second tap, close, the video and web kinds, analytics).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "engine/render/image_codec.h"
+#include "engine/render/null_renderer.h"
+#include "engine/render/render_service.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/video/video_player.h"
+#include "host/build_order.h"
+#include "platform/ar_session.h"
+#include "platform/browser.h"
+#include "platform/http/fake_http_client.h"
+#include "platform/preference_store.h"
+#include "platform/save_file_store.h"
+#include "platform/settings.h"
+#include "platform/share_sheet.h"
+#include "portal/hotspots.h"
+#include "portal/portal_config.h"
+#include "portal/portal_controller.h"
+#include "portal/portal_mediator.h"
+#include "portal/portal_screens.h"
+#include "portal/scene/portal_scene.h"
+#include "tests/support/test_player.h"
+
+using namespace Terrace;
+using namespace ARPortalSubmodule;
+using Terrace::Testing::TestPlayer;
+
+namespace {
+
+constexpr const char* kHost = "http://club.test";
+
+std::string SampleDocument() {
+  const char* root = std::getenv("TERRACE_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/content/documents/kzq/shared/portal/ZOT/config.json");
+  std::stringstream s;
+  s << in.rdbuf();
+  return std::regex_replace(s.str(), std::regex(R"(\{\{SERVICE_URL\}\})"), kHost);
+}
+
+std::string TinyPng() {
+  Texture t(4, 4);
+  t.Fill({200, 30, 30, 255});
+  auto png = EncodePng(t);
+  return std::string(png.Value().begin(), png.Value().end());
+}
+
+class PortalTest : public testing::Test {
+ protected:
+  std::unique_ptr<TestPlayer> t;
+  std::shared_ptr<TestArSession> ar = std::make_shared<TestArSession>();
+  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+  std::shared_ptr<MemorySaveFileStore> files = std::make_shared<MemorySaveFileStore>();
+  std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
+  std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
+  std::string document = SampleDocument();
+
+  void Boot(double frameSeconds = 1.0 / 30) {
+    const std::string png = TinyPng();
+    http->SetHandler([this, png](const HttpRequest& r) -> Result<HttpResponse> {
+      HttpResponse response;
+      response.statusCode = 200;
+      response.body = r.url.find("config.json") != std::string::npos ? document : png;
+      return response;
+    });
+    t = std::make_unique<TestPlayer>(frameSeconds);
+    Player& p = t->player();
+    p.screen() = {540, 960, 240};
+    p.services().Provide<PreferenceStore>(std::make_shared<MemoryPreferenceStore>());
+    auto settings = std::make_shared<Settings>();
+    settings->contentHost = kHost;
+    p.services().Provide<Settings>(settings);
+    p.services().Provide<SaveFileStore>(files);
+    p.services().Provide<ShareSheet>(sheet);
+    p.services().Provide<BrowserService>(browser);
+    InstallHttpClient(p, http);
+    InstallArSession(p, ar);
+    InstallRenderer(p, std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
+    p.scenes().Register(Build::kPortal, "Portal", BuildPortalScene);
+    t->Boot(Build::kPortal);
+  }
+
+  template <class T>
+  T& Find() {
+    T* found = t->player().FindObjectOfType<T>(IncludeInactive::Yes);
+    EXPECT_NE(found, nullptr);
+    return *found;
+  }
+  GameScreen& Screen(const char* name) {
+    GameObject* o = t->player().Find(name, IncludeInactive::Yes);
+    EXPECT_NE(o, nullptr) << name;
+    return *o->GetComponent<GameScreen>();
+  }
+  std::shared_ptr<Material> SkyMaterial() { return Find<Skydome>().skydomeMat; }
+  std::shared_ptr<Material> PlaneMaterial() {
+    return SharedMaterialOf(t->player().Find("PortalPlane", IncludeInactive::Yes));
+  }
+  GameObject& Camera() { return *t->player().Find("ARCamera"); }
+
+  // Loading, onboarding (the next control), a floor, the generate control.
+  void ToStandingPortal() {
+    Boot();
+    ASSERT_TRUE(t->RunUntil([&] { return !Screen("loadingScreen").Shown(); }, 10));
+    t->RunSeconds(3.5);
+    Find<OnboardingScreen>().OnClickNext();
+    ArPlane floor;
+    floor.trackableId = 1;
+    floor.boundary = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+    ar->PutPlane(floor);
+    t->RunFrames(2);
+    ASSERT_TRUE(Screen("generatePortal").Shown());
+    Find<PortalMediator>().OnClickGeneratePortal();
+    t->RunSeconds(1.5);
+  }
+  void PoseAt(Vector3 position, Quaternion rotation = {1, 0, 0, 0}) {
+    ArPose pose;
+    pose.position = position;
+    pose.rotation = rotation;
+    ar->SetDevicePose(pose);
+  }
+};
+
+}  // namespace
+
+TEST_F(PortalTest, TheSampleDocumentFillsEveryRecord) {
+  auto model = Config::Parse(document);
+  ASSERT_TRUE(model);
+  const auto& p = model->portal;
+  EXPECT_TRUE(model->global.useCache);
+  EXPECT_EQ(model->global.crc, "marisma-portal-2024-08-01");
+  EXPECT_EQ(p.totalNumberOfImages, 12);
+  EXPECT_EQ(p.skydomeScale, "10,10,10");
+  EXPECT_EQ(p.skydomeRotation, "0,90,0");
+  EXPECT_FALSE(p.isSkydomeVideo);
+  EXPECT_EQ(p.skydomeImage, std::string(kHost) + "/kzq/shared/portal/ZOT/img/skydome.jpg");
+  EXPECT_TRUE(p.sponsor.isActive);
+  EXPECT_EQ(p.bookATour.cta, std::string(kHost) + "/kzq/shared/club/tour.html");
+  EXPECT_TRUE(p.instructions.isActive);
+  EXPECT_EQ(p.splash.format, "jpg");
+  EXPECT_TRUE(p.isHotSpots);
+  EXPECT_FLOAT_EQ(p.hotspotTreshold, 0.04f);
+  ASSERT_EQ(p.hotspots.size(), 5u);
+  EXPECT_EQ(p.hotspots[3].contentType, "video");
+  EXPECT_EQ(p.hotspots[4].contentType, "website");
+  EXPECT_FLOAT_EQ(p.hotspots[0].u, 0.25f);
+  EXPECT_EQ(p.hotspots[1].websiteURL, "");
+
+  // Absent keys keep the defaults; a nested record is never absent.
+  auto empty = Config::Parse("{}");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->portal.totalNumberOfImages, 0);
+  EXPECT_FALSE(empty->portal.isHotSpots);
+  EXPECT_TRUE(empty->portal.hotspots.empty());
+  EXPECT_FALSE(Config::Parse("not json"));
+}
+
+TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
+  Boot();
+  t->RunFrames(2);
+  EXPECT_TRUE(Screen("loadingScreen").Shown());
+  EXPECT_TRUE(t->log().Contains("Getting Config"));
+  ASSERT_TRUE(t->RunUntil([&] { return t->log().Contains("Downloaded All Images"); }, 10));
+  t->RunFrames(1);
+  EXPECT_FALSE(Screen("loadingScreen").Shown());
+  EXPECT_TRUE(t->log().Contains("Creating CRC for cache"));
+  EXPECT_EQ(files->ReadString("crc").ValueOr(""), "marisma-portal-2024-08-01");
+  // The skydome's picture arrived.
+  EXPECT_NE(SkyMaterial()->MainTexture()->Width(), 2);
+
+  // With instructions, the onboarding waits for the next control after the splash.
+  t->RunSeconds(4);
+  EXPECT_TRUE(Screen("onboardingScreen").Shown());
+  EXPECT_FALSE(ar->PlaneDetection());
+  Find<OnboardingScreen>().OnClickNext();
+  t->RunFrames(1);
+  EXPECT_FALSE(Screen("onboardingScreen").Shown());
+  EXPECT_TRUE(ar->PlaneDetection());
+  EXPECT_TRUE(t->player().Find("hintScreenVideo") != nullptr);
+
+  ArPlane floor;
+  floor.trackableId = 7;
+  floor.boundary = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  ar->PutPlane(floor);
+  t->RunFrames(1);
+  EXPECT_TRUE(Screen("generatePortal").Shown());
+  EXPECT_EQ(t->player().Find("hintScreenVideo"), nullptr) << "the hint hides when a plane is found";
+  floor.boundary[1].x = 2;
+  ar->PutPlane(floor);
+  t->RunFrames(1);
+  EXPECT_TRUE(Screen("generatePortal").Shown()) << "further reports keep it up";
+
+  Find<PortalMediator>().OnClickGeneratePortal();
+  t->RunFrames(1);
+  EXPECT_FALSE(Screen("generatePortal").Shown());
+  EXPECT_TRUE(Screen("captureSection").Shown());
+  EXPECT_FALSE(ar->PlaneDetection());
+  EXPECT_TRUE(t->player().Find("PlanelessPortal") != nullptr);
+  EXPECT_FALSE(t->player().Find("bookATour"));
+
+  Find<PortalMediator>().OnClickCapture();
+  t->RunFrames(2);
+  EXPECT_TRUE(Screen("shareScreen").Shown());
+  EXPECT_FALSE(Screen("captureSection").Shown());
+  EXPECT_TRUE(files->Exists("screenshot.png"));
+  EXPECT_TRUE(t->player().Find("bookATour") != nullptr) << "bookATour.isActive shows the control";
+
+  Find<PortalMediator>().ShareScreenShot();
+  ASSERT_EQ(sheet->Entries().size(), 1u);
+  EXPECT_EQ(sheet->Entries()[0].kind, RecordingShareSheet::Entry::Kind::Share);
+  EXPECT_FALSE(Screen("shareScreen").Shown());
+  EXPECT_TRUE(Screen("captureSection").Shown());
+
+  Find<PortalMediator>().OnClickCapture();
+  t->RunFrames(2);
+  Find<PortalMediator>().SaveScreenShot();
+  ASSERT_EQ(sheet->Entries().size(), 2u);
+  EXPECT_EQ(sheet->Entries()[1].kind, RecordingShareSheet::Entry::Kind::Save);
+
+  Find<PortalMediator>().OnClickBookATour();
+  ASSERT_EQ(browser->Opened().size(), 1u);
+  EXPECT_EQ(browser->Opened()[0], std::string(kHost) + "/kzq/shared/club/tour.html");
+}
+
+TEST_F(PortalTest, ABrokenDocumentLeavesTheLoadingScreenUp) {
+  document = "{\"portal\": ";
+  Boot();
+  t->RunSeconds(5);
+  EXPECT_TRUE(t->log().Contains("Model is null"));
+  EXPECT_TRUE(Screen("loadingScreen").Shown());
+}
+
+TEST_F(PortalTest, WalkingThroughTheDoorwaySwitchesTheRenderState) {
+  ToStandingPortal();
+  GameObject& portal = *t->player().Find("PlanelessPortal");
+  const Vector3 door = portal.transform().Position();
+  const Vector3 ahead = portal.transform().Forward();
+  EXPECT_EQ(SkyMaterial()->GetInt("_StencilComp"), 3);
+  EXPECT_EQ(PlaneMaterial()->GetInt("_CullMode"), 2);
+  struct Step {
+    float along;     // metres through the doorway (negative: in the room)
+    float sideways;  // metres to the side
+    int stencil, cull;
+  };
+  // In, out again, in, then out sideways past the trigger volume without crossing.
+  const Step walk[] = {{-1.0f, 0, 3, 2}, {-0.3f, 0, 3, 2}, {0.3f, 0, 6, 1}, {1.0f, 0, 6, 1}, {0.2f, 0, 6, 1},
+                       {-0.2f, 0, 3, 2}, {0.3f, 0, 6, 1}, {0.3f, 2.0f, 6, 1}, {-1.0f, 2.0f, 6, 1}};
+  for (const Step& s : walk) {
+    const Vector3 right = glm::cross(Math::Up, ahead);
+    PoseAt(door + ahead * s.along + right * s.sideways + Vector3{0, 1.4f, 0});
+    t->RunFrames(3);
+    EXPECT_EQ(SkyMaterial()->GetInt("_StencilComp"), s.stencil) << s.along << " " << s.sideways;
+    EXPECT_EQ(PlaneMaterial()->GetInt("_CullMode"), s.cull) << s.along << " " << s.sideways;
+  }
+  // Exactly on the doorway plane (its foot, where the local y is exactly 0) counts as inside.
+  PoseAt(door + ahead * -0.5f + Vector3{0, 1.4f, 0});
+  t->RunFrames(3);
+  ASSERT_EQ(SkyMaterial()->GetInt("_StencilComp"), 3);
+  PoseAt(door);
+  t->RunFrames(3);
+  EXPECT_EQ(SkyMaterial()->GetInt("_StencilComp"), 6);
+  EXPECT_TRUE(PortalCameraController::isInside);
+}
+
+TEST_F(PortalTest, ThePlanelessPortalStandsUprightOnTheFloorFacingAwayFromTheUser) {
+  Boot();
+  t->RunFrames(2);
+  auto& controller = Find<PortalController>();
+  for (const Vector3 euler : {Vector3{0, 0, 0}, Vector3{-35, 60, 20}, Vector3{25, -140, -40}}) {
+    PoseAt({0.5f, 1.7f, -0.3f}, Math::Euler(euler));
+    t->RunFrames(1);
+    controller.PlacePlanelessPortal();
+    GameObject& portal = *t->player().Find("PlanelessPortal");
+    EXPECT_NEAR(portal.transform().Position().y, 0, 1e-5f) << "height 0 whatever the reference point's";
+    EXPECT_NEAR(portal.transform().Up().y, 1, 1e-4f) << "upright";
+    Vector3 heading = Math::Euler(euler) * Math::Forward;
+    heading.y = 0;
+    const Vector3 forward = portal.transform().Forward();
+    // Only the heading follows the camera (up to the sign of a camera turned past upside down).
+    EXPECT_NEAR(std::abs(glm::dot(glm::normalize(heading), forward)), 1, 0.05f);
+  }
+}
+
+TEST_F(PortalTest, TheRimFadesFullyInEvenAtASlowFrameRate) {
+  Boot(0.3);  // 3.3 frames a second
+  t->RunFrames(2);
+  auto& controller = Find<PortalController>();
+  controller.PlacePlanelessPortal();
+  t->RunSeconds(3);
+  auto rim = SharedMaterialOf(t->player().Find("PortalStone"));
+  EXPECT_GE(rim->GetColor("_Color").w, 1);
+  EXPECT_GE(SkyMaterial()->GetFloat("_Opacity"), 1);
+}
+
+TEST_F(PortalTest, HotspotSquaresAreHitInDocumentOrderWithStrictEdges) {
+  document = std::regex_replace(document, std::regex(R"("u": 0.5,)"), R"("u": 0.27,)");  // overlaps the first
+  Boot();
+  ASSERT_TRUE(t->RunUntil([&] { return Config::Instance()->ConfigModel.has_value(); }, 5));
+  auto& h = Find<HotspotController>();
+  struct Case {
+    float u, v;
+    bool hit;
+    int index;
+  } cases[] = {
+      {0.26f, 0.44f, true, 0},   // in both squares: the first listed
+      {0.29f, 0.46f, true, 1},   // only the second
+      {0.21f, 0.44f, false, 1},  // exactly the threshold away from the first: no hit, indices kept
+      {0.60f, 0.10f, false, 1},
+      {0.92f, 0.47f, true, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(h.DidHitHotspot(c.u, c.v), c.hit) << c.u << "," << c.v;
+    EXPECT_EQ(h.hotspotIndex, c.index) << c.u << "," << c.v;
+  }
+  EXPECT_EQ(h.prevHotspotIndex, 1);
+  EXPECT_EQ(h.GetHotspotData()->contentType, "video");
+}
+
+TEST_F(PortalTest, TappingHotspotsInsideOpensReplacesAndClosesTheirPanel) {
+  ToStandingPortal();
+  GameObject& sky = *t->player().FindWithTag("skydome");
+  // Stand in the middle of the skydome, looking at a hotspot's texture point.
+  const auto& hotspots = Config::Instance()->Model().portal.hotspots;
+  auto* physics = t->player().services().Find<PhysicsWorld>();
+  auto lookAt = [&](float u, float v) {
+    // The inverted sphere: u = 0.5 straight ahead (+z), u grows to the right; v = 1 at the top.
+    const float yaw = (u - 0.5f) * 360.0f;
+    const float pitch = (v - 0.5f) * 180.0f;
+    PoseAt(sky.transform().Position(), sky.transform().Rotation() * Math::Euler(-pitch, yaw, 0));
+    t->RunFrames(1);
+  };
+  const Vector2 centre{270, 480};
+  auto tap = [&] {
+    t->Down(centre);
+    t->RunFrames(2);
+    t->Up(centre);
+    t->RunFrames(1);
+  };
+  lookAt(hotspots[0].u, hotspots[0].v);
+  auto hit = physics->Raycast(t->player().Find("ARCamera")->GetComponent<Terrace::Camera>()->ScreenPointToRay(centre),
+                              1e6f, kSkydomeMask);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->textureCoord.x, hotspots[0].u, 0.01f);
+  int clicked = 0;
+  auto counted = Find<HotspotController>().HotspotClicked.Subscribe([&](const hotspotComponent&) { ++clicked; });
+  tap();
+  auto& h = Find<HotspotController>();
+  EXPECT_TRUE(browser->Opened().empty()) << "the press that opens a panel is not a press on its picture";
+  EXPECT_TRUE(h.isHotspotActive);
+  EXPECT_EQ(h.hotspotIndex, 0);
+  EXPECT_EQ(clicked, 1);
+  EXPECT_TRUE(t->log().Contains("Raycast hit: Skydome"));
+  GameObject* first = h.activeHotspotComponent.Get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(first->transform().LocalScale().x, 1.2f, 1e-5f);
+
+  tap();  // the same hotspot again: nothing
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(h.activeHotspotComponent.Get(), first);
+
+  lookAt(hotspots[3].u, hotspots[3].v);  // the video hotspot replaces the panel and plays
+  tap();
+  EXPECT_EQ(clicked, 2);
+  EXPECT_EQ(h.hotspotIndex, 3);
+  GameObject* video = h.activeHotspotComponent.Get();
+  ASSERT_NE(video, nullptr);
+  EXPECT_NE(video, first);
+  EXPECT_EQ(video->GetComponentInChildren<VideoPlayer>()->url, hotspots[3].videoURL);
+  EXPECT_EQ(video->GetComponent<HotspotView>()->GetComponent<CanvasGroup>()->alpha, 1);
+
+  lookAt(hotspots[0].u, hotspots[0].v);  // the first one again reopens
+  tap();
+  EXPECT_EQ(clicked, 3);
+  EXPECT_EQ(h.hotspotIndex, 0);
+
+  h.activeHotspotComponent.Get()->GetComponent<HotspotView>()->OnClickClose();
+  t->RunFrames(1);
+  EXPECT_FALSE(h.isHotspotActive);
+  EXPECT_EQ(h.hotspotIndex, -1);
+  EXPECT_EQ(h.prevHotspotIndex, -1);
+  tap();  // after closing, the same hotspot opens again
+  EXPECT_EQ(clicked, 4);
+
+  lookAt(hotspots[4].u, hotspots[4].v);  // the web page hotspot asks for its address
+  tap();
+  ASSERT_FALSE(browser->Opened().empty());
+  EXPECT_EQ(browser->Opened().back(), hotspots[4].websiteURL);
+}
