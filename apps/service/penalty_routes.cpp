@@ -74,15 +74,6 @@ std::pair<long long, long long> ThisMonth() {
   return {start, end};
 }
 
-std::string TextOf(const SqlValue& v) {
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  return {};
-}
-long long IntOf(const SqlValue& v) {
-  if (const auto* i = std::get_if<long long>(&v)) return *i;
-  if (const auto* d = std::get_if<double>(&v)) return static_cast<long long>(*d);
-  return 0;
-}
 
 struct SessionRow {
   std::string target, email, userName, sessionId;
@@ -156,17 +147,17 @@ std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
 }  // namespace
 
 void EnsurePenaltySchema(ServiceDatabase& database) {
-  database.Exec(
-      "CREATE TABLE IF NOT EXISTS penalty_goals ("
-      " id INTEGER PRIMARY KEY,"
-      " target_name TEXT NOT NULL,"
-      " user_name TEXT NOT NULL,"
-      " user_email TEXT NOT NULL,"
-      " session_id TEXT NOT NULL,"
-      " score INTEGER NOT NULL,"
-      " ticket TEXT NOT NULL,"
-      " created_at INTEGER NOT NULL);"
-      "CREATE INDEX IF NOT EXISTS penalty_goals_by_time ON penalty_goals(created_at);");
+  const bool postgres = database.Dialect() == SqlDialect::Postgres;
+  database.Exec(std::string("CREATE TABLE IF NOT EXISTS penalty_goals (") +
+                (postgres ? " id BIGSERIAL PRIMARY KEY," : " id INTEGER PRIMARY KEY,") +
+                " target_name TEXT NOT NULL,"
+                " user_name TEXT NOT NULL,"
+                " user_email TEXT NOT NULL,"
+                " session_id TEXT NOT NULL,"
+                " score BIGINT NOT NULL,"
+                " ticket TEXT NOT NULL,"
+                " created_at BIGINT NOT NULL);"
+                "CREATE INDEX IF NOT EXISTS penalty_goals_by_time ON penalty_goals(created_at);");
 }
 
 void RegisterPenaltyRoutes(GameService& service) {

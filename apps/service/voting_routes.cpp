@@ -120,14 +120,6 @@ std::string IsoTime(double ms) {
   return buffer;
 }
 
-std::string TextOf(const SqlValue& v) {
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  return {};
-}
-long long IntOf(const SqlValue& v) {
-  if (const auto* i = std::get_if<long long>(&v)) return *i;
-  return 0;
-}
 
 // "ca-ES,ca;q=0.9" -> "ca"; the document's four languages, Spanish otherwise.
 std::string LanguageOf(const std::string& acceptLanguage) {
@@ -153,6 +145,11 @@ struct StoredVote {
   bool valid = false;
   long long votedAt = 0;
 };
+
+// The consent a vote carries, kept in the vote's own transaction: ?1 email, ?2 valid, ?3 when.
+constexpr std::string_view kConsentOfVote =
+    "INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at";
 
 class Voting {
  public:
@@ -194,10 +191,14 @@ class Voting {
       const long long now = NowMs();
       for (const SeedFan& fan : seed_.fans) {
         for (const auto& [target, player] : fan.votes) {
-          service_.Database().Query(
+          // A fan's first vote on a target sets the fan's consent, as any vote does.
+          auto inserted = service_.Database().Query(
               "INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO NOTHING",
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO NOTHING RETURNING 1",
               {target, fan.userEmail, fan.userName, fan.sessionId, player, static_cast<long long>(fan.share), now});
+          if (inserted && !inserted.Value().empty())
+            service_.Database().Query(std::string(kConsentOfVote),
+                                      {fan.userEmail, static_cast<long long>(fan.share), now});
         }
       }
     });
@@ -437,13 +438,15 @@ class Voting {
     const double now = static_cast<double>(NowMs());
     if (now < StartMs(*target, dayStart)) return Refuse(res, 409, "voting has not opened");
     if (now > EndMs(*target, dayStart)) return Refuse(res, 409, "voting is over");
-    auto stored = service_.Database().Query(
-        "INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
-        "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
-        "valid = excluded.valid, voted_at = excluded.voted_at",
-        {*u.score.targetName, *u.userEmail, *u.userName, *u.sessionId, *u.score.input,
-         static_cast<long long>(*u.score.valid), NowMs()});
+    const long long at = NowMs();
+    const long long valid = *u.score.valid ? 1 : 0;
+    auto stored = std::move(service_.Database().RunBatch({SqlWrite{
+        {"INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
+         "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
+         "valid = excluded.valid, voted_at = excluded.voted_at",
+         {*u.score.targetName, *u.userEmail, *u.userName, *u.sessionId, *u.score.input, valid, at}},
+        {std::string(kConsentOfVote), {*u.userEmail, valid, at}}}})[0]);
     if (!stored) return Refuse(res, 500, stored.ErrorText());
     Answer(res, Terrace::Json::Write(StatusBody{}));
   }
@@ -473,8 +476,8 @@ class Voting {
 }  // namespace
 
 void EnsureVotingSchema(ServiceDatabase& database) {
-  // A vote carries the voter's consent of the moment ("valid"): the trigger keeps the
-  // visibility in the same transaction as the vote; the consent request sets it too.
+  // A vote carries the voter's consent of the moment ("valid"): each vote updates the
+  // visibility in the same transaction (kConsentOfVote); the consent request sets it too.
   database.Exec(
       "CREATE TABLE IF NOT EXISTS voting_votes ("
       " target_name TEXT NOT NULL,"
@@ -483,19 +486,18 @@ void EnsureVotingSchema(ServiceDatabase& database) {
       " session_id TEXT NOT NULL,"
       " response TEXT NOT NULL,"
       " valid INTEGER NOT NULL,"
-      " voted_at INTEGER NOT NULL,"
+      " voted_at BIGINT NOT NULL,"
       " PRIMARY KEY (target_name, user_email));"
       "CREATE INDEX IF NOT EXISTS voting_votes_by_session ON voting_votes(session_id);"
       "CREATE TABLE IF NOT EXISTS voting_visibility ("
       " user_email TEXT PRIMARY KEY,"
       " visible INTEGER NOT NULL,"
-      " updated_at INTEGER NOT NULL);"
-      "CREATE TRIGGER IF NOT EXISTS voting_votes_consent_insert AFTER INSERT ON voting_votes BEGIN"
-      " INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (NEW.user_email, NEW.valid, NEW.voted_at)"
-      " ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at; END;"
-      "CREATE TRIGGER IF NOT EXISTS voting_votes_consent_update AFTER UPDATE ON voting_votes BEGIN"
-      " INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (NEW.user_email, NEW.valid, NEW.voted_at)"
-      " ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at; END;");
+      " updated_at BIGINT NOT NULL);");
+  // Files from before kept the consent in triggers; the vote's own statement does it now.
+  if (database.Dialect() == SqlDialect::Sqlite)
+    database.Exec(
+        "DROP TRIGGER IF EXISTS voting_votes_consent_insert;"
+        "DROP TRIGGER IF EXISTS voting_votes_consent_update;");
 }
 
 void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
