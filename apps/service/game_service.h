@@ -1,20 +1,23 @@
 // terrace-service in one object: the club's content host (static files of the content
-// folder) and its game service (feature routes over SQLite, signed requests), on
-// cpp-httplib. Feature routes are added before Start(); the content files answer every
-// GET that no route takes. Tests run it in-process on a free loopback port.
+// folder) and its game service (feature routes over the service's storage, signed
+// requests), on the event-driven HTTP server. Feature routes are added before Start();
+// the content files answer every GET that no route takes. Tests run it in-process on a
+// free loopback port.
 #pragma once
-
-#include <httplib.h>
 
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "apps/service/content_files.h"
+#include "apps/service/http_server.h"
 #include "apps/service/service_database.h"
 #include "engine/core/result.h"
 
 namespace Terrace::Service {
+
+// A signed write's body (a goal, a vote) is a few hundred bytes; more is refused (413).
+inline constexpr size_t kSignedBodyLimit = 8 * 1024;
 
 struct ServiceSecrets {
   std::string penalty;
@@ -25,11 +28,14 @@ struct ServiceSecrets {
 
 struct ServiceConfig {
   std::string contentRoot;
-  std::string databasePath = ":memory:";
+  std::string databasePath = ":memory:";  // a file, or a postgresql:// URL
   std::string host = "127.0.0.1";  // loopback unless told otherwise
   int port = 0;                     // 0: a free port
   ServiceSecrets secrets;
   bool logRequests = true;
+  int ioThreads = 0;       // 0: from the machine's cores (2 to 4)
+  int workerThreads = 32;  // route handlers (they wait for the database)
+  HttpLimits limits;
 };
 
 class GameService {
@@ -39,29 +45,30 @@ class GameService {
   GameService(const GameService&) = delete;
   GameService& operator=(const GameService&) = delete;
 
-  // Opens the database, binds, and serves on a background thread; returns once listening.
+  // Opens the database, binds, and serves on background threads; returns once listening.
   Status Start();
+  // Within a second: requests in flight finish, the rest are closed.
   void Stop();
 
   int Port() const { return port_; }
   std::string Url() const { return "http://" + config_.host + ":" + std::to_string(port_); }
   const ServiceConfig& Config() const { return config_; }
-  httplib::Server& Server() { return server_; }
+  HttpServer& Server() { return server_; }
   // Valid after Start().
   ServiceDatabase& Database() { return *database_; }
 
   // Refuses the request with 403 unless its ts and sign match the fields (in the
   // endpoint's order) and the secret. Returns whether the request may go on.
-  static bool RequireSignature(const httplib::Request& request, httplib::Response& response, std::string_view fields,
+  static bool RequireSignature(const HttpRequest& request, HttpResponse& response, std::string_view fields,
                                const std::string& secret);
 
  private:
-  void ServeContent(const httplib::Request& request, httplib::Response& response);
+  void ServeContent(const HttpRequest& request, HttpResponse& response);
 
   ServiceConfig config_;
-  httplib::Server server_;
+  HttpServer server_;
   std::unique_ptr<ServiceDatabase> database_;
-  std::thread thread_;
+  std::unique_ptr<ContentCache> content_;
   std::atomic<int> port_{0};
 };
 

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   std::printf("listening on %s\n", service.Url().c_str());
   std::fflush(stdout);
-  while (!stopRequested && service.Server().is_running())
+  while (!stopRequested && service.Server().Running())
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   service.Stop();
   std::printf("stopped\n");

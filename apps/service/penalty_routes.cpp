@@ -47,9 +47,9 @@ struct ErrorBody {
 };
 TERRACE_JSON_RECORD(ErrorBody, error)
 
-void Refuse(httplib::Response& res, int status, std::string_view error) {
+void Refuse(HttpResponse& res, int status, std::string_view error) {
   res.status = status;
-  res.set_content(Json::Write(ErrorBody{std::string(error)}), "application/json");
+  res.SetContent(Json::Write(ErrorBody{std::string(error)}), "application/json");
 }
 
 std::string IsoTime(long long seconds) {
@@ -167,9 +167,9 @@ void RegisterPenaltyRoutes(GameService& service) {
     return service.Database();
   };
 
-  service.Server().Post(std::string(kPenaltyScorePath), [&service, database](const httplib::Request& req,
-                                                                            httplib::Response& res) {
-    const std::string ticket = req.get_header_value("X-Quillon-Ticket");
+  service.Server().Post(std::string(kPenaltyScorePath), [&service, database](const HttpRequest& req,
+                                                                            HttpResponse& res) {
+    const std::string ticket = req.Header("X-Quillon-Ticket");
     if (ticket.empty()) return Refuse(res, 401, "missing ticket");
     const auto body = Json::Parse<SubmittedBody>(req.body);
     if (!body) return Refuse(res, 400, "bad body");
@@ -191,16 +191,16 @@ void RegisterPenaltyRoutes(GameService& service) {
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
         {*targetName, *userName, *userEmail, *sessionId, value, ticket, static_cast<long long>(std::time(nullptr))});
     if (!stored || stored.Value().empty()) return Refuse(res, 500, stored ? "not stored" : stored.ErrorText());
-    res.set_content("{\"status\":\"ok\",\"id\":" + std::to_string(IntOf(stored.Value()[0][0])) + "}",
+    res.SetContent("{\"status\":\"ok\",\"id\":" + std::to_string(IntOf(stored.Value()[0][0])) + "}",
                     "application/json");
-  });
+  }, kSignedBodyLimit);
 
   for (const bool monthly : {false, true}) {
     std::string path(kPenaltyLeaderboardPath);
     if (monthly) path += "_monthly";
-    service.Server().Get(path, [database, monthly](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(LeaderboardDocument(database(), monthly), "application/json");
+    service.Server().Get(path, [database, monthly](const HttpRequest&, HttpResponse& res) {
+      res.SetHeader("Cache-Control", "no-store");
+      res.SetContent(LeaderboardDocument(database(), monthly), "application/json");
     });
   }
 }

@@ -101,14 +101,14 @@ struct StatusBody {
 };
 TERRACE_JSON_RECORD(StatusBody, status)
 
-void Refuse(httplib::Response& res, int status, std::string_view error) {
+void Refuse(HttpResponse& res, int status, std::string_view error) {
   res.status = status;
-  res.set_content(Terrace::Json::Write(ErrorBody{std::string(error)}), "application/json");
+  res.SetContent(Terrace::Json::Write(ErrorBody{std::string(error)}), "application/json");
 }
 
-void Answer(httplib::Response& res, std::string body) {
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(std::move(body), "application/json");
+void Answer(HttpResponse& res, std::string body) {
+  res.SetHeader("Cache-Control", "no-store");
+  res.SetContent(std::move(body), "application/json");
 }
 
 std::string IsoTime(double ms) {
@@ -404,9 +404,9 @@ class Voting {
   }
 
   // Refuses (403) a request whose ts is far from the clock or whose signature is wrong.
-  bool RequireFreshSignature(const httplib::Request& req, httplib::Response& res, std::string_view fields,
+  bool RequireFreshSignature(const HttpRequest& req, HttpResponse& res, std::string_view fields,
                              const std::string& secret) const {
-    const std::string ts = req.get_param_value("ts");
+    const std::string ts = req.Param("ts");
     long long seconds = 0;
     auto [end, ec] = std::from_chars(ts.data(), ts.data() + ts.size(), seconds);
     const long long now = NowMs() / 1000;
@@ -420,7 +420,7 @@ class Voting {
 
   // A match or season vote: one counted vote per identity and target; a repeat replaces
   // the earlier choice. The vote (and the consent it carries) is one transaction.
-  void Vote(Feed feed, const httplib::Request& req, httplib::Response& res) {
+  void Vote(Feed feed, const HttpRequest& req, HttpResponse& res) {
     Prepare();
     const auto body = Terrace::Json::Parse<VoteBody>(req.body);
     if (!body) return Refuse(res, 400, "bad body");
@@ -451,10 +451,10 @@ class Voting {
     Answer(res, Terrace::Json::Write(StatusBody{}));
   }
 
-  void Visibility(const httplib::Request& req, httplib::Response& res) {
+  void Visibility(const HttpRequest& req, HttpResponse& res) {
     Prepare();
-    const std::string state = req.get_param_value("state");
-    const std::string email = req.get_param_value("email");
+    const std::string state = req.Param("state");
+    const std::string email = req.Param("email");
     if (!RequireFreshSignature(req, res, email + state, service_.Config().secrets.votingRead)) return;
     if (state != "true" && state != "false") return Refuse(res, 400, "state is true or false");
     if (email.empty()) return Refuse(res, 400, "no identity");
@@ -505,48 +505,48 @@ void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
   auto& server = service.Server();
   const auto secret = [&service] { return service.Config().secrets.votingRead; };
 
-  server.Get(std::string(kVotingTargetsPath), [voting](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kVotingTargetsPath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    Answer(res, Terrace::Json::Write(voting->Document(Feed::Matches, LanguageOf(req.get_header_value("Accept-Language")))));
+    Answer(res, Terrace::Json::Write(voting->Document(Feed::Matches, LanguageOf(req.Header("Accept-Language")))));
   });
-  server.Get(std::string(kSeasonFeedPath), [voting](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kSeasonFeedPath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    Answer(res, Terrace::Json::Write(voting->Document(Feed::Season, LanguageOf(req.get_header_value("Accept-Language")))));
+    Answer(res, Terrace::Json::Write(voting->Document(Feed::Season, LanguageOf(req.Header("Accept-Language")))));
   });
-  server.Get(std::string(kVotingScorePath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kVotingScorePath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    const std::string email = req.get_param_value("email");
+    const std::string email = req.Param("email");
     if (!voting->RequireFreshSignature(req, res, email, secret())) return;
     Answer(res, voting->UserScore(email));
   });
-  server.Get(std::string(kVotingHistoryPath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kVotingHistoryPath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    const std::string email = req.get_param_value("email");
+    const std::string email = req.Param("email");
     if (!voting->RequireFreshSignature(req, res, email, secret())) return;
     Answer(res, voting->UserHistory(email));
   });
-  server.Get(std::string(kVotingPrizesPath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kVotingPrizesPath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    const std::string vaskId = req.get_param_value("vaskId");
-    const std::string target = req.get_param_value("target");
+    const std::string vaskId = req.Param("vaskId");
+    const std::string target = req.Param("target");
     if (!voting->RequireFreshSignature(req, res, vaskId + target, secret())) return;
     Answer(res, voting->Prize(vaskId, target));
   });
   for (const auto& [path, name] : {std::pair{kVotingLeaderboardPath, "motm"}, std::pair{kSoccerLeaderboardPath, "soccerar"}}) {
-    server.Get(std::string(path), [voting, board = std::string(name)](const httplib::Request& req, httplib::Response& res) {
+    server.Get(std::string(path), [voting, board = std::string(name)](const HttpRequest& req, HttpResponse& res) {
       voting->Prepare();
-      Answer(res, voting->Leaderboard(req.get_param_value("userEmail"), board));
+      Answer(res, voting->Leaderboard(req.Param("userEmail"), board));
     });
   }
-  server.Post(std::string(kVotingScorePath), [voting](const httplib::Request& req, httplib::Response& res) {
+  server.Post(std::string(kVotingScorePath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Vote(Feed::Matches, req, res);
-  });
-  server.Post(std::string(kSeasonVotePath), [voting](const httplib::Request& req, httplib::Response& res) {
+  }, kSignedBodyLimit);
+  server.Post(std::string(kSeasonVotePath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Vote(Feed::Season, req, res);
-  });
-  server.Post(std::string(kVisibilityPath), [voting](const httplib::Request& req, httplib::Response& res) {
+  }, kSignedBodyLimit);
+  server.Post(std::string(kVisibilityPath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Visibility(req, res);
-  });
+  }, kSignedBodyLimit);
 }
 
 }  // namespace Terrace::Service

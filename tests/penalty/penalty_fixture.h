@@ -91,9 +91,6 @@ class PenaltySceneTest : public testing::Test {
     config.secrets.penalty = kTestPenaltySecret;
     service = std::make_unique<Service::GameService>(config);
     Service::RegisterPenaltyRoutes(*service);
-    // The scene fetches some forty pictures at once over kept-alive connections; enough
-    // workers that none waits for another connection's keep-alive to run out.
-    service->Server().new_task_queue = [] { return new httplib::ThreadPool(64); };
     ASSERT_TRUE(service->Start().Ok());
     SetProfile("Ana", "García", "ana@example.com", "ticket-ana");
   }

@@ -4,6 +4,7 @@
 // an empty first name sends nothing; the leaderboard all time and this month, best
 // first, shown in the panel's rows.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <ctime>
 

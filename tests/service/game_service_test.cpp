@@ -40,10 +40,10 @@ struct Fixture : testing::Test {
     config.secrets.penalty = "PenaltySecretPenaltySecretPenaltySecret1";
     config.logRequests = false;
     service = std::make_unique<GameService>(config);
-    service->Server().Post("/echo-signed", [](const httplib::Request& req, httplib::Response& res) {
-      const std::string fields = req.get_param_value("a") + req.get_param_value("b");
+    service->Server().Post("/echo-signed", [](const HttpRequest& req, HttpResponse& res) {
+      const std::string fields = req.Param("a") + req.Param("b");
       if (!GameService::RequireSignature(req, res, fields, "PenaltySecretPenaltySecretPenaltySecret1")) return;
-      res.set_content("accepted", "text/plain");
+      res.SetContent("accepted", "text/plain");
     });
     ASSERT_TRUE(service->Start().Ok());
     client = std::make_unique<httplib::Client>("127.0.0.1", service->Port());
