@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -72,13 +73,27 @@ Status GameService::Start() {
 void GameService::Stop() { server_.Stop(); }
 
 bool GameService::RequireSignature(const HttpRequest& request, HttpResponse& response, std::string_view fields,
-                                   const std::string& secret) {
+                                   const std::string& secret, long long nowSeconds) {
+  if (nowSeconds < 0) nowSeconds = std::time(nullptr);
   const std::string ts = request.Param("ts");
   const std::string sign = request.Param("sign");
-  if (SignatureValid(fields, secret, ts, sign)) return true;
-  response.status = 403;
-  response.SetContent("{\"error\":\"bad signature\"}", "application/json");
-  return false;
+  response.SetHeader("Content-Type", "application/json");
+  if (!TimestampFresh(ts, nowSeconds)) {
+    response.status = 403;
+    response.SetContent("{\"error\":\"stale or missing ts\"}", "application/json");
+    return false;
+  }
+  if (!SignatureValid(fields, secret, ts, sign)) {
+    response.status = 403;
+    response.SetContent("{\"error\":\"bad signature\"}", "application/json");
+    return false;
+  }
+  if (request.method == "POST" && !replays_.FirstUse(sign, std::stoll(ts), nowSeconds)) {
+    response.status = 409;
+    response.SetContent("{\"error\":\"request already used\"}", "application/json");
+    return false;
+  }
+  return true;
 }
 
 void GameService::ServeContent(const HttpRequest& req, HttpResponse& res) {

@@ -12,6 +12,7 @@
 #include "apps/service/content_files.h"
 #include "apps/service/http_server.h"
 #include "apps/service/service_database.h"
+#include "apps/service/signed_request.h"
 #include "engine/core/result.h"
 
 namespace Terrace::Service {
@@ -57,10 +58,12 @@ class GameService {
   // Valid after Start().
   ServiceDatabase& Database() { return *database_; }
 
-  // Refuses the request with 403 unless its ts and sign match the fields (in the
-  // endpoint's order) and the secret. Returns whether the request may go on.
-  static bool RequireSignature(const HttpRequest& request, HttpResponse& response, std::string_view fields,
-                               const std::string& secret);
+  // Refuses the request with 403 unless its ts is within the window around nowSeconds
+  // (-1: the system clock) and its sign matches the fields (in the endpoint's order) and
+  // the secret; a POST whose signature was accepted before is refused with 409. Returns
+  // whether the request may go on.
+  bool RequireSignature(const HttpRequest& request, HttpResponse& response, std::string_view fields,
+                        const std::string& secret, long long nowSeconds = -1);
 
  private:
   void ServeContent(const HttpRequest& request, HttpResponse& response);
@@ -69,6 +72,7 @@ class GameService {
   HttpServer server_;
   std::unique_ptr<ServiceDatabase> database_;
   std::unique_ptr<ContentCache> content_;
+  ReplayGuard replays_;
   std::atomic<int> port_{0};
 };
 

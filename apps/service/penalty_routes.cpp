@@ -16,6 +16,7 @@
 
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
+#include "apps/service/signed_request.h"
 #include "common/documents/json.h"
 #include "common/documents/penalty/leaderboard_records.h"
 #include "platform/digests.h"
@@ -83,7 +84,7 @@ struct SessionRow {
 // The leaderboard document: per contest, each player's best game, best first.
 std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
   std::string sql =
-      "SELECT target_name, user_email, user_name, session_id, SUM(score), MIN(created_at), MAX(created_at) "
+      "SELECT target_name, MAX(user_email), MAX(user_name), session_id, SUM(score), MIN(created_at), MAX(created_at) "
       "FROM penalty_goals";
   std::vector<SqlValue> params;
   long long periodStart = 0, periodEnd = 0;
@@ -180,12 +181,15 @@ void RegisterPenaltyRoutes(GameService& service) {
     const auto& points = u.score.score;
     const auto& targetName = u.score.targetName;
     if (!userName || !userEmail || !sessionId || !points || !targetName) return Refuse(res, 400, "bad body");
+    if (!FieldFits(*userName, kMaxNameBytes) || !FieldFits(*userEmail, kMaxEmailBytes) ||
+        !FieldFits(*sessionId, kMaxNameBytes) || sessionId->empty() || !FieldFits(*targetName, kMaxNameBytes) ||
+        targetName->empty() || !FieldFits(ticket, kMaxTicketBytes))
+      return Refuse(res, 400, "bad field");
+    long long value = 0;
+    if (!ParseSmallCount(*points, kMaxGoalPoints, value)) return Refuse(res, 400, "bad score");
     // The client signs the ASCII form of its fields (other characters as "?").
     const std::string fields = ToAscii(*userName + *userEmail + *sessionId + *points + *targetName);
-    if (!GameService::RequireSignature(req, res, fields, service.Config().secrets.penalty)) return;
-    long long value = 0;
-    auto [p, ec] = std::from_chars(points->data(), points->data() + points->size(), value);
-    if (ec != std::errc() || p != points->data() + points->size() || value < 0) return Refuse(res, 400, "bad score");
+    if (!service.RequireSignature(req, res, fields, service.Config().secrets.penalty)) return;
     auto stored = database().Query(
         "INSERT INTO penalty_goals (target_name, user_name, user_email, session_id, score, ticket, created_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",

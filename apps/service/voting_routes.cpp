@@ -403,19 +403,11 @@ class Voting {
     return Terrace::Json::Write(model);
   }
 
-  // Refuses (403) a request whose ts is far from the clock or whose signature is wrong.
+  // Refuses (403) a request whose ts is far from the clock or whose signature is wrong,
+  // and (409) a vote sent again with the same signature.
   bool RequireFreshSignature(const HttpRequest& req, HttpResponse& res, std::string_view fields,
                              const std::string& secret) const {
-    const std::string ts = req.Param("ts");
-    long long seconds = 0;
-    auto [end, ec] = std::from_chars(ts.data(), ts.data() + ts.size(), seconds);
-    const long long now = NowMs() / 1000;
-    if (ec != std::errc() || end != ts.data() + ts.size() || seconds < now - kSignedRequestWindowSeconds ||
-        seconds > now + kSignedRequestWindowSeconds) {
-      Refuse(res, 403, "stale or missing ts");
-      return false;
-    }
-    return GameService::RequireSignature(req, res, fields, secret);
+    return service_.RequireSignature(req, res, fields, secret, NowMs() / 1000);
   }
 
   // A match or season vote: one counted vote per identity and target; a repeat replaces
@@ -431,6 +423,9 @@ class Voting {
     const ServiceSecrets& secrets = service_.Config().secrets;
     if (!RequireFreshSignature(req, res, fields, feed == Feed::Matches ? secrets.vote : secrets.seasonVote)) return;
     if (u.userEmail->empty()) return Refuse(res, 400, "no identity");
+    if (!FieldFits(*u.userEmail, kMaxEmailBytes) || !FieldFits(*u.userName, kMaxNameBytes) ||
+        !FieldFits(*u.sessionId, kMaxNameBytes))
+      return Refuse(res, 400, "bad field");
     const SeedTarget* target = FindTarget(feed, *u.score.targetName);
     if (!target) return Refuse(res, 404, "no such target");
     if (!IsCandidate(*target, *u.score.input)) return Refuse(res, 400, "no such candidate");
@@ -458,6 +453,7 @@ class Voting {
     if (!RequireFreshSignature(req, res, email + state, service_.Config().secrets.votingRead)) return;
     if (state != "true" && state != "false") return Refuse(res, 400, "state is true or false");
     if (email.empty()) return Refuse(res, 400, "no identity");
+    if (!FieldFits(email, kMaxEmailBytes)) return Refuse(res, 400, "bad field");
     auto stored = service_.Database().Query(
         "INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (?1, ?2, ?3) "
         "ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at",
