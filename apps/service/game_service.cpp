@@ -48,6 +48,7 @@ Status GameService::Start() {
   auto db = ServiceDatabase::Open(config_.databasePath);
   if (!db) return Error{db.ErrorText()};
   database_ = std::move(db).Value();
+  writes_ = std::make_unique<WriteQueue>(*database_);
 
   // Content last: routes registered by features come first.
   server_.SetFallback([this](const HttpRequest& req, HttpResponse& res) { ServeContent(req, res); });
@@ -70,7 +71,10 @@ Status GameService::Start() {
   return {};
 }
 
-void GameService::Stop() { server_.Stop(); }
+void GameService::Stop() {
+  server_.Stop();
+  writes_.reset();  // what was queued is committed first
+}
 
 bool GameService::RequireSignature(const HttpRequest& request, HttpResponse& response, std::string_view fields,
                                    const std::string& secret, long long nowSeconds) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "apps/service/http_server.h"
 #include "apps/service/service_database.h"
 #include "apps/service/signed_request.h"
+#include "apps/service/write_queue.h"
 #include "engine/core/result.h"
 
 namespace Terrace::Service {
@@ -35,8 +37,12 @@ struct ServiceConfig {
   ServiceSecrets secrets;
   bool logRequests = true;
   int ioThreads = 0;       // 0: from the machine's cores (2 to 4)
-  int workerThreads = 32;  // route handlers (they wait for the database)
+  int workerThreads = 64;  // route handlers (a write waits for its batch's commit)
   HttpLimits limits;
+  // How old a leaderboard or match list may be when it is served: it is rebuilt from the
+  // running totals at most this often (0: on every request, for tests that read their
+  // own writes at once).
+  std::chrono::milliseconds documentMaxAge{1000};
 };
 
 class GameService {
@@ -57,6 +63,8 @@ class GameService {
   HttpServer& Server() { return server_; }
   // Valid after Start().
   ServiceDatabase& Database() { return *database_; }
+  // Every accepted write goes through it; valid after Start().
+  WriteQueue& Writes() { return *writes_; }
 
   // Refuses the request with 403 unless its ts is within the window around nowSeconds
   // (-1: the system clock) and its sign matches the fields (in the endpoint's order) and
@@ -71,6 +79,7 @@ class GameService {
   ServiceConfig config_;
   HttpServer server_;
   std::unique_ptr<ServiceDatabase> database_;
+  std::unique_ptr<WriteQueue> writes_;
   std::unique_ptr<ContentCache> content_;
   ReplayGuard replays_;
   std::atomic<int> port_{0};

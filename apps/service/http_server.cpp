@@ -99,6 +99,14 @@ void HttpResponse::SetContent(std::string content, std::string_view contentType)
   SetHeader("Content-Type", contentType);
 }
 
+void HttpResponse::SetSharedContent(std::shared_ptr<const std::string> content, std::string_view contentType) {
+  body.clear();
+  bodyOffset = 0;
+  bodyLength = content ? content->size() : 0;
+  sharedBody = std::move(content);
+  SetHeader("Content-Type", contentType);
+}
+
 void HttpResponse::SetHeader(std::string_view name, std::string_view value) {
   for (auto& [k, v] : headers) {
     if (SameText(k, name)) {

@@ -47,6 +47,7 @@ struct HttpResponse {
   bool headOnly = false;
 
   void SetContent(std::string content, std::string_view contentType);
+  void SetSharedContent(std::shared_ptr<const std::string> content, std::string_view contentType);
   void SetHeader(std::string_view name, std::string_view value);
   std::string Header(std::string_view name) const;
   size_t BodySize() const { return sharedBody ? bodyLength : body.size(); }

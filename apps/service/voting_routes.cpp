@@ -1,6 +1,7 @@
 #include "apps/service/voting_routes.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "apps/service/content_files.h"
+#include "apps/service/cached_document.h"
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
 #include "common/documents/json.h"
@@ -224,8 +226,7 @@ class Voting {
     for (const auto* list : {&seed_.matches, &seed_.season})
       for (const SeedTarget& t : *list)
         for (const auto& [response, n] : t.votes) counts[t.targetName][response] += n;
-    auto rows = service_.Database().Query(
-        "SELECT target_name, response, COUNT(*) FROM voting_votes GROUP BY target_name, response");
+    auto rows = service_.Database().Query("SELECT target_name, response, votes FROM voting_counts WHERE votes <> 0");
     if (rows) {
       for (const auto& r : rows.Value()) counts[TextOf(r[0])][TextOf(r[1])] += static_cast<int>(IntOf(r[2]));
     }
@@ -435,13 +436,13 @@ class Voting {
     if (now > EndMs(*target, dayStart)) return Refuse(res, 409, "voting is over");
     const long long at = NowMs();
     const long long valid = *u.score.valid ? 1 : 0;
-    auto stored = std::move(service_.Database().RunBatch({SqlWrite{
+    auto stored = service_.Writes().Write(SqlWrite{
         {"INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
          "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
          "valid = excluded.valid, voted_at = excluded.voted_at",
          {*u.score.targetName, *u.userEmail, *u.userName, *u.sessionId, *u.score.input, valid, at}},
-        {std::string(kConsentOfVote), {*u.userEmail, valid, at}}}})[0]);
+        {std::string(kConsentOfVote), {*u.userEmail, valid, at}}});
     if (!stored) return Refuse(res, 500, stored.ErrorText());
     Answer(res, Terrace::Json::Write(StatusBody{}));
   }
@@ -454,16 +455,29 @@ class Voting {
     if (state != "true" && state != "false") return Refuse(res, 400, "state is true or false");
     if (email.empty()) return Refuse(res, 400, "no identity");
     if (!FieldFits(email, kMaxEmailBytes)) return Refuse(res, 400, "bad field");
-    auto stored = service_.Database().Query(
-        "INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at",
-        {email, static_cast<long long>(state == "true"), NowMs()});
+    auto stored = service_.Writes().Write(
+        {{std::string(kConsentOfVote), {email, static_cast<long long>(state == "true"), NowMs()}}});
     if (!stored) return Refuse(res, 500, stored.ErrorText());
     Answer(res, Terrace::Json::Write(StatusBody{}));
   }
 
+  // The match list or season feed in a language, from the document built at most once
+  // per the service's document age.
+  void AnswerList(Feed feed, const std::string& language, HttpResponse& res) {
+    static constexpr std::string_view kLanguages[] = {"es", "en", "ca", "eu"};
+    size_t i = 0;
+    while (i < std::size(kLanguages) && kLanguages[i] != language) ++i;
+    if (i == std::size(kLanguages)) i = 0;
+    CachedDocument& cached = lists_[feed == Feed::Matches ? 0 : 1][i];
+    res.SetHeader("Cache-Control", "no-store");
+    res.SetSharedContent(cached.Get(service_.Config().documentMaxAge,
+                                    [&] { return Terrace::Json::Write(Document(feed, language)); }),
+                         "application/json");
+  }
+
   GameService& service_;
   VotingRoutesOptions options_;
+  std::array<std::array<CachedDocument, 4>, 2> lists_;
   std::once_flag once_;
   Seed seed_;
   std::map<std::string, const SeedPlayer*> players_;
@@ -472,9 +486,13 @@ class Voting {
 }  // namespace
 
 void EnsureVotingSchema(ServiceDatabase& database) {
+  const bool postgres = database.Dialect() == SqlDialect::Postgres;
   // A vote carries the voter's consent of the moment ("valid"): each vote updates the
   // visibility in the same transaction (kConsentOfVote); the consent request sets it too.
-  database.Exec(
+  // voting_counts holds the running count per target and response, kept by the database
+  // as votes go in or change, in the vote's own transaction.
+  std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215002);" : "BEGIN IMMEDIATE;";
+  sql +=
       "CREATE TABLE IF NOT EXISTS voting_votes ("
       " target_name TEXT NOT NULL,"
       " user_email TEXT NOT NULL,"
@@ -485,15 +503,42 @@ void EnsureVotingSchema(ServiceDatabase& database) {
       " voted_at BIGINT NOT NULL,"
       " PRIMARY KEY (target_name, user_email));"
       "CREATE INDEX IF NOT EXISTS voting_votes_by_session ON voting_votes(session_id);"
+      "CREATE INDEX IF NOT EXISTS voting_votes_by_email ON voting_votes(user_email);"
       "CREATE TABLE IF NOT EXISTS voting_visibility ("
       " user_email TEXT PRIMARY KEY,"
       " visible INTEGER NOT NULL,"
-      " updated_at BIGINT NOT NULL);");
-  // Files from before kept the consent in triggers; the vote's own statement does it now.
-  if (database.Dialect() == SqlDialect::Sqlite)
-    database.Exec(
-        "DROP TRIGGER IF EXISTS voting_votes_consent_insert;"
-        "DROP TRIGGER IF EXISTS voting_votes_consent_update;");
+      " updated_at BIGINT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS voting_counts ("
+      " target_name TEXT NOT NULL,"
+      " response TEXT NOT NULL,"
+      " votes BIGINT NOT NULL,"
+      " PRIMARY KEY (target_name, response));"
+      "INSERT INTO voting_counts SELECT target_name, response, COUNT(*) FROM voting_votes "
+      "WHERE NOT EXISTS (SELECT 1 FROM voting_counts) GROUP BY target_name, response;";
+  const auto add = [](const std::string& row, const std::string& delta) {
+    return "INSERT INTO voting_counts (target_name, response, votes) VALUES (" + row + ".target_name, " + row +
+           ".response, " + delta + ") ON CONFLICT (target_name, response) DO UPDATE SET votes = voting_counts.votes + excluded.votes;";
+  };
+  if (postgres) {
+    sql += "CREATE OR REPLACE FUNCTION voting_votes_counts() RETURNS trigger AS $$ BEGIN "
+           "IF TG_OP = 'UPDATE' THEN " + add("OLD", "-1") + " END IF; " + add("NEW", "1") +
+           " RETURN NEW; END $$ LANGUAGE plpgsql;"
+           "CREATE OR REPLACE TRIGGER voting_votes_counts AFTER INSERT OR UPDATE OF response ON voting_votes "
+           "FOR EACH ROW EXECUTE FUNCTION voting_votes_counts();";
+  } else {
+    // Files from before kept the consent in triggers; the vote's own statement does it now.
+    sql += "DROP TRIGGER IF EXISTS voting_votes_consent_insert;"
+           "DROP TRIGGER IF EXISTS voting_votes_consent_update;"
+           "CREATE TRIGGER IF NOT EXISTS voting_votes_count_insert AFTER INSERT ON voting_votes BEGIN " +
+           add("NEW", "1") + " END;"
+           "CREATE TRIGGER IF NOT EXISTS voting_votes_count_update AFTER UPDATE OF response ON voting_votes BEGIN " +
+           add("OLD", "-1") + add("NEW", "1") + " END;";
+  }
+  sql += "COMMIT;";
+  if (auto made = database.Exec(sql); !made) {
+    database.Exec("ROLLBACK");
+    std::printf("voting: cannot prepare the tables: %s\n", made.ErrorText().c_str());
+  }
 }
 
 void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
@@ -503,11 +548,11 @@ void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
 
   server.Get(std::string(kVotingTargetsPath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    Answer(res, Terrace::Json::Write(voting->Document(Feed::Matches, LanguageOf(req.Header("Accept-Language")))));
+    voting->AnswerList(Feed::Matches, LanguageOf(req.Header("Accept-Language")), res);
   });
   server.Get(std::string(kSeasonFeedPath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    Answer(res, Terrace::Json::Write(voting->Document(Feed::Season, LanguageOf(req.Header("Accept-Language")))));
+    voting->AnswerList(Feed::Season, LanguageOf(req.Header("Accept-Language")), res);
   });
   server.Get(std::string(kVotingScorePath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();

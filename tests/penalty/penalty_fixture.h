@@ -89,6 +89,8 @@ class PenaltySceneTest : public testing::Test {
     config.contentRoot = content.Path().string();
     config.logRequests = false;
     config.secrets.penalty = kTestPenaltySecret;
+    // The game reads back its own goals at once (the service's documents are otherwise up to a second old).
+    config.documentMaxAge = std::chrono::milliseconds(0);
     service = std::make_unique<Service::GameService>(config);
     Service::RegisterPenaltyRoutes(*service);
     ASSERT_TRUE(service->Start().Ok());

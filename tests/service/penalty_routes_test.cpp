@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -45,6 +46,7 @@ struct PenaltyRoutes : testing::TestWithParam<Backend> {
     config.databasePath = database.Where();
     config.secrets.penalty = kSecret;
     config.logRequests = false;
+    config.documentMaxAge = std::chrono::milliseconds(0);  // each test reads its own writes at once
     service = std::make_unique<GameService>(config);
     RegisterPenaltyRoutes(*service);
     ASSERT_TRUE(service->Start().Ok());

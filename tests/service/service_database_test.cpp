@@ -2,10 +2,15 @@
 // and batches whose writes stand or fall one by one but commit together.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "apps/service/cached_document.h"
 #include "apps/service/service_database.h"
+#include "apps/service/write_queue.h"
 #include "tests/service/service_backends.h"
 
 using namespace Terrace;
@@ -74,8 +79,61 @@ TEST_P(ServiceStorage, ABatchCommitsItsGoodWritesAndRollsBackAFailedOneAlone) {
   EXPECT_EQ(Count(), 3);
 }
 
+TEST_P(ServiceStorage, TheWriterCommitsConcurrentWritesInBatchesAndAnswersEachAfterItsCommit) {
+  WriteQueue writer(*db);
+  constexpr int kThreads = 32, kEach = 20;
+  std::atomic<int> ok{0}, failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        // Every fifth write breaks a NOT NULL: it fails alone.
+        const bool bad = i % 5 == 4;
+        auto r = writer.Write({{"INSERT INTO goals VALUES (?1, ?2, ?3) RETURNING score",
+                                {bad ? SqlValue{} : SqlValue{std::string("fan")}, static_cast<long long>(t * 100 + i),
+                                 0LL}}});
+        if (bad) {
+          failed += !r.Ok();
+          continue;
+        }
+        // Answered only once it is committed: a new connection sees it.
+        if (r.Ok() && IntOf(r.Value().at(0).at(0)) == t * 100 + i) ++ok;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(ok.load(), kThreads * kEach * 4 / 5);
+  EXPECT_EQ(failed.load(), kThreads * kEach / 5);
+  EXPECT_EQ(writer.Writes(), static_cast<size_t>(kThreads * kEach));
+  EXPECT_LT(writer.Commits(), writer.Writes()) << "writes that queued up together share a commit";
+  auto other = database.Open();
+  ASSERT_TRUE(other);
+  auto rows = other->Query("SELECT COUNT(*) FROM goals");
+  ASSERT_TRUE(rows.Ok());
+  EXPECT_EQ(IntOf(rows.Value()[0][0]), ok.load());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceStorage, testing::Values(Backend::Sqlite, Backend::Postgres),
                          ServiceTesting::BackendName);
+
+TEST(ServiceCachedDocument, IsBuiltAtMostOncePerAgeHoweverManyAsk) {
+  CachedDocument document;
+  int builds = 0;
+  const auto build = [&] { return "v" + std::to_string(++builds); };
+  std::vector<std::thread> readers;
+  std::atomic<int> sawFirst{0};
+  for (int i = 0; i < 8; ++i)
+    readers.emplace_back([&] {
+      for (int j = 0; j < 100; ++j) sawFirst += *document.Get(std::chrono::milliseconds(10000), build) == "v1";
+    });
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(sawFirst.load(), 800);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(*document.Get(std::chrono::milliseconds(50), build), "v2");
+  EXPECT_EQ(*document.Get(std::chrono::milliseconds(50), build), "v2");
+  EXPECT_EQ(*document.Get(std::chrono::milliseconds(0), build), "v3");
+}
 
 TEST(ServiceStorageOpen, SaysWhyADatabaseCannotBeOpened) {
   auto pg = ServiceDatabase::Open("postgresql:///nowhere?host=/nonexistent-terrace&user=x&connect_timeout=2");

@@ -101,6 +101,7 @@ struct VotingService : testing::TestWithParam<ServiceTesting::Backend> {
     config.databasePath = database.Where();
     config.secrets = {"", kReadSecret, kVoteSecret, kSeasonSecret};
     config.logRequests = false;
+    config.documentMaxAge = std::chrono::milliseconds(0);  // each test reads its own writes at once
     service = std::make_unique<GameService>(config);
     VotingRoutesOptions options;
     options.clockMs = [c = clock] { return c->load(); };

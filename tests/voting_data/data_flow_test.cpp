@@ -106,6 +106,8 @@ class VotingData : public testing::Test {
     config.contentRoot = content.Path().string();
     config.logRequests = false;
     config.secrets.votingRead = kReadSecret;
+    // The screens read back their own votes at once (the documents are otherwise up to a second old).
+    config.documentMaxAge = std::chrono::milliseconds(0);
     service = std::make_unique<Service::GameService>(config);
     Service::RegisterVotingRoutes(*service);
     service->Server().Get("/slow/history", [](const Service::HttpRequest&, Service::HttpResponse& res) {
