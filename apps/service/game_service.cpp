@@ -12,12 +12,10 @@ namespace Terrace::Service {
 
 namespace {
 
-std::mutex outputMutex;
-
 int IoThreadsFor(int configured) {
   if (configured > 0) return configured;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores / 2, 2, 4);
+  return std::clamp(cores, 2, 8);
 }
 
 // "a, b" names the ETag it has; "*" any.
@@ -53,10 +51,17 @@ Status GameService::Start() {
   // Content last: routes registered by features come first.
   server_.SetFallback([this](const HttpRequest& req, HttpResponse& res) { ServeContent(req, res); });
   if (config_.logRequests) {
+    // One line per request, written through stdout's buffer and flushed every 50 ms
+    // rather than per line, so that logging does not serialise the I/O threads.
     server_.SetLogger([](const HttpRequest& req, const HttpResponse& res) {
-      std::lock_guard lock(outputMutex);
       std::printf("%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status, res.BodySize());
-      std::fflush(stdout);
+    });
+    flushing_ = true;
+    flusher_ = std::thread([this] {
+      while (flushing_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::fflush(stdout);
+      }
     });
   }
   if (auto listening = server_.Listen(config_.host, config_.port, IoThreadsFor(config_.ioThreads),
@@ -73,6 +78,11 @@ Status GameService::Start() {
 
 void GameService::Stop() {
   server_.Stop();
+  if (flusher_.joinable()) {
+    flushing_ = false;
+    flusher_.join();
+    std::fflush(stdout);
+  }
   writes_.reset();  // what was queued is committed first
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "apps/service/content_files.h"
 #include "apps/service/http_server.h"
@@ -36,7 +37,7 @@ struct ServiceConfig {
   int port = 0;                     // 0: a free port
   ServiceSecrets secrets;
   bool logRequests = true;
-  int ioThreads = 0;       // 0: from the machine's cores (2 to 4)
+  int ioThreads = 0;       // event loops; 0: one per core, 2 to 8
   int workerThreads = 64;  // route handlers (a write waits for its batch's commit)
   HttpLimits limits;
   // How old a leaderboard or match list may be when it is served: it is rebuilt from the
@@ -82,6 +83,8 @@ class GameService {
   std::unique_ptr<WriteQueue> writes_;
   std::unique_ptr<ContentCache> content_;
   ReplayGuard replays_;
+  std::thread flusher_;
+  std::atomic<bool> flushing_{false};
   std::atomic<int> port_{0};
 };
 

@@ -137,7 +137,10 @@ struct HttpServer::Impl {
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   std::atomic<bool> stopping{false};
 
-  std::optional<asio::io_context> ioc;
+  // One event loop per I/O thread, each with its own connections (no locks between them);
+  // the first also accepts, and hands each new connection to the next loop in turn.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  size_t nextLoop = 0;
   std::optional<tcp::acceptor> acceptor;
   std::optional<asio::steady_timer> retryTimer;
   std::unique_ptr<asio::thread_pool> workers;
@@ -372,7 +375,8 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 void HttpServer::Impl::Accept() {
-  acceptor->async_accept(asio::make_strand(*ioc), [this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+  acceptor->async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
     if (stopping || !acceptor->is_open()) return;
     if (ec) {
       // Out of descriptors or a connection gone before it was taken: try again shortly.
@@ -414,13 +418,14 @@ void HttpServer::SetLogger(std::function<void(const HttpRequest&, const HttpResp
 Status HttpServer::Listen(const std::string& host, int port, int ioThreads, int workerThreads) {
   if (running_) return Error{"already listening"};
   Impl& s = *impl_;
-  s.ioc.emplace(std::max(1, ioThreads));
+  s.loops.clear();
+  for (int i = 0; i < std::max(1, ioThreads); ++i) s.loops.push_back(std::make_unique<asio::io_context>(1));
   beast::error_code ec;
-  tcp::resolver resolver(*s.ioc);
+  tcp::resolver resolver(*s.loops.front());
   const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, ec);
   if (ec || endpoints.empty()) return Error{"cannot resolve " + host + ": " + ec.message()};
   const tcp::endpoint endpoint = endpoints.begin()->endpoint();
-  s.acceptor.emplace(*s.ioc);
+  s.acceptor.emplace(*s.loops.front());
   s.acceptor->open(endpoint.protocol(), ec);
   if (!ec) s.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) s.acceptor->bind(endpoint, ec);
@@ -431,11 +436,16 @@ Status HttpServer::Listen(const std::string& host, int port, int ioThreads, int 
     return Error{ec.message()};
   }
   port_ = s.acceptor->local_endpoint().port();
-  s.retryTimer.emplace(*s.ioc);
+  s.retryTimer.emplace(*s.loops.front());
   s.workers = std::make_unique<asio::thread_pool>(static_cast<size_t>(std::max(1, workerThreads)));
   s.stopping = false;
   s.Accept();
-  for (int i = 0; i < std::max(1, ioThreads); ++i) s.threads.emplace_back([&s] { s.ioc->run(); });
+  for (auto& loop : s.loops) {
+    s.threads.emplace_back([&s, l = loop.get()] {
+      auto work = asio::make_work_guard(*l);  // a loop without connections yet keeps running
+      l->run();
+    });
+  }
   running_ = true;
   return {};
 }
@@ -444,7 +454,7 @@ void HttpServer::Stop() {
   if (!running_.exchange(false)) return;
   Impl& s = *impl_;
   s.stopping = true;
-  asio::post(*s.ioc, [&s] {
+  asio::post(*s.loops.front(), [&s] {
     beast::error_code ignored;
     s.acceptor->close(ignored);
     s.retryTimer->cancel();
@@ -460,14 +470,14 @@ void HttpServer::Stop() {
   const auto deadline = std::chrono::steady_clock::now() + s.limits.shutdownGrace;
   while (OpenConnections() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  s.ioc->stop();
+  for (auto& loop : s.loops) loop->stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();
   s.workers->join();
   s.workers.reset();
   s.retryTimer.reset();
   s.acceptor.reset();
-  s.ioc.reset();  // what was still open goes with it
+  s.loops.clear();  // what was still open goes with them
 }
 
 size_t HttpServer::OpenConnections() const {

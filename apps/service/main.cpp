@@ -21,6 +21,7 @@ void OnSignal(int) { stopRequested = 1; }
 
 int main(int argc, char** argv) {
   using namespace Terrace::Service;
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);  // request lines; flushed every 50 ms
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = ParseServiceOptions(args);
   if (!parsed.error.empty()) {
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "terrace-service: %s\n", started.ErrorText().c_str());
     return 1;
   }
+  std::signal(SIGPIPE, SIG_IGN);  // a reader of the log that went away is no reason to stop
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::printf("listening on %s\n", service.Url().c_str());

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <unordered_map>
 
 #include "apps/service/service_database.h"
 
@@ -12,7 +13,10 @@ namespace {
 class SqliteDatabase final : public ServiceDatabase {
  public:
   explicit SqliteDatabase(sqlite3* db) : db_(db) {}
-  ~SqliteDatabase() override { sqlite3_close(db_); }
+  ~SqliteDatabase() override {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
 
   SqlDialect Dialect() const override { return SqlDialect::Sqlite; }
 
@@ -35,14 +39,14 @@ class SqliteDatabase final : public ServiceDatabase {
       return out;
     }
     for (const SqlWrite& write : writes) {
-      ExecLocked("SAVEPOINT one");
+      QueryLocked("SAVEPOINT one", {});
       Result<std::vector<SqlRow>> rows = std::vector<SqlRow>{};
       for (const SqlStatement& s : write) {
         rows = QueryLocked(s.sql, s.params);
         if (!rows) break;
       }
-      if (!rows) ExecLocked("ROLLBACK TO one");
-      ExecLocked("RELEASE one");
+      if (!rows) QueryLocked("ROLLBACK TO one", {});
+      QueryLocked("RELEASE one", {});
       out.push_back(std::move(rows));
     }
     if (auto committed = ExecLocked("COMMIT"); !committed) {
@@ -64,8 +68,16 @@ class SqliteDatabase final : public ServiceDatabase {
   }
 
   Result<std::vector<SqlRow>> QueryLocked(const std::string& sql, const std::vector<SqlValue>& params) {
+    // Statements are prepared once and kept: the routes run the same few again and again.
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return Error{sqlite3_errmsg(db_)};
+    if (auto it = statements_.find(sql); it != statements_.end()) {
+      stmt = it->second;
+    } else {
+      if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return Error{sqlite3_errmsg(db_)};
+      if (!stmt) return std::vector<SqlRow>{};  // only a comment or blanks
+      if (statements_.size() < kKeptStatements) statements_.emplace(sql, stmt);
+    }
+    const bool kept = statements_.count(sql) > 0;
     for (size_t i = 0; i < params.size(); ++i) {
       const int at = static_cast<int>(i + 1);
       const SqlValue& v = params[i];
@@ -99,13 +111,20 @@ class SqliteDatabase final : public ServiceDatabase {
       rows.push_back(std::move(row));
     }
     std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
-    sqlite3_finalize(stmt);
+    if (kept) {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+    } else {
+      sqlite3_finalize(stmt);
+    }
     if (!error.empty()) return Error{error};
     return rows;
   }
 
+  static constexpr size_t kKeptStatements = 256;
   std::mutex mutex_;
   sqlite3* db_;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 }  // namespace
