@@ -72,7 +72,7 @@ Status GameService::Start() {
                  listening.ErrorText()};
   }
   port_ = server_.Port();
-  content_ = std::make_unique<ContentCache>(config_.contentRoot, Url());
+  content_ = std::make_unique<ContentCache>(config_.contentRoot, PublicUrl());
   return {};
 }
 

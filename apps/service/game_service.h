@@ -35,6 +35,9 @@ struct ServiceConfig {
   std::string databasePath = ":memory:";  // a file, or a postgresql:// URL
   std::string host = "127.0.0.1";  // loopback unless told otherwise
   int port = 0;                     // 0: a free port
+  // The address clients reach the service at (behind a TLS front, "https://club.example"),
+  // written into documents in place of {{SERVICE_URL}}; empty: Url().
+  std::string publicUrl;
   ServiceSecrets secrets;
   bool logRequests = true;
   int ioThreads = 0;       // event loops; 0: one per core, 2 to 8
@@ -60,6 +63,7 @@ class GameService {
 
   int Port() const { return port_; }
   std::string Url() const { return "http://" + config_.host + ":" + std::to_string(port_); }
+  std::string PublicUrl() const { return config_.publicUrl.empty() ? Url() : config_.publicUrl; }
   const ServiceConfig& Config() const { return config_; }
   HttpServer& Server() { return server_; }
   // Valid after Start().

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   config.databasePath = o.databasePath;
   config.host = o.host;
   config.port = o.port;
+  config.publicUrl = o.publicUrl;
 
   // --settings FILE, else $TERRACE_SETTINGS; environment variables win over the file.
   std::vector<std::string> settingsArgs;

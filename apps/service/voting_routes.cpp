@@ -177,7 +177,7 @@ class Voting {
   void Prepare() {
     std::call_once(once_, [this] {
       EnsureVotingSchema(service_.Database());
-      auto file = LoadContentFile(service_.Config().contentRoot, options_.seedPath, service_.Url());
+      auto file = LoadContentFile(service_.Config().contentRoot, options_.seedPath, service_.PublicUrl());
       if (!file) {
         std::printf("voting: no season seed at %s; the match list is empty\n", options_.seedPath.c_str());
         return;

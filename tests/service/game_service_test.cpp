@@ -100,6 +100,24 @@ TEST_F(ServiceContent, MissingFilesFoldersAndPathsOutsideTheFolderAre404) {
   }
 }
 
+TEST(ServiceBehindAFront, FillsInThePublicAddressInsteadOfItsOwn) {
+  const fs::path root = fs::temp_directory_path() / ("terrace-service-" + NewUuidV4());
+  Write(root / "penalty/config.json", R"({"scoreUrl":"{{SERVICE_URL}}/penalty/score"})");
+  ServiceConfig config;
+  config.contentRoot = root.string();
+  config.publicUrl = "https://club.example";
+  config.logRequests = false;
+  {
+    GameService service(config);
+    ASSERT_TRUE(service.Start().Ok());
+    httplib::Client client("127.0.0.1", service.Port());
+    auto doc = client.Get("/penalty/config.json");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->body, R"({"scoreUrl":"https://club.example/penalty/score"})");
+  }
+  fs::remove_all(root);
+}
+
 using ServiceSignatures = Fixture;
 
 TEST_F(ServiceSignatures, RefusesAWrongOrMissingSignatureAStaleTsAndARepeatAndAcceptsTheRightOne) {
@@ -183,8 +201,11 @@ TEST(ServiceOptionsTest, ReadsListenAddressesAndRejectsBadOnes) {
   EXPECT_EQ(p.options.host, "127.0.0.1");
   EXPECT_EQ(p.options.port, 0);
   EXPECT_EQ(p.options.contentDir, "c");
+  EXPECT_EQ(ParseServiceOptions({"--public-url", "https://club.example/"}).options.publicUrl, "https://club.example");
+  EXPECT_EQ(ParseServiceOptions({"--db", "postgresql://t@db:5432/terrace"}).options.databasePath,
+            "postgresql://t@db:5432/terrace");
   for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "8080"}, {"--listen", "h:99999"},
-                                       {"--listen", "h:x"}, {"--db"}, {"--port", "1"}})
+                                       {"--listen", "h:x"}, {"--db"}, {"--port", "1"}, {"--public-url", "club.example"}})
     EXPECT_NE(ParseServiceOptions(bad).error, "") << bad[0];
 }
 
