@@ -126,9 +126,11 @@ TEST_P(PenaltyRoutes, AGoalIsTakenOnceAndAStaleOneNotAtAll) {
 TEST_P(PenaltyRoutes, TheLeaderboardRanksEachPlayersBestGame) {
   const auto goals = [&](const std::string& name, const std::string& email, const std::string& session, int n,
                          const std::string& points = "1") {
+    // One clock reading: each goal of a game signed with its own second.
+    const long long now = std::time(nullptr);
     for (int i = 0; i < n; ++i) {
       Goal g{name, email, session, points};
-      ASSERT_EQ(Post(g, std::time(nullptr) - i), 200);
+      ASSERT_EQ(Post(g, now - i), 200);
     }
   };
   goals("Ana", "ana@example.com", "ana-1", 3);
