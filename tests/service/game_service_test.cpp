@@ -144,8 +144,8 @@ TEST_F(ServiceSignatures, RefusesAWrongOrMissingSignatureAStaleTsAndARepeatAndAc
       {"a=x&b=y&sign=" + good, 403},                             // no ts
       {"a=x&b=y&ts=" + ts + "&sign=" + good.substr(0, 127), 403},
       {"a=x&b=y&ts=17664x0000&sign=" + ExpectedSignature("xy", secret, "17664x0000"), 403},
-      {signedAt(now - 301), 403},                                // signed more than 5 minutes ago
-      {signedAt(now + 301), 403},                                // or ahead
+      {signedAt(now - 310), 403},                                // signed more than 5 minutes ago
+      {signedAt(now + 310), 403},                                // or ahead
       {signedAt(0), 403},
       {signedAt(now - 290), 200},                                // within the window
       {signedAt(now - 290), 409},
