@@ -357,49 +357,69 @@ class Voting {
   }
 
   // The users who consented, by points over the closed targets; the caller's row bold.
-  std::string Leaderboard(const std::string& callerEmail, const std::string& boardName) {
-    const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
+  struct RankedUser {
+    std::string email, userName, sessionId;
+    int points = 0;
+    long long last = 0;  // when the user's last vote arrived: earlier breaks ties
+  };
+  struct Ranking {
+    std::vector<RankedUser> users;  // best first, at most 100
+    std::string start, end;
+  };
+
+  // The users who consented, by points over the closed targets: one pass over the votes,
+  // at most once per the service's document age however many ask.
+  std::shared_ptr<const Ranking> CurrentRanking() {
+    std::lock_guard lock(rankingMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (ranking_ && service_.Config().documentMaxAge.count() > 0 && now - rankedAt_ < service_.Config().documentMaxAge)
+      return ranking_;
+    const double dayStart = DayStartMs(), nowMs = static_cast<double>(NowMs());
     const auto counts = Counts();
     auto rows = service_.Database().Query(
         "SELECT v.target_name, v.user_email, v.user_name, v.session_id, v.response, v.valid, v.voted_at "
         "FROM voting_votes v JOIN voting_visibility s ON s.user_email = v.user_email WHERE s.visible = 1 "
         "ORDER BY v.voted_at");
-    struct Row {
-      std::string userName, sessionId;
-      int points = 0;
-      long long last = 0;  // when the user's last vote arrived: earlier breaks ties
-    };
-    std::map<std::string, Row> byEmail;
+    std::map<std::string, RankedUser> byEmail;
     if (rows) {
       for (const auto& r : rows.Value()) {
         StoredVote v{TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r[4]), IntOf(r[5]) != 0,
                      IntOf(r[6])};
-        Row& row = byEmail[v.email];
+        RankedUser& row = byEmail[v.email];
+        row.email = v.email;
         row.userName = v.userName;
         row.sessionId = v.sessionId;
-        row.points += Points(v, counts, dayStart, now);
+        row.points += Points(v, counts, dayStart, nowMs);
         row.last = std::max(row.last, v.votedAt);
       }
     }
-    std::vector<std::pair<std::string, Row>> ranked(byEmail.begin(), byEmail.end());
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-      if (a.second.points != b.second.points) return a.second.points > b.second.points;
-      return a.second.last < b.second.last;
+    auto ranking = std::make_shared<Ranking>();
+    for (auto& [email, row] : byEmail) ranking->users.push_back(std::move(row));
+    std::stable_sort(ranking->users.begin(), ranking->users.end(), [](const RankedUser& a, const RankedUser& b) {
+      if (a.points != b.points) return a.points > b.points;
+      return a.last < b.last;
     });
     constexpr size_t kMaxRows = 100;
-    if (ranked.size() > kMaxRows) ranked.resize(kMaxRows);
+    if (ranking->users.size() > kMaxRows) ranking->users.resize(kMaxRows);
+    ranking->start = IsoTime(seed_.matches.empty() ? nowMs : StartMs(seed_.matches.front(), dayStart));
+    ranking->end = IsoTime(nowMs);
+    ranking_ = std::move(ranking);
+    rankedAt_ = now;
+    return ranking_;
+  }
+
+  // The ranking as a board document, the caller's row bold.
+  std::string Leaderboard(const std::string& callerEmail, const std::string& boardName) {
+    const auto ranking = CurrentRanking();
     LeaderboardModel model;
     scores& board = model.scores.emplace_back();
     board.targetName = boardName;
-    board.score = ranked.empty() ? 0 : ranked.front().second.points;
-    const std::string start = IsoTime(seed_.matches.empty() ? now : StartMs(seed_.matches.front(), dayStart));
-    const std::string end = IsoTime(now);
-    board.sessionStart = start;
-    board.sessionEnd = end;
-    for (const auto& [email, row] : ranked) {
-      board.users.push_back(
-          {row.userName, row.sessionId, !callerEmail.empty() && email == callerEmail,
-           {boardName, row.points, row.sessionId, start, end}});
+    board.score = ranking->users.empty() ? 0 : ranking->users.front().points;
+    board.sessionStart = ranking->start;
+    board.sessionEnd = ranking->end;
+    for (const RankedUser& row : ranking->users) {
+      board.users.push_back({row.userName, row.sessionId, !callerEmail.empty() && row.email == callerEmail,
+                             {boardName, row.points, row.sessionId, ranking->start, ranking->end}});
     }
     return Terrace::Json::Write(model);
   }
@@ -478,6 +498,9 @@ class Voting {
   GameService& service_;
   VotingRoutesOptions options_;
   std::array<std::array<CachedDocument, 4>, 2> lists_;
+  std::mutex rankingMutex_;
+  std::shared_ptr<const Ranking> ranking_;
+  std::chrono::steady_clock::time_point rankedAt_;
   std::once_flag once_;
   Seed seed_;
   std::map<std::string, const SeedPlayer*> players_;

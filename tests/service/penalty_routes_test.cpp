@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "apps/service/game_service.h"
 #include "apps/service/penalty_routes.h"
@@ -147,6 +148,38 @@ TEST_P(PenaltyRoutes, TheLeaderboardRanksEachPlayersBestGame) {
   EXPECT_EQ(users[1].score.score, 4);
   EXPECT_EQ(board.scores[0].score, 5);
 }
+
+// With the service's usual document age, reads in a burst share one build of the board.
+struct PenaltyRoutesCached : PenaltyRoutes {
+  void SetUp() override {}
+};
+
+TEST_P(PenaltyRoutesCached, TheLeaderboardIsRebuiltAtMostOncePerDocumentAge) {
+  ServiceConfig config;
+  config.contentRoot = (dir / "content").string();
+  config.databasePath = database.Where();
+  config.secrets.penalty = kSecret;
+  config.logRequests = false;
+  config.documentMaxAge = std::chrono::milliseconds(1500);
+  service = std::make_unique<GameService>(config);
+  RegisterPenaltyRoutes(*service);
+  ASSERT_TRUE(service->Start().Ok());
+  client = std::make_unique<httplib::Client>("127.0.0.1", service->Port());
+  const auto first = client->Get(std::string(kPenaltyLeaderboardPath));
+  ASSERT_TRUE(first);
+  ASSERT_EQ(Post(Goal{}), 200);
+  // Within the age: the same document, without the new goal.
+  const auto soon = client->Get(std::string(kPenaltyLeaderboardPath));
+  ASSERT_TRUE(soon);
+  EXPECT_EQ(soon->body, first->body);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  const auto board = Board();
+  ASSERT_EQ(board.scores.size(), 1u);
+  EXPECT_EQ(board.scores[0].score, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PenaltyRoutesCached, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         ServiceTesting::BackendName);
 
 INSTANTIATE_TEST_SUITE_P(Backends, PenaltyRoutes, testing::Values(Backend::Sqlite, Backend::Postgres),
                          ServiceTesting::BackendName);
