@@ -181,6 +181,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadHeader() {
     if (server_.stopping || closing_) return Close();
     state_ = State::ReadingHeader;
+    request_ = HttpRequest{};  // an error answer before the next headers names no earlier request
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits.headerBytes));
     // The route's limit is set once the headers name the route.
@@ -200,7 +201,6 @@ class Session : public std::enable_shared_from_this<Session> {
       return Close();
     }
     const auto& message = parser_->get();
-    request_ = HttpRequest{};
     request_.method = std::string(message.method_string());
     request_.target = std::string(message.target());
     const std::string_view target(request_.target);
