@@ -155,27 +155,27 @@ RangeRequest ParseRanges(std::string_view header, size_t size) {
   RangeRequest out;
   header = Trimmed(header);
   if (header.substr(0, 6) != "bytes=") return out;  // none, or a unit we do not know: the whole file
-  std::string_view specs = header.substr(6);
+  std::string_view list = header.substr(6);
   std::vector<ByteRange> ranges;
   size_t count = 0;
-  while (!specs.empty()) {
-    const size_t comma = specs.find(',');
-    const std::string_view spec = Trimmed(specs.substr(0, comma));
-    specs = comma == std::string_view::npos ? std::string_view{} : specs.substr(comma + 1);
-    if (spec.empty()) continue;
-    if (++count > kMaxRangeSpecs) return {RangeRequest::Kind::Unsatisfiable, {}};
-    const size_t dash = spec.find('-');
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    const std::string_view one = Trimmed(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    if (one.empty()) continue;
+    if (++count > kMaxRangesSent) return {RangeRequest::Kind::Unsatisfiable, {}};
+    const size_t dash = one.find('-');
     if (dash == std::string_view::npos) return out;  // malformed: ignored, the whole file
     size_t first = 0, last = 0;
     if (dash == 0) {  // the last N bytes
       size_t n = 0;
-      if (!ParseSize(spec.substr(1), n)) return out;
+      if (!ParseSize(one.substr(1), n)) return out;
       if (n == 0 || size == 0) continue;
       first = n >= size ? 0 : size - n;
       last = size - 1;
     } else {
-      if (!ParseSize(spec.substr(0, dash), first)) return out;
-      const std::string_view end = spec.substr(dash + 1);
+      if (!ParseSize(one.substr(0, dash), first)) return out;
+      const std::string_view end = one.substr(dash + 1);
       if (end.empty()) {
         last = size == 0 ? 0 : size - 1;
       } else if (!ParseSize(end, last) || last < first) {

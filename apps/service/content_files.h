@@ -51,9 +51,9 @@ class ContentCache {
 
 // A Range header against a file of `size` bytes. Ranges are sorted and those that
 // overlap or touch are merged; more than kMaxRanges after that, or more than
-// kMaxRangeSpecs as sent, is refused (416) rather than served as a huge answer.
+// kMaxRangesSent as sent, is refused (416) rather than served as a huge answer.
 inline constexpr size_t kMaxRanges = 8;
-inline constexpr size_t kMaxRangeSpecs = 64;
+inline constexpr size_t kMaxRangesSent = 64;
 struct ByteRange {
   size_t first = 0, last = 0;  // inclusive
 };
