@@ -51,7 +51,7 @@ class ContentCache {
 
 // A Range header against a file of `size` bytes. Ranges are sorted and those that
 // overlap or touch are merged; more than kMaxRanges after that, or more than
-// kMaxRangesSent as sent, is refused (416) rather than served as a huge answer.
+// kMaxRangesSent in the request, is refused (416) rather than served as a huge answer.
 inline constexpr size_t kMaxRanges = 8;
 inline constexpr size_t kMaxRangesSent = 64;
 struct ByteRange {
