@@ -7,6 +7,9 @@ find_package(OpenSSL REQUIRED)
 find_package(simdjson REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(SQLite3 REQUIRED)
+# terrace-service: PostgreSQL's client library and Boost (Asio, Beast; header-only).
+find_package(PostgreSQL REQUIRED)
+find_package(Boost 1.74 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 

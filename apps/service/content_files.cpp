@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 
 namespace Terrace::Service {
@@ -92,6 +93,111 @@ std::optional<ContentFile> LoadContentFile(const std::string& contentRoot, std::
   f.etag = tag.str();
   f.lastModified = HttpDate(st.st_mtim.tv_sec);
   return f;
+}
+
+ContentCache::ContentCache(std::string contentRoot, std::string serviceUrl)
+    : root_(std::move(contentRoot)), serviceUrl_(std::move(serviceUrl)) {}
+
+std::shared_ptr<const ContentFile> ContentCache::Find(std::string_view urlPath) {
+  constexpr size_t kLargestCached = 16u << 20, kCacheBytes = 512u << 20;
+  const std::string key(urlPath);
+  {
+    std::shared_lock lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it != entries_.end()) {
+      struct stat st{};
+      if (::stat(it->second.file->path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          st.st_size == it->second.size &&
+          st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec == it->second.mtimeNs)
+        return it->second.file;
+    }
+  }
+  auto loaded = LoadContentFile(root_, urlPath, serviceUrl_);
+  std::unique_lock lock(mutex_);
+  const auto it = entries_.find(key);
+  if (it != entries_.end()) {
+    cachedBytes_ -= it->second.file->body.size();
+    entries_.erase(it);
+  }
+  if (!loaded) return nullptr;
+  struct stat st{};
+  if (::stat(loaded->path.c_str(), &st) != 0) return nullptr;
+  auto file = std::make_shared<const ContentFile>(std::move(*loaded));
+  if (file->body.size() <= kLargestCached && cachedBytes_ + file->body.size() <= kCacheBytes) {
+    cachedBytes_ += file->body.size();
+    entries_[key] = Entry{file, static_cast<long long>(st.st_size), st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return file;
+}
+
+namespace {
+
+bool ParseSize(std::string_view text, size_t& out) {
+  if (text.empty() || text.size() > 19) return false;
+  size_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<size_t>(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+RangeRequest ParseRanges(std::string_view header, size_t size) {
+  RangeRequest out;
+  header = Trimmed(header);
+  if (header.substr(0, 6) != "bytes=") return out;  // none, or a unit we do not know: the whole file
+  std::string_view list = header.substr(6);
+  std::vector<ByteRange> ranges;
+  size_t count = 0;
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    const std::string_view one = Trimmed(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    if (one.empty()) continue;
+    if (++count > kMaxRangesSent) return {RangeRequest::Kind::Unsatisfiable, {}};
+    const size_t dash = one.find('-');
+    if (dash == std::string_view::npos) return out;  // malformed: ignored, the whole file
+    size_t first = 0, last = 0;
+    if (dash == 0) {  // the last N bytes
+      size_t n = 0;
+      if (!ParseSize(one.substr(1), n)) return out;
+      if (n == 0 || size == 0) continue;
+      first = n >= size ? 0 : size - n;
+      last = size - 1;
+    } else {
+      if (!ParseSize(one.substr(0, dash), first)) return out;
+      const std::string_view end = one.substr(dash + 1);
+      if (end.empty()) {
+        last = size == 0 ? 0 : size - 1;
+      } else if (!ParseSize(end, last) || last < first) {
+        return out;
+      }
+      if (first >= size) continue;  // not satisfiable on its own
+      last = std::min(last, size - 1);
+    }
+    ranges.push_back({first, last});
+  }
+  if (ranges.empty()) return {RangeRequest::Kind::Unsatisfiable, {}};
+  std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+  std::vector<ByteRange> merged;
+  for (const ByteRange& r : ranges) {
+    if (!merged.empty() && r.first <= merged.back().last + 1) {
+      merged.back().last = std::max(merged.back().last, r.last);
+    } else {
+      merged.push_back(r);
+    }
+  }
+  if (merged.size() > kMaxRanges) return {RangeRequest::Kind::Unsatisfiable, {}};
+  return {RangeRequest::Kind::Partial, std::move(merged)};
 }
 
 }  // namespace Terrace::Service

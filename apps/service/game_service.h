@@ -1,20 +1,27 @@
 // terrace-service in one object: the club's content host (static files of the content
-// folder) and its game service (feature routes over SQLite, signed requests), on
-// cpp-httplib. Feature routes are added before Start(); the content files answer every
-// GET that no route takes. Tests run it in-process on a free loopback port.
+// folder) and its game service (feature routes over the service's storage, signed
+// requests), on the event-driven HTTP server. Feature routes are added before Start();
+// the content files answer every GET that no route takes. Tests run it in-process on a
+// free loopback port.
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "apps/service/content_files.h"
+#include "apps/service/http_server.h"
 #include "apps/service/service_database.h"
+#include "apps/service/signed_request.h"
+#include "apps/service/write_queue.h"
 #include "engine/core/result.h"
 
 namespace Terrace::Service {
+
+// A signed write's body (a goal, a vote) is a few hundred bytes; more is refused (413).
+inline constexpr size_t kSignedBodyLimit = 8 * 1024;
 
 struct ServiceSecrets {
   std::string penalty;
@@ -25,11 +32,21 @@ struct ServiceSecrets {
 
 struct ServiceConfig {
   std::string contentRoot;
-  std::string databasePath = ":memory:";
+  std::string databasePath = ":memory:";  // a file, or a postgresql:// URL
   std::string host = "127.0.0.1";  // loopback unless told otherwise
   int port = 0;                     // 0: a free port
+  // The address clients reach the service at (behind a TLS front, "https://club.example"),
+  // written into documents in place of {{SERVICE_URL}}; empty: Url().
+  std::string publicUrl;
   ServiceSecrets secrets;
   bool logRequests = true;
+  int ioThreads = 0;       // event loops; 0: one per core, 2 to 8
+  int workerThreads = 64;  // route handlers (a write waits for its batch's commit)
+  HttpLimits limits;
+  // How old a leaderboard or match list may be when it is served: it is rebuilt from the
+  // running totals at most this often (0: on every request, for tests that read their
+  // own writes at once).
+  std::chrono::milliseconds documentMaxAge{1000};
 };
 
 class GameService {
@@ -39,29 +56,39 @@ class GameService {
   GameService(const GameService&) = delete;
   GameService& operator=(const GameService&) = delete;
 
-  // Opens the database, binds, and serves on a background thread; returns once listening.
+  // Opens the database, binds, and serves on background threads; returns once listening.
   Status Start();
+  // Within a second: requests in flight finish, the rest are closed.
   void Stop();
 
   int Port() const { return port_; }
   std::string Url() const { return "http://" + config_.host + ":" + std::to_string(port_); }
+  std::string PublicUrl() const { return config_.publicUrl.empty() ? Url() : config_.publicUrl; }
   const ServiceConfig& Config() const { return config_; }
-  httplib::Server& Server() { return server_; }
+  HttpServer& Server() { return server_; }
   // Valid after Start().
   ServiceDatabase& Database() { return *database_; }
+  // Every accepted write goes through it; valid after Start().
+  WriteQueue& Writes() { return *writes_; }
 
-  // Refuses the request with 403 unless its ts and sign match the fields (in the
-  // endpoint's order) and the secret. Returns whether the request may go on.
-  static bool RequireSignature(const httplib::Request& request, httplib::Response& response, std::string_view fields,
-                               const std::string& secret);
+  // Refuses the request with 403 unless its ts is within the window around nowSeconds
+  // (-1: the system clock) and its sign matches the fields (in the endpoint's order) and
+  // the secret; a POST whose signature was accepted before is refused with 409. Returns
+  // whether the request may go on.
+  bool RequireSignature(const HttpRequest& request, HttpResponse& response, std::string_view fields,
+                        const std::string& secret, long long nowSeconds = -1);
 
  private:
-  void ServeContent(const httplib::Request& request, httplib::Response& response);
+  void ServeContent(const HttpRequest& request, HttpResponse& response);
 
   ServiceConfig config_;
-  httplib::Server server_;
+  HttpServer server_;
   std::unique_ptr<ServiceDatabase> database_;
-  std::thread thread_;
+  std::unique_ptr<WriteQueue> writes_;
+  std::unique_ptr<ContentCache> content_;
+  ReplayGuard replays_;
+  std::thread flusher_;
+  std::atomic<bool> flushing_{false};
   std::atomic<int> port_{0};
 };
 

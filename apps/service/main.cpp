@@ -21,6 +21,7 @@ void OnSignal(int) { stopRequested = 1; }
 
 int main(int argc, char** argv) {
   using namespace Terrace::Service;
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);  // request lines; flushed every 50 ms
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = ParseServiceOptions(args);
   if (!parsed.error.empty()) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   config.databasePath = o.databasePath;
   config.host = o.host;
   config.port = o.port;
+  config.publicUrl = o.publicUrl;
 
   // --settings FILE, else $TERRACE_SETTINGS; environment variables win over the file.
   std::vector<std::string> settingsArgs;
@@ -56,11 +58,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "terrace-service: %s\n", started.ErrorText().c_str());
     return 1;
   }
+  std::signal(SIGPIPE, SIG_IGN);  // a reader of the log that went away is no reason to stop
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::printf("listening on %s\n", service.Url().c_str());
   std::fflush(stdout);
-  while (!stopRequested && service.Server().is_running())
+  while (!stopRequested && service.Server().Running())
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   service.Stop();
   std::printf("stopped\n");

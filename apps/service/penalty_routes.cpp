@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,8 +15,10 @@
 #include <tuple>
 #include <vector>
 
+#include "apps/service/cached_document.h"
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
+#include "apps/service/signed_request.h"
 #include "common/documents/json.h"
 #include "common/documents/penalty/leaderboard_records.h"
 #include "platform/digests.h"
@@ -47,9 +50,9 @@ struct ErrorBody {
 };
 TERRACE_JSON_RECORD(ErrorBody, error)
 
-void Refuse(httplib::Response& res, int status, std::string_view error) {
+void Refuse(HttpResponse& res, int status, std::string_view error) {
   res.status = status;
-  res.set_content(Json::Write(ErrorBody{std::string(error)}), "application/json");
+  res.SetContent(Json::Write(ErrorBody{std::string(error)}), "application/json");
 }
 
 std::string IsoTime(long long seconds) {
@@ -74,14 +77,11 @@ std::pair<long long, long long> ThisMonth() {
   return {start, end};
 }
 
-std::string TextOf(const SqlValue& v) {
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  return {};
-}
-long long IntOf(const SqlValue& v) {
-  if (const auto* i = std::get_if<long long>(&v)) return *i;
-  if (const auto* d = std::get_if<double>(&v)) return static_cast<long long>(*d);
-  return 0;
+
+// The document's points are 32-bit; a game's total stays below that by far (goals carry
+// at most kMaxGoalPoints), and is capped rather than wrapped if it ever did not.
+int ShownPoints(long long points) {
+  return static_cast<int>(std::clamp<long long>(points, 0, std::numeric_limits<int>::max()));
 }
 
 struct SessionRow {
@@ -89,20 +89,15 @@ struct SessionRow {
   long long score = 0, first = 0, last = 0;
 };
 
-// The leaderboard document: per contest, each player's best game, best first.
+// The leaderboard document: per contest, each player's best game, best first. It reads
+// the running totals per game (one row a session, kept by the database as goals arrive),
+// never the goals themselves.
 std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
-  std::string sql =
-      "SELECT target_name, user_email, user_name, session_id, SUM(score), MIN(created_at), MAX(created_at) "
-      "FROM penalty_goals";
-  std::vector<SqlValue> params;
   long long periodStart = 0, periodEnd = 0;
-  if (monthly) {
-    std::tie(periodStart, periodEnd) = ThisMonth();
-    sql += " WHERE created_at >= ?1 AND created_at < ?2";
-    params = {periodStart, periodEnd};
-  }
-  sql += " GROUP BY target_name, session_id";
-  auto rows = db.Query(sql, params);
+  std::tie(periodStart, periodEnd) = ThisMonth();
+  const std::string columns = "SELECT target_name, user_email, user_name, session_id, score, first_at, last_at ";
+  auto rows = monthly ? db.Query(columns + "FROM penalty_session_months WHERE month = ?1", {periodStart})
+                      : db.Query(columns + "FROM penalty_sessions");
   std::vector<SessionRow> sessions;
   if (rows) {
     for (const auto& r : rows.Value())
@@ -140,14 +135,14 @@ std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
     if (users.size() > kMaxUsers) users.resize(kMaxUsers);
     Penalty::Score& score = document.scores.emplace_back();
     score.targetName = target;
-    score.score = users.empty() ? 0 : static_cast<int>(users.front()->score);
+    score.score = users.empty() ? 0 : ShownPoints(users.front()->score);
     score.sessionStart = IsoTime(monthly ? periodStart : board->first);
     score.sessionEnd = IsoTime(monthly ? periodEnd - 1 : board->last);
     for (const SessionRow* u : users) {
       Penalty::LeaderBoardUser& user = score.users.emplace_back();
       user.userName = u->userName;
       user.sessionId = u->sessionId;
-      user.score = {static_cast<int>(u->score), u->target, u->sessionId, IsoTime(u->first), IsoTime(u->last)};
+      user.score = {ShownPoints(u->score), u->target, u->sessionId, IsoTime(u->first), IsoTime(u->last)};
     }
   }
   return Json::Write(document);
@@ -156,17 +151,71 @@ std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
 }  // namespace
 
 void EnsurePenaltySchema(ServiceDatabase& database) {
-  database.Exec(
-      "CREATE TABLE IF NOT EXISTS penalty_goals ("
-      " id INTEGER PRIMARY KEY,"
+  const bool postgres = database.Dialect() == SqlDialect::Postgres;
+  // Running totals: one row per game (target, session), and one per game and calendar
+  // month (UTC, by the month's first second). The database keeps them as goals go in,
+  // in the goal's own transaction; files and databases from before are filled once.
+  const std::string totals =
       " target_name TEXT NOT NULL,"
-      " user_name TEXT NOT NULL,"
-      " user_email TEXT NOT NULL,"
       " session_id TEXT NOT NULL,"
-      " score INTEGER NOT NULL,"
-      " ticket TEXT NOT NULL,"
-      " created_at INTEGER NOT NULL);"
-      "CREATE INDEX IF NOT EXISTS penalty_goals_by_time ON penalty_goals(created_at);");
+      " user_email TEXT NOT NULL,"
+      " user_name TEXT NOT NULL,"
+      " score BIGINT NOT NULL,"
+      " first_at BIGINT NOT NULL,"
+      " last_at BIGINT NOT NULL,";
+  const auto month = [postgres](const std::string& seconds) {
+    return postgres ? "CAST(EXTRACT(EPOCH FROM date_trunc('month', to_timestamp(" + seconds +
+                          ") AT TIME ZONE 'UTC')) AS BIGINT)"
+                    : "CAST(strftime('%s', " + seconds + ", 'unixepoch', 'start of month') AS INTEGER)";
+  };
+  const std::string least = postgres ? "LEAST" : "MIN", greatest = postgres ? "GREATEST" : "MAX";
+  const auto upsert = [&](const std::string& table, const std::string& key, const std::string& monthValue) {
+    return "INSERT INTO " + table + " (" + (monthValue.empty() ? "" : "month, ") +
+           "target_name, session_id, user_email, user_name, score, first_at, last_at) VALUES (" +
+           (monthValue.empty() ? "" : monthValue + ", ") +
+           "NEW.target_name, NEW.session_id, NEW.user_email, NEW.user_name, NEW.score, NEW.created_at, NEW.created_at) "
+           "ON CONFLICT (" + key + ") DO UPDATE SET score = " + table + ".score + excluded.score, "
+           "first_at = " + least + "(" + table + ".first_at, excluded.first_at), "
+           "last_at = " + greatest + "(" + table + ".last_at, excluded.last_at), "
+           "user_email = excluded.user_email, user_name = excluded.user_name;";
+  };
+  const std::string sessions = upsert("penalty_sessions", "target_name, session_id", "");
+  const std::string months = upsert("penalty_session_months", "month, target_name, session_id", month("NEW.created_at"));
+  std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215001);" : "BEGIN IMMEDIATE;";
+  sql += std::string("CREATE TABLE IF NOT EXISTS penalty_goals (") +
+         (postgres ? " id BIGSERIAL PRIMARY KEY," : " id INTEGER PRIMARY KEY,") +
+         " target_name TEXT NOT NULL,"
+         " user_name TEXT NOT NULL,"
+         " user_email TEXT NOT NULL,"
+         " session_id TEXT NOT NULL,"
+         " score BIGINT NOT NULL,"
+         " ticket TEXT NOT NULL,"
+         " created_at BIGINT NOT NULL);"
+         "CREATE INDEX IF NOT EXISTS penalty_goals_by_time ON penalty_goals(created_at);"
+         "CREATE TABLE IF NOT EXISTS penalty_sessions (" + totals + " PRIMARY KEY (target_name, session_id));"
+         "CREATE TABLE IF NOT EXISTS penalty_session_months ( month BIGINT NOT NULL," + totals +
+         " PRIMARY KEY (month, target_name, session_id));";
+  // Filled from the goals once, when the totals are new and goals are not.
+  sql += "INSERT INTO penalty_sessions SELECT target_name, session_id, MAX(user_email), MAX(user_name), SUM(score), "
+         "MIN(created_at), MAX(created_at) FROM penalty_goals WHERE NOT EXISTS (SELECT 1 FROM penalty_sessions) "
+         "GROUP BY target_name, session_id;"
+         "INSERT INTO penalty_session_months SELECT " + month("created_at") + ", target_name, session_id, "
+         "MAX(user_email), MAX(user_name), SUM(score), MIN(created_at), MAX(created_at) FROM penalty_goals "
+         "WHERE NOT EXISTS (SELECT 1 FROM penalty_session_months) GROUP BY 1, target_name, session_id;";
+  if (postgres) {
+    sql += "CREATE OR REPLACE FUNCTION penalty_goals_totals() RETURNS trigger AS $$ BEGIN " + sessions + months +
+           " RETURN NEW; END $$ LANGUAGE plpgsql;"
+           "CREATE OR REPLACE TRIGGER penalty_goals_totals AFTER INSERT ON penalty_goals FOR EACH ROW "
+           "EXECUTE FUNCTION penalty_goals_totals();";
+  } else {
+    sql += "CREATE TRIGGER IF NOT EXISTS penalty_goals_totals AFTER INSERT ON penalty_goals BEGIN " + sessions +
+           months + " END;";
+  }
+  sql += "COMMIT;";
+  if (auto made = database.Exec(sql); !made) {
+    database.Exec("ROLLBACK");
+    std::printf("penalty: cannot prepare the tables: %s\n", made.ErrorText().c_str());
+  }
 }
 
 void RegisterPenaltyRoutes(GameService& service) {
@@ -176,9 +225,9 @@ void RegisterPenaltyRoutes(GameService& service) {
     return service.Database();
   };
 
-  service.Server().Post(std::string(kPenaltyScorePath), [&service, database](const httplib::Request& req,
-                                                                            httplib::Response& res) {
-    const std::string ticket = req.get_header_value("X-Quillon-Ticket");
+  service.Server().Post(std::string(kPenaltyScorePath), [&service, database](const HttpRequest& req,
+                                                                            HttpResponse& res) {
+    const std::string ticket = req.Header("X-Quillon-Ticket");
     if (ticket.empty()) return Refuse(res, 401, "missing ticket");
     const auto body = Json::Parse<SubmittedBody>(req.body);
     if (!body) return Refuse(res, 400, "bad body");
@@ -189,27 +238,34 @@ void RegisterPenaltyRoutes(GameService& service) {
     const auto& points = u.score.score;
     const auto& targetName = u.score.targetName;
     if (!userName || !userEmail || !sessionId || !points || !targetName) return Refuse(res, 400, "bad body");
+    if (!FieldFits(*userName, kMaxNameBytes) || !FieldFits(*userEmail, kMaxEmailBytes) ||
+        !FieldFits(*sessionId, kMaxNameBytes) || sessionId->empty() || !FieldFits(*targetName, kMaxNameBytes) ||
+        targetName->empty() || !FieldFits(ticket, kMaxTicketBytes))
+      return Refuse(res, 400, "bad field");
+    long long value = 0;
+    if (!ParseSmallCount(*points, kMaxGoalPoints, value)) return Refuse(res, 400, "bad score");
     // The client signs the ASCII form of its fields (other characters as "?").
     const std::string fields = ToAscii(*userName + *userEmail + *sessionId + *points + *targetName);
-    if (!GameService::RequireSignature(req, res, fields, service.Config().secrets.penalty)) return;
-    long long value = 0;
-    auto [p, ec] = std::from_chars(points->data(), points->data() + points->size(), value);
-    if (ec != std::errc() || p != points->data() + points->size() || value < 0) return Refuse(res, 400, "bad score");
-    auto stored = database().Query(
+    if (!service.RequireSignature(req, res, fields, service.Config().secrets.penalty)) return;
+    database();  // the tables exist before the first goal
+    auto stored = service.Writes().Write({{
         "INSERT INTO penalty_goals (target_name, user_name, user_email, session_id, score, ticket, created_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
-        {*targetName, *userName, *userEmail, *sessionId, value, ticket, static_cast<long long>(std::time(nullptr))});
+        {*targetName, *userName, *userEmail, *sessionId, value, ticket, static_cast<long long>(std::time(nullptr))}}});
     if (!stored || stored.Value().empty()) return Refuse(res, 500, stored ? "not stored" : stored.ErrorText());
-    res.set_content("{\"status\":\"ok\",\"id\":" + std::to_string(IntOf(stored.Value()[0][0])) + "}",
+    res.SetContent("{\"status\":\"ok\",\"id\":" + std::to_string(IntOf(stored.Value()[0][0])) + "}",
                     "application/json");
-  });
+  }, kSignedBodyLimit);
 
   for (const bool monthly : {false, true}) {
     std::string path(kPenaltyLeaderboardPath);
     if (monthly) path += "_monthly";
-    service.Server().Get(path, [database, monthly](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(LeaderboardDocument(database(), monthly), "application/json");
+    auto cached = std::make_shared<CachedDocument>();
+    service.Server().Get(path, [&service, database, monthly, cached](const HttpRequest&, HttpResponse& res) {
+      res.SetHeader("Cache-Control", "no-store");
+      res.SetSharedContent(cached->Get(service.Config().documentMaxAge,
+                                       [&] { return LeaderboardDocument(database(), monthly); }),
+                           "application/json");
     });
   }
 }

@@ -14,6 +14,9 @@ class ServiceDatabase;
 inline constexpr std::string_view kPenaltyScorePath = "/penalty/score";
 inline constexpr std::string_view kPenaltyLeaderboardPath = "/penalty/leaderboard";  // + "_monthly"
 
+// The points one goal may carry (the game sends 1 a goal); more is refused as malformed.
+inline constexpr long long kMaxGoalPoints = 100;
+
 // Adds the routes; call before Start().
 void RegisterPenaltyRoutes(GameService& service);
 

@@ -1,78 +1,25 @@
 #include "apps/service/service_database.h"
 
-#include <sqlite3.h>
-
 namespace Terrace::Service {
 
-Result<std::unique_ptr<ServiceDatabase>> ServiceDatabase::Open(const std::string& path) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-      SQLITE_OK) {
-    std::string why = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
-    return Error{"cannot open the database " + path + ": " + why};
-  }
-  sqlite3_busy_timeout(db, 2000);
-  std::unique_ptr<ServiceDatabase> out(new ServiceDatabase(db));
-  if (path != ":memory:") {
-    if (auto s = out->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"); !s) return Error{s.ErrorText()};
-  }
-  return out;
+bool ServiceDatabase::IsPostgresUrl(const std::string& where) {
+  return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
 }
 
-ServiceDatabase::~ServiceDatabase() { sqlite3_close(db_); }
+Result<std::unique_ptr<ServiceDatabase>> ServiceDatabase::Open(const std::string& where) {
+  if (IsPostgresUrl(where)) return OpenPostgresDatabase(where);
+  return OpenSqliteDatabase(where);
+}
 
-Status ServiceDatabase::Exec(const std::string& sql) {
-  std::lock_guard lock(mutex_);
-  char* message = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string why = message ? message : "unknown error";
-    sqlite3_free(message);
-    return Error{why};
-  }
+std::string TextOf(const SqlValue& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
   return {};
 }
 
-Result<std::vector<SqlRow>> ServiceDatabase::Query(const std::string& sql, const std::vector<SqlValue>& params) {
-  std::lock_guard lock(mutex_);
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return Error{sqlite3_errmsg(db_)};
-  for (size_t i = 0; i < params.size(); ++i) {
-    const int at = static_cast<int>(i + 1);
-    const SqlValue& v = params[i];
-    if (std::holds_alternative<long long>(v)) {
-      sqlite3_bind_int64(stmt, at, std::get<long long>(v));
-    } else if (std::holds_alternative<double>(v)) {
-      sqlite3_bind_double(stmt, at, std::get<double>(v));
-    } else if (std::holds_alternative<std::string>(v)) {
-      const auto& s = std::get<std::string>(v);
-      sqlite3_bind_text(stmt, at, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(stmt, at);
-    }
-  }
-  std::vector<SqlRow> rows;
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    SqlRow row;
-    const int n = sqlite3_column_count(stmt);
-    for (int c = 0; c < n; ++c) {
-      switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_INTEGER: row.emplace_back(static_cast<long long>(sqlite3_column_int64(stmt, c))); break;
-        case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
-        case SQLITE_NULL: row.emplace_back(std::monostate{}); break;
-        default: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-          row.emplace_back(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
-        }
-      }
-    }
-    rows.push_back(std::move(row));
-  }
-  std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
-  sqlite3_finalize(stmt);
-  if (!error.empty()) return Error{error};
-  return rows;
+long long IntOf(const SqlValue& v) {
+  if (const auto* i = std::get_if<long long>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v)) return static_cast<long long>(*d);
+  return 0;
 }
 
 }  // namespace Terrace::Service

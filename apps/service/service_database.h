@@ -1,41 +1,61 @@
-// The game service's storage: one SQLite file in WAL mode, so that readers never wait
-// for the writer. Feature routes create their own tables at start-up through Exec.
-// Owned by the service; used from the server's worker threads under one mutex.
+// The game service's storage behind one interface with two back ends: an SQLite file in
+// WAL mode (the embedded default) and PostgreSQL ("postgresql://..." or "postgres://...")
+// for a deployment where several service instances share one database. Statements are
+// written once with ?1, ?2... parameters; each back end binds them its own way. Schema
+// that differs between the two asks Dialect(). Owned by the service; safe from any thread.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "engine/core/result.h"
 
-struct sqlite3;
-
 namespace Terrace::Service {
 
 using SqlValue = std::variant<std::monostate, long long, double, std::string>;
 using SqlRow = std::vector<SqlValue>;
 
+enum class SqlDialect { Sqlite, Postgres };
+
+struct SqlStatement {
+  std::string sql;
+  std::vector<SqlValue> params;
+};
+using SqlWrite = std::vector<SqlStatement>;
+
 class ServiceDatabase {
  public:
-  // ":memory:" for an in-memory database.
-  static Result<std::unique_ptr<ServiceDatabase>> Open(const std::string& path);
-  ~ServiceDatabase();
+  // A file path (":memory:" for an in-memory SQLite database) or a PostgreSQL URL.
+  static Result<std::unique_ptr<ServiceDatabase>> Open(const std::string& where);
+  static bool IsPostgresUrl(const std::string& where);
+
+  virtual ~ServiceDatabase() = default;
   ServiceDatabase(const ServiceDatabase&) = delete;
   ServiceDatabase& operator=(const ServiceDatabase&) = delete;
 
+  virtual SqlDialect Dialect() const = 0;
   // Statements without parameters (schema).
-  Status Exec(const std::string& sql);
+  virtual Status Exec(const std::string& sql) = 0;
   // One statement with bound parameters (?1, ?2, ...); returns its rows.
-  Result<std::vector<SqlRow>> Query(const std::string& sql, const std::vector<SqlValue>& params = {});
+  virtual Result<std::vector<SqlRow>> Query(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
+  // Several writes in one transaction, committed once. A write is one or more statements
+  // that stand or fall together; each gets the rows of its last statement or its error
+  // (a failed write is rolled back alone and the others still commit). When the commit
+  // itself fails, every write carries that error.
+  virtual std::vector<Result<std::vector<SqlRow>>> RunBatch(const std::vector<SqlWrite>& writes) = 0;
 
- private:
-  explicit ServiceDatabase(sqlite3* db) : db_(db) {}
-  std::mutex mutex_;
-  sqlite3* db_;
+ protected:
+  ServiceDatabase() = default;
 };
+
+// The two back ends (service_database.cpp picks one).
+Result<std::unique_ptr<ServiceDatabase>> OpenSqliteDatabase(const std::string& path);
+Result<std::unique_ptr<ServiceDatabase>> OpenPostgresDatabase(const std::string& url);
+
+// Values of a row as the routes read them.
+std::string TextOf(const SqlValue& v);
+long long IntOf(const SqlValue& v);
 
 }  // namespace Terrace::Service

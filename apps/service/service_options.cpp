@@ -7,8 +7,11 @@ namespace Terrace::Service {
 const char* ServiceUsage() {
   return "usage: terrace-service [options]\n"
          "  --content DIR          the content folder to serve (default: content)\n"
-         "  --db FILE              the SQLite database (default: terrace-service.db)\n"
+         "  --db FILE|URL          the SQLite database file (default: terrace-service.db) or a\n"
+         "                         PostgreSQL URL (postgresql://user@host:port/database)\n"
          "  --listen HOST:PORT     where to listen (default 127.0.0.1:8080; port 0 picks a free one)\n"
+         "  --public-url URL       the address clients use (behind a TLS front), written into\n"
+         "                         documents for {{SERVICE_URL}} (default: the listening address)\n"
          "  --settings FILE        settings file with the signing secrets (default: $TERRACE_SETTINGS)\n"
          "  --help                 this text\n";
 }
@@ -24,6 +27,10 @@ ParsedServiceOptions ParseServiceOptions(const std::vector<std::string>& args) {
       r.Value(o.contentDir);
     } else if (r.Is("--db")) {
       r.Value(o.databasePath);
+    } else if (r.Is("--public-url")) {
+      if (r.Value(o.publicUrl) && o.publicUrl.rfind("http://", 0) != 0 && o.publicUrl.rfind("https://", 0) != 0)
+        r.Fail("--public-url expects an http:// or https:// address");
+      while (o.publicUrl.size() > 8 && o.publicUrl.back() == '/') o.publicUrl.pop_back();
     } else if (r.Is("--settings")) {
       r.Value(o.settingsPath);
     } else if (r.Is("--listen")) {

@@ -11,6 +11,7 @@ struct ServiceOptions {
   std::string databasePath = "terrace-service.db";
   std::string host = "127.0.0.1";
   int port = 8080;
+  std::string publicUrl;     // default: the listening address
   std::string settingsPath;  // default: $TERRACE_SETTINGS
   bool help = false;
 };

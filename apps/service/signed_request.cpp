@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <string>
 
 #include "platform/digests.h"
@@ -22,6 +23,50 @@ bool SignatureValid(std::string_view fields, std::string_view secret, std::strin
   if (!std::all_of(ts.begin(), ts.end(), [](unsigned char c) { return std::isdigit(c); })) return false;
   const std::string expected = ExpectedSignature(fields, secret, ts);
   return sign.size() == expected.size() && CRYPTO_memcmp(sign.data(), expected.data(), expected.size()) == 0;
+}
+
+bool FieldFits(std::string_view value, size_t maxBytes) {
+  return value.size() <= maxBytes &&
+         std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool ParseSmallCount(std::string_view text, long long maxValue, long long& value) {
+  if (text.empty() || text.size() > 9) return false;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  long long v = 0;
+  for (char c : text) v = v * 10 + (c - '0');
+  if (v > maxValue) return false;
+  value = v;
+  return true;
+}
+
+bool TimestampFresh(std::string_view ts, long long nowSeconds) {
+  long long seconds = 0;
+  auto [end, ec] = std::from_chars(ts.data(), ts.data() + ts.size(), seconds);
+  return ec == std::errc() && end == ts.data() + ts.size() && !ts.empty() && ts.front() != '-' &&
+         seconds >= nowSeconds - kSignedRequestWindowSeconds && seconds <= nowSeconds + kSignedRequestWindowSeconds;
+}
+
+bool ReplayGuard::FirstUse(std::string_view sign, long long ts, long long nowSeconds) {
+  // The signature is a digest already: 16 of its hex digits are key enough.
+  uint64_t key = 0;
+  for (size_t i = 0; i < sign.size() && i < 16; ++i) key = key * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(sign[i])) ? sign[i] - '0' : (sign[i] | 0x20) - 'a' + 10);
+  std::lock_guard lock(mutex_);
+  while (!expiry_.empty() && expiry_.top().first < nowSeconds) {
+    const auto it = seen_.find(expiry_.top().second);
+    if (it != seen_.end() && it->second == expiry_.top().first) seen_.erase(it);
+    expiry_.pop();
+  }
+  const long long expires = ts + kSignedRequestWindowSeconds;
+  const auto [it, inserted] = seen_.emplace(key, expires);
+  if (!inserted) return false;
+  expiry_.emplace(expires, key);
+  return true;
+}
+
+size_t ReplayGuard::Remembered() const {
+  std::lock_guard lock(mutex_);
+  return seen_.size();
 }
 
 }  // namespace Terrace::Service

@@ -1,6 +1,7 @@
 #include "apps/service/voting_routes.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "apps/service/content_files.h"
+#include "apps/service/cached_document.h"
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
 #include "common/documents/json.h"
@@ -101,14 +103,14 @@ struct StatusBody {
 };
 TERRACE_JSON_RECORD(StatusBody, status)
 
-void Refuse(httplib::Response& res, int status, std::string_view error) {
+void Refuse(HttpResponse& res, int status, std::string_view error) {
   res.status = status;
-  res.set_content(Terrace::Json::Write(ErrorBody{std::string(error)}), "application/json");
+  res.SetContent(Terrace::Json::Write(ErrorBody{std::string(error)}), "application/json");
 }
 
-void Answer(httplib::Response& res, std::string body) {
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(std::move(body), "application/json");
+void Answer(HttpResponse& res, std::string body) {
+  res.SetHeader("Cache-Control", "no-store");
+  res.SetContent(std::move(body), "application/json");
 }
 
 std::string IsoTime(double ms) {
@@ -120,14 +122,6 @@ std::string IsoTime(double ms) {
   return buffer;
 }
 
-std::string TextOf(const SqlValue& v) {
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  return {};
-}
-long long IntOf(const SqlValue& v) {
-  if (const auto* i = std::get_if<long long>(&v)) return *i;
-  return 0;
-}
 
 // "ca-ES,ca;q=0.9" -> "ca"; the document's four languages, Spanish otherwise.
 std::string LanguageOf(const std::string& acceptLanguage) {
@@ -154,6 +148,11 @@ struct StoredVote {
   long long votedAt = 0;
 };
 
+// The consent a vote carries, kept in the vote's own transaction: ?1 email, ?2 valid, ?3 when.
+constexpr std::string_view kConsentOfVote =
+    "INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at";
+
 class Voting {
  public:
   Voting(GameService& service, VotingRoutesOptions options) : service_(service), options_(std::move(options)) {
@@ -178,7 +177,7 @@ class Voting {
   void Prepare() {
     std::call_once(once_, [this] {
       EnsureVotingSchema(service_.Database());
-      auto file = LoadContentFile(service_.Config().contentRoot, options_.seedPath, service_.Url());
+      auto file = LoadContentFile(service_.Config().contentRoot, options_.seedPath, service_.PublicUrl());
       if (!file) {
         std::printf("voting: no season seed at %s; the match list is empty\n", options_.seedPath.c_str());
         return;
@@ -194,10 +193,14 @@ class Voting {
       const long long now = NowMs();
       for (const SeedFan& fan : seed_.fans) {
         for (const auto& [target, player] : fan.votes) {
-          service_.Database().Query(
+          // A fan's first vote on a target sets the fan's consent, as any vote does.
+          auto inserted = service_.Database().Query(
               "INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO NOTHING",
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO NOTHING RETURNING 1",
               {target, fan.userEmail, fan.userName, fan.sessionId, player, static_cast<long long>(fan.share), now});
+          if (inserted && !inserted.Value().empty())
+            service_.Database().Query(std::string(kConsentOfVote),
+                                      {fan.userEmail, static_cast<long long>(fan.share), now});
         }
       }
     });
@@ -223,8 +226,7 @@ class Voting {
     for (const auto* list : {&seed_.matches, &seed_.season})
       for (const SeedTarget& t : *list)
         for (const auto& [response, n] : t.votes) counts[t.targetName][response] += n;
-    auto rows = service_.Database().Query(
-        "SELECT target_name, response, COUNT(*) FROM voting_votes GROUP BY target_name, response");
+    auto rows = service_.Database().Query("SELECT target_name, response, votes FROM voting_counts WHERE votes <> 0");
     if (rows) {
       for (const auto& r : rows.Value()) counts[TextOf(r[0])][TextOf(r[1])] += static_cast<int>(IntOf(r[2]));
     }
@@ -355,71 +357,83 @@ class Voting {
   }
 
   // The users who consented, by points over the closed targets; the caller's row bold.
-  std::string Leaderboard(const std::string& callerEmail, const std::string& boardName) {
-    const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
+  struct RankedUser {
+    std::string email, userName, sessionId;
+    int points = 0;
+    long long last = 0;  // when the user's last vote arrived: earlier breaks ties
+  };
+  struct Ranking {
+    std::vector<RankedUser> users;  // best first, at most 100
+    std::string start, end;
+  };
+
+  // The users who consented, by points over the closed targets: one pass over the votes,
+  // at most once per the service's document age however many ask.
+  std::shared_ptr<const Ranking> CurrentRanking() {
+    std::lock_guard lock(rankingMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (ranking_ && service_.Config().documentMaxAge.count() > 0 && now - rankedAt_ < service_.Config().documentMaxAge)
+      return ranking_;
+    const double dayStart = DayStartMs(), nowMs = static_cast<double>(NowMs());
     const auto counts = Counts();
     auto rows = service_.Database().Query(
         "SELECT v.target_name, v.user_email, v.user_name, v.session_id, v.response, v.valid, v.voted_at "
         "FROM voting_votes v JOIN voting_visibility s ON s.user_email = v.user_email WHERE s.visible = 1 "
         "ORDER BY v.voted_at");
-    struct Row {
-      std::string userName, sessionId;
-      int points = 0;
-      long long last = 0;  // when the user's last vote arrived: earlier breaks ties
-    };
-    std::map<std::string, Row> byEmail;
+    std::map<std::string, RankedUser> byEmail;
     if (rows) {
       for (const auto& r : rows.Value()) {
         StoredVote v{TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r[4]), IntOf(r[5]) != 0,
                      IntOf(r[6])};
-        Row& row = byEmail[v.email];
+        RankedUser& row = byEmail[v.email];
+        row.email = v.email;
         row.userName = v.userName;
         row.sessionId = v.sessionId;
-        row.points += Points(v, counts, dayStart, now);
+        row.points += Points(v, counts, dayStart, nowMs);
         row.last = std::max(row.last, v.votedAt);
       }
     }
-    std::vector<std::pair<std::string, Row>> ranked(byEmail.begin(), byEmail.end());
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-      if (a.second.points != b.second.points) return a.second.points > b.second.points;
-      return a.second.last < b.second.last;
+    auto ranking = std::make_shared<Ranking>();
+    for (auto& [email, row] : byEmail) ranking->users.push_back(std::move(row));
+    std::stable_sort(ranking->users.begin(), ranking->users.end(), [](const RankedUser& a, const RankedUser& b) {
+      if (a.points != b.points) return a.points > b.points;
+      return a.last < b.last;
     });
     constexpr size_t kMaxRows = 100;
-    if (ranked.size() > kMaxRows) ranked.resize(kMaxRows);
+    if (ranking->users.size() > kMaxRows) ranking->users.resize(kMaxRows);
+    ranking->start = IsoTime(seed_.matches.empty() ? nowMs : StartMs(seed_.matches.front(), dayStart));
+    ranking->end = IsoTime(nowMs);
+    ranking_ = std::move(ranking);
+    rankedAt_ = now;
+    return ranking_;
+  }
+
+  // The ranking as a board document, the caller's row bold.
+  std::string Leaderboard(const std::string& callerEmail, const std::string& boardName) {
+    const auto ranking = CurrentRanking();
     LeaderboardModel model;
     scores& board = model.scores.emplace_back();
     board.targetName = boardName;
-    board.score = ranked.empty() ? 0 : ranked.front().second.points;
-    const std::string start = IsoTime(seed_.matches.empty() ? now : StartMs(seed_.matches.front(), dayStart));
-    const std::string end = IsoTime(now);
-    board.sessionStart = start;
-    board.sessionEnd = end;
-    for (const auto& [email, row] : ranked) {
-      board.users.push_back(
-          {row.userName, row.sessionId, !callerEmail.empty() && email == callerEmail,
-           {boardName, row.points, row.sessionId, start, end}});
+    board.score = ranking->users.empty() ? 0 : ranking->users.front().points;
+    board.sessionStart = ranking->start;
+    board.sessionEnd = ranking->end;
+    for (const RankedUser& row : ranking->users) {
+      board.users.push_back({row.userName, row.sessionId, !callerEmail.empty() && row.email == callerEmail,
+                             {boardName, row.points, row.sessionId, ranking->start, ranking->end}});
     }
     return Terrace::Json::Write(model);
   }
 
-  // Refuses (403) a request whose ts is far from the clock or whose signature is wrong.
-  bool RequireFreshSignature(const httplib::Request& req, httplib::Response& res, std::string_view fields,
+  // Refuses (403) a request whose ts is far from the clock or whose signature is wrong,
+  // and (409) a vote sent again with the same signature.
+  bool RequireFreshSignature(const HttpRequest& req, HttpResponse& res, std::string_view fields,
                              const std::string& secret) const {
-    const std::string ts = req.get_param_value("ts");
-    long long seconds = 0;
-    auto [end, ec] = std::from_chars(ts.data(), ts.data() + ts.size(), seconds);
-    const long long now = NowMs() / 1000;
-    if (ec != std::errc() || end != ts.data() + ts.size() || seconds < now - kSignedRequestWindowSeconds ||
-        seconds > now + kSignedRequestWindowSeconds) {
-      Refuse(res, 403, "stale or missing ts");
-      return false;
-    }
-    return GameService::RequireSignature(req, res, fields, secret);
+    return service_.RequireSignature(req, res, fields, secret, NowMs() / 1000);
   }
 
   // A match or season vote: one counted vote per identity and target; a repeat replaces
   // the earlier choice. The vote (and the consent it carries) is one transaction.
-  void Vote(Feed feed, const httplib::Request& req, httplib::Response& res) {
+  void Vote(Feed feed, const HttpRequest& req, HttpResponse& res) {
     Prepare();
     const auto body = Terrace::Json::Parse<VoteBody>(req.body);
     if (!body) return Refuse(res, 400, "bad body");
@@ -430,6 +444,9 @@ class Voting {
     const ServiceSecrets& secrets = service_.Config().secrets;
     if (!RequireFreshSignature(req, res, fields, feed == Feed::Matches ? secrets.vote : secrets.seasonVote)) return;
     if (u.userEmail->empty()) return Refuse(res, 400, "no identity");
+    if (!FieldFits(*u.userEmail, kMaxEmailBytes) || !FieldFits(*u.userName, kMaxNameBytes) ||
+        !FieldFits(*u.sessionId, kMaxNameBytes))
+      return Refuse(res, 400, "bad field");
     const SeedTarget* target = FindTarget(feed, *u.score.targetName);
     if (!target) return Refuse(res, 404, "no such target");
     if (!IsCandidate(*target, *u.score.input)) return Refuse(res, 400, "no such candidate");
@@ -437,34 +454,53 @@ class Voting {
     const double now = static_cast<double>(NowMs());
     if (now < StartMs(*target, dayStart)) return Refuse(res, 409, "voting has not opened");
     if (now > EndMs(*target, dayStart)) return Refuse(res, 409, "voting is over");
-    auto stored = service_.Database().Query(
-        "INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
-        "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
-        "valid = excluded.valid, voted_at = excluded.voted_at",
-        {*u.score.targetName, *u.userEmail, *u.userName, *u.sessionId, *u.score.input,
-         static_cast<long long>(*u.score.valid), NowMs()});
+    const long long at = NowMs();
+    const long long valid = *u.score.valid ? 1 : 0;
+    auto stored = service_.Writes().Write(SqlWrite{
+        {"INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
+         "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
+         "valid = excluded.valid, voted_at = excluded.voted_at",
+         {*u.score.targetName, *u.userEmail, *u.userName, *u.sessionId, *u.score.input, valid, at}},
+        {std::string(kConsentOfVote), {*u.userEmail, valid, at}}});
     if (!stored) return Refuse(res, 500, stored.ErrorText());
     Answer(res, Terrace::Json::Write(StatusBody{}));
   }
 
-  void Visibility(const httplib::Request& req, httplib::Response& res) {
+  void Visibility(const HttpRequest& req, HttpResponse& res) {
     Prepare();
-    const std::string state = req.get_param_value("state");
-    const std::string email = req.get_param_value("email");
+    const std::string state = req.Param("state");
+    const std::string email = req.Param("email");
     if (!RequireFreshSignature(req, res, email + state, service_.Config().secrets.votingRead)) return;
     if (state != "true" && state != "false") return Refuse(res, 400, "state is true or false");
     if (email.empty()) return Refuse(res, 400, "no identity");
-    auto stored = service_.Database().Query(
-        "INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at",
-        {email, static_cast<long long>(state == "true"), NowMs()});
+    if (!FieldFits(email, kMaxEmailBytes)) return Refuse(res, 400, "bad field");
+    auto stored = service_.Writes().Write(
+        {{std::string(kConsentOfVote), {email, static_cast<long long>(state == "true"), NowMs()}}});
     if (!stored) return Refuse(res, 500, stored.ErrorText());
     Answer(res, Terrace::Json::Write(StatusBody{}));
+  }
+
+  // The match list or season feed in a language, from the document built at most once
+  // per the service's document age.
+  void AnswerList(Feed feed, const std::string& language, HttpResponse& res) {
+    static constexpr std::string_view kLanguages[] = {"es", "en", "ca", "eu"};
+    size_t i = 0;
+    while (i < std::size(kLanguages) && kLanguages[i] != language) ++i;
+    if (i == std::size(kLanguages)) i = 0;
+    CachedDocument& cached = lists_[feed == Feed::Matches ? 0 : 1][i];
+    res.SetHeader("Cache-Control", "no-store");
+    res.SetSharedContent(cached.Get(service_.Config().documentMaxAge,
+                                    [&] { return Terrace::Json::Write(Document(feed, language)); }),
+                         "application/json");
   }
 
   GameService& service_;
   VotingRoutesOptions options_;
+  std::array<std::array<CachedDocument, 4>, 2> lists_;
+  std::mutex rankingMutex_;
+  std::shared_ptr<const Ranking> ranking_;
+  std::chrono::steady_clock::time_point rankedAt_;
   std::once_flag once_;
   Seed seed_;
   std::map<std::string, const SeedPlayer*> players_;
@@ -473,9 +509,13 @@ class Voting {
 }  // namespace
 
 void EnsureVotingSchema(ServiceDatabase& database) {
-  // A vote carries the voter's consent of the moment ("valid"): the trigger keeps the
-  // visibility in the same transaction as the vote; the consent request sets it too.
-  database.Exec(
+  const bool postgres = database.Dialect() == SqlDialect::Postgres;
+  // A vote carries the voter's consent of the moment ("valid"): each vote updates the
+  // visibility in the same transaction (kConsentOfVote); the consent request sets it too.
+  // voting_counts holds the running count per target and response, kept by the database
+  // as votes go in or change, in the vote's own transaction.
+  std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215002);" : "BEGIN IMMEDIATE;";
+  sql +=
       "CREATE TABLE IF NOT EXISTS voting_votes ("
       " target_name TEXT NOT NULL,"
       " user_email TEXT NOT NULL,"
@@ -483,19 +523,45 @@ void EnsureVotingSchema(ServiceDatabase& database) {
       " session_id TEXT NOT NULL,"
       " response TEXT NOT NULL,"
       " valid INTEGER NOT NULL,"
-      " voted_at INTEGER NOT NULL,"
+      " voted_at BIGINT NOT NULL,"
       " PRIMARY KEY (target_name, user_email));"
       "CREATE INDEX IF NOT EXISTS voting_votes_by_session ON voting_votes(session_id);"
+      "CREATE INDEX IF NOT EXISTS voting_votes_by_email ON voting_votes(user_email);"
       "CREATE TABLE IF NOT EXISTS voting_visibility ("
       " user_email TEXT PRIMARY KEY,"
       " visible INTEGER NOT NULL,"
-      " updated_at INTEGER NOT NULL);"
-      "CREATE TRIGGER IF NOT EXISTS voting_votes_consent_insert AFTER INSERT ON voting_votes BEGIN"
-      " INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (NEW.user_email, NEW.valid, NEW.voted_at)"
-      " ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at; END;"
-      "CREATE TRIGGER IF NOT EXISTS voting_votes_consent_update AFTER UPDATE ON voting_votes BEGIN"
-      " INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (NEW.user_email, NEW.valid, NEW.voted_at)"
-      " ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at; END;");
+      " updated_at BIGINT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS voting_counts ("
+      " target_name TEXT NOT NULL,"
+      " response TEXT NOT NULL,"
+      " votes BIGINT NOT NULL,"
+      " PRIMARY KEY (target_name, response));"
+      "INSERT INTO voting_counts SELECT target_name, response, COUNT(*) FROM voting_votes "
+      "WHERE NOT EXISTS (SELECT 1 FROM voting_counts) GROUP BY target_name, response;";
+  const auto add = [](const std::string& row, const std::string& delta) {
+    return "INSERT INTO voting_counts (target_name, response, votes) VALUES (" + row + ".target_name, " + row +
+           ".response, " + delta + ") ON CONFLICT (target_name, response) DO UPDATE SET votes = voting_counts.votes + excluded.votes;";
+  };
+  if (postgres) {
+    sql += "CREATE OR REPLACE FUNCTION voting_votes_counts() RETURNS trigger AS $$ BEGIN "
+           "IF TG_OP = 'UPDATE' THEN " + add("OLD", "-1") + " END IF; " + add("NEW", "1") +
+           " RETURN NEW; END $$ LANGUAGE plpgsql;"
+           "CREATE OR REPLACE TRIGGER voting_votes_counts AFTER INSERT OR UPDATE OF response ON voting_votes "
+           "FOR EACH ROW EXECUTE FUNCTION voting_votes_counts();";
+  } else {
+    // Files from before kept the consent in triggers; the vote's own statement does it now.
+    sql += "DROP TRIGGER IF EXISTS voting_votes_consent_insert;"
+           "DROP TRIGGER IF EXISTS voting_votes_consent_update;"
+           "CREATE TRIGGER IF NOT EXISTS voting_votes_count_insert AFTER INSERT ON voting_votes BEGIN " +
+           add("NEW", "1") + " END;"
+           "CREATE TRIGGER IF NOT EXISTS voting_votes_count_update AFTER UPDATE OF response ON voting_votes BEGIN " +
+           add("OLD", "-1") + add("NEW", "1") + " END;";
+  }
+  sql += "COMMIT;";
+  if (auto made = database.Exec(sql); !made) {
+    database.Exec("ROLLBACK");
+    std::printf("voting: cannot prepare the tables: %s\n", made.ErrorText().c_str());
+  }
 }
 
 void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
@@ -503,48 +569,48 @@ void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
   auto& server = service.Server();
   const auto secret = [&service] { return service.Config().secrets.votingRead; };
 
-  server.Get(std::string(kVotingTargetsPath), [voting](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kVotingTargetsPath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    Answer(res, Terrace::Json::Write(voting->Document(Feed::Matches, LanguageOf(req.get_header_value("Accept-Language")))));
+    voting->AnswerList(Feed::Matches, LanguageOf(req.Header("Accept-Language")), res);
   });
-  server.Get(std::string(kSeasonFeedPath), [voting](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kSeasonFeedPath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    Answer(res, Terrace::Json::Write(voting->Document(Feed::Season, LanguageOf(req.get_header_value("Accept-Language")))));
+    voting->AnswerList(Feed::Season, LanguageOf(req.Header("Accept-Language")), res);
   });
-  server.Get(std::string(kVotingScorePath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kVotingScorePath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    const std::string email = req.get_param_value("email");
+    const std::string email = req.Param("email");
     if (!voting->RequireFreshSignature(req, res, email, secret())) return;
     Answer(res, voting->UserScore(email));
   });
-  server.Get(std::string(kVotingHistoryPath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kVotingHistoryPath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    const std::string email = req.get_param_value("email");
+    const std::string email = req.Param("email");
     if (!voting->RequireFreshSignature(req, res, email, secret())) return;
     Answer(res, voting->UserHistory(email));
   });
-  server.Get(std::string(kVotingPrizesPath), [voting, secret](const httplib::Request& req, httplib::Response& res) {
+  server.Get(std::string(kVotingPrizesPath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
-    const std::string vaskId = req.get_param_value("vaskId");
-    const std::string target = req.get_param_value("target");
+    const std::string vaskId = req.Param("vaskId");
+    const std::string target = req.Param("target");
     if (!voting->RequireFreshSignature(req, res, vaskId + target, secret())) return;
     Answer(res, voting->Prize(vaskId, target));
   });
   for (const auto& [path, name] : {std::pair{kVotingLeaderboardPath, "motm"}, std::pair{kSoccerLeaderboardPath, "soccerar"}}) {
-    server.Get(std::string(path), [voting, board = std::string(name)](const httplib::Request& req, httplib::Response& res) {
+    server.Get(std::string(path), [voting, board = std::string(name)](const HttpRequest& req, HttpResponse& res) {
       voting->Prepare();
-      Answer(res, voting->Leaderboard(req.get_param_value("userEmail"), board));
+      Answer(res, voting->Leaderboard(req.Param("userEmail"), board));
     });
   }
-  server.Post(std::string(kVotingScorePath), [voting](const httplib::Request& req, httplib::Response& res) {
+  server.Post(std::string(kVotingScorePath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Vote(Feed::Matches, req, res);
-  });
-  server.Post(std::string(kSeasonVotePath), [voting](const httplib::Request& req, httplib::Response& res) {
+  }, kSignedBodyLimit);
+  server.Post(std::string(kSeasonVotePath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Vote(Feed::Season, req, res);
-  });
-  server.Post(std::string(kVisibilityPath), [voting](const httplib::Request& req, httplib::Response& res) {
+  }, kSignedBodyLimit);
+  server.Post(std::string(kVisibilityPath), [voting](const HttpRequest& req, HttpResponse& res) {
     voting->Visibility(req, res);
-  });
+  }, kSignedBodyLimit);
 }
 
 }  // namespace Terrace::Service

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "apps/service/signed_request.h"
+
 namespace Terrace::Service {
 
 class GameService;
@@ -29,9 +31,6 @@ inline constexpr std::string_view kSeasonVotePath = "/argame2/score";
 // The seed, as a URL path inside the content folder ({{SERVICE_URL}} is filled in).
 inline constexpr std::string_view kVotingSeedPath = "/service/voting_season.json";
 
-// A signed voting request whose ts is further than this from the service's clock is
-// refused, so that a captured URL cannot be replayed later.
-inline constexpr long long kSignedRequestWindowSeconds = 5 * 60;
 
 struct VotingRoutesOptions {
   // Milliseconds since 1970 UTC; the system clock when empty (tests move it).

@@ -78,11 +78,10 @@ class PenaltySceneTest : public testing::Test {
     config.contentRoot = content.Path().string();
     config.logRequests = false;
     config.secrets.penalty = kTestPenaltySecret;
+    // The game reads back its own goals at once (the service's documents are otherwise up to a second old).
+    config.documentMaxAge = std::chrono::milliseconds(0);
     service = std::make_unique<Service::GameService>(config);
     Service::RegisterPenaltyRoutes(*service);
-    // The scene fetches some forty pictures at once over kept-alive connections; enough
-    // workers that none waits for another connection's keep-alive to run out.
-    service->Server().new_task_queue = [] { return new httplib::ThreadPool(64); };
     ASSERT_TRUE(service->Start().Ok());
     SetProfile("Ana", "García", "ana@example.com", "ticket-ana");
   }

@@ -4,8 +4,11 @@
 // an empty first name sends nothing; the leaderboard all time and this month, best
 // first, shown in the panel's rows.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "engine/ui/recycling_list.h"
 #include "engine/ui/text.h"
@@ -24,7 +27,13 @@ TEST_F(PenaltySubmission, FiveGoalsAreFiveAcceptedSubmissionsWithOneSessionPerGa
   BootToMenu();
   StartGame();
   const std::string firstGame = GameLogic::share()->GetSessionID();
-  for (int i = 0; i < 5; ++i) Shot(true);
+  // Each goal's request is signed with the second it is sent in; the service takes a
+  // signature once, so the shots here are a wall-clock second apart, as in a real game.
+  for (int i = 0; i < 5; ++i) {
+    const std::time_t second = std::time(nullptr);
+    while (std::time(nullptr) == second) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Shot(true);
+  }
   ASSERT_TRUE(StepUntil([&] { return StoredGoals().size() == 5; }));
   for (const auto& goal : StoredGoals()) {
     EXPECT_EQ(goal.session, firstGame);
@@ -66,9 +75,8 @@ TEST_F(PenaltySubmission, AWrongSignatureIsRefusedAndNothingIsStored) {
 }
 
 TEST_F(PenaltySubmission, TheServiceWantsTheTicketAndAWellFormedBody) {
-  const std::string ts = "1700000000";
   const auto s = BuildScoreSubmission("Ana", "García", "ana@example.com", "s-1", 1, "marisma_penaltis_2024",
-                                      Testing::kTestPenaltySecret, "", 1700000000);
+                                      Testing::kTestPenaltySecret, "", UnixSecondsNow());
   httplib::Client client("127.0.0.1", service->Port());
   const std::string query = s.url;  // "?ts=...&sign=..."
   auto noTicket = client.Post("/penalty/score" + query, s.body, "application/json");

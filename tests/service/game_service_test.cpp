@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -40,10 +41,10 @@ struct Fixture : testing::Test {
     config.secrets.penalty = "PenaltySecretPenaltySecretPenaltySecret1";
     config.logRequests = false;
     service = std::make_unique<GameService>(config);
-    service->Server().Post("/echo-signed", [](const httplib::Request& req, httplib::Response& res) {
-      const std::string fields = req.get_param_value("a") + req.get_param_value("b");
-      if (!GameService::RequireSignature(req, res, fields, "PenaltySecretPenaltySecretPenaltySecret1")) return;
-      res.set_content("accepted", "text/plain");
+    service->Server().Post("/echo-signed", [this](const HttpRequest& req, HttpResponse& res) {
+      const std::string fields = req.Param("a") + req.Param("b");
+      if (!service->RequireSignature(req, res, fields, "PenaltySecretPenaltySecretPenaltySecret1")) return;
+      res.SetContent("accepted", "text/plain");
     });
     ASSERT_TRUE(service->Start().Ok());
     client = std::make_unique<httplib::Client>("127.0.0.1", service->Port());
@@ -99,13 +100,35 @@ TEST_F(ServiceContent, MissingFilesFoldersAndPathsOutsideTheFolderAre404) {
   }
 }
 
+TEST(ServiceBehindAFront, FillsInThePublicAddressInsteadOfItsOwn) {
+  const fs::path root = fs::temp_directory_path() / ("terrace-service-" + NewUuidV4());
+  Write(root / "penalty/config.json", R"({"scoreUrl":"{{SERVICE_URL}}/penalty/score"})");
+  ServiceConfig config;
+  config.contentRoot = root.string();
+  config.publicUrl = "https://club.example";
+  config.logRequests = false;
+  {
+    GameService service(config);
+    ASSERT_TRUE(service.Start().Ok());
+    httplib::Client client("127.0.0.1", service.Port());
+    auto doc = client.Get("/penalty/config.json");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->body, R"({"scoreUrl":"https://club.example/penalty/score"})");
+  }
+  fs::remove_all(root);
+}
+
 using ServiceSignatures = Fixture;
 
-TEST_F(ServiceSignatures, RefusesAWrongOrMissingSignatureAndAcceptsTheRightOne) {
+TEST_F(ServiceSignatures, RefusesAWrongOrMissingSignatureAStaleTsAndARepeatAndAcceptsTheRightOne) {
   const std::string secret = "PenaltySecretPenaltySecretPenaltySecret1";
-  const std::string ts = "1766400000";
+  const long long now = static_cast<long long>(std::time(nullptr));
+  const std::string ts = std::to_string(now);
   const std::string good = ExpectedSignature("xy", secret, ts);
   EXPECT_EQ(good, Sha512Hex("xy" + secret + ts));
+  const auto signedAt = [&](long long at) {
+    return "a=x&b=y&ts=" + std::to_string(at) + "&sign=" + ExpectedSignature("xy", secret, std::to_string(at));
+  };
   struct Case {
     std::string query;
     int status;
@@ -114,18 +137,39 @@ TEST_F(ServiceSignatures, RefusesAWrongOrMissingSignatureAndAcceptsTheRightOne) 
   wrongCase[0] = static_cast<char>(std::toupper(wrongCase[0]));
   const Case cases[] = {
       {"a=x&b=y&ts=" + ts + "&sign=" + good, 200},
+      {"a=x&b=y&ts=" + ts + "&sign=" + good, 409},               // the same request again
       {"a=x&b=z&ts=" + ts + "&sign=" + good, 403},              // a field changed
-      {"a=x&b=y&ts=1766400001&sign=" + good, 403},               // another ts
+      {"a=x&b=y&ts=" + std::to_string(now + 1) + "&sign=" + good, 403},  // another ts
       {"a=x&b=y&ts=" + ts, 403},                                 // no sign
       {"a=x&b=y&sign=" + good, 403},                             // no ts
       {"a=x&b=y&ts=" + ts + "&sign=" + good.substr(0, 127), 403},
       {"a=x&b=y&ts=17664x0000&sign=" + ExpectedSignature("xy", secret, "17664x0000"), 403},
+      {signedAt(now - 310), 403},                                // signed more than 5 minutes ago
+      {signedAt(now + 310), 403},                                // or ahead
+      {signedAt(0), 403},
+      {signedAt(now - 290), 200},                                // within the window
+      {signedAt(now - 290), 409},
   };
   for (const auto& c : cases) {
     auto r = client->Post(("/echo-signed?" + c.query).c_str(), "", "application/json");
     ASSERT_TRUE(r) << c.query;
     EXPECT_EQ(r->status, c.status) << c.query;
   }
+}
+
+TEST(ServiceReplayGuard, RemembersAWriteUntilItsTsLeavesTheWindow) {
+  ReplayGuard guard;
+  const std::string a(128, 'a'), b = std::string(127, 'a') + "b", c(128, 'c');
+  EXPECT_TRUE(guard.FirstUse(a, 1000, 1000));
+  EXPECT_FALSE(guard.FirstUse(a, 1000, 1100));
+  EXPECT_TRUE(guard.FirstUse(c, 1000, 1100));
+  // Signatures that share their first digits are told apart only by the digest's own
+  // spread; the guard keys on 16 hex digits, which a real SHA-512 never shares by chance.
+  EXPECT_FALSE(guard.FirstUse(b, 1000, 1100));
+  EXPECT_EQ(guard.Remembered(), 2u);
+  // Past ts + window, a ts that old is refused as stale anyway: the entry goes.
+  EXPECT_TRUE(guard.FirstUse(std::string(128, 'd'), 1400, 1400 + kSignedRequestWindowSeconds - 100));
+  EXPECT_EQ(guard.Remembered(), 1u);
 }
 
 TEST(ServiceDatabaseTest, StoresRowsAndRunsInWalMode) {
@@ -157,8 +201,11 @@ TEST(ServiceOptionsTest, ReadsListenAddressesAndRejectsBadOnes) {
   EXPECT_EQ(p.options.host, "127.0.0.1");
   EXPECT_EQ(p.options.port, 0);
   EXPECT_EQ(p.options.contentDir, "c");
+  EXPECT_EQ(ParseServiceOptions({"--public-url", "https://club.example/"}).options.publicUrl, "https://club.example");
+  EXPECT_EQ(ParseServiceOptions({"--db", "postgresql://t@db:5432/terrace"}).options.databasePath,
+            "postgresql://t@db:5432/terrace");
   for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "8080"}, {"--listen", "h:99999"},
-                                       {"--listen", "h:x"}, {"--db"}, {"--port", "1"}})
+                                       {"--listen", "h:x"}, {"--db"}, {"--port", "1"}, {"--public-url", "club.example"}})
     EXPECT_NE(ParseServiceOptions(bad).error, "") << bad[0];
 }
 

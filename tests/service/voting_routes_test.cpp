@@ -26,6 +26,7 @@
 #include "common/documents/voting/voting_config_model.h"
 #include "common/documents/voting/voting_data_model.h"
 #include "platform/digests.h"
+#include "tests/service/service_backends.h"
 #include "tests/support/temp_dir.h"
 
 using namespace Terrace;
@@ -86,8 +87,9 @@ std::string Sign(const std::string& fields, const std::string& secret, long long
   return Sha512Hex(fields + secret + std::to_string(ts));
 }
 
-struct VotingService : testing::Test {
+struct VotingService : testing::TestWithParam<ServiceTesting::Backend> {
   Testing::TempDir dir{"terrace-voting"};
+  ServiceTesting::TestDatabase database{GetParam()};
   std::shared_ptr<std::atomic<long long>> clock = std::make_shared<std::atomic<long long>>(kNoon);
   std::unique_ptr<GameService> service;
   std::unique_ptr<httplib::Client> client;
@@ -96,9 +98,10 @@ struct VotingService : testing::Test {
     dir.WriteFile("content/service/voting_season.json", kSeed);
     ServiceConfig config;
     config.contentRoot = (dir / "content").string();
-    config.databasePath = (dir / "service.db").string();
+    config.databasePath = database.Where();
     config.secrets = {"", kReadSecret, kVoteSecret, kSeasonSecret};
     config.logRequests = false;
+    config.documentMaxAge = std::chrono::milliseconds(0);  // each test reads its own writes at once
     service = std::make_unique<GameService>(config);
     VotingRoutesOptions options;
     options.clockMs = [c = clock] { return c->load(); };
@@ -151,7 +154,7 @@ struct VotingService : testing::Test {
 const Voter kAna{"Ana G.", "ana@x.es", "vask-ana"};
 const Voter kBea{"Bea R.", "bea@x.es", "vask-bea"};
 
-TEST_F(VotingService, SignedRequestsWithAWrongOrMissingSignatureOrAStaleTsAre403) {
+TEST_P(VotingService, SignedRequestsWithAWrongOrMissingSignatureOrAStaleTsAre403) {
   const long long now = Now();
   struct Case {
     std::string what;
@@ -218,7 +221,7 @@ TEST_F(VotingService, SignedRequestsWithAWrongOrMissingSignatureOrAStaleTsAre403
   for (const auto& c : cases) EXPECT_EQ(c.status(), c.expected) << c.what;
 }
 
-TEST_F(VotingService, ARepeatedVoteReplacesTheFirstAndCountsOnce) {
+TEST_P(VotingService, ARepeatedVoteReplacesTheFirstAndCountsOnce) {
   const auto before = Counts("J2");
   ASSERT_EQ(PostVote(kAna, "7", "J2")->status, 200);
   ASSERT_EQ(PostVote(kAna, "9", "J2")->status, 200);
@@ -234,7 +237,7 @@ TEST_F(VotingService, ARepeatedVoteReplacesTheFirstAndCountsOnce) {
   EXPECT_EQ(history->scores[0].input, "9");
 }
 
-TEST_F(VotingService, VotesFromTwoIdentitiesBothMoveTheCountsOfTheNextMatchList) {
+TEST_P(VotingService, VotesFromTwoIdentitiesBothMoveTheCountsOfTheNextMatchList) {
   const auto before = Counts("J2");
   EXPECT_EQ(before.at("9"), 3);  // the seed's earlier votes
   EXPECT_EQ(before.at("7"), 0);
@@ -248,7 +251,7 @@ TEST_F(VotingService, VotesFromTwoIdentitiesBothMoveTheCountsOfTheNextMatchList)
   EXPECT_EQ(Counts("J2"), after);
 }
 
-TEST_F(VotingService, VotesOutsideTheWindowOrForNoCandidateAreRefused) {
+TEST_P(VotingService, VotesOutsideTheWindowOrForNoCandidateAreRefused) {
   const auto j1 = Counts("J1");
   struct Case {
     std::string target, response;
@@ -278,7 +281,7 @@ TEST_F(VotingService, VotesOutsideTheWindowOrForNoCandidateAreRefused) {
   EXPECT_EQ(Counts("J2").at("7"), 1);
 }
 
-TEST_F(VotingService, TheMatchListCarriesTimesCandidatesAndTextsOfTheCallersLanguage) {
+TEST_P(VotingService, TheMatchListCarriesTimesCandidatesAndTextsOfTheCallersLanguage) {
   const auto list = MatchList("ca-ES,ca;q=0.9");
   ASSERT_EQ(list.targets.size(), 3u);
   const targets& j1 = list.targets[0];
@@ -319,7 +322,7 @@ TEST_F(VotingService, TheMatchListCarriesTimesCandidatesAndTextsOfTheCallersLang
   EXPECT_EQ(feed->targets[0].metaData.gameId, "Player of the Season");
 }
 
-TEST_F(VotingService, TheLeaderboardListsConsentingUsersByPointsAndMarksTheCaller) {
+TEST_P(VotingService, TheLeaderboardListsConsentingUsersByPointsAndMarksTheCaller) {
   // Ane picked J1's winner; Bruno did not; Carla picked it but never consented.
   auto board = Board("bruno@fans");
   ASSERT_EQ(board.scores.size(), 1u);
@@ -354,7 +357,7 @@ TEST_F(VotingService, TheLeaderboardListsConsentingUsersByPointsAndMarksTheCalle
   EXPECT_EQ(bold, 1);
 }
 
-TEST_F(VotingService, APrizeGoesToTheAccountsThatPickedTheWinnerOfAClosedMatch) {
+TEST_P(VotingService, APrizeGoesToTheAccountsThatPickedTheWinnerOfAClosedMatch) {
   const long long now = Now();
   const auto prize = ParseUserPrizes(SignedGet(kVotingPrizesPath, "vaskId=s-ane&target=J1", "s-aneJ1", now));
   ASSERT_TRUE(prize);
@@ -369,6 +372,9 @@ TEST_F(VotingService, APrizeGoesToTheAccountsThatPickedTheWinnerOfAClosedMatch) 
   EXPECT_EQ(score->scores[0].score, 1);
   EXPECT_EQ(score->scores[0].users[0].sessionId, "s-ane");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, VotingService,
+                         testing::Values(ServiceTesting::Backend::Sqlite, ServiceTesting::Backend::Postgres), ServiceTesting::BackendName);
 
 // The real binary on its own port: a vote answered 200, then kill -9, then a restart on
 // the same database file shows the vote.

@@ -106,16 +106,17 @@ class VotingData : public testing::Test {
     config.contentRoot = content.Path().string();
     config.logRequests = false;
     config.secrets.votingRead = kReadSecret;
+    // The screens read back their own votes at once (the documents are otherwise up to a second old).
+    config.documentMaxAge = std::chrono::milliseconds(0);
     service = std::make_unique<Service::GameService>(config);
     Service::RegisterVotingRoutes(*service);
-    service->Server().Get("/slow/history", [](const httplib::Request&, httplib::Response& res) {
+    service->Server().Get("/slow/history", [](const Service::HttpRequest&, Service::HttpResponse& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      res.set_content(R"({"scores": [{"targetName": "J1", "input": "7"}]})", "application/json");
+      res.SetContent(R"({"scores": [{"targetName": "J1", "input": "7"}]})", "application/json");
     });
-    service->Server().set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    service->Server().SetObserver([this](const Service::HttpRequest& req) {
       std::lock_guard lock(requestsMutex);
       ++requests[req.path];
-      return httplib::Server::HandlerResponse::Unhandled;
     });
     ASSERT_TRUE(service->Start().Ok());
   }

@@ -1,0 +1,49 @@
+// The service's one writer: every accepted write goes through it, and it commits what has
+// queued up since its last commit as one transaction (group commit; at most maxBatch
+// writes). A caller waits until its batch is committed, so an answer of 200 means the
+// write is on disk. Owned by GameService; Write() is called from the route workers.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "apps/service/service_database.h"
+
+namespace Terrace::Service {
+
+class WriteQueue {
+ public:
+  explicit WriteQueue(ServiceDatabase& database, size_t maxBatch = 512);
+  ~WriteQueue();  // commits what is queued, then stops
+  WriteQueue(const WriteQueue&) = delete;
+  WriteQueue& operator=(const WriteQueue&) = delete;
+
+  // The rows of the write's last statement, or its error, once its batch is committed.
+  Result<std::vector<SqlRow>> Write(SqlWrite write);
+
+  // Writes and commits so far (the benchmark and tests read them).
+  size_t Writes() const;
+  size_t Commits() const;
+
+ private:
+  struct Pending {
+    SqlWrite write;
+    std::promise<Result<std::vector<SqlRow>>> done;
+  };
+  void Run();
+
+  ServiceDatabase& database_;
+  const size_t maxBatch_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Pending> queue_;
+  bool stopping_ = false;
+  size_t writes_ = 0, commits_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace Terrace::Service
