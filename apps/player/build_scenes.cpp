@@ -28,6 +28,7 @@ constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kFacepaintStart, Facepaint::BuildFacepaintStartScene},
     SceneBuilderEntry{Build::kFacepaintCamera, Facepaint::BuildFacepaintCameraScene},
     SceneBuilderEntry{Build::kVotingMatch, MotmSubmodule::BuildVotingMatchScene},
+    SceneBuilderEntry{Build::kVotingSeason, MotmSubmodule::BuildVotingSeasonScene},
     SceneBuilderEntry{Build::kVotingHub, MotmSubmodule::BuildVotingHubScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
@@ -39,7 +40,6 @@ struct PlaceholderTitle {
   std::string_view title;
 };
 constexpr std::array kPlaceholderTitles = {
-    PlaceholderTitle{"VotingSeason", "Player of the season"},
     PlaceholderTitle{"Portal", "AR portal"},
 };
 
