@@ -29,19 +29,11 @@ constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kFacepaintStart, Facepaint::BuildFacepaintStartScene},
     SceneBuilderEntry{Build::kFacepaintCamera, Facepaint::BuildFacepaintCameraScene},
     SceneBuilderEntry{Build::kVotingMatch, MotmSubmodule::BuildVotingMatchScene},
+    SceneBuilderEntry{Build::kVotingSeason, MotmSubmodule::BuildVotingSeasonScene},
     SceneBuilderEntry{Build::kVotingHub, MotmSubmodule::BuildVotingHubScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
     SceneBuilderEntry{Build::kPortal, ARPortalSubmodule::BuildPortalScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
-};
-
-// What the placeholder of a feature scene calls it until the feature is built.
-struct PlaceholderTitle {
-  std::string_view sceneName;
-  std::string_view title;
-};
-constexpr std::array kPlaceholderTitles = {
-    PlaceholderTitle{"VotingSeason", "Player of the season"},
 };
 
 constexpr BuildFunction BuilderOf(int buildIndex) {
@@ -61,12 +53,6 @@ constexpr bool EveryBuilderIsInTheBuild() {
 }
 static_assert(EveryBuilderIsInTheBuild(), "a scene builder names a build index that host/build_order.h lacks");
 
-std::string TitleOf(std::string_view sceneName) {
-  for (const auto& entry : kPlaceholderTitles)
-    if (entry.sceneName == sceneName) return std::string(entry.title);
-  return std::string(sceneName);
-}
-
 }  // namespace
 
 void RegisterBuildScenes(Player& player) {
@@ -75,7 +61,7 @@ void RegisterBuildScenes(Player& player) {
       player.scenes().Register(scene.buildIndex, std::string(scene.name), build);
     } else {
       player.scenes().Register(scene.buildIndex, std::string(scene.name),
-                               [title = TitleOf(scene.name)](Player& p) { BuildPlaceholderScene(p, title); });
+                               [title = std::string(scene.name)](Player& p) { BuildPlaceholderScene(p, title); });
     }
   }
 }

@@ -1,5 +1,7 @@
 // The match voting scenes, built in code: the match scene (the data side, the controller
-// and its screens on one canvas, the popups and the black cover above it) and the hub
+// and its screens on one canvas, the popups and the black cover above it), the season
+// scene (the data side, its controller, the season voting screen, the instructions and
+// the loading overlay) and the hub
 // that the voting menus and the common dispatcher open (a choice between the match and
 // the season). Each is one builder the player's scene table calls; they own nothing.
 #pragma once
@@ -11,6 +13,7 @@ class Player;
 namespace MotmSubmodule {
 
 void BuildVotingMatchScene(Terrace::Player& player);
+void BuildVotingSeasonScene(Terrace::Player& player);
 void BuildVotingHubScene(Terrace::Player& player);
 
 }  // namespace MotmSubmodule

@@ -68,4 +68,24 @@ const targets* VotingScreen::CurrentTarget() const {
   return nullptr;
 }
 
+void VotingScreenPots::Awake() {
+  GameScreen::Awake();
+  Keep(TargetDataModelReceived.Subscribe([this](const TargetsDataModel& model) {
+    targetDataModel = model;
+    if (const targets* target = CurrentTarget()) targetName = target->targetName;
+  }));
+}
+
+void VotingScreenPots::SetTargetName(const std::string& target) {
+  gameID = target;
+  if (const targets* found = CurrentTarget()) targetName = found->targetName;
+}
+
+const targets* VotingScreenPots::CurrentTarget() const {
+  if (!targetDataModel) return nullptr;
+  for (const targets& target : targetDataModel->targets)
+    if (target.metaData.gameId == gameID) return &target;
+  return nullptr;
+}
+
 }  // namespace MotmSubmodule

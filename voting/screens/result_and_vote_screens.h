@@ -1,7 +1,8 @@
-// The two screens the controller opens for the match list, as it talks to them: the
+// The screens the controllers open for a targets document, as they talk to them: the
 // results screen (every match; raises CardClick for a match and says whether one is open
-// now) and the voting screen (one match, named by SetTargetName). Each receives every
-// model through its events; their cards and wheels are built on top of these.
+// now), the voting screen (one match, named by SetTargetName) and the season voting
+// screen (the target whose gameId names it). Each receives every model through its
+// events; their cards and wheels are built on top of these.
 // Scene components and screens.
 #pragma once
 
@@ -40,6 +41,21 @@ class VotingScreen : public GameScreen {
 
   virtual void SetTargetName(const std::string& name) { targetName = name; }
   // The match of targetName in the last model, or nullptr.
+  const targets* CurrentTarget() const;
+
+ protected:
+  void Awake() override;
+};
+
+class VotingScreenPots : public GameScreen {
+ public:
+  Terrace::Event<const TargetsDataModel&> TargetDataModelReceived;
+  std::string gameID;      // the season target's gameId
+  std::string targetName;  // its targetName, once a document names it
+  std::optional<TargetsDataModel> targetDataModel;
+
+  virtual void SetTargetName(const std::string& target);
+  // The first target whose gameId is gameID in the last document, or nullptr.
   const targets* CurrentTarget() const;
 
  protected:

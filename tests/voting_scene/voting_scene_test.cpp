@@ -1,0 +1,288 @@
+// The voting scenes as built for the player, headless against terrace-service on
+// loopback with the sample club's document: the black cover lifting once the pictures are
+// in, the controller's navigation table through the headline bar's taps, live mode
+// opening the current match, the consent answered in the popup reaching the service's
+// database, and the season scene's overlay, instructions and two-second feed.
+#include <gtest/gtest.h>
+
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <variant>
+
+#include "apps/service/game_service.h"
+#include "apps/service/voting_routes.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/render/image_codec.h"
+#include "engine/render/texture.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
+#include "host/build_order.h"
+#include "host/preference_keys.h"
+#include "platform/host_bridge/fake_host_bridge.h"
+#include "platform/http/curl_http_client.h"
+#include "platform/preference_store.h"
+#include "platform/save_file_store.h"
+#include "platform/settings.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_player.h"
+#include "voting/data/data_dispatcher.h"
+#include "voting/data/voting_images.h"
+#include "voting/scene/voting_scene.h"
+#include "voting/screens/canvas_controller.h"
+#include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/result_and_vote_screens.h"
+
+namespace {
+
+using namespace Terrace;
+using namespace MotmSubmodule;
+
+constexpr const char* kReadSecret = "ReadSecretReadSecretReadSecretReadSecret";
+
+std::string SourceFile(const std::string& relative) {
+  const char* root = std::getenv("TERRACE_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string TinyPng() {
+  Texture texture(4, 4);
+  texture.Fill({40, 90, 200, 255});
+  auto png = EncodePng(texture);
+  return png ? std::string(png.Value().begin(), png.Value().end()) : std::string();
+}
+
+// One open match (J3), one closed.
+constexpr const char* kSeed = R"json({
+  "squad": [
+    {"id": "7", "name": "Hugo Marín", "number": "7", "position": "FW", "image": "{{SERVICE_URL}}/h/07.png"},
+    {"id": "9", "name": "Unai Goikoetxea", "number": "9", "position": "FW", "image": "{{SERVICE_URL}}/h/09.png"}
+  ],
+  "matches": [
+    {"targetName": "J1", "homeTeam": "DMV", "awayTeam": "ROB", "startHours": -72, "endHours": -48,
+     "players": ["7", "9"], "votes": {"7": 5}},
+    {"targetName": "J3", "homeTeam": "DMV", "awayTeam": "COS", "startHours": -24, "endHours": 72, "players": ["7", "9"]}
+  ],
+  "season": [{"targetName": "POTS", "gameId": "Player of the Season", "startHours": -100, "endHours": 100,
+              "players": ["7", "9"]}]
+})json";
+
+class VotingScene : public testing::Test {
+ protected:
+  Testing::TempDir content{"terrace-voting-scene"};
+  Testing::TempDir data{"terrace-voting-scene-data"};
+  std::unique_ptr<Service::GameService> service;
+  std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
+  std::shared_ptr<FakeHostBridge> host = std::make_shared<FakeHostBridge>();
+  std::unique_ptr<Testing::TestPlayer> t;
+  std::mutex mutex;
+  int seasonFeeds = 0;
+
+  void SetUp() override {
+    DataDispatcher::UltimateHeadshotLookup.clear();
+    DataDispatcher::CurrentlyDownloading.clear();
+    const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
+    ASSERT_FALSE(document.empty());
+    content.WriteFile("kzq/shared/Unity/Motm/config.json", document);
+    const std::regex url(R"(\{\{SERVICE_URL\}\}(/[^"]+\.png))");
+    for (std::sregex_iterator it(document.begin(), document.end(), url), end; it != end; ++it)
+      content.WriteFile((*it)[1].str().substr(1), TinyPng());
+    content.WriteFile("service/voting_season.json", kSeed);
+    for (const char* p : {"h/07.png", "h/09.png", "ud/shared/trn/unity_sponsor_PoTS.png",
+                          "ud/shared/trn/unity_instructions_PoTS.png"})
+      content.WriteFile(p, TinyPng());
+    for (const char* code : {"dmv", "rob", "cos"})
+      for (const char* shade : {"_dark", "_white"})
+        content.WriteFile(std::string("kzq/shared/logos/esp_") + code + shade + ".png", TinyPng());
+    Service::ServiceConfig config;
+    config.contentRoot = content.Path().string();
+    config.logRequests = false;
+    config.secrets.votingRead = kReadSecret;
+    service = std::make_unique<Service::GameService>(config);
+    Service::RegisterVotingRoutes(*service);
+    service->Server().SetObserver([this](const Service::HttpRequest& req) {
+      std::lock_guard lock(mutex);
+      if (req.path == std::string(Service::kSeasonFeedPath)) ++seasonFeeds;
+    });
+    ASSERT_TRUE(service->Start().Ok());
+  }
+  void TearDown() override { t.reset(); }
+
+  void Boot(int buildIndex) {
+    t = std::make_unique<Testing::TestPlayer>(1.0 / 30);
+    Player& p = t->player();
+    p.services().Provide<PreferenceStore>(prefs);
+    p.services().Provide<HostBridge>(host);
+    p.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data.Path().string()));
+    auto settings = std::make_shared<Settings>();
+    settings->contentHost = service->Url();
+    settings->gameService = service->Url();
+    settings->secretVotingRead = kReadSecret;
+    p.services().Provide<Settings>(settings);
+    InstallHttpClient(p, CurlHttpClient::Create().Value());
+    p.scenes().Register(Build::kVotingMatch, "VotingMatch", BuildVotingMatchScene);
+    p.scenes().Register(Build::kVotingSeason, "VotingSeason", BuildVotingSeasonScene);
+    p.scenes().Register(Build::kVotingHub, "VotingHub", BuildVotingHubScene);
+    t->Boot(buildIndex);
+  }
+  bool StepUntil(const std::function<bool()>& condition) { return t->StepUntil(condition, 30); }
+  float Alpha(const char* object) {
+    GameObject* g = (*t)->Find(object, IncludeInactive::Yes);
+    CanvasGroup* group = g ? g->GetComponent<CanvasGroup>() : nullptr;
+    return group ? group->alpha : -1;
+  }
+  // A tap on the named UI object, as an input script's tap lands.
+  void Tap(const char* name) {
+    auto at = LocateUiObject(t->player(), name);
+    ASSERT_TRUE(at) << name;
+    t->Tap(*at);
+  }
+  bool Logged(const std::string& text) {
+    for (const auto& l : t->log().Lines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  CanvasController& Controller() { return *CanvasController::Instance(); }
+  void WaitForCover() {
+    ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; })) << "the cover never lifted";
+    t->RunSeconds(6);  // the onboarding splash and its page go
+  }
+};
+
+TEST_F(VotingScene, TheHeadlineBarNavigatesByTheControllerTable) {
+  Boot(Build::kVotingMatch);
+  WaitForCover();
+  // game_mode absent: post mode, the results first.
+  EXPECT_EQ(Controller().currentScreen(), MotmScreen::AllResult);
+  struct Step {
+    const char* tap;
+    MotmScreen expected;
+  };
+  const Step steps[] = {
+      {"leaderboardTab", MotmScreen::Leaderboard}, {"mainBackButton", MotmScreen::Leaderboard},
+      {"rewardsTab", MotmScreen::Rewards},         {"mainBackButton", MotmScreen::Rewards},
+      {"allResultsTab", MotmScreen::AllResult},    {"leaderboardTab", MotmScreen::Leaderboard},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.tap);
+    Tap(s.tap);
+    t->RunSeconds(0.6);
+    EXPECT_EQ(Controller().currentScreen(), s.expected);
+  }
+  // The tab table itself (left, right, back) from each screen.
+  struct Case {
+    MotmScreen from;
+    void (CanvasController::*click)();
+    MotmScreen expected;
+  };
+  const Case cases[] = {
+      {MotmScreen::AllResult, &CanvasController::OnClickRightTab, MotmScreen::Leaderboard},
+      {MotmScreen::Leaderboard, &CanvasController::OnClickRightTab, MotmScreen::AllResult},
+      {MotmScreen::Leaderboard, &CanvasController::OnClickLeftTab, MotmScreen::Voting},
+      {MotmScreen::AllResult, &CanvasController::OnClickLeftTab, MotmScreen::Voting},
+      {MotmScreen::Voting, &CanvasController::OnClickLeftTab, MotmScreen::AllResult},
+      {MotmScreen::Voting, &CanvasController::OnClickBack, MotmScreen::AllResult},
+      {MotmScreen::Rewards, &CanvasController::OnClickLeftTab, MotmScreen::Rewards},
+      {MotmScreen::Rewards, &CanvasController::OnClickRightTab, MotmScreen::Rewards},
+  };
+  PrefKeys::tutorial_complete.Write(*prefs, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.from));
+    Controller().HideAllScreensExcept(c.from);
+    (Controller().*c.click)();
+    t->RunFrames(2);
+    EXPECT_EQ(Controller().currentScreen(), c.expected);
+  }
+  // Back on the results leaves for the host app (the hand-off starts with the current
+  // activity); back elsewhere never called the host.
+  auto handOffs = [&] {
+    int n = 0;
+    for (const std::string& line : host->CallLines()) n += line.find("currentActivity") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(handOffs(), 0);
+  Controller().OnShowAllResultScreen();
+  t->RunSeconds(0.6);
+  Tap("mainBackButton");
+  t->RunFrames(2);
+  EXPECT_EQ(handOffs(), 1);
+}
+
+TEST_F(VotingScene, LiveModeOpensTheCurrentMatchAndMarksTheTutorialDone) {
+  PrefKeys::game_mode.Write(*prefs, 0);
+  PrefKeys::current_game.Write(*prefs, "J3");
+  Boot(Build::kVotingMatch);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; }));
+  t->RunSeconds(1);
+  EXPECT_EQ(Controller().currentScreen(), MotmScreen::Voting);
+  EXPECT_EQ(Controller().votingScreen->targetName, "J3");
+  EXPECT_EQ(PrefKeys::tutorial_complete.Read(*prefs), 0);
+  EXPECT_FLOAT_EQ(Alpha("votingScreen"), 1);
+  EXPECT_FLOAT_EQ(Alpha("allresultScreen"), 0);
+}
+
+TEST_F(VotingScene, YesInThePrivacyPopupIsStoredByTheService) {
+  Boot(Build::kVotingMatch);
+  WaitForCover();
+  Tap("leaderboardTab");
+  t->RunSeconds(0.6);
+  Tap("userscoreButton");
+  t->RunSeconds(0.6);
+  Tap("settingsButton");
+  t->RunSeconds(0.6);
+  EXPECT_FLOAT_EQ(Alpha("prefrencesPopUpScreen"), 1);
+  Tap("yes");
+  const std::string email = DataDispatcher::Instance()->Email;
+  ASSERT_FALSE(email.empty());
+  auto visible = [&]() -> long long {
+    auto rows = service->Database().Query("SELECT visible FROM voting_visibility WHERE user_email = ?1", {email});
+    if (!rows || rows.Value().empty()) return -1;
+    const auto* v = std::get_if<long long>(&rows.Value()[0][0]);
+    return v ? *v : -1;
+  };
+  ASSERT_TRUE(StepUntil([&] { return visible() != -1; })) << "the consent never reached the service";
+  EXPECT_EQ(visible(), 1);
+  EXPECT_EQ(prefs->GetInt("share_data", -1), 1);
+}
+
+TEST_F(VotingScene, TheSeasonSceneLiftsItsOverlayShowsTheInstructionsOnceAndPollsTheFeed) {
+  PrefKeys::tutorial_complete.Write(*prefs, 0);  // reset to -1 by the scene: instructions again
+  Boot(Build::kVotingSeason);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("loading") == 0; }));
+  EXPECT_FALSE(Logged("Unable to download bg image"));
+  t->RunSeconds(0.6);
+  auto* controller = t->player().FindObjectsOfType<CanvasControllerPots>().front();
+  // The instructions lie over the voting screen.
+  EXPECT_EQ(controller->currentScreen(), PotsScreen::Voting);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 1);
+  ASSERT_NE(controller->instructions->texture, nullptr);
+  EXPECT_EQ(controller->instructions->texture->Width(), 4);
+  Tap("exitInstructionButton");
+  t->RunSeconds(0.6);
+  EXPECT_EQ(controller->currentScreen(), PotsScreen::Voting);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 0);
+  VotingScreenPots& voting = *controller->votingScreen.Get();
+  EXPECT_EQ(voting.gameID, kPlayerOfTheSeason);
+  ASSERT_TRUE(StepUntil([&] { return voting.targetName == "POTS"; }));
+  // The feed comes again every two seconds.
+  int before;
+  {
+    std::lock_guard lock(mutex);
+    before = seasonFeeds;
+  }
+  t->RunSeconds(4.1);
+  ASSERT_TRUE(StepUntil([&] {
+    std::lock_guard lock(mutex);
+    return seasonFeeds >= before + 2;
+  }));
+}
+
+}  // namespace
