@@ -15,6 +15,7 @@
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/background_work.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
@@ -74,6 +75,8 @@ class Player {
   MainThreadDispatcher& dispatcher() { return *dispatcher_; }
   // For background threads, which may outlive a frame.
   std::shared_ptr<MainThreadDispatcher> SharedDispatcher() const { return dispatcher_; }
+  // Worker threads whose results come back in the frame step, a bounded amount a frame.
+  BackgroundWork& background() { return *background_; }
 
   [[nodiscard]] Subscription AddHook(FramePhase phase, std::function<void()> hook);
 
@@ -121,6 +124,7 @@ class Player {
   Services services_;
   std::shared_ptr<MainThreadDispatcher> dispatcher_ = std::make_shared<MainThreadDispatcher>();
   std::array<Event<>, static_cast<size_t>(FramePhase::Count)> hooks_;
+  std::unique_ptr<BackgroundWork> background_ = std::make_unique<BackgroundWork>();
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   std::vector<Component*> components_;                // creation order, for the moments
