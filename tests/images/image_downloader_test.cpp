@@ -79,6 +79,24 @@ TEST_P(DownloaderTest, DownloadsStartedTogetherCountEachPictureOnce) {
   EXPECT_EQ(scene.events.back(), "all");
 }
 
+// Pictures are decoded off the frame loop and handed back within the frame's budget:
+// with room for one picture a frame, three that arrive together show on three frames.
+TEST_P(DownloaderTest, DecodedPicturesComeBackNoMoreThanTheBudgetAllowsAFrame) {
+  FeatureScene scene(GetParam());
+  scene.player().background().handBackBudget = 1;  // pixels: any picture is over it alone
+  scene.downloader().TotalImages = 3;
+  std::vector<int64_t> framesOfDone;
+  auto keep = scene.downloader().ImageDownloadingDone.Subscribe(
+      [&](const std::string&) { framesOfDone.push_back(scene.player().time().frameCount); });
+  const std::string urls[] = {server.Url("/img/a.png"), server.Url("/img/b.png"), server.Url("/img/c.png")};
+  for (const auto& url : urls) scene.Download(url);
+  ASSERT_TRUE(scene.StepUntil([&] { return scene.allCount == 1; }));
+  ASSERT_EQ(framesOfDone.size(), 3u);
+  EXPECT_LT(framesOfDone[0], framesOfDone[1]);
+  EXPECT_LT(framesOfDone[1], framesOfDone[2]);
+  for (const auto& url : urls) EXPECT_TRUE(scene.downloader().Find(url)) << url;
+}
+
 TEST_P(DownloaderTest, TheVotingCopyWaitsForSixImagesUntilTold) {
   FeatureScene scene(GetParam());
   EXPECT_EQ(scene.downloader().TotalImages, GetParam() == Feature::Voting ? 6 : 0);
