@@ -59,6 +59,7 @@ ImageDownloaderCore::~ImageDownloaderCore() {
   for (PendingTable* pendingTable : {&loading_, &fetching_}) {
     for (auto& [url, pending] : *pendingTable) {
       if (pending->request) pending->request->Cancel();
+      pending->request.reset();
       pending->failure = "cancelled";
       pending->Finish();
     }
@@ -219,7 +220,7 @@ void ImageDownloaderCore::DecodeInBackground(std::shared_ptr<PendingPicture> pen
   std::shared_ptr<const std::string> bytes = pending->bytes;
   player().background().Run<Decoded>(
       [bytes, limits] { return DecodeImage(BytesOf(*bytes), limits); },
-      [this, alive, pending, &table, url](Decoded& decoded) {
+      [alive, pending, &table, url](Decoded& decoded) {
         if (alive.expired()) return;  // finished as cancelled when the downloader went
         if (decoded)
           pending->texture = std::move(decoded).Value();
