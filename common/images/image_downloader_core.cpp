@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/core/async_operation.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/render/image_codec.h"
@@ -13,6 +14,8 @@
 namespace Terrace {
 
 namespace {
+
+using Decoded = Result<std::shared_ptr<Texture>>;
 
 std::span<const uint8_t> BytesOf(const std::string& body) {
   return {reinterpret_cast<const uint8_t*>(body.data()), body.size()};
@@ -32,25 +35,36 @@ ImageDecodeLimits LimitsOf(Player& player) {
   return limits;
 }
 
-// The picture an answered request carries, or why there is none.
-Result<std::shared_ptr<Texture>> PictureOf(const HttpOperation& op, const ImageDecodeLimits& limits) {
-  if (op.Failed()) return Error{op.FailureText()};
-  return DecodeImage(BytesOf(op.Response()->body), limits);
-}
-
-// Whatever a request yields when nobody checks: the body's picture if it has one.
-std::shared_ptr<Texture> AnyPictureOf(const HttpOperation& op, const ImageDecodeLimits& limits) {
-  if (const HttpResponse* response = op.Response()) {
-    auto decoded = DecodeImage(BytesOf(response->body), limits);
-    if (decoded) return std::move(decoded).Value();
-  }
-  return ImageDownloaderCore::MissingPicture();
-}
-
 }  // namespace
+
+// One picture on its way (a stored file being decoded, or a request and its decode),
+// awaited by every request for its URL meanwhile. Finished on the frame loop.
+struct PendingPicture final : AsyncOperation {
+  std::shared_ptr<HttpOperation> request;
+  // The bytes that came (the response's body or the stored file), kept for the store.
+  std::shared_ptr<const std::string> bytes;
+  // The decoded picture, or nullptr and why there is none.
+  std::shared_ptr<Texture> texture;
+  std::string failure;
+  // Set by the first request that has dealt with a failed stored file.
+  bool reported = false;
+
+  void Finish() { MarkDone(); }
+};
 
 ImageDownloaderCore::ImageDownloaderCore(const DownloaderTraits& traits, TextureTable& table)
     : TotalImages(traits.initialTotalImages), traits_(traits), table_(&table) {}
+
+ImageDownloaderCore::~ImageDownloaderCore() {
+  for (PendingTable* pendingTable : {&loading_, &fetching_}) {
+    for (auto& [url, pending] : *pendingTable) {
+      if (pending->request) pending->request->Cancel();
+      pending->request.reset();
+      pending->failure = "cancelled";
+      pending->Finish();
+    }
+  }
+}
 
 std::shared_ptr<Texture> ImageDownloaderCore::Find(std::string_view url) const {
   auto it = table_->find(url);
@@ -96,74 +110,138 @@ Task ImageDownloaderCore::RunDownload(std::string url) {
     co_return;
   }
 
-  if (traits_.deviceStore && LoadFromDevice(url)) {
-    CheckCompletion();
-    co_return;
+  if (SaveFileStore* store = traits_.deviceStore ? Store() : nullptr;
+      store && (loading_.contains(url) || store->Exists(StoredName(url)))) {
+    std::shared_ptr<PendingPicture> stored = LoadFromDevice(url);
+    co_await stored;
+    if (alive.expired()) co_return;
+    if (stored->texture) {
+      if (table_->contains(url)) {
+        // Another request for it got there first and counted it.
+        ImageDownloadingDone.Raise(url);
+        if (traits_.checksWhenCached) CheckCompletion();
+        co_return;
+      }
+      stored->texture->wrapMode = WrapMode::Clamp;
+      table_->emplace(url, stored->texture);
+      ImageDownloadingDone.Raise(url);
+      ++ImageDownloaded;
+      Log::Info("Image loaded from device store " + url);
+      CheckCompletion();
+      co_return;
+    }
+    if (!stored->reported) {
+      // A damaged file is dropped so the picture is fetched again.
+      stored->reported = true;
+      Log::Warning("Stored image unreadable: " + stored->failure + " - " + url);
+      if (SaveFileStore* still = Store()) (void)still->DeleteFile(StoredName(url));
+    }
   }
 
   if (traits_.logsSteps) Log::Info(url);
-  HttpClient* http = player().services().Find<HttpClient>();
-  std::shared_ptr<HttpOperation> request;
-  if (http) {
-    request = http->Send(HttpRequest::Get(url));
-    co_await request;
-    if (alive.expired()) co_return;
-  }
+  std::shared_ptr<PendingPicture> fetched = Fetch(url);
+  co_await fetched;
+  if (alive.expired()) co_return;
 
-  std::shared_ptr<Texture> texture;
-  if (traits_.errorCheck) {
-    auto picture = request ? PictureOf(*request, LimitsOf(player())) : Result<std::shared_ptr<Texture>>(Error{"no HTTP client"});
-    if (!picture) {
-      Log::Info(picture.ErrorText() + " - " + url);
+  std::shared_ptr<Texture> texture = fetched->texture;
+  if (!texture) {
+    if (traits_.errorCheck) {
+      Log::Info(fetched->failure + " - " + url);
       co_return;
     }
-    texture = std::move(picture).Value();
-  } else {
-    texture = request ? AnyPictureOf(*request, LimitsOf(player())) : MissingPicture();
+    // Without the error check whatever the request yields is kept.
+    texture = MissingPicture();
   }
   if (traits_.logsSteps) Log::Info("Downloading Image " + url);
   texture->wrapMode = WrapMode::Clamp;
 
   if (table_->contains(url)) {
-    // Another task fetched it meanwhile: it stored and counted it.
+    // Another request for it stored and counted it.
     ImageDownloadingDone.Raise(url);
   } else {
     table_->emplace(url, texture);
     ImageDownloadingDone.Raise(url);
-    if (traits_.deviceStore) SaveToDevice(url, *texture);
+    if (traits_.deviceStore && fetched->texture && fetched->bytes) SaveToDevice(url, *fetched->bytes);
     ++ImageDownloaded;
   }
   CheckCompletion();
 }
 
-bool ImageDownloaderCore::LoadFromDevice(const std::string& url) {
+std::shared_ptr<PendingPicture> ImageDownloaderCore::LoadFromDevice(const std::string& url) {
+  if (auto it = loading_.find(url); it != loading_.end()) return it->second;
+  auto pending = std::make_shared<PendingPicture>();
+  loading_.emplace(url, pending);
   SaveFileStore* store = Store();
-  const std::string name = StoredName(url);
-  if (!store || !store->Exists(name)) return false;
-  auto bytes = store->ReadBytes(name);
-  auto decoded = bytes ? DecodeImage(bytes.Value(), LimitsOf(player())) : Result<std::shared_ptr<Texture>>(Error{bytes.ErrorText()});
-  if (!decoded) {
-    // A damaged file is dropped so the picture is fetched again.
-    Log::Warning("Stored image unreadable: " + decoded.ErrorText() + " - " + url);
-    (void)store->DeleteFile(name);
-    return false;
+  auto bytes = store ? store->ReadBytes(StoredName(url)) : Result<std::vector<uint8_t>>(Error{"no save-file store"});
+  if (!bytes) {
+    pending->failure = bytes.ErrorText();
+    loading_.erase(url);
+    pending->Finish();
+    return pending;
   }
-  auto texture = std::move(decoded).Value();
-  texture->wrapMode = WrapMode::Clamp;
-  table_->insert_or_assign(url, std::move(texture));
-  ImageDownloadingDone.Raise(url);
-  ++ImageDownloaded;
-  Log::Info("Image loaded from device store " + url);
-  return true;
+  pending->bytes = std::make_shared<const std::string>(bytes.Value().begin(), bytes.Value().end());
+  DecodeInBackground(pending, loading_, url);
+  return pending;
 }
 
-void ImageDownloaderCore::SaveToDevice(const std::string& url, const Texture& texture) {
+std::shared_ptr<PendingPicture> ImageDownloaderCore::Fetch(const std::string& url) {
+  if (auto it = fetching_.find(url); it != fetching_.end()) return it->second;
+  auto pending = std::make_shared<PendingPicture>();
+  HttpClient* http = player().services().Find<HttpClient>();
+  if (!http) {
+    pending->failure = "no HTTP client";
+    pending->Finish();
+    return pending;
+  }
+  fetching_.emplace(url, pending);
+  pending->request = http->Send(HttpRequest::Get(url));
+  const std::weak_ptr<const void> alive = LifetimeToken();
+  pending->request->OnDone([this, alive, pending, url](HttpOperation& op) {
+    if (alive.expired()) return;
+    pending->request.reset();
+    const HttpResponse* response = op.Response();
+    // With the error check an answer outside 2xx is a failure; without it its body counts.
+    if (!response || (traits_.errorCheck && op.Failed())) {
+      pending->failure = op.FailureText();
+      fetching_.erase(url);
+      pending->Finish();
+      return;
+    }
+    pending->bytes = std::make_shared<const std::string>(response->body);
+    DecodeInBackground(pending, fetching_, url);
+  });
+  return pending;
+}
+
+void ImageDownloaderCore::DecodeInBackground(std::shared_ptr<PendingPicture> pending, PendingTable& table,
+                                             std::string url) {
+  const ImageDecodeLimits limits = LimitsOf(player());
+  const std::weak_ptr<const void> alive = LifetimeToken();
+  std::shared_ptr<const std::string> bytes = pending->bytes;
+  player().background().Run<Decoded>(
+      [bytes, limits] { return DecodeImage(BytesOf(*bytes), limits); },
+      [alive, pending, &table, url](Decoded& decoded) {
+        if (alive.expired()) return;  // finished as cancelled when the downloader went
+        if (decoded)
+          pending->texture = std::move(decoded).Value();
+        else
+          pending->failure = decoded.ErrorText();
+        if (auto it = table.find(url); it != table.end() && it->second == pending) table.erase(it);
+        pending->Finish();
+      },
+      // What the frame that takes it back has to upload.
+      [](const Decoded& decoded) -> uint64_t {
+        return decoded ? static_cast<uint64_t>(decoded.Value()->Width()) * static_cast<uint64_t>(decoded.Value()->Height())
+                       : 1;
+      });
+}
+
+void ImageDownloaderCore::SaveToDevice(const std::string& url, const std::string& bytes) {
   SaveFileStore* store = Store();
   if (!store) return;
   const std::string name = StoredName(url);
   if (store->Exists(name)) (void)store->DeleteFile(name);
-  auto png = EncodePng(texture);
-  Status written = png ? store->WriteBytes(name, png.Value()) : Status(Error{png.ErrorText()});
+  Status written = store->WriteBytes(name, BytesOf(bytes));
   if (!written) Log::Warning("Could not store image: " + written.ErrorText() + " - " + url);
 }
 

@@ -1,8 +1,10 @@
 // The image downloader that every feature's copy is built on: fetches a URL once into a
 // class-wide texture table, raises ImageDownloadingDone(url) when a request is resolved
-// and AllImagesDownloaded once when the expected number has become available. What the
-// copies do differently (device store, error check, waits, logs) is a DownloaderTraits
-// value. A component; the feature's copy (penalty/penalty_images.h,
+// and AllImagesDownloaded once when the expected number has become available. Requests
+// for a URL already on its way wait for the same answer; pictures are decoded on the
+// player's worker threads and come back to the frame loop a few a frame. What the copies
+// do differently (device store, error check, waits, logs) is a DownloaderTraits value.
+// A component; the feature's copy (penalty/penalty_images.h,
 // voting/data/voting_images.h, portal/portal_images.h) owns the table and the single Instance.
 #pragma once
 
@@ -20,6 +22,7 @@
 namespace Terrace {
 
 class SaveFileStore;
+struct PendingPicture;
 
 // URL -> texture, shared by every slot that shows the URL; lives as long as the scene.
 using TextureTable = std::map<std::string, std::shared_ptr<Texture>, std::less<>>;
@@ -30,8 +33,9 @@ enum class TableReset {
 };
 
 struct DownloaderTraits {
-  // Keeps each fetched picture as "headshots/" + URL in the save files between runs,
-  // guarded by the configuration's "crc" token (CheckDeviceCache).
+  // Keeps each fetched picture as "headshots/" + URL in the save files between runs, the
+  // bytes as they were downloaded, guarded by the configuration's "crc" token
+  // (CheckDeviceCache).
   bool deviceStore = false;
   // A failed request (network error, status outside 2xx, a body that is no picture) is
   // logged and dropped; without it whatever the request yields is kept and counted.
@@ -88,6 +92,8 @@ class ImageDownloaderCore : public Component {
 
  protected:
   ImageDownloaderCore(const DownloaderTraits& traits, TextureTable& table);
+  // Requests still on their way end as cancelled, so that no task waits for them.
+  ~ImageDownloaderCore() override;
 
   // The download of one URL with this copy's traits. Safe to run on another component:
   // it stops when this downloader goes away.
@@ -99,14 +105,23 @@ class ImageDownloaderCore : public Component {
  private:
   // Step "completion check": raises AllImagesDownloaded at most once.
   void CheckCompletion();
-  // Loads "headshots/" + url into the table; false if there is no such file or it
-  // does not decode (that file is then deleted so the next request fetches it again).
-  bool LoadFromDevice(const std::string& url);
-  void SaveToDevice(const std::string& url, const Texture& texture);
+  using PendingTable = std::map<std::string, std::shared_ptr<PendingPicture>, std::less<>>;
+
+  // The decode of the stored file "headshots/" + url, shared by every request for it
+  // meanwhile. A file that does not decode is deleted (so the picture is fetched again).
+  std::shared_ptr<PendingPicture> LoadFromDevice(const std::string& url);
+  // The GET of url and the decode of its body, shared by every request for it meanwhile.
+  std::shared_ptr<PendingPicture> Fetch(const std::string& url);
+  // Decodes `bytes` on a worker thread, then finishes `pending` and forgets it in `table`.
+  void DecodeInBackground(std::shared_ptr<PendingPicture> pending, PendingTable& table, std::string url);
+  // Stores the downloaded bytes as they came.
+  void SaveToDevice(const std::string& url, const std::string& bytes);
   SaveFileStore* Store() const;
 
   DownloaderTraits traits_;
   TextureTable* table_;
+  PendingTable loading_;   // stored files being decoded
+  PendingTable fetching_;  // requests in flight
 };
 
 }  // namespace Terrace

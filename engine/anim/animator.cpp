@@ -102,6 +102,8 @@ struct AnimatorRuntime {
   Event<int> ikHandlers;
   std::set<std::string, std::less<>> warned;
   std::vector<PendingEvent> pending;
+  std::vector<PendingEvent> delivering;  // the events being handed out, buffer kept
+  bool inDelivery = false;
   bool inPass = false;
 
   // Scratch for sampling, sized to `bound` each pass.
@@ -112,7 +114,11 @@ struct AnimatorRuntime {
   std::vector<Vector3> sumPosition, sumScale;
   std::vector<Quaternion> sumRotation;
   std::vector<float> sumWeight;
-  std::vector<MotionPart> parts;
+  // The state's parts while stepping, while sampling and while measuring a state's length,
+  // the blend weights behind them and the objects a sample touched: kept between passes.
+  std::vector<MotionPart> parts, sampleParts, lengthParts;
+  std::vector<float> weights;
+  std::vector<int> touched;
 };
 
 }  // namespace detail
@@ -222,7 +228,8 @@ struct Ops {
     out.clear();
     if (s.blendTree) {
       const BlendTree& tree = *s.blendTree;
-      const std::vector<float> w = BlendWeights(tree, NumberParameter(tree.parameterX), NumberParameter(tree.parameterY));
+      std::vector<float>& w = rt.weights;
+      BlendWeights(tree, NumberParameter(tree.parameterX), NumberParameter(tree.parameterY), w);
       for (size_t i = 0; i < w.size(); ++i)
         if (w[i] > 0 && tree.children[i].clip) out.push_back({&tree.children[i].clip, w[i]});
     } else if (s.clip) {
@@ -239,7 +246,7 @@ struct Ops {
       const float length = s.clip ? s.clip->Length() : 0.0f;
       return length > 0 ? length : 1.0;
     }
-    std::vector<MotionPart> parts;
+    std::vector<MotionPart>& parts = rt.lengthParts;
     Parts(s, parts);
     double length = 0;
     for (const MotionPart& p : parts) length += p.weight * (*p.clip)->Length();
@@ -550,13 +557,14 @@ struct Ops {
   // object some part leaves alone taking its rest pose for that share.
   void SampleInto(int layer, const Playback& p, size_t slot) {
     const AnimatorState& s = State(layer, p.state);
-    std::vector<MotionPart> parts;
+    std::vector<MotionPart>& parts = rt.sampleParts;
     Parts(s, parts);
     if (parts.empty()) return;
     for (const MotionPart& part : parts) BindClip(*part.clip);
     if (rt.poses.size() < rt.bound.size()) Resize();
     const bool loop = Loops(s);
-    std::vector<int> touched;
+    std::vector<int>& touched = rt.touched;
+    touched.clear();
     for (const MotionPart& part : parts) {
       const AnimationClip& clip = **part.clip;
       const detail::ClipBinding& binding = rt.clips[&clip];
@@ -696,7 +704,14 @@ struct Ops {
   }
 
   void Deliver() {
-    auto events = std::exchange(rt.pending, {});
+    // Events raised by the handlers wait for the next pass; the buffer goes back when empty.
+    // A handler that makes the animator deliver again gets a list of its own.
+    std::vector<detail::PendingEvent> nested;
+    std::vector<detail::PendingEvent>& events = rt.inDelivery ? nested : rt.delivering;
+    const bool outer = !rt.inDelivery;
+    rt.inDelivery = true;
+    events.clear();
+    events.swap(rt.pending);
     for (const detail::PendingEvent& p : events) {
       auto it = rt.handlers.find(p.event.functionName);
       if (it == rt.handlers.end() || it->second.Empty()) {
@@ -706,6 +721,9 @@ struct Ops {
       }
       it->second.Raise(p.event);
     }
+    events.clear();
+    if (rt.pending.empty()) rt.pending.swap(events);
+    if (outer) rt.inDelivery = false;
   }
 
   // Resolves a layer for Play and CrossFade; -1 when the state is unknown (warned).

@@ -56,9 +56,15 @@ BlendTree& BlendTree::Add(std::shared_ptr<const AnimationClip> clip, Vector2 pos
 }
 
 std::vector<float> BlendWeights(const BlendTree& tree, float x, float y) {
+  std::vector<float> w;
+  BlendWeights(tree, x, y, w);
+  return w;
+}
+
+void BlendWeights(const BlendTree& tree, float x, float y, std::vector<float>& w) {
   const size_t n = tree.children.size();
-  std::vector<float> w(n, 0.0f);
-  if (n == 0) return w;
+  w.assign(n, 0.0f);
+  if (n == 0) return;
   if (!std::isfinite(x)) x = 0;
   if (!std::isfinite(y)) y = 0;
   if (tree.type == BlendTreeType::Simple1D) {
@@ -79,7 +85,7 @@ std::vector<float> BlendWeights(const BlendTree& tree, float x, float y) {
       w[static_cast<size_t>(lo)] = 1 - k;
       w[static_cast<size_t>(hi)] = k;
     }
-    return w;
+    return;
   }
   // Freeform 2D: each child's weight falls off towards every other child.
   const Vector2 p{x, y};
@@ -106,7 +112,6 @@ std::vector<float> BlendWeights(const BlendTree& tree, float x, float y) {
       if (glm::length(tree.children[i].position - p) < glm::length(tree.children[best].position - p)) best = i;
     w[best] = 1;
   }
-  return w;
 }
 
 AnimatorController::AnimatorController(std::string controllerName) : name(std::move(controllerName)) {

@@ -98,6 +98,8 @@ struct BlendTree {
 
 // The children's weights (summing to 1, or all 0 without children) at parameter values x, y.
 std::vector<float> BlendWeights(const BlendTree& tree, float x, float y = 0);
+// The same into `out` (one per child), for callers that keep the buffer between frames.
+void BlendWeights(const BlendTree& tree, float x, float y, std::vector<float>& out);
 
 struct AnimatorState {
   std::string name;  // fixed once added

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "engine/bundle/background_work.h"
+#include "engine/core/player.h"
 #include "engine/render/image_codec.h"
 
 namespace Terrace {

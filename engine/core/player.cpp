@@ -33,10 +33,11 @@ void Player::Step() {
   RunStarts();
   RunFixedSteps();
 
-  // 3. Frame step; resumed tasks; tweens; delayed and repeated calls.
+  // 3. Frame step; background results handed back; resumed tasks; tweens; delayed and repeated calls.
   RunStarts();
   ForEachStarted(&Component::Update);
   Raise(FramePhase::BeforeTasks);
+  background_->HandBack();
   tasks_.ResumeFrameStep();
   Raise(FramePhase::Tweens);
   tasks_.RunDelayedCalls();

@@ -15,6 +15,7 @@
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/background_work.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
@@ -74,6 +75,8 @@ class Player {
   MainThreadDispatcher& dispatcher() { return *dispatcher_; }
   // For background threads, which may outlive a frame.
   std::shared_ptr<MainThreadDispatcher> SharedDispatcher() const { return dispatcher_; }
+  // Worker threads whose results come back in the frame step, a bounded amount a frame.
+  BackgroundWork& background() { return *background_; }
 
   [[nodiscard]] Subscription AddHook(FramePhase phase, std::function<void()> hook);
 
@@ -121,6 +124,7 @@ class Player {
   Services services_;
   std::shared_ptr<MainThreadDispatcher> dispatcher_ = std::make_shared<MainThreadDispatcher>();
   std::array<Event<>, static_cast<size_t>(FramePhase::Count)> hooks_;
+  std::unique_ptr<BackgroundWork> background_ = std::make_unique<BackgroundWork>();
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   std::vector<Component*> components_;                // creation order, for the moments
@@ -155,6 +159,18 @@ std::vector<T*> Player::FindObjectsOfType(IncludeInactive inactive) const {
     for (T* t : o->GetComponents<T>()) out.push_back(t);
   }
   return out;
+}
+
+// Work that must not block a frame (decoding a bundle's asset, reading a cached file) on
+// the player's worker threads: `work` runs on another thread and touches only what it
+// owns; `done` runs on the frame loop in a later frame's hand-back.
+inline void RunInBackground(Player& player, std::function<void()> work, std::function<void()> done) {
+  player.background().Run<bool>(
+      [work = std::move(work)] {
+        work();
+        return true;
+      },
+      [done = std::move(done)](bool&) { done(); });
 }
 
 }  // namespace Terrace

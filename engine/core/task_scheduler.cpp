@@ -163,7 +163,8 @@ void TaskScheduler::Compact() {
 void TaskScheduler::Invoke(Component& owner, std::string key, std::function<void()> call, float delay,
                            float repeatRate) {
   calls_.push_back(std::make_unique<DelayedCall>(
-      DelayedCall{&owner, std::move(key), std::move(call), time_->time + std::max(0.0f, delay), repeatRate}));
+      DelayedCall{&owner, std::move(key), std::make_shared<const std::function<void()>>(std::move(call)),
+                  time_->time + std::max(0.0f, delay), repeatRate}));
 }
 
 void TaskScheduler::CancelInvoke(const Component& owner, const std::string& key) {
@@ -199,8 +200,8 @@ void TaskScheduler::RunDelayedCalls() {
       } else {
         c->cancelled = true;
       }
-      auto call = c->call;  // the call may cancel itself
-      call();
+      const auto call = c->call;  // the call may cancel itself
+      (*call)();
     }
   }
   --runningDelayed_;

@@ -81,7 +81,9 @@ class TaskScheduler {
   struct DelayedCall {
     Component* owner;
     std::string key;
-    std::function<void()> call;
+    // Shared so that running it holds it alive without copying the closure (a copy of a
+    // large closure allocates, and repeated calls run every few frames).
+    std::shared_ptr<const std::function<void()>> call;
     double due;
     float rate;  // <= 0: once
     bool cancelled = false;

@@ -17,6 +17,7 @@ void Transform::SetParent(Transform* parent, WorldPositionStays stays) {
   const Vector3 worldScale = LossyScale();
   const bool wasActive = gameObject_->ActiveInHierarchy();
   Detach();
+  ++hierarchyVersion_;
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   if (stays == WorldPositionStays::Yes) {
@@ -36,6 +37,7 @@ void Transform::Detach() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  ++hierarchyVersion_;
   worldDirty_ = false;
   MarkMoved();
 }
@@ -85,13 +87,25 @@ void Transform::MarkMoved() {
   for (Transform* child : children_) child->MarkMoved();
 }
 
-Matrix4 Transform::LocalToWorldMatrix() const {
-  if (worldDirty_) {
-    const Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                          glm::scale(Matrix4(1.0f), localScale_);
-    worldMatrix_ = parent_ ? parent_->LocalToWorldMatrix() * local : local;
-    worldDirty_ = false;
+void Transform::UpdateWorld() const {
+  if (!worldDirty_) return;
+  const Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                        glm::scale(Matrix4(1.0f), localScale_);
+  if (parent_) {
+    parent_->UpdateWorld();
+    worldMatrix_ = parent_->worldMatrix_ * local;
+    worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+    lossyScale_ = parent_->lossyScale_ * localScale_;
+  } else {
+    worldMatrix_ = local;
+    worldRotation_ = localRotation_;
+    lossyScale_ = localScale_;
   }
+  worldDirty_ = false;
+}
+
+Matrix4 Transform::LocalToWorldMatrix() const {
+  UpdateWorld();
   return worldMatrix_;
 }
 
@@ -107,7 +121,8 @@ void Transform::SetPosition(const Vector3& world) {
 }
 
 Quaternion Transform::Rotation() const {
-  return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+  UpdateWorld();
+  return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& world) {
@@ -116,7 +131,8 @@ void Transform::SetRotation(const Quaternion& world) {
 }
 
 Vector3 Transform::LossyScale() const {
-  return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+  UpdateWorld();
+  return lossyScale_;
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {

@@ -3,6 +3,7 @@
 // parent/children links are the object tree (changed only through SetParent).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,10 @@ class Transform {
   Transform* Find(std::string_view path) const;
   Transform& Root();
   bool IsChildOf(const Transform& ancestor) const;
+  // Counts every change of any transform's parent in the process (frame loop only), so
+  // that a table built from the hierarchy (the physics' collider-to-body table) knows
+  // when to look again.
+  static uint64_t HierarchyVersion() { return hierarchyVersion_; }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling();
@@ -92,6 +97,8 @@ class Transform {
   void Detach();
   // The world matrix of this transform and of everything below it is out of date.
   void MarkMoved();
+  // The world matrix, rotation and scale from the parent's, when a change made them stale.
+  void UpdateWorld() const;
 
   GameObject* gameObject_;
   Transform* parent_ = nullptr;
@@ -99,10 +106,13 @@ class Transform {
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
-  // The world matrix, computed when first asked for after a change here or above (the
-  // physics step asks for every collider's pose each fixed step).
+  // The world matrix, rotation and scale, computed when first asked for after a change
+  // here or above (the physics step asks for every collider's pose each fixed step).
   mutable Matrix4 worldMatrix_{1.0f};
+  mutable Quaternion worldRotation_{1, 0, 0, 0};
+  mutable Vector3 lossyScale_{1, 1, 1};
   mutable bool worldDirty_ = true;  // when set here, it is set on every descendant too
+  static inline uint64_t hierarchyVersion_ = 0;
 };
 
 }  // namespace Terrace

@@ -10,9 +10,10 @@
 namespace Terrace {
 
 Rigidbody* Collider::AttachedRigidbody() const {
+  // Walked without a list: contacts ask for it every step.
   for (const Transform* t = &transform(); t; t = t->Parent())
-    for (Rigidbody* body : t->gameObject().GetComponents<Rigidbody>())
-      if (body->IsActiveAndEnabled()) return body;
+    for (const auto& component : t->gameObject().Components())
+      if (auto* body = dynamic_cast<Rigidbody*>(component.get()); body && body->IsActiveAndEnabled()) return body;
   return nullptr;
 }
 

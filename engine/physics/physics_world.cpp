@@ -120,6 +120,9 @@ struct PhysicsWorld::Impl {
     Vector3 offset{0, 0, 0};  // scaled centre in the object's rotated frame
     Role role = Role::None;
     Rigidbody* attached = nullptr;
+    // The body this collider follows by the hierarchy, kept until colliders, bodies or
+    // parents change (see attachVersion).
+    Rigidbody* follows = nullptr;
     std::unique_ptr<btCollisionObject> object;  // Static and Trigger roles
     ObjectInfo info;
     btTransform pose = btTransform::getIdentity();
@@ -133,6 +136,9 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCompoundShape> compound;
     std::vector<Collider*> children;
     std::vector<btTransform> childPoses;
+    // This step's children and their poses, refilled each sync (capacity kept).
+    std::vector<Collider*> nextChildren;
+    std::vector<btTransform> nextPoses;
     ObjectInfo info;
     bool inWorld = false;
     bool dirty = true;
@@ -167,8 +173,22 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Collider*, ColliderRec*> colliderIndex;
   std::unordered_map<const Rigidbody*, BodyRec*> bodyIndex;
 
-  std::vector<Touch> gathered;  // by the last step, not yet delivered
-  std::vector<Touch> previous;  // delivered last time
+  // Touches by the last step, not yet delivered, and those delivered last time: the
+  // first `count` entries of each; the entries past them keep their buffers for reuse.
+  std::vector<Touch> gathered;
+  size_t gatheredCount = 0;
+  std::vector<Touch> previous;
+  size_t previousCount = 0;
+  std::vector<uint64_t> gatheredKeys;  // the pair key of each gathered touch
+  // Reused by the delivery: the receivers of one side, the collision handed to them.
+  std::vector<Weak<Component>> receivers;
+  Collision collision;
+
+  // Registrations of colliders and bodies; with the hierarchy's version it tells when the
+  // collider-to-body table must be built again.
+  uint64_t registrations = 0;
+  uint64_t attachedAt = ~uint64_t{0};
+  uint64_t hierarchyAt = ~uint64_t{0};
 
   Impl() {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -210,11 +230,20 @@ struct PhysicsWorld::Impl {
     if (BodyRec* b = Find(rb)) DetachChildren(*b);
   }
 
+  // The nearest registered body on the collider's object or above it.
   Rigidbody* AttachedBody(const Collider& c) {
     for (const Transform* t = &c.transform(); t; t = t->Parent())
-      for (Rigidbody* rb : t->gameObject().GetComponents<Rigidbody>())
-        if (Find(rb)) return rb;
+      for (const auto& component : t->gameObject().Components())
+        if (auto* rb = dynamic_cast<Rigidbody*>(component.get()); rb && Find(rb)) return rb;
     return nullptr;
+  }
+  // The collider-to-body table, looked at again only when something it depends on changed.
+  void RefreshAttachments() {
+    const uint64_t hierarchy = Transform::HierarchyVersion();
+    if (attachedAt == registrations && hierarchyAt == hierarchy) return;
+    for (auto& rec : colliders) rec->follows = AttachedBody(*rec->collider);
+    attachedAt = registrations;
+    hierarchyAt = hierarchy;
   }
 
   void BuildShape(ColliderRec& rec) {
@@ -307,11 +336,12 @@ struct PhysicsWorld::Impl {
 
   // Colliders and bodies from their components and transforms, before a step or a query.
   void Sync(const Vector3& gravity, float dt) {
-    std::unordered_map<Rigidbody*, std::vector<Collider*>> childrenOf;
+    RefreshAttachments();
+    for (auto& owned : bodies) owned->nextChildren.clear();
     for (auto& owned : colliders) {
       ColliderRec& rec = *owned;
       Collider& c = *rec.collider;
-      Rigidbody* attached = AttachedBody(c);
+      Rigidbody* attached = rec.follows;
       const Role role = c.isTrigger ? Role::Trigger : attached ? Role::Child : Role::Static;
       const ShapeDescription description = c.Description();
       const Vector3 scale = AbsScale(c.transform().LossyScale());
@@ -334,7 +364,7 @@ struct PhysicsWorld::Impl {
       }
       if (!rec.shape) continue;
       if (role == Role::Child) {
-        childrenOf[attached].push_back(&c);
+        if (BodyRec* body = Find(attached)) body->nextChildren.push_back(&c);
         continue;
       }
       const btTransform pose = ColliderPose(rec);
@@ -376,9 +406,9 @@ struct PhysicsWorld::Impl {
       const Quaternion rotation = t.Rotation();
       const btTransform pose = ToBt(position, rotation);
       const btTransform inverse = pose.inverse();
-      auto& children = childrenOf[&rb];
-      std::vector<btTransform> poses;
-      poses.reserve(children.size());
+      const std::vector<Collider*>& children = rec.nextChildren;
+      std::vector<btTransform>& poses = rec.nextPoses;
+      poses.clear();
       for (Collider* c : children) poses.push_back(inverse * ColliderPose(*Find(*c)));
 
       btRigidBody& body = *rec.body;
@@ -527,16 +557,21 @@ struct PhysicsWorld::Impl {
     return {0, 0, 0};
   }
 
-  void AddTouch(std::vector<Touch>& out, std::unordered_map<uint64_t, size_t>& slots, const ObjectInfo& ia,
-                const ObjectInfo& ib, Collider* ca, Collider* cb, const ContactPoint& pointOnA) {
+  void AddTouch(const ObjectInfo& ia, const ObjectInfo& ib, Collider* ca, Collider* cb, const ContactPoint& pointOnA) {
     ColliderRec* ra = Find(*ca);
     ColliderRec* rb = Find(*cb);
     if (!ra || !rb || ra == rb) return;
     bool swap = ra->serial > rb->serial;
     const uint64_t key = swap ? (rb->serial << 32) ^ ra->serial : (ra->serial << 32) ^ rb->serial;
-    auto [it, fresh] = slots.try_emplace(key, out.size());
-    if (fresh) {
-      Touch t;
+    // A step has a handful of touches: a look along them beats a map that allocates.
+    size_t slot = 0;
+    while (slot < gatheredCount && gatheredKeys[slot] != key) ++slot;
+    if (slot == gatheredCount) {
+      if (gatheredCount == gathered.size()) gathered.emplace_back();
+      if (gatheredCount == gatheredKeys.size()) gatheredKeys.push_back(0);
+      gatheredKeys[gatheredCount] = key;
+      Touch& t = gathered[gatheredCount++];
+      t.pointsA.clear();
       t.a = swap ? cb : ca;
       t.b = swap ? ca : cb;
       t.bodyA = swap ? ib.body : ia.body;
@@ -546,16 +581,14 @@ struct PhysicsWorld::Impl {
       t.trigger = ia.trigger || ib.trigger;
       const Vector3 va = PreVelocity(ia), vb = PreVelocity(ib);
       t.relativeVelocityA = swap ? va - vb : vb - va;
-      out.push_back(std::move(t));
     }
     ContactPoint p = pointOnA;
     if (swap) p.normal = -p.normal;
-    out[it->second].pointsA.push_back(p);
+    gathered[slot].pointsA.push_back(p);
   }
 
   void Gather(float contactOffset) {
-    gathered.clear();
-    std::unordered_map<uint64_t, size_t> slots;
+    gatheredCount = 0;
     const int count = dispatcher.getNumManifolds();
     for (int m = 0; m < count; ++m) {
       const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
@@ -574,7 +607,7 @@ struct PhysicsWorld::Impl {
         cp.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * btScalar(0.5));
         cp.normal = FromBt(p.m_normalWorldOnB);
         cp.separation = p.getDistance();
-        AddTouch(gathered, slots, *ia, *ib, ca, cb, cp);
+        AddTouch(*ia, *ib, ca, cb, cp);
       }
     }
     // A fast body stopped by a sweep within the step touched what it was stopped by.
@@ -594,7 +627,7 @@ struct PhysicsWorld::Impl {
         cp.normal = FromBt(p.m_normalWorldOnB);
         cp.point = FromBt(p.getPositionWorldOnB()) - cp.normal * (ia->sweptRadius / kSweptFraction);
         cp.separation = 0;
-        AddTouch(gathered, slots, *ia, *ib, ca, cb, cp);
+        AddTouch(*ia, *ib, ca, cb, cp);
       }
     }
   }
@@ -673,6 +706,7 @@ void PhysicsWorld::Register(Collider& collider) {
   rec->serial = impl_->nextSerial++;
   impl_->colliderIndex[&collider] = rec.get();
   impl_->colliders.push_back(std::move(rec));
+  ++impl_->registrations;
   collider.world_ = Weak<PhysicsWorld>(this);
 }
 
@@ -686,6 +720,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     if (std::find(b->children.begin(), b->children.end(), &collider) != b->children.end()) impl_->DetachChildren(*b);
   impl_->colliderIndex.erase(&collider);
   std::erase_if(impl_->colliders, [&](const auto& r) { return r->collider == &collider; });
+  ++impl_->registrations;
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {
@@ -706,6 +741,7 @@ void PhysicsWorld::Register(Rigidbody& body) {
   if (body.sleepRequested_) rec->body->setActivationState(ISLAND_SLEEPING);
   impl_->bodyIndex[&body] = rec.get();
   impl_->bodies.push_back(std::move(rec));
+  ++impl_->registrations;
 }
 
 void PhysicsWorld::Unregister(Rigidbody& body) {
@@ -717,6 +753,7 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
   impl_->RemoveBody(*rec);
   impl_->bodyIndex.erase(&body);
   std::erase_if(impl_->bodies, [&](const auto& r) { return r->rb == &body; });
+  ++impl_->registrations;
 }
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(gravity_, player_.time().fixedDeltaTime); }
@@ -736,46 +773,58 @@ void PhysicsWorld::Step(float seconds) {
 
 void PhysicsWorld::DeliverCallbacks() {
   using Touch = Impl::Touch;
-  std::vector<Touch> current = std::move(impl_->gathered);
-  impl_->gathered.clear();
-  std::vector<Touch> before = std::move(impl_->previous);
+  Impl& impl = *impl_;
+  // This step's touches become the ones delivered last time; the older ones' entries are
+  // handed back to the next gathering with their buffers.
+  std::swap(impl.gathered, impl.previous);
+  std::swap(impl.gatheredCount, impl.previousCount);
+  const std::vector<Touch>& current = impl.previous;
+  const size_t currentCount = impl.previousCount;
+  const std::vector<Touch>& before = impl.gathered;
+  const size_t beforeCount = impl.gatheredCount;
+  impl.gatheredCount = 0;
 
-  const auto keyOf = [](const Touch& t) { return std::pair{t.serialA, t.serialB}; };
-  std::vector<std::pair<uint64_t, uint64_t>> beforeKeys, currentKeys;
-  for (const Touch& t : before) beforeKeys.push_back(keyOf(t));
-  for (const Touch& t : current) currentKeys.push_back(keyOf(t));
-  const auto contains = [](const auto& keys, const auto& key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  const auto among = [](const std::vector<Touch>& touches, size_t count, const Touch& t) {
+    for (size_t i = 0; i < count; ++i)
+      if (touches[i].serialA == t.serialA && touches[i].serialB == t.serialB) return true;
+    return false;
   };
 
   enum class Moment { Enter, Stay, Exit };
   // Every live component on the collider's object and on its body's object.
-  const auto receivers = [](Collider& self, Rigidbody* body) {
-    std::vector<Weak<Component>> out;
-    for (const auto& c : self.gameObject().Components()) out.emplace_back(c.get());
+  const auto gatherReceivers = [&impl](Collider& self, Rigidbody* body) {
+    impl.receivers.clear();
+    for (const auto& c : self.gameObject().Components()) impl.receivers.emplace_back(c.get());
     if (body && &body->gameObject() != &self.gameObject())
-      for (const auto& c : body->gameObject().Components()) out.emplace_back(c.get());
-    return out;
+      for (const auto& c : body->gameObject().Components()) impl.receivers.emplace_back(c.get());
   };
   const auto send = [&](const Touch& t, Moment moment) {
     for (int side = 0; side < 2; ++side) {
       Collider* self = (side == 0 ? t.a : t.b).Get();
       Collider* other = (side == 0 ? t.b : t.a).Get();
       if (!self || !other) continue;
-      Collision collision;
+      Collision& collision = impl.collision;
+      collision.collider = nullptr;
+      collision.rigidbody = nullptr;
+      collision.gameObject = nullptr;
+      collision.relativeVelocity = Vector3{0, 0, 0};
+      collision.contacts.clear();
       if (!t.trigger) {
         collision.collider = other;
         collision.rigidbody = other->AttachedRigidbody();
         collision.gameObject = &other->gameObject();
         if (moment != Moment::Exit) {
           collision.relativeVelocity = side == 0 ? t.relativeVelocityA : -t.relativeVelocityA;
-          collision.contacts = t.pointsA;
+          collision.contacts.assign(t.pointsA.begin(), t.pointsA.end());
           if (side == 1)
             for (auto& p : collision.contacts) p.normal = -p.normal;
         }
       }
-      for (const Weak<Component>& w : receivers(*self, (side == 0 ? t.bodyA : t.bodyB).Get())) {
-        Component* c = w.Get();
+      gatherReceivers(*self, (side == 0 ? t.bodyA : t.bodyB).Get());
+      // A moment may add components: the list is walked by index, as gathered.
+      const size_t receiverCount = impl.receivers.size();
+      for (size_t r = 0; r < receiverCount; ++r) {
+        Component* c = impl.receivers[r].Get();
         if (!c || !c->IsActiveAndEnabled() || c->Destroyed()) continue;
         if (!(side == 0 ? t.b : t.a).Get()) break;
         if (t.trigger) {
@@ -791,10 +840,10 @@ void PhysicsWorld::DeliverCallbacks() {
     }
   };
 
-  for (const Touch& t : current) send(t, contains(beforeKeys, keyOf(t)) ? Moment::Stay : Moment::Enter);
-  for (const Touch& t : before)
-    if (!contains(currentKeys, keyOf(t))) send(t, Moment::Exit);
-  impl_->previous = std::move(current);
+  for (size_t i = 0; i < currentCount; ++i)
+    send(current[i], among(before, beforeCount, current[i]) ? Moment::Stay : Moment::Enter);
+  for (size_t i = 0; i < beforeCount; ++i)
+    if (!among(current, currentCount, before[i])) send(before[i], Moment::Exit);
 }
 
 namespace {

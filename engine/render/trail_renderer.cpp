@@ -16,7 +16,11 @@ TrailRenderer::TrailRenderer() {
 
 void TrailRenderer::LateUpdate() {
   const double now = player().time().time;
-  while (!points_.empty() && now - points_.front().born > double(time)) points_.pop_front();
+  // A few dozen points at most: dropping the old ones from the front of the vector keeps
+  // its memory, where a deque would take and give back blocks as the trail moves on.
+  size_t expired = 0;
+  while (expired < points_.size() && now - points_[expired].born > double(time)) ++expired;
+  if (expired > 0) points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(expired));
   if (!emitting) return;
   const Vector3 p = transform().Position();
   if (points_.empty() || glm::length(p - points_.back().position) >= minVertexDistance) {

@@ -4,8 +4,8 @@
 // A component; it samples in its late step.
 #pragma once
 
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "engine/render/render_component.h"
 
@@ -39,7 +39,7 @@ class TrailRenderer : public RenderComponent {
     Vector3 position;
     double born;
   };
-  std::deque<Point> points_;  // oldest first
+  std::vector<Point> points_;  // oldest first
   std::shared_ptr<Mesh> mesh_ = std::make_shared<Mesh>();
 };
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/bundle/background_work.h"
+#include "engine/core/player.h"
 #include "engine/core/player.h"
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"

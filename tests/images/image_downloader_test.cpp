@@ -74,6 +74,24 @@ TEST_P(DownloaderTest, DownloadsStartedTogetherCountEachPictureOnce) {
   EXPECT_EQ(scene.events.back(), "all");
 }
 
+// Pictures are decoded off the frame loop and handed back within the frame's budget:
+// with room for one picture a frame, three that arrive together show on three frames.
+TEST_P(DownloaderTest, DecodedPicturesComeBackNoMoreThanTheBudgetAllowsAFrame) {
+  FeatureScene scene(GetParam());
+  scene.player().background().handBackBudget = 1;  // pixels: any picture is over it alone
+  scene.downloader().TotalImages = 3;
+  std::vector<int64_t> framesOfDone;
+  auto keep = scene.downloader().ImageDownloadingDone.Subscribe(
+      [&](const std::string&) { framesOfDone.push_back(scene.player().time().frameCount); });
+  const std::string urls[] = {server.Url("/img/a.png"), server.Url("/img/b.png"), server.Url("/img/c.png")};
+  for (const auto& url : urls) scene.Download(url);
+  ASSERT_TRUE(scene.StepUntil([&] { return scene.allCount == 1; }));
+  ASSERT_EQ(framesOfDone.size(), 3u);
+  EXPECT_LT(framesOfDone[0], framesOfDone[1]);
+  EXPECT_LT(framesOfDone[1], framesOfDone[2]);
+  for (const auto& url : urls) EXPECT_TRUE(scene.downloader().Find(url)) << url;
+}
+
 TEST_P(DownloaderTest, TheVotingCopyWaitsForSixImagesUntilTold) {
   FeatureScene scene(GetParam());
   EXPECT_EQ(scene.downloader().TotalImages, GetParam() == Feature::Voting ? 6 : 0);
@@ -149,7 +167,7 @@ TEST_P(DownloaderTest, OverlappingRequestsForOneUrlStoreAndCountItOnce) {
   scene.Download(a);
   ASSERT_TRUE(scene.StepUntil([&] { return scene.DoneCount(a) == 2; }));
   ASSERT_TRUE(scene.Settle());
-  EXPECT_EQ(server.RequestsFor("/img/a.png"), 2u);  // both fetched it
+  EXPECT_EQ(server.RequestsFor("/img/a.png"), 1u);  // the second waited for the first's answer
   EXPECT_EQ(scene.DoneCount(a), 2u);
   EXPECT_EQ(scene.downloader().ImageDownloaded, 1);
   EXPECT_EQ(scene.Table().size(), 1u);
@@ -352,6 +370,92 @@ TEST_P(DeviceStoreTest, ASecondRunLoadsFromTheStoreWithoutARequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Features, DeviceStoreTest, testing::ValuesIn(kAllFeatures), FeatureName);
+
+struct StoredPicturesTest : DeviceStoreTest {};
+
+// The feature asks for its pictures before it says how many it waits for (its
+// configuration's total is set after the first requests): a warm start still reports
+// them all only once every one of them is in the table.
+TEST_P(StoredPicturesTest, AWarmStartCountsOnlyWhenEveryStoredPictureIsThere) {
+  const std::string a = server.Url("/img/a.png"), b = server.Url("/img/b.png");
+  {
+    FeatureScene run(GetParam(), Store());
+    run.downloader().TotalImages = 2;
+    run.Download(a);
+    run.Download(b);
+    ASSERT_TRUE(run.StepUntil([&] { return run.allCount == 1; }));
+  }
+  const size_t requests = server.RequestCount();
+
+  FeatureScene warm(GetParam(), Store());
+  size_t tableAtAll = 0;
+  auto keep = warm.downloader().AllImagesDownloaded.Subscribe([&] { tableAtAll = warm.Table().size(); });
+  warm.Download(a);
+  warm.Download(a);  // a second slot with the same picture
+  warm.Download(b);
+  warm.downloader().TotalImages = 2;
+  ASSERT_TRUE(warm.StepUntil([&] { return warm.allCount == 1; }));
+  warm.test().RunFrames(3);
+  EXPECT_EQ(tableAtAll, 2u);
+  EXPECT_EQ(warm.events.back(), "all");
+  EXPECT_EQ(warm.allCount, 1);
+  EXPECT_EQ(warm.DoneCount(a), 2u);
+  EXPECT_EQ(warm.DoneCount(b), 1u);
+  EXPECT_EQ(warm.downloader().ImageDownloaded, 2);
+  EXPECT_EQ(warm.log().Count("Image loaded from device store " + a), 1u);
+  EXPECT_EQ(server.RequestCount(), requests);
+}
+
+// The store keeps what came over the wire: a JPEG stays the same JPEG, byte for byte.
+TEST_P(StoredPicturesTest, TheStoreKeepsTheDownloadedBytesAsTheyCame) {
+  Texture photo(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) photo.SetPixel(x, y, Color32{uint8_t(x * 4), uint8_t(y * 5), 90, 255});
+  auto jpeg = EncodeJpeg(photo, 80);
+  ASSERT_TRUE(jpeg.Ok()) << jpeg.ErrorText();
+  const std::string body(jpeg.Value().begin(), jpeg.Value().end());
+  server.ServeBody("/img/photo.jpg", 200, body, "image/jpeg");
+  const std::string url = server.Url("/img/photo.jpg");
+  {
+    FeatureScene run(GetParam(), Store());
+    run.Download(url);
+    ASSERT_TRUE(run.StepUntil([&] { return run.DoneCount(url) == 1; }));
+    auto texture = run.downloader().Find(url);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->Width(), 64);
+  }
+  auto stored = Store()->ReadBytes("headshots/" + url);
+  ASSERT_TRUE(stored.Ok()) << stored.ErrorText();
+  EXPECT_EQ(std::string(stored.Value().begin(), stored.Value().end()), body);
+
+  FeatureScene warm(GetParam(), Store());
+  warm.Download(url);
+  ASSERT_TRUE(warm.StepUntil([&] { return warm.DoneCount(url) == 1; }));
+  auto texture = warm.downloader().Find(url);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->Height(), 48);
+  EXPECT_EQ(server.RequestsFor("/img/photo.jpg"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, StoredPicturesTest, testing::ValuesIn(kStoringFeatures), FeatureName);
+
+// A slot that waits on the voting copy runs its task on its own component; when the
+// downloader goes while the picture is on its way, the task ends and nothing is raised.
+TEST(DownloaderGone, ARequestOnItsWayEndsQuietly) {
+  PictureServer server;
+  server.Serve("/img/a.png", kRed);
+  FeatureScene scene(Feature::Voting);
+  const std::string a = server.Url("/img/a.png");
+  scene.Download(a);
+  scene.test().RunFrames(2);  // the voting task waits a frame, then sends
+  scene.player().Destroy(scene.downloader().gameObject());
+  scene.test().RunFrames(1);
+  ASSERT_TRUE(scene.StepUntil([&] { return scene.player().services().Get<HttpClient>().InFlightCount() == 0; }));
+  scene.test().RunFrames(3);
+  EXPECT_TRUE(scene.done.empty());
+  EXPECT_EQ(scene.allCount, 0);
+}
+
 
 struct CacheTokenTest : testing::TestWithParam<Feature> {
   PictureServer server;

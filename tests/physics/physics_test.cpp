@@ -231,6 +231,46 @@ TEST(Contacts, ABodysChildCollidersFormOneCompoundAndBothObjectsHearOfContacts) 
   EXPECT_EQ(hit->rigidbody, &rb);
 }
 
+// Which body a collider belongs to follows the hierarchy and the bodies as they change
+// between steps: moved under a body it is part of it, moved out it is scenery again, and
+// a body added above a collider takes it in.
+TEST(Contacts, ACollidersBodyFollowsParentsAndBodiesAsTheyChange) {
+  PhysicsScene s;
+  s.Box("ground", {0, -0.5f, 0}, {20, 1, 20});
+  GameObject& carrier = s.player.CreateObject("carrier");
+  carrier.transform().SetPosition({0, 3, 0});
+  carrier.AddComponent<SphereCollider>().radius = 0.25f;
+  carrier.AddComponent<Rigidbody>().mass = 1;
+  GameObject& leg = s.Box("leg", {8, 0.5f, 0}, {0.5f, 1, 0.5f});
+  s.Seconds(2);
+  EXPECT_NEAR(carrier.transform().Position().y, 0.25f, 0.02f) << "resting on its own sphere";
+
+  // The leg hangs 1 m below the carrier's centre: the carrier now stands on it.
+  leg.transform().SetParent(&carrier.transform(), WorldPositionStays::No);
+  leg.transform().SetLocalPosition({0, -1, 0});
+  carrier.transform().SetPosition({0, 3, 0});
+  s.Seconds(3);
+  EXPECT_NEAR(carrier.transform().Position().y, 1.5f, 0.03f) << "standing on the leg";
+
+  // Taken off and put aside, the leg is scenery again and the carrier drops.
+  leg.transform().SetParent(nullptr);
+  leg.transform().SetPosition({8, 0.5f, 0});
+  s.Seconds(3);
+  EXPECT_NEAR(carrier.transform().Position().y, 0.25f, 0.03f) << "back on its sphere";
+  EXPECT_NEAR(leg.transform().Position().y, 0.5f, 1e-4f) << "scenery does not fall";
+
+  // A body added above a collider that had none takes it along.
+  GameObject& crate = s.player.CreateObject("crate");
+  crate.transform().SetPosition({-5, 4, 0});
+  GameObject& lid = crate.CreateChild("lid");
+  lid.AddComponent<BoxCollider>().size = {1, 0.2f, 1};
+  s.Seconds(1);
+  EXPECT_NEAR(lid.transform().Position().y, 4, 1e-4f);
+  crate.AddComponent<Rigidbody>().mass = 1;
+  s.Seconds(3);
+  EXPECT_NEAR(crate.transform().Position().y, 0.1f, 0.03f) << "the crate fell on its lid";
+}
+
 TEST(Triggers, EnterStayExitReachBothObjectsInOrder) {
   enum class Mover { DynamicBody, KinematicBody, StaticCollider };
   for (Mover mover : {Mover::DynamicBody, Mover::KinematicBody, Mover::StaticCollider}) {
