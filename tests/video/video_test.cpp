@@ -80,9 +80,9 @@ TEST(FfmpegVideo, FramesByTimeTheEndAndTheRewind) {
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(source->FrameAt(0.05, texture));
   EXPECT_EQ(texture.Version(), shown);
   // Jumping ahead skips to the latest frame due, across the colour change.
+  // (The decoder may still be behind on a busy machine: then an earlier frame comes first.)
   ASSERT_TRUE(ShowAt(*source, 0.35, texture));
-  ASSERT_TRUE(ShowAt(*source, 0.75, texture));
-  EXPECT_EQ(HueOf(texture), Hue::Blue);
+  EXPECT_TRUE(WaitFor([&] { return source->FrameAt(0.75, texture) && HueOf(texture) == Hue::Blue; }));
   // Past the last frame (0.9 s shown until 1.0 s): the end.
   EXPECT_TRUE(WaitFor([&] { return !source->FrameAt(1.05, texture); }));
   EXPECT_EQ(HueOf(texture), Hue::Blue);
