@@ -471,3 +471,14 @@ TEST_F(PortalTest, TheSkydomeVideoPlaysWithItsSoundOnceThePortalIsGenerated) {
   EXPECT_EQ(video->texture()->Height(), 1024);
   EXPECT_GE(sound->mixer().VoiceCount(), 1u);
 }
+
+TEST_F(PortalTest, TheBackControlAndTheBackKeyHandControlToTheHostApp) {
+  Boot();
+  t->RunFrames(2);
+  ASSERT_TRUE(t->player().Find("backButton") != nullptr);
+  host->Clear();
+  t->Back();
+  t->RunFrames(1);
+  EXPECT_TRUE(t->log().Contains("Calling Exit Unity"));
+  EXPECT_TRUE(host->Printed("host: quitUnityActivity on ")) << (host->Lines().empty() ? "" : host->Lines()[0]);
+}
