@@ -21,6 +21,7 @@
 #include "engine/render/window/window.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "engine/video/ffmpeg_video.h"
 #include "platform/ar_session.h"
 #include "platform/data_folder.h"
 #include "platform/device.h"
@@ -105,6 +106,8 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vect
     player.services().Provide<BrowserService>(std::make_shared<DesktopBrowser>(environment));
     player.services().Provide<ShareSheet>(gallery);
   }
+  // Videos (the portal's 360 world, hints and hotspots) decode on FFmpeg.
+  player.services().Provide<VideoSourceFactory>(std::make_shared<FfmpegVideoSourceFactory>());
   // No phone camera here: the AR features look at the desktop's furnished room.
   auto arSession = std::make_shared<DesktopArSession>();
   InstallArSession(player, arSession);

@@ -1,12 +1,39 @@
 #include "engine/video/video_player.h"
 
+#include <algorithm>
+
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 
 namespace Terrace {
 
+void VideoPlayer::StartSound() {
+  StopSound();
+  Audio* audio = player().services().Find<Audio>();
+  std::shared_ptr<const AudioClip> sound = source_ ? source_->Sound() : nullptr;
+  if (!audio || !sound) return;
+  // Resuming part-way: the rest of the track as its own clip (once per resume, not per frame).
+  if (time_ > 0) {
+    const size_t from = std::min(sound->Frames(), static_cast<size_t>(time_ * sound->SampleRate()));
+    if (from >= sound->Frames()) return;
+    const auto& all = sound->Samples();
+    sound = std::make_shared<AudioClip>(sound->name, sound->SampleRate(), sound->Channels(),
+                                        std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(sound->Channels())), all.end()));
+  }
+  appliedVolume_ = mute ? 0.0f : volume;
+  voice_ = audio->device().Play(std::move(sound), PlayOptions{appliedVolume_, false});
+}
+
+void VideoPlayer::StopSound() {
+  if (voice_ == 0) return;
+  if (Audio* audio = player().services().Find<Audio>()) audio->device().Stop(voice_);
+  voice_ = 0;
+}
+
 void VideoPlayer::Prepare() {
   if ((preparing_ || prepared_) && openedUrl_ == url) return;
+  StopSound();
   source_.reset();
   prepared_ = false;
   preparing_ = false;
@@ -30,15 +57,18 @@ void VideoPlayer::Play() {
     Prepare();
     return;
   }
+  if (!playing_) StartSound();
   playing_ = true;
 }
 
 void VideoPlayer::Pause() {
+  StopSound();
   playing_ = false;
   playWhenPrepared_ = false;
 }
 
 void VideoPlayer::Stop() {
+  StopSound();
   playing_ = false;
   playWhenPrepared_ = false;
   time_ = 0;
@@ -64,18 +94,25 @@ void VideoPlayer::Update() {
     if (playWhenPrepared_) {
       playWhenPrepared_ = false;
       playing_ = true;
+      StartSound();
     }
     return;
   }
   if (!playing_) return;
+  if (voice_ != 0 && (mute ? 0.0f : volume) != appliedVolume_) {
+    appliedVolume_ = mute ? 0.0f : volume;
+    if (Audio* audio = player().services().Find<Audio>()) audio->device().SetVolume(voice_, appliedVolume_);
+  }
   time_ += player().time().deltaTime;
   if (!source_->FrameAt(time_, *texture_)) {
     loopPointReached.Raise();
     if (isLooping && source_) {
       source_->Rewind();
       time_ = 0;
+      StartSound();
     } else {
       playing_ = false;
+      StopSound();
     }
   }
 }

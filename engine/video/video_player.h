@@ -2,12 +2,15 @@
 // texture property (or read by a raw image). Prepare, Play, Pause, Stop, looping, the
 // end event. Decoding is done by a VideoSource that the installed VideoSourceFactory
 // opens (a player service); the player only picks the frame for the current time, so a
-// frame never waits for a decoder. Without a factory, Prepare reports an error.
+// frame never waits for a decoder. Without a factory, Prepare reports an error. The
+// video's sound plays through the Audio service's mixer while the video plays.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/mixer.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/render/material.h"
@@ -31,6 +34,8 @@ class VideoSource {
   virtual bool FrameAt(double seconds, Texture& out) = 0;
   // Back to the start (looping, Stop).
   virtual void Rewind() = 0;
+  // The whole sound track once Ready (null for a silent video).
+  virtual std::shared_ptr<const AudioClip> Sound() const { return nullptr; }
 };
 
 class VideoSourceFactory {
@@ -47,6 +52,9 @@ class VideoPlayer : public Component {
   // Where the frames go: this material's texture property (the surface's material).
   std::shared_ptr<Material> targetMaterial;
   std::string targetMaterialProperty = "_MainTex";
+  // The sound's gain (0..1); mute keeps the video playing silently.
+  float volume = 1;
+  bool mute = false;
 
   Event<> prepareCompleted;
   Event<> loopPointReached;  // the last frame was shown (also when looping)
@@ -64,7 +72,11 @@ class VideoPlayer : public Component {
 
  protected:
   void Update() override;
-  void OnDestroy() override { source_.reset(); }
+  void OnDisable() override { StopSound(); }
+  void OnDestroy() override {
+    StopSound();
+    source_.reset();
+  }
 
  private:
   std::unique_ptr<VideoSource> source_;
@@ -72,6 +84,12 @@ class VideoPlayer : public Component {
   std::shared_ptr<Texture> texture_;
   bool preparing_ = false, prepared_ = false, playing_ = false, playWhenPrepared_ = false;
   double time_ = 0;
+
+  // The sound from `time_` on, as a voice of the Audio service's mixer.
+  void StartSound();
+  void StopSound();
+  VoiceId voice_ = 0;
+  float appliedVolume_ = 1;
 };
 
 }  // namespace Terrace

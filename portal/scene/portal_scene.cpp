@@ -260,8 +260,28 @@ Button& TextButton(GameObject& parent, const std::string& name, const std::strin
                                                                 : Ui::MakeRect(parent, name + "Rect"),
             at);
   Ui::OnClick(button, std::move(onClick));
+  // Short buttons keep their whole word: the label shrinks to fit rather than cut.
+  if (Text* label = button.gameObject().GetComponentInChildren<Text>()) {
+    label->horizontalOverflow = HorizontalWrapMode::Overflow;
+    label->resizeTextForBestFit = true;
+    label->resizeTextMinSize = 24;
+    label->resizeTextMaxSize = label->fontSize;
+  }
   return button;
 }
+
+// The way back to the club's app: the Android back key (Escape in a window) leaves the
+// portal as the header's back control does.
+class PortalBackKey final : public Component {
+ public:
+  Weak<PortalMediator> mediator;
+
+ protected:
+  void Update() override {
+    if (!player().input().GetKeyUp(KeyCode::Escape)) return;
+    if (PortalMediator* m = mediator.Get()) m->exitUnity();
+  }
+};
 
 void BuildScreens(Player& player, PortalMediator& m) {
   GameObject& c = Ui::MakeCanvas(player, "PortalCanvas", 0).gameObject();
@@ -279,6 +299,10 @@ void BuildScreens(Player& player, PortalMediator& m) {
   m.headerSponsor = &Slot(header, "headerSponsor",
                                                    {.anchor = {1, 0}, .size = {250, 100}, .position = {-140, -70}},
                                                    call(&PortalMediator::OnClickSponsor));
+  // Back to the club's app, under the headline on the left.
+  TextButton(header, "backButton", "< SALIR", {.anchor = {0, 0}, .size = {240, 100}, .position = {140, -70}},
+             call(&PortalMediator::exitUnity), false);
+  c.AddComponent<PortalBackKey>().mediator = mediator;
 
   // Searching: the hint under the header.
   GameObject& hint = Ui::MakeRect(c, "hintScreenVideo").gameObject();

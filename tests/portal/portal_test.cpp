@@ -1,7 +1,10 @@
-// The AR portal in the headless player over the test AR session: the sample document's
-// keys, the flow from loading to sharing with the screens shown at each step, the side
-// switch on the doorway, the planeless placement, the rim's fade, and the hotspots (hit
-// squares, the open panel, a second tap, close, the video and web kinds, analytics).
+// The AR portal in the headless player over the test AR session, against terrace-service
+// on loopback (a temporary content folder with the document, a small picture for each of
+// its pictures and the sample videos) and the club host app in-process: the sample
+// document's keys, the flow from loading to sharing with the screens shown at each step,
+// the side switch on the doorway, the planeless placement, the rim's fade, the hotspots
+// (hit squares, the open panel, a second tap, close, the video and web kinds), the 360
+// video, and the analytics calls reaching the host.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,11 +20,16 @@
 #include "engine/render/render_service.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
+#include "apps/service/game_service.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/null_audio_device.h"
+#include "engine/video/ffmpeg_video.h"
 #include "engine/video/video_player.h"
 #include "host/build_order.h"
+#include "host/preference_keys.h"
 #include "platform/ar_session.h"
 #include "platform/browser.h"
-#include "platform/http/fake_http_client.h"
+#include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
 #include "platform/settings.h"
@@ -32,6 +40,8 @@
 #include "portal/portal_mediator.h"
 #include "portal/portal_screens.h"
 #include "portal/scene/portal_scene.h"
+#include "tests/host/club_app_bridge.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
 
 using namespace Terrace;
@@ -40,14 +50,14 @@ using Terrace::Testing::TestPlayer;
 
 namespace {
 
-constexpr const char* kHost = "http://club.test";
+constexpr const char* kDocumentPath = "kzq/shared/portal/ZOT/config.json";
 
 std::string SampleDocument() {
   const char* root = std::getenv("TERRACE_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/content/documents/kzq/shared/portal/ZOT/config.json");
+  std::ifstream in(std::string(root ? root : ".") + "/content/documents/" + kDocumentPath);
   std::stringstream s;
   s << in.rdbuf();
-  return std::regex_replace(s.str(), std::regex(R"(\{\{SERVICE_URL\}\})"), kHost);
+  return s.str();
 }
 
 std::string TinyPng() {
@@ -61,31 +71,64 @@ class PortalTest : public testing::Test {
  protected:
   std::unique_ptr<TestPlayer> t;
   std::shared_ptr<TestArSession> ar = std::make_shared<TestArSession>();
-  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+  Testing::TempDir content{"terrace-portal"};
+  std::unique_ptr<Service::GameService> service;
+  std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
+  std::shared_ptr<Testing::ClubAppBridge> host = std::make_shared<Testing::ClubAppBridge>();
+  NullAudioDevice* sound = nullptr;
   std::shared_ptr<MemorySaveFileStore> files = std::make_shared<MemorySaveFileStore>();
   std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
   std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
   std::string document = SampleDocument();
 
-  void Boot(double frameSeconds = 1.0 / 30) {
+  // The document as the service serves it, with its own address filled in.
+  std::string Url(const std::string& path) const { return service->Url() + path; }
+
+  // The document at its default path, a small picture for each picture it names and the
+  // sample club's videos for its videos; the service on a free port.
+  void Serve() {
+    content.WriteFile(kDocumentPath, document);
     const std::string png = TinyPng();
-    http->SetHandler([this, png](const HttpRequest& r) -> Result<HttpResponse> {
-      HttpResponse response;
-      response.statusCode = 200;
-      response.body = r.url.find("config.json") != std::string::npos ? document : png;
-      return response;
-    });
+    const std::regex url(R"(\{\{SERVICE_URL\}\}/([^"]+\.(png|jpg|mp4)))");
+    for (std::sregex_iterator it(document.begin(), document.end(), url), end; it != end; ++it) {
+      const std::string path = (*it)[1].str();
+      if ((*it)[2].str() != "mp4") {
+        content.WriteFile(path, png);
+        continue;
+      }
+      std::filesystem::create_directories((content / path).parent_path());
+      std::filesystem::copy_file(std::string(TERRACE_SAMPLE_CONTENT_DIR) + "/" + path, content / path,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    Service::ServiceConfig config;
+    config.contentRoot = content.Path().string();
+    config.logRequests = false;
+    service = std::make_unique<Service::GameService>(config);
+    ASSERT_TRUE(service->Start().Ok());
+  }
+
+  void Boot(double frameSeconds = 1.0 / 30) {
+    Serve();
+    // The portal's analytics copy sends once the host app is attached and debug is off.
+    PrefKeys::analyticsDebug.Write(*prefs, "false");
     t = std::make_unique<TestPlayer>(frameSeconds);
     Player& p = t->player();
     p.screen() = {540, 960, 240};
-    p.services().Provide<PreferenceStore>(std::make_shared<MemoryPreferenceStore>());
+    p.services().Provide<PreferenceStore>(prefs);
     auto settings = std::make_shared<Settings>();
-    settings->contentHost = kHost;
+    settings->contentHost = service->Url();
     p.services().Provide<Settings>(settings);
     p.services().Provide<SaveFileStore>(files);
     p.services().Provide<ShareSheet>(sheet);
     p.services().Provide<BrowserService>(browser);
-    InstallHttpClient(p, http);
+    p.services().Provide<HostBridge>(host);
+    p.services().Provide<VideoSourceFactory>(std::make_shared<FfmpegVideoSourceFactory>());
+    auto silent = std::make_unique<NullAudioDevice>();
+    sound = silent.get();
+    InstallAudio(p, std::move(silent));
+    auto http = CurlHttpClient::Create();
+    ASSERT_TRUE(http.Ok());
+    InstallHttpClient(p, std::move(http).Value());
     InstallArSession(p, ar);
     InstallRenderer(p, std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
     p.scenes().Register(Build::kPortal, "Portal", BuildPortalScene);
@@ -112,7 +155,7 @@ class PortalTest : public testing::Test {
   // Loading, onboarding (the next control), a floor, the generate control.
   void ToStandingPortal() {
     Boot();
-    ASSERT_TRUE(t->RunUntil([&] { return !Screen("loadingScreen").Shown(); }, 10));
+    ASSERT_TRUE(t->StepUntil([&] { return !Screen("loadingScreen").Shown(); }));
     t->RunSeconds(3.5);
     Find<OnboardingScreen>().OnClickNext();
     ArPlane floor;
@@ -135,8 +178,10 @@ class PortalTest : public testing::Test {
 }  // namespace
 
 TEST_F(PortalTest, TheSampleDocumentFillsEveryRecord) {
-  auto model = Config::Parse(document);
-  ASSERT_TRUE(model);
+  Boot();
+  ASSERT_TRUE(t->StepUntil([&] { return Config::Instance()->ConfigModel.has_value(); }));
+  const std::string kHost = service->Url();
+  const auto* model = &*Config::Instance()->ConfigModel;
   const auto& p = model->portal;
   EXPECT_TRUE(model->global.useCache);
   EXPECT_EQ(model->global.crc, "marisma-portal-2024-08-01");
@@ -171,7 +216,7 @@ TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
   t->RunFrames(2);
   EXPECT_TRUE(Screen("loadingScreen").Shown());
   EXPECT_TRUE(t->log().Contains("Getting Config"));
-  ASSERT_TRUE(t->RunUntil([&] { return t->log().Contains("Downloaded All Images"); }, 10));
+  ASSERT_TRUE(t->StepUntil([&] { return t->log().Contains("Downloaded All Images"); }));
   t->RunFrames(1);
   EXPECT_FALSE(Screen("loadingScreen").Shown());
   EXPECT_TRUE(t->log().Contains("Creating CRC for cache"));
@@ -230,14 +275,18 @@ TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
 
   Find<PortalMediator>().OnClickBookATour();
   ASSERT_EQ(browser->Opened().size(), 1u);
-  EXPECT_EQ(browser->Opened()[0], std::string(kHost) + "/kzq/shared/club/tour.html");
+  EXPECT_EQ(browser->Opened()[0], Url("/kzq/shared/club/tour.html"));
+
+  // The page view started with the scene reached the host app through the portal's classes.
+  EXPECT_TRUE(host->Printed("host: startIntent on com.quillon.hjqbxtar.UnityDispatcherActivity intent=getIntentForStartPageView("))
+      << (host->Lines().empty() ? "" : host->Lines()[0]);
 }
 
 TEST_F(PortalTest, ABrokenDocumentLeavesTheLoadingScreenUp) {
   document = "{\"portal\": ";
   Boot();
+  ASSERT_TRUE(t->StepUntil([&] { return t->log().Contains("Model is null"); }));
   t->RunSeconds(5);
-  EXPECT_TRUE(t->log().Contains("Model is null"));
   EXPECT_TRUE(Screen("loadingScreen").Shown());
 }
 
@@ -306,7 +355,7 @@ TEST_F(PortalTest, TheRimFadesFullyInEvenAtASlowFrameRate) {
 TEST_F(PortalTest, HotspotSquaresAreHitInDocumentOrderWithStrictEdges) {
   document = std::regex_replace(document, std::regex(R"("u": 0.5,)"), R"("u": 0.27,)");  // overlaps the first
   Boot();
-  ASSERT_TRUE(t->RunUntil([&] { return Config::Instance()->ConfigModel.has_value(); }, 5));
+  ASSERT_TRUE(t->StepUntil([&] { return Config::Instance()->ConfigModel.has_value(); }));
   auto& h = Find<HotspotController>();
   struct Case {
     float u, v;
@@ -376,8 +425,16 @@ TEST_F(PortalTest, TappingHotspotsInsideOpensReplacesAndClosesTheirPanel) {
   GameObject* video = h.activeHotspotComponent.Get();
   ASSERT_NE(video, nullptr);
   EXPECT_NE(video, first);
-  EXPECT_EQ(video->GetComponentInChildren<VideoPlayer>()->url, hotspots[3].videoURL);
+  VideoPlayer* clip = video->GetComponentInChildren<VideoPlayer>();
+  EXPECT_EQ(clip->url, hotspots[3].videoURL);
   EXPECT_EQ(video->GetComponent<HotspotView>()->GetComponent<CanvasGroup>()->alpha, 1);
+  // It plays from the service: its frames in the panel's texture, its sound in the mixer.
+  ASSERT_TRUE(t->StepUntil([&] { return clip->isPlaying() && clip->time() > 0.2; })) << t->log().Lines().size();
+  EXPECT_EQ(clip->texture()->Width(), 1280);
+  EXPECT_EQ(clip->targetMaterial->MainTexture(), clip->texture());
+  EXPECT_EQ(sound->mixer().VoiceCount(), 1u);
+  EXPECT_TRUE(host->Printed("host: startIntent on com.quillon.hjqbxtar.UnityDispatcherActivity "
+                            "intent=getIntentForTrackCustomWithResource("));
 
   lookAt(hotspots[0].u, hotspots[0].v);  // the first one again reopens
   tap();
@@ -396,4 +453,32 @@ TEST_F(PortalTest, TappingHotspotsInsideOpensReplacesAndClosesTheirPanel) {
   tap();
   ASSERT_FALSE(browser->Opened().empty());
   EXPECT_EQ(browser->Opened().back(), hotspots[4].websiteURL);
+}
+
+TEST_F(PortalTest, TheSkydomeVideoPlaysWithItsSoundOnceThePortalIsGenerated) {
+  document = std::regex_replace(document, std::regex(R"("isSkydomeVideo": false)"), R"("isSkydomeVideo": true)");
+  // The skydome's picture is no longer one of the pictures waited for.
+  document = std::regex_replace(document, std::regex(R"("totalNumberOfImages": 12)"), R"("totalNumberOfImages": 11)");
+  ToStandingPortal();
+  if (HasFatalFailure()) return;
+  auto* video = t->player().FindWithTag("skydome")->GetComponent<VideoPlayer>();
+  EXPECT_EQ(video->url, Url("/kzq/shared/portal/ZOT/video/skydome.mp4"));
+  ASSERT_TRUE(t->StepUntil([&] { return video->isPlaying() && video->time() > 0.5; })) << t->log().Lines().size();
+  EXPECT_TRUE(video->isLooping);
+  // The 360 frames are the skydome's picture (the equirectangular 2:1 video).
+  EXPECT_EQ(SkyMaterial()->MainTexture(), video->texture());
+  EXPECT_EQ(video->texture()->Width(), 2048);
+  EXPECT_EQ(video->texture()->Height(), 1024);
+  EXPECT_GE(sound->mixer().VoiceCount(), 1u);
+}
+
+TEST_F(PortalTest, TheBackControlAndTheBackKeyHandControlToTheHostApp) {
+  Boot();
+  t->RunFrames(2);
+  ASSERT_TRUE(t->player().Find("backButton") != nullptr);
+  host->Clear();
+  t->Back();
+  t->RunFrames(1);
+  EXPECT_TRUE(t->log().Contains("Calling Exit Unity"));
+  EXPECT_TRUE(host->Printed("host: quitUnityActivity on ")) << (host->Lines().empty() ? "" : host->Lines()[0]);
 }

@@ -1,0 +1,60 @@
+// The FFmpeg decoder on the sample club's 360 video (2048x1024, 25 fps): the decode time
+// per frame when the player asks for frames as fast as they come, how many times faster
+// than its frame rate that is, and the longest time the frame loop spent in FrameAt
+// (the swap of a ready frame; it never waits for the decoder).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/video/ffmpeg_video.h"
+
+using namespace Terrace;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kVideo = std::string(TERRACE_SAMPLE_CONTENT_DIR) + "/kzq/shared/portal/ZOT/video/skydome.mp4";
+
+void BM_Decode360Video(benchmark::State& state) {
+  if (!std::filesystem::exists(kVideo)) {
+    state.SkipWithError("build the sample content first (terrace_portal_videos)");
+    return;
+  }
+  FfmpegVideoSourceFactory factory;
+  double perFrameMs = 0, speed = 0, longestCallUs = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    auto source = factory.Open(kVideo);
+    while (!source->Ready() && source->Error().empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!source->Error().empty()) {
+      state.SkipWithError(source->Error().c_str());
+      return;
+    }
+    Texture texture(2, 2);
+    const double fps = source->FrameRate();
+    frames = 0;
+    longestCallUs = 0;
+    const auto start = Clock::now();
+    for (;;) {
+      const uint64_t before = texture.Version();
+      const auto call = Clock::now();
+      const bool more = source->FrameAt(frames / fps, texture);
+      longestCallUs = std::max(longestCallUs, std::chrono::duration<double, std::micro>(Clock::now() - call).count());
+      if (!more) break;
+      if (texture.Version() != before) ++frames;
+      else std::this_thread::yield();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    perFrameMs = seconds * 1000 / frames;
+    speed = (frames / fps) / seconds;
+  }
+  state.counters["frames"] = frames;
+  state.counters["decode_ms_per_frame"] = perFrameMs;
+  state.counters["x_realtime"] = speed;
+  state.counters["frame_loop_max_us"] = longestCallUs;
+}
+BENCHMARK(BM_Decode360Video)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
