@@ -227,6 +227,18 @@ TEST_F(VotingScene, LiveModeOpensTheCurrentMatchAndMarksTheTutorialDone) {
   EXPECT_EQ(PrefKeys::tutorial_complete.Read(*prefs), 0);
   EXPECT_FLOAT_EQ(Alpha("votingScreen"), 1);
   EXPECT_FLOAT_EQ(Alpha("allresultScreen"), 0);
+  // The very first run: the instructions lie over the voting screen until the fan leaves
+  // them (after the onboarding has gone), and the next visit goes straight to the vote.
+  t->RunSeconds(6);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 1);
+  Tap("exitInstructionButton");
+  t->RunSeconds(0.6);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 0);
+  EXPECT_EQ(Controller().currentScreen(), MotmScreen::Voting);
+  Controller().OnShowAllResultScreen();
+  Controller().OnShowVotingScreen("J3");
+  t->RunSeconds(0.6);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 0);
 }
 
 TEST_F(VotingScene, YesInThePrivacyPopupIsStoredByTheService) {

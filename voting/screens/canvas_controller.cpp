@@ -79,7 +79,10 @@ void CanvasController::Start() {
   }
 
   // 4. The screens' own ways onward.
-  if (InstructionScreen* s = instructionScreen.Get()) Keep(s->ExitInstruction.Subscribe([this] { OnShowVotingScreen(); }));
+  if (InstructionScreen* s = instructionScreen.Get()) Keep(s->ExitInstruction.Subscribe([this] {
+    firstRunInstructions_ = false;
+    OnShowVotingScreen();
+  }));
   if (AllResultScreen* s = allresultScreen.Get()) {
     Keep(s->CardClick.Subscribe([this](const std::string& target) { OnShowVotingScreen(target); }));
     Keep(s->HideScreenComplete.Subscribe([this] { OnAllResultHideComplete(); }));
@@ -145,18 +148,22 @@ void CanvasController::HideAllScreensExcept(MotmScreen screen) {
       if (prefs && Keys::tutorial_complete.Read(*prefs) != 0) {
         OnShowInstructionScreen();  // lies over the voting screen
         Keys::tutorial_complete.Write(*prefs, 0);
-      } else {
+        firstRunInstructions_ = true;
+      } else if (!firstRunInstructions_) {
         Hide(instructionScreen);
       }
       break;
     }
     case MotmScreen::AllResult:
+      firstRunInstructions_ = false;
       Hide(votingScreen), Hide(leaderboardScreen), Hide(instructionScreen), Hide(rewardsScreen);
       break;
     case MotmScreen::Leaderboard:
+      firstRunInstructions_ = false;
       Hide(allresultScreen), Hide(votingScreen), Hide(instructionScreen), Hide(rewardsScreen);
       break;
     case MotmScreen::Rewards:
+      firstRunInstructions_ = false;
       Hide(votingScreen), Hide(leaderboardScreen), Hide(instructionScreen), Hide(allresultScreen);
       break;
   }

@@ -105,6 +105,9 @@ class CanvasController final : public Terrace::Component, public Terrace::Single
 
   MotmScreen CurrentScreen = MotmScreen::AllResult;
   bool configSeen_ = false;
+  // The first run's instructions lie over the voting screen until the fan leaves them: the
+  // voting screen's own opening (which passes through the same step) must not hide them.
+  bool firstRunInstructions_ = false;
 };
 
 }  // namespace MotmSubmodule
