@@ -42,6 +42,7 @@
 #include "voting/screens/primary_color_text.h"
 #include "voting/screens/result_and_vote_screens.h"
 #include "voting/screens/rewards.h"
+#include "voting/scene/voting_wheel.h"
 
 namespace MotmSubmodule {
 
@@ -533,7 +534,10 @@ void BuildVotingMatchScene(Player& player) {
   controller.bg = &PictureSlot(c, "bg", nullptr);
   controller.bgSponsor = &PictureSlot(c, "bgSponsor", {.anchor = {0.5f, 0}, .size = {240, 80}, .position = {0, 60}});
   controller.allresultScreen = &BuildMatchScreen<AllResultScreen>(c, "allresultScreen", "PARTIDOS");
-  controller.votingScreen = &BuildMatchScreen<VotingScreen>(c, "votingScreen", "VOTA AL MEJOR");
+  VotingScreen& voting = BuildMatchScreen<VotingScreen>(c, "votingScreen", "VOTA AL MEJOR");
+  BuildVotingWheel(player, voting.gameObject(), voting);
+  voting.allResultScreen = controller.allresultScreen;
+  controller.votingScreen = &voting;
   controller.leaderboardScreen = &BuildLeaderboard(c);
   controller.rewardsScreen = &BuildRewards(c);
   controller.instructionScreen = &BuildInstructions(c);

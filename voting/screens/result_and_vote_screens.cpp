@@ -55,19 +55,6 @@ void AllResultScreen::Awake() {
   }));
 }
 
-void VotingScreen::Awake() {
-  GameScreen::Awake();
-  Keep(TargetDataModelReceived.Subscribe([this](const TargetsDataModel& model) { currentModel = model; }));
-  Keep(UserHistoryModelReceived.Subscribe([this](const UserHistoryModel& model) { userHistory = model; }));
-}
-
-const targets* VotingScreen::CurrentTarget() const {
-  if (!currentModel) return nullptr;
-  for (const targets& target : currentModel->targets)
-    if (target.targetName == targetName) return &target;
-  return nullptr;
-}
-
 void VotingScreenPots::Awake() {
   GameScreen::Awake();
   Keep(TargetDataModelReceived.Subscribe([this](const TargetsDataModel& model) {

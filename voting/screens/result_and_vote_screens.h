@@ -12,6 +12,7 @@
 #include "common/documents/voting/voting_data_model.h"
 #include "engine/core/event.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_screen.h"
 
 namespace MotmSubmodule {
 
@@ -26,22 +27,8 @@ class AllResultScreen : public GameScreen {
 
   // Whether a match is open for voting at a time (ms since 1970 UTC).
   static bool IsLive(const targets& target, double nowMs);
-
- protected:
-  void Awake() override;
-};
-
-class VotingScreen : public GameScreen {
- public:
-  Terrace::Event<const TargetsDataModel&> TargetDataModelReceived;
-  Terrace::Event<const UserHistoryModel&> UserHistoryModelReceived;
-  std::string targetName;  // the match on this screen
-  std::optional<TargetsDataModel> currentModel;
-  std::optional<UserHistoryModel> userHistory;
-
-  virtual void SetTargetName(const std::string& name) { targetName = name; }
-  // The match of targetName in the last model, or nullptr.
-  const targets* CurrentTarget() const;
+  // Told when the voting screen's vote was accepted; nothing to do here.
+  void OnVotingRequestComplte(bool) {}
 
  protected:
   void Awake() override;

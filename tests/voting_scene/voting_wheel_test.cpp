@@ -1,0 +1,284 @@
+// The voting wheel as the match scene builds it, headless: a drag and throw that ends on
+// the 30-degree grid with one card in the frame at several frame rates, the floored
+// percentages and the cards of invalid responses, and the signed vote's path through a
+// worker thread (a refused vote gives the button back and keeps the stored choice).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "common/documents/voting/voting_document.h"
+#include "common/ui_kit/ui_builder.h"
+#include "engine/anim/tweens.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_trigger_area.h"
+#include "platform/http/fake_http_client.h"
+#include "platform/http/http_client.h"
+#include "platform/preference_store.h"
+#include "platform/settings.h"
+#include "tests/support/test_player.h"
+#include "voting/data/data_dispatcher.h"
+#include "voting/data/data_fetcher.h"
+#include "voting/scene/voting_wheel.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/voting_screen.h"
+
+namespace {
+
+using namespace Terrace;
+using namespace MotmSubmodule;
+
+constexpr const char* kVoteSecret = "VoteSecretVoteSecretVoteSecretVoteSecret";
+
+double NowMs() {
+  return static_cast<double>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+responses Response(const std::string& id, int votes, const std::string& name, bool enabled = true) {
+  responses r;
+  r.response = id;
+  r.votes = votes;
+  r.metaData.playerName = name;
+  r.metaData.playerNumber = id;
+  r.metaData.playerEnabled = enabled;
+  return r;
+}
+
+TargetsDataModel OneMatch(std::vector<responses> candidates, double endMs = NowMs() + 3600e3) {
+  targets t;
+  t.targetName = "J3";
+  t.startTime = NowMs() - 3600e3;
+  t.endTime = endMs;
+  t.responses = std::move(candidates);
+  TargetsDataModel model;
+  model.targets.push_back(std::move(t));
+  return model;
+}
+
+TargetsDataModel Squad(int players) {
+  std::vector<responses> r;
+  for (int i = 0; i < players; ++i) r.push_back(Response("p" + std::to_string(i), 0, "Player " + std::to_string(i)));
+  return OneMatch(std::move(r));
+}
+
+struct Wheel {
+  std::unique_ptr<Testing::TestPlayer> t;
+  std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
+  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+  VotingScreen* screen = nullptr;
+
+  explicit Wheel(double fps) : t(std::make_unique<Testing::TestPlayer>(1.0 / fps)) {
+    Player& p = t->player();
+    p.screen().width = 1080;
+    p.screen().height = 1920;
+    p.services().Provide<PreferenceStore>(prefs);
+    auto settings = std::make_shared<Settings>();
+    settings->secretVote = kVoteSecret;
+    p.services().Provide<Settings>(settings);
+    InstallHttpClient(p, http);
+    InstallTweens(p);
+    GameObject& root = p.CreateObject("Data");
+    Config& config = root.AddComponent<Config>();
+    ConfigModel document;
+    document.motm.endpoints.userScoreData = "http://service.test/vote";
+    document.motm.en.confirmationWindowMessage = "Vote for ";
+    config.Publish(document);
+    DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
+    dispatcher.deviceUniqueIdentifier = "id-1";  // the identity without a signed-in user
+    Canvas& canvas = Ui::MakeCanvas(p, "Canvas");
+    RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "votingScreen");
+    rect.Stretch();
+    Ui::AddGroup(rect.gameObject(), 1);
+    screen = &rect.gameObject().AddComponent<VotingScreen>();
+    BuildVotingWheel(p, rect.gameObject(), *screen);
+    t->RunFrames(2);
+    screen->SetTargetName("J3");
+  }
+
+  float Angle() const { return Carousel::Instance()->CurrentRotation(); }
+  // The cards whose trigger area overlaps the frame's.
+  std::vector<PlayerCarouselCardView*> InFrame() const {
+    std::vector<PlayerCarouselCardView*> in;
+    const UiTriggerArea* frame = PlayerHighlightCard::Instance()->GetComponent<UiTriggerArea>();
+    for (auto& weak : screen->CarouselCards)
+      if (PlayerCarouselCardView* card = weak.Get())
+        if (card->GetComponent<UiTriggerArea>()->Overlaps(*frame)) in.push_back(card);
+    return in;
+  }
+  std::vector<std::string> Scores() const {
+    std::vector<std::string> out;
+    for (const auto& m : screen->PlayerCardData) out.push_back(m.VoteScore);
+    return out;
+  }
+};
+
+class WheelThrow : public testing::TestWithParam<double> {};
+
+TEST_P(WheelThrow, ADragAndThrowEndsOnTheGridWithOneCardInTheFrame) {
+  Wheel w(GetParam());
+  w.screen->TargetDataModelReceived.Raise(Squad(14));
+  w.t->RunFrames(3);
+  ASSERT_EQ(w.InFrame().size(), 1u);
+
+  struct Case {
+    Vector2 from, to;
+    double seconds;
+  };
+  // A slow drag down (follows the finger, then snaps), a fast throw up, a short flick up.
+  const Case cases[] = {{{300, 1300}, {300, 1000}, 0.6}, {{300, 500}, {300, 1500}, 0.08}, {{300, 900}, {300, 1100}, 0.3}};
+  float before = w.Angle();
+  for (const Case& c : cases) {
+    w.t->Swipe(c.from, c.to, c.seconds);
+    w.t->RunSeconds(1.5);
+    const float angle = w.Angle();
+    const float offGrid = std::fmod(angle, 30.0f);
+    EXPECT_TRUE(offGrid < 1e-3f || offGrid > 30 - 1e-3f) << angle;
+    EXPECT_GT(std::abs(angle - before), 1.0f) << "the wheel turned";
+    // Settled: a further second does not move it.
+    w.t->RunSeconds(1.0);
+    EXPECT_FLOAT_EQ(w.Angle(), angle);
+    const auto in = w.InFrame();
+    ASSERT_EQ(in.size(), 1u) << angle;
+    ASSERT_TRUE(in[0]->CurrentDataModel);
+    EXPECT_EQ(PlayerHighlightCard::Instance()->potentialResponse, in[0]->CurrentDataModel->ResponseID);
+    before = angle;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, WheelThrow, testing::Values(30.0, 60.0, 144.0));
+
+TEST(VotingWheel, ADragFollowsTheFingerAndAThrowKeepsTurning) {
+  Wheel w(60);
+  w.screen->TargetDataModelReceived.Raise(Squad(12));
+  w.t->RunFrames(2);
+  Carousel& wheel = *Carousel::Instance();
+  // 100 px down in steps of 10: +1 degree a step.
+  w.t->Down({300, 1200});
+  w.t->RunFrames(1);
+  for (int i = 1; i <= 10; ++i) {
+    w.t->Move({300, 1200.0f - 10.0f * static_cast<float>(i)});
+    w.t->RunFrames(1);
+  }
+  EXPECT_NEAR(w.Angle(), 9.0f, 1.01f);  // the first step opens the drag
+  w.t->Up({300, 1100});
+  w.t->RunFrames(1);
+  EXPECT_FALSE(wheel.SpinningClockwise);
+  w.t->RunSeconds(1);
+  EXPECT_NEAR(w.Angle(), 0.0f, 1e-3f);  // under 15 past the step: back to it
+  // The largest throw up turns 120 degrees before snapping.
+  wheel.FinishDrag(-30);
+  w.t->RunSeconds(0.4);
+  EXPECT_GT(360.0f - w.Angle(), 60.0f);
+  w.t->RunSeconds(1.0);
+  EXPECT_NEAR(w.Angle(), 240.0f, 1e-3f);
+}
+
+TEST(VotingWheel, PercentagesAreFlooredAndInvalidResponsesCountWithoutACard) {
+  struct Case {
+    const char* what;
+    std::vector<responses> candidates;
+    std::vector<std::string> scores;
+    int badFields;
+  };
+  const Case cases[] = {
+      {"no votes", {Response("a", 0, "A"), Response("b", 0, "B"), Response("c", 0, "C")}, {"0", "0", "0"}, 0},
+      {"thirds", {Response("a", 1, "A"), Response("b", 2, "B")}, {"33", "66"}, 0},
+      {"disabled and unnamed count", {Response("a", 1, "A"), Response("b", 1, "B", false), Response("c", 2, "")},
+       {"25"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wheel w(60);
+    w.prefs->SetInt("J3", 0);  // voted: the cards show their percentages
+    w.screen->TargetDataModelReceived.Raise(OneMatch(c.candidates));
+    w.t->RunFrames(3);
+    EXPECT_EQ(w.Scores(), c.scores);
+    EXPECT_EQ(w.screen->badFields, c.badFields);
+    EXPECT_TRUE(w.screen->alreadyVoted);
+    EXPECT_EQ(w.screen->PendingMessage(), "thankyouForVoting");
+    for (auto& weak : w.screen->CarouselCards) {
+      if (auto* card = weak.Get(); card && card->CurrentDataModel) {
+        EXPECT_TRUE(card->CurrentDataModel->alreadyVoted);
+      }
+    }
+  }
+}
+
+TEST(VotingWheel, TheFirstLayoutClosesTheRingBehindTheWheel) {
+  EXPECT_EQ(FirstLayoutModel(11, 11), 4);
+  EXPECT_EQ(FirstLayoutModel(5, 11), 5);
+  EXPECT_EQ(FirstLayoutModel(6, 11), 5);
+  for (int j = 0; j < 12; ++j) EXPECT_EQ(FirstLayoutModel(j, 14), j <= 5 ? j : j + 2) << j;
+  // Fewer than six: the ring repeats, continuous across the front (slot 11 then slot 0).
+  EXPECT_EQ(FirstLayoutModel(11, 4), 3);
+  EXPECT_EQ(FirstLayoutModel(6, 4), 2);
+  EXPECT_EQ(FirstLayoutModel(0, 0), -1);
+}
+
+TEST(VotingWheel, RecyclingContinuesTheRingInBothDirections) {
+  Wheel w(60);
+  w.screen->ShowScreen.Raise();
+  w.screen->TargetDataModelReceived.Raise(Squad(14));
+  w.t->RunFrames(2);
+  PlayerCarouselCardView& card = *w.screen->CarouselCards[6].Get();
+  Carousel::Instance()->SpinningClockwise = false;
+  w.screen->OnLoadPlayerCarouselCardDataTrigger(card);
+  EXPECT_EQ(card.CurrentDataModel->ResponseID, "p6");
+  w.t.reset();
+  Wheel w2(60);
+  w2.screen->ShowScreen.Raise();
+  w2.screen->TargetDataModelReceived.Raise(Squad(14));
+  w2.t->RunFrames(2);
+  PlayerCarouselCardView& card5 = *w2.screen->CarouselCards[5].Get();
+  Carousel::Instance()->SpinningClockwise = true;
+  w2.screen->OnLoadPlayerCarouselCardDataTrigger(card5);
+  EXPECT_EQ(card5.CurrentDataModel->ResponseID, "p7");  // n - 7: behind slot 6's p8
+}
+
+TEST(VotingWheel, ARefusedVoteGivesTheButtonBackAndKeepsTheStoredChoice) {
+  Wheel w(60);
+  w.prefs->SetInt("share_data", 2);
+  std::string body, url;
+  w.http->SetHandler([&](const HttpRequest& r) -> Result<HttpResponse> {
+    body = r.body;
+    url = r.url;
+    HttpResponse answer;
+    answer.statusCode = 500;
+    return answer;
+  });
+  w.screen->TargetDataModelReceived.Raise(Squad(3));
+  w.t->RunFrames(3);
+  PlayerHighlightCard& frame = *PlayerHighlightCard::Instance();
+  ASSERT_FALSE(frame.potentialResponse.empty());
+  const std::string chosen = frame.potentialResponse;
+  frame.OnClickVote();
+  frame.OnClickConfirmVote();
+  EXPECT_EQ(w.prefs->GetString("vote-J3"), chosen);
+  ASSERT_TRUE(w.t->StepUntil([&] { return w.t->log().Contains("False"); }));
+  w.t->RunFrames(3);
+  EXPECT_FALSE(w.screen->alreadyVoted);
+  EXPECT_TRUE(frame.voteButton.Get()->ActiveSelf());
+  EXPECT_EQ(w.prefs->GetInt("J3", -1), -1);
+  EXPECT_EQ(w.prefs->GetString("vote-J3"), chosen);
+  // share_data 2 is no consent.
+  EXPECT_NE(body.find("\"valid\":false"), std::string::npos) << body;
+  EXPECT_EQ(url.rfind("http://service.test/vote?ts=", 0), 0u);
+}
+
+TEST(VotingWheel, TheBodyAndSignatureFollowTheirFixedOrder) {
+  const SignedVote v = BuildSignedVote("Ana \"A\"", "ana@club.test", "id-1", "p7", "J3", true, kVoteSecret, "1700000000");
+  EXPECT_EQ(v.body,
+            "{\"user\": {\"userName\":\"Ana \\\"A\\\"\",\"userEmail\":\"ana@club.test\",\"sessionId\":\"id-1\","
+            "\"score\":{\"input\":\"p7\",\"targetName\":\"J3\",\"valid\":true}}}");
+  EXPECT_EQ(v.signedText, std::string("Ana \"A\"ana@club.testid-1p7J3") + kVoteSecret + "1700000000");
+}
+
+}  // namespace

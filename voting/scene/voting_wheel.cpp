@@ -1,0 +1,213 @@
+#include "voting/scene/voting_wheel.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/ui_kit/ui_builder.h"
+#include "common/ui_kit/ui_slots.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_trigger_area.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/voting_screen.h"
+
+namespace MotmSubmodule {
+
+using namespace Terrace;
+using Ui::Placement;
+
+namespace {
+
+const UiStyle kStyle;
+const Vector4 kWhite{1, 1, 1, 1};
+const Vector4 kInk{0.05f, 0.08f, 0.10f, 1};
+constexpr float kRadius = 1000;  // reference pixels from the wheel's centre to a card's
+constexpr float kFrameX = -170;  // the frame's centre, from the screen's centre
+constexpr float kCardsPerTurn = 12;
+
+Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
+            Vector4 color = kWhite, FontStyle style = FontStyle::Bold, TextAnchor align = TextAnchor::MiddleCenter) {
+  Text& label = Ui::MakeLabel(parent, name, text, size, color, align, style);
+  Ui::Place(label.rectTransform(), at);
+  label.raycastTarget = false;
+  return label;
+}
+
+std::shared_ptr<Texture> Silhouette() {
+  static const auto picture = [] {
+    constexpr int n = 64;
+    auto t = std::make_shared<Texture>(n, n);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const float fx = x + 0.5f - n / 2.0f, fy = y + 0.5f;
+        const bool head = std::hypot(fx, fy - 42) < 13;
+        const bool body = fy < 28 && std::hypot(fx, fy) < 30;
+        const uint8_t v = head || body ? 200 : 60;
+        t->SetPixel(x, y, {v, static_cast<uint8_t>(v + 20), static_cast<uint8_t>(v + 25), 255});
+      }
+    t->MarkChanged();
+    return t;
+  }();
+  return picture;
+}
+
+PlayerCarouselCardView& Card(GameObject& wheel, int slot) {
+  const float degrees = 180.0f - 30.0f * static_cast<float>(slot);
+  const float radians = glm::radians(degrees);
+  RectTransform& rect = Ui::MakeRect(wheel, "playerCard" + std::to_string(slot));
+  Ui::Place(rect, {.size = {470, 250}, .position = {kRadius * std::cos(radians), kRadius * std::sin(radians)}});
+  rect.gameObject().transform().SetLocalEulerAngles({0, 0, degrees - 180.0f});
+  GameObject& card = rect.gameObject();
+  PlayerCarouselCardView& view = card.AddComponent<PlayerCarouselCardView>();
+  UiTriggerArea& area = card.AddComponent<UiTriggerArea>();
+  area.size = {80, 80};
+
+  Image& hex = Ui::MakePanel(card, "hex", {0.04f, 0.21f, 0.24f, 0.96f}, 40);
+  hex.raycastTarget = false;
+  view.hex = &hex;
+  Image& stripe = Ui::MakePanel(hex.gameObject(), "Stripe", kStyle.secondary, 6);
+  Ui::Place(stripe.rectTransform(), {.anchor = {0, 0.5f}, .size = {12, 190}, .position = {26, 0}});
+  stripe.raycastTarget = false;
+  RectTransform& shotRect = Ui::MakeRect(hex.gameObject(), "headshot");
+  Ui::Place(shotRect, {.anchor = {0, 0.5f}, .size = {170, 170}, .position = {130, 0}});
+  RawImage& shot = shotRect.gameObject().AddComponent<RawImage>();
+  shot.raycastTarget = false;
+  shot.texture = Silhouette();
+  view.headshot = &shot;
+  view.placeholderHeadshotTexture = Silhouette();
+  view.number = &Label(hex.gameObject(), "number", "", 60, {.anchor = {1, 1}, .size = {120, 80}, .position = {-80, -60}},
+                       kStyle.secondary);
+  view.name = &Label(hex.gameObject(), "name", "", 34, {.anchor = {1, 0.5f}, .size = {250, 90}, .position = {-140, -20}},
+                     kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
+
+  RectTransform& detailRect = Ui::MakeRect(hex.gameObject(), "playerHighlightDetail");
+  detailRect.Stretch();
+  GameObject& detail = detailRect.gameObject();
+  view.highlightNumber = &Label(detail, "highlightNumber", "", 72, {.anchor = {1, 1}, .size = {140, 90}, .position = {-90, -62}},
+                                kStyle.secondary);
+  view.highlightName = &Label(detail, "highlightName", "", 36, {.anchor = {1, 0.5f}, .size = {250, 70}, .position = {-140, -10}},
+                              kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
+  Image& seperator = Ui::MakePanel(detail, "seperator", kStyle.secondary);
+  Ui::Place(seperator.rectTransform(), {.anchor = {1, 0.5f}, .size = {250, 4}, .position = {-140, -48}});
+  seperator.type = ImageType::Filled;
+  seperator.fillMethod = FillMethod::Horizontal;
+  seperator.fillAmount = 0;
+  seperator.raycastTarget = false;
+  view.seperator = &seperator;
+  view.playerPosition = &Label(detail, "playerPosition", "", 28, {.anchor = {1, 0.5f}, .size = {250, 50}, .position = {-140, -80}},
+                               kStyle.muted, FontStyle::Normal, TextAnchor::MiddleLeft);
+  detail.SetActive(false);
+  view.playerHighlightDetail = &detail;
+
+  Image& scoreBadge = Ui::MakePanel(card, "VoteScoreBadge", {0, 0, 0, 0});
+  Ui::Place(scoreBadge.rectTransform(), {.anchor = {0, 0}, .size = {150, 70}, .position = {120, 36}});
+  scoreBadge.raycastTarget = false;
+  Text& score = Label(scoreBadge.gameObject(), "voteScore", "0", 44, {.size = {150, 70}}, kStyle.secondary);
+  score.gameObject().SetActive(false);
+  view.voteScore = &score;
+  return view;
+}
+
+}  // namespace
+
+void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
+  // The holder sits so that the wheel's left point is the frame.
+  RectTransform& holderRect = Ui::MakeRect(s, "carousel");
+  Ui::Place(holderRect, {.size = {10, 10}, .position = {kFrameX + kRadius, 0}});
+  GameObject& holder = holderRect.gameObject();
+  screen.carousel = &holder;
+
+  RectTransform& wheelRect = Ui::MakeRect(holder, "wheel");
+  Ui::Place(wheelRect, {.size = {2 * kRadius + 600, 2 * kRadius + 600}});
+  Image& grip = wheelRect.gameObject().AddComponent<Image>();
+  grip.color = {0, 0, 0, 0};  // catches drags anywhere over the wheel
+  Carousel& carousel = wheelRect.gameObject().AddComponent<Carousel>();
+  carousel.wheel = &wheelRect.gameObject();
+  screen.wheel = &wheelRect.gameObject();
+  for (int slot = 0; slot < static_cast<int>(kCardsPerTurn); ++slot) Card(wheelRect.gameObject(), slot);
+
+  // Behind the wheel, where the ring of the first layout closes (between slots 5 and 6).
+  RectTransform& triggerRect = Ui::MakeRect(holder, "loadPlayerCarouselCardDataTrigger");
+  const float behind = glm::radians(15.0f);
+  Ui::Place(triggerRect, {.size = {120, 120}, .position = {kRadius * std::cos(behind), kRadius * std::sin(behind)}});
+  triggerRect.gameObject().AddComponent<UiTriggerArea>();
+  screen.loadPlayerCarouselCardDataTrigger = &triggerRect.gameObject().AddComponent<LoadPlayerCarouselCardDataTrigger>();
+
+  // The highlight frame over the wheel's left point, in the holder's height.
+  RectTransform& frameRect = Ui::MakeRect(holder, "playerHighlightCard");
+  Ui::Place(frameRect, {.size = {560, 330}, .position = {-kRadius, 0}});
+  GameObject& frame = frameRect.gameObject();
+  PlayerHighlightCard& highlight = frame.AddComponent<PlayerHighlightCard>();
+  frame.AddComponent<UiTriggerArea>().size = {120, 120};
+  RectTransform& glowRect = Ui::MakeRect(frame, "highlightCard");
+  glowRect.Stretch();
+  Image& outline = Ui::MakePanel(glowRect.gameObject(), "Outline", {kStyle.secondary.x, kStyle.secondary.y, kStyle.secondary.z, 0.9f}, 48);
+  outline.fillCenter = false;
+  outline.raycastTarget = false;
+  highlight.highlightCard = &glowRect.gameObject();
+
+  // The vote area under the frame: a gold pill that fills out when the wheel stops.
+  highlight.yellowVote = Ui::RoundedSprite(player, 40);
+  highlight.whitePixel = Ui::RoundedSprite(player, 40);
+  Image& votingBg = Ui::MakePanel(frame, "votingBg", kWhite, 40);
+  votingBg.sprite = highlight.yellowVote;
+  votingBg.type = ImageType::Filled;
+  votingBg.fillMethod = FillMethod::Horizontal;
+  Ui::Place(votingBg.rectTransform(), {.anchor = {0.5f, 0}, .size = {420, 110}, .position = {0, -70}});
+  votingBg.raycastTarget = false;
+  highlight.votingBg = &votingBg;
+  Button& vote = Ui::MakeButton(frame, "voteButton", "VOTAR", kStyle, true);
+  Ui::Place(RectOf(vote.gameObject()), {.anchor = {0.5f, 0}, .size = {400, 100}, .position = {0, -70}});
+  PlayerHighlightCard* h = &highlight;
+  Ui::OnClick(vote, [h] { h->OnClickVote(); });
+  highlight.voteButton = &vote.gameObject();
+  Image& badge = Ui::MakePanel(frame, "yourVote", kStyle.secondary, 30);
+  Ui::Place(badge.rectTransform(), {.anchor = {0.5f, 1}, .size = {300, 64}, .position = {0, 10}});
+  badge.raycastTarget = false;
+  Label(badge.gameObject(), "Text", "TU VOTO", 30, {.size = {300, 64}}, kInk);
+  badge.gameObject().SetActive(false);
+  highlight.yourVote = &badge.gameObject();
+
+  // The snackbar along the bottom.
+  RectTransform& snackRect = Ui::MakeRect(s, "snackbar");
+  Ui::Place(snackRect, {.anchor = {0.5f, 0}, .size = {980, 130}, .position = {0, 170}});
+  Image& snack = Ui::MakePanel(snackRect.gameObject(), "SnackBg", {0.02f, 0.10f, 0.12f, 0.92f}, 40);
+  snack.raycastTarget = false;
+  CanvasGroup& snackGroup = Ui::AddGroup(snackRect.gameObject(), 0);
+  snackGroup.interactable = snackGroup.blocksRaycasts = false;
+  screen.snackbarCG = &snackGroup;
+  screen.snackBarText = &Label(snackRect.gameObject(), "snackBarText", "", 38, {.size = {940, 120}}, kWhite, FontStyle::Normal);
+  screen.weekNumber = &Label(s, "weekNumber", "", 40, {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -175}},
+                             kStyle.secondary);
+
+  // The confirmation window over everything on the screen.
+  RectTransform& confirmRect = Ui::MakeRect(s, "confirmationWindow");
+  confirmRect.Stretch();
+  CanvasGroup& confirm = Ui::AddGroup(confirmRect.gameObject(), 0);
+  confirm.interactable = confirm.blocksRaycasts = false;
+  highlight.confirmationWindow = &confirm;
+  Ui::MakePanel(confirmRect.gameObject(), "Dim", {0.01f, 0.05f, 0.06f, 0.8f});
+  Image& card = Ui::MakePanel(confirmRect.gameObject(), "Card", {0.03f, 0.16f, 0.19f, 0.98f}, kStyle.cornerRadius);
+  Ui::Place(card.rectTransform(), {.size = {900, 560}});
+  highlight.confirmationWindowText =
+      &Label(card.gameObject(), "confirmationWindowText", "", 46, {.anchor = {0.5f, 1}, .size = {820, 220}, .position = {0, -160}});
+  Button& yes = Ui::MakeButton(card.gameObject(), "confirmVoteButton", "CONFIRMAR", kStyle, true);
+  Ui::Place(RectOf(yes.gameObject()), {.anchor = {0.5f, 0}, .size = {380, 120}, .position = {200, 110}});
+  Ui::OnClick(yes, [h] { h->OnClickConfirmVote(); });
+  highlight.confirmationWindowVote = yes.gameObject().GetComponentInChildren<Text>();
+  Button& no = Ui::MakeButton(card.gameObject(), "cancelVoteButton", "CANCELAR", kStyle, false);
+  Ui::Place(RectOf(no.gameObject()), {.anchor = {0.5f, 0}, .size = {380, 120}, .position = {-200, 110}});
+  Ui::OnClick(no, [h] { h->OnClickConfirmationWindowCancel(); });
+  highlight.confirmationWindowCancel = no.gameObject().GetComponentInChildren<Text>();
+}
+
+}  // namespace MotmSubmodule

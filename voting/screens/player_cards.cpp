@@ -1,0 +1,250 @@
+#include "voting/screens/player_cards.h"
+
+#include "common/documents/voting/voting_document.h"
+#include "common/ui_kit/canvas_fade.h"
+#include "engine/anim/transform_tweens.h"
+#include "engine/anim/tweens.h"
+#include "engine/core/player.h"
+#include "engine/core/transform.h"
+#include "engine/ui/button.h"
+#include "platform/preference_store.h"
+#include "platform/settings.h"
+#include "voting/data/data_dispatcher.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/language_manager.h"
+
+namespace MotmSubmodule {
+
+using namespace Terrace;
+
+namespace {
+
+Text* LabelOf(GameObject* object) { return object ? object->GetComponentInChildren<Text>(IncludeInactive::Yes) : nullptr; }
+
+}  // namespace
+
+// ---- The highlight frame --------------------------------------------------------------
+
+void PlayerHighlightCard::Start() {
+  if (LanguageManager* manager = LanguageManager::Instance()) {
+    Keep(manager->LanguageStringsReady.Subscribe([this] {
+      const appStrings& strings = LanguageManager::Instance()->AppStrings;
+      if (Text* t = LabelOf(voteButton.Get())) t->text = strings.vote;
+      if (Text* t = LabelOf(yourVote.Get())) t->text = strings.yourPrediction;
+      if (Text* t = confirmationWindowVote.Get()) t->text = strings.confirmVote;
+      if (Text* t = confirmationWindowCancel.Get()) t->text = strings.confirmCancel;
+      if (followLanguage_) Question(strings.confirmationWindowMessage);
+    }));
+  }
+}
+
+void PlayerHighlightCard::SetAlreadyVoted(bool value) {
+  alreadyVoted = value;
+  if (Image* bg = votingBg.Get()) {
+    bg->sprite = value ? whitePixel : yellowVote;
+    bg->color = value ? Vector4{0, 0, 0, 1} : Vector4{1, 1, 1, 1};
+  }
+  if (GameObject* button = voteButton.Get()) {
+    if (Button* b = button->GetComponent<Button>()) b->interactable = !value;
+    button->SetActive(!value);
+  }
+}
+
+void PlayerHighlightCard::VoteButtonSetActive(bool value) {
+  if (alreadyVoted) return;
+  if (GameObject* button = voteButton.Get())
+    if (Image* image = button->GetComponent<Image>()) Ui::FadeGraphic(*this, *image, value ? 1.0f : 0.0f, 0.5f);
+}
+
+void PlayerHighlightCard::SpinningStart() {
+  if (Image* bg = votingBg.Get())
+    InstallTweens(player()).To<float>(*this, [bg] { return bg->fillAmount; }, [bg](float f) { bg->fillAmount = f; }, 0.0f, 0.2f);
+  if (GameObject* button = voteButton.Get()) button->SetActive(false);
+}
+
+void PlayerHighlightCard::SpinningStop() {
+  if (Image* bg = votingBg.Get())
+    InstallTweens(player()).To<float>(*this, [bg] { return bg->fillAmount; }, [bg](float f) { bg->fillAmount = f; }, 1.0f, 0.25f);
+  if (GameObject* button = voteButton.Get()) button->SetActive(true);
+}
+
+void PlayerHighlightCard::OnClickConfirmVote() {
+  if (GameObject* button = voteButton.Get()) {
+    if (Image* image = button->GetComponent<Image>()) {
+      Weak<GameObject> weak(button);
+      Ui::FadeGraphic(*this, *image, 0.0f, 0.5f, [weak] {
+        if (GameObject* b = weak.Get())
+          if (Button* bb = b->GetComponent<Button>()) bb->interactable = false;
+      });
+    }
+  }
+  const std::string response = potentialResponse;
+  Voted.Raise(response);
+  ApplyBadgeRule();
+  SetActiveConfirmationWindow(false);
+}
+
+void PlayerHighlightCard::SetActiveConfirmationWindow(bool value) {
+  if (CanvasGroup* window = confirmationWindow.Get())
+    Ui::FadeGroup(*this, *window, value ? 1.0f : 0.0f, 0.25f, value ? GroupInput::Accept : GroupInput::Ignore);
+}
+
+void PlayerHighlightCard::RotateHighlightCard() {
+  GameObject* frame = highlightCard.Get();
+  Carousel* wheel = Carousel::Instance();
+  if (frame && wheel) frame->transform().SetLocalEulerAngles({wheel->CurrentRotation() * 12, 0, 0});
+}
+
+bool PlayerHighlightCard::VoteButtonInteractable() const {
+  const GameObject* button = voteButton.Get();
+  const Button* b = button ? button->GetComponent<Button>() : nullptr;
+  return b && b->interactable && true;
+}
+
+void PlayerHighlightCard::ApplyBadgeRule() {
+  GameObject* badge = yourVote.Get();
+  if (!badge) return;
+  const auto* prefs = player().services().Find<PreferenceStore>();
+  const std::string stored = prefs ? prefs->GetString("vote-" + CurrentTargetName, "") : std::string();
+  badge->SetActive(stored == potentialResponse);
+}
+
+void PlayerHighlightCard::Question(const std::string& message) {
+  if (Text* t = confirmationWindowText.Get()) t->text = message + currentPlayerName + " ?";
+}
+
+void PlayerHighlightCard::OnUiTriggerEnter(UiTriggerArea& other) {
+  PlayerCarouselCardView* card = other.GetComponent<PlayerCarouselCardView>();
+  if (!card) return;
+  card->OnHighlightCardEnter();
+  if (card->CurrentDataModel) {
+    potentialResponse = card->CurrentDataModel->ResponseID;
+    currentPlayerName = card->CurrentDataModel->Name;
+    const Config* config = Config::Instance();
+    Question(config ? config->Model().motm.en.confirmationWindowMessage : std::string());
+  }
+  if (alreadyVoted) ApplyBadgeRule();
+}
+
+void PlayerHighlightCard::OnUiTriggerStay(UiTriggerArea& other) {
+  PlayerCarouselCardView* card = other.GetComponent<PlayerCarouselCardView>();
+  if (!card) return;
+  if (card->CurrentDataModel) {
+    potentialResponse = card->CurrentDataModel->ResponseID;
+    currentPlayerName = card->CurrentDataModel->Name;
+    followLanguage_ = true;
+  }
+  if (alreadyVoted) ApplyBadgeRule();
+}
+
+void PlayerHighlightCard::OnUiTriggerExit(UiTriggerArea& other) {
+  if (PlayerCarouselCardView* card = other.GetComponent<PlayerCarouselCardView>()) card->OnHighlightCardExit();
+}
+
+void PlayerHighlightCard::FixedUpdate() {
+  RotateHighlightCard();
+  if (VoteButtonInteractable()) {
+    if (GameObject* badge = yourVote.Get()) badge->SetActive(false);
+  } else if (alreadyVoted) {
+    ApplyBadgeRule();
+  }
+}
+
+// ---- A card on the wheel ----------------------------------------------------------------
+
+void PlayerCarouselCardView::Start() {
+  Keep(SetDataModel.Subscribe([this](const PlayerCarouselCardModel& model) { OnSetDataModel(model); }));
+  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance())
+    Keep(frame->Voted.Subscribe([this](const std::string& response) { OnVoted(response); }));
+  InvokeRepeating(&PlayerCarouselCardView::UpdateView, 1, 1);
+}
+
+void PlayerCarouselCardView::OnVoted(const std::string&) {
+  Text* score = voteScore.Get();
+  if (!score) return;
+  score->color.w = 0;
+  score->gameObject().SetActive(true);
+  scoreFade_ = Ui::FadeGraphic(*this, *score, 1.0f, 0.5f);
+}
+
+void PlayerCarouselCardView::OnHighlightCardEnter() {
+  if (Text* t = name.Get()) t->gameObject().SetActive(false);
+  if (Text* t = number.Get()) t->gameObject().SetActive(false);
+  if (GameObject* detail = playerHighlightDetail.Get()) detail->SetActive(true);
+  ScaleUp();
+  Invoke(&PlayerCarouselCardView::FillSeperator, 0.7f);
+}
+
+void PlayerCarouselCardView::OnHighlightCardExit() {
+  if (GameObject* detail = playerHighlightDetail.Get()) detail->SetActive(false);
+  if (Text* t = name.Get()) t->gameObject().SetActive(true);
+  if (Text* t = number.Get()) t->gameObject().SetActive(true);
+  ScaleDown();
+  CancelInvoke(&PlayerCarouselCardView::FillSeperator);
+  if (Image* s = seperator.Get()) s->fillAmount = 0;
+}
+
+void PlayerCarouselCardView::ScaleUp() {
+  if (Image* h = hex.Get()) ScaleTo(h->gameObject().transform(), 1.5f, 0.5f).AddOwner(*this);
+}
+
+void PlayerCarouselCardView::ScaleDown() {
+  if (Image* h = hex.Get()) ScaleTo(h->gameObject().transform(), 1.0f, 0.5f).AddOwner(*this);
+}
+
+void PlayerCarouselCardView::FillSeperator() {
+  CancelInvoke(&PlayerCarouselCardView::FillSeperator);
+  if (Image* s = seperator.Get())
+    InstallTweens(player()).To<float>(*this, [s] { return s->fillAmount; }, [s](float f) { s->fillAmount = f; }, 1.0f, 0.5f);
+}
+
+void PlayerCarouselCardView::ShowVoteScore() {
+  Text* score = voteScore.Get();
+  if (!score) return;
+  if (score->gameObject().ActiveSelf() && scoreFade_.IsActive()) return;
+  score->gameObject().SetActive(true);
+  scoreFade_ = Ui::FadeGraphic(*this, *score, 1.0f, 0.5f);
+}
+
+void PlayerCarouselCardView::HideVoteScore() {
+  Text* score = voteScore.Get();
+  if (!score) return;
+  scoreFade_.Kill();
+  score->color.w = 0;
+  score->gameObject().SetActive(false);
+}
+
+void PlayerCarouselCardView::UpdateView() {
+  if (CurrentDataModel) OnSetDataModel(PlayerCarouselCardModel(*CurrentDataModel));
+}
+
+void PlayerCarouselCardView::OnSetVote(const std::string& score) {
+  if (Text* t = voteScore.Get()) t->text = score;
+}
+
+void PlayerCarouselCardView::OnSetDataModel(const PlayerCarouselCardModel& given) {
+  PlayerCarouselCardModel model = given;
+  if (model.alreadyVoted) ShowVoteScore();
+  else HideVoteScore();
+  cardIndex = model.CardIndex;
+  for (const Weak<Text>* label : {&name, &highlightName})
+    if (Text* t = label->Get()) t->text = model.Name;
+  for (const Weak<Text>* label : {&number, &highlightNumber})
+    if (Text* t = label->Get()) t->text = model.Number;
+  // Our records cannot tell an absent picture address from an empty one: both get the
+  // content host's loading picture.
+  if (model.HeadShotURL.empty()) {
+    const auto* settings = player().services().Find<Settings>();
+    model.HeadShotURL = (settings ? settings->contentHost : std::string()) + kLoadingHeadshotPath;
+  }
+  if (RawImage* image = headshot.Get()) {
+    image->texture = placeholderHeadshotTexture;
+    const auto& lookup = DataDispatcher::UltimateHeadshotLookup;
+    if (auto it = lookup.find(model.HeadShotURL); it != lookup.end() && it->second) image->texture = it->second;
+  }
+  if (Text* t = playerPosition.Get()) t->text = model.Position;
+  if (Text* t = voteScore.Get()) t->text = model.VoteScore;
+  CurrentDataModel = std::move(model);
+}
+
+}  // namespace MotmSubmodule

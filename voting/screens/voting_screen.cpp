@@ -1,0 +1,345 @@
+#include "voting/screens/voting_screen.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "common/documents/voting/voting_document.h"
+#include "common/ui_kit/canvas_fade.h"
+#include "engine/core/json_string.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/core/transform.h"
+#include "platform/http/background_request.h"
+#include "platform/http/http_client.h"
+#include "platform/preference_store.h"
+#include "platform/settings.h"
+#include "voting/data/data_dispatcher.h"
+#include "voting/data/data_fetcher.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/language_manager.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/result_and_vote_screens.h"
+
+namespace MotmSubmodule {
+
+using namespace Terrace;
+
+namespace {
+
+std::string Escaped(std::string_view text) {
+  std::string quoted;
+  AppendJsonString(quoted, text);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// The remainder that is never negative.
+int Wrap(int x, int n) { return ((x % n) + n) % n; }
+
+const std::string* AppString(const appStrings& strings, const std::string& field) {
+  if (field == "votingInProgress") return &strings.votingInProgress;
+  if (field == "thankyouForVoting") return &strings.thankyouForVoting;
+  if (field == "votingIsOver") return &strings.votingIsOver;
+  return nullptr;
+}
+
+}  // namespace
+
+SignedVote BuildSignedVote(const std::string& userName, const std::string& email, const std::string& sessionId,
+                           const std::string& votedResponse, const std::string& targetName, bool valid,
+                           const std::string& secret, const std::string& ts) {
+  SignedVote vote;
+  vote.body = "{\"user\": {\"userName\":\"" + Escaped(userName) + "\",\"userEmail\":\"" + Escaped(email) +
+              "\",\"sessionId\":\"" + Escaped(sessionId) + "\",\"score\":{\"input\":\"" + Escaped(votedResponse) +
+              "\",\"targetName\":\"" + Escaped(targetName) + "\",\"valid\":" + (valid ? "true" : "false") + "}}}";
+  vote.signedText = userName + email + sessionId + votedResponse + targetName + secret + ts;
+  return vote;
+}
+
+int FirstLayoutModel(int slot, int n) {
+  if (n <= 0) return -1;
+  if (slot == 11 && n == 11) return 4;
+  // Slots 0-5 run forward from model 0, slots 6-11 back from the last model, so the ring
+  // closes behind the wheel; with fewer than six players the same ring repeats its models.
+  return slot <= 5 ? slot % n : Wrap(slot - 12, n);
+}
+
+void VotingScreen::Awake() {
+  GameScreen::Awake();
+}
+
+void VotingScreen::Start() {
+  Keep(VotingRequestComplete.Subscribe([this](bool success) { OnVotingRequestComplete(success); }));
+  CarouselCards.clear();
+  if (GameObject* w = wheel.Get())
+    for (Transform* child : w->transform().Children())
+      CarouselCards.emplace_back(child->gameObject().GetComponent<PlayerCarouselCardView>());
+  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance())
+    Keep(frame->Voted.Subscribe([this](const std::string& response) { OnVoted(response); }));
+  if (LoadPlayerCarouselCardDataTrigger* trigger = loadPlayerCarouselCardDataTrigger.Get())
+    Keep(trigger->LoadDataTrigger.Subscribe([this](PlayerCarouselCardView& card) { OnLoadPlayerCarouselCardDataTrigger(card); }));
+  Keep(TargetDataModelReceived.Subscribe([this](const TargetsDataModel& model) { OnTargetDataModelReceived(model); }));
+  Keep(UserHistoryModelReceived.Subscribe([this](const UserHistoryModel& model) { OnUserHistoryDataReceived(model); }));
+  if (Config* config = Config::Instance()) {
+    Keep(config->ConfigReady.Subscribe([this] {
+      GameObject* holder = carousel.Get();
+      if (!holder || !Config::Instance()) return;
+      Vector3 p = holder->transform().LocalPosition();
+      p.y = Config::Instance()->Model().motm.votingScreenPositionY;
+      holder->transform().SetLocalPosition(p);
+    }));
+  }
+  if (LanguageManager* manager = LanguageManager::Instance())
+    Keep(manager->LanguageStringsReady.Subscribe([this] { OnLanguageRefresh(); }));
+}
+
+void VotingScreen::SetTargetName(const std::string& target) {
+  gameID = targetName = target;
+  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) frame->CurrentTargetName = target;
+}
+
+void VotingScreen::OnShowScreen() {
+  GameScreen::OnShowScreen();
+  loadingCardDataFirstTime = true;
+  currentIndex = 5;
+  backCurrentIndex = totalNumberOfPlayers < 6 ? 0 : totalNumberOfPlayers - 6;
+  if (Carousel* wheelComponent = Carousel::Instance()) {
+    wheelComponent->Reset();
+    wheelComponent->AutoRotate();
+  }
+}
+
+const targets* VotingScreen::CurrentTarget() const {
+  if (!targetDataModel || currentTargetIndex < 0 ||
+      currentTargetIndex >= static_cast<int>(targetDataModel->targets.size()))
+    return nullptr;
+  return &targetDataModel->targets[static_cast<size_t>(currentTargetIndex)];
+}
+
+void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
+  if (targetName.empty() || model.targets.empty()) return;
+  bool found = false;
+  for (size_t i = 0; i < model.targets.size(); ++i) {
+    if (model.targets[i].targetName == targetName) {
+      currentTargetIndex = static_cast<int>(i);
+      found = true;
+      break;
+    }
+  }
+  if (!found && currentTargetIndex == -1) {
+    Log::Error("Current Game does not exists in the data feed!. Make sure current_game shared pref. is set currectly.");
+    currentTargetIndex = 0;
+  }
+  if (currentTargetIndex >= static_cast<int>(model.targets.size())) currentTargetIndex = 0;
+  const targets& target = model.targets[static_cast<size_t>(currentTargetIndex)];
+  targetName = target.targetName;
+
+  const double now = static_cast<double>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const double end = target.endTime / 1000.0;
+  const auto* prefs = player().services().Find<PreferenceStore>();
+  const bool voted = prefs && prefs->GetInt(gameID, -1) == 0;
+  alreadyVoted = voted;
+  if (now < end) pendingMessage_ = voted ? "thankyouForVoting" : "votingInProgress";
+  if (now > end) {
+    alreadyVoted = true;
+    pendingMessage_ = "votingIsOver";
+  }
+  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) {
+    frame->SetAlreadyVoted(alreadyVoted);
+    frame->VoteButtonSetActive(!alreadyVoted);
+  }
+  if (currentTargetIndex != previousTargetIndex) loadingCardDataFirstTime = true;
+  CacluateTotalVotes(model);
+
+  PlayerCardData.clear();
+  badFields = 0;
+  if (Text* t = weekNumber.Get()) t->text = target.targetName;
+  const TargetsDataModel copy = model;  // `model` may be the document held here
+  targetDataModel = copy;
+  const targets& current = targetDataModel->targets[static_cast<size_t>(currentTargetIndex)];
+  totalNumberOfPlayers = static_cast<int>(current.responses.size());
+  for (const responses& r : current.responses) {
+    if (r.metaData.playerName.empty() || !r.metaData.playerEnabled) {
+      ++badFields;
+      continue;
+    }
+    PlayerCarouselCardModel card;
+    card.Name = r.metaData.playerName;
+    card.Number = r.metaData.playerNumber;
+    card.Position = r.metaData.playerPosition;
+    card.HeadShotURL = r.metaData.playerImage;
+    card.VoteScore = totalVotesReady && totalVotes > 0
+                         ? std::to_string(static_cast<int>(std::floor(static_cast<float>(r.votes) /
+                                                                      static_cast<float>(totalVotes) * 100.0f)))
+                         : std::string("0");
+    card.ResponseID = r.response;
+    card.alreadyVoted = alreadyVoted;
+    PlayerCardData.push_back(std::move(card));
+  }
+  totalNumberOfPlayers -= badFields;
+  if (badFields >= totalNumberOfPlayers) Log::Info("Too many bad fields!");
+
+  const int n = totalNumberOfPlayers;
+  if (loadingCardDataFirstTime) {
+    for (size_t j = 0; j < CarouselCards.size(); ++j) {
+      PlayerCarouselCardView* card = CarouselCards[j].Get();
+      const int index = FirstLayoutModel(static_cast<int>(j), n);
+      if (!card || index < 0) continue;
+      PlayerCardData[static_cast<size_t>(index)].CardIndex = index;
+      card->SetDataModel.Raise(PlayerCardData[static_cast<size_t>(index)]);
+    }
+    if (n > 0) {
+      currentIndex = n < 6 ? 5 % n : currentIndex;
+      backCurrentIndex = n < 6 ? Wrap(-6, n) : n - 6;
+    }
+  } else {
+    for (const Weak<PlayerCarouselCardView>& weak : CarouselCards) {
+      PlayerCarouselCardView* card = weak.Get();
+      if (!card || !card->CurrentDataModel) continue;
+      const std::string name = card->CurrentDataModel->Name;
+      for (PlayerCarouselCardModel& m : PlayerCardData)
+        if (m.Name == name) card->SetDataModel.Raise(m);
+    }
+  }
+  loadingCardDataFirstTime = false;
+  previousTargetIndex = currentTargetIndex;
+}
+
+void VotingScreen::OnUserHistoryDataReceived(const UserHistoryModel& model) {
+  if (currentTargetIndex == -1 || model.scores.empty()) return;
+  const auto* chosen = &model.scores.front();
+  for (const auto& score : model.scores) {
+    if (score.targetName == targetName) {
+      chosen = &score;
+      Log::Info(score.targetName);
+      break;
+    }
+  }
+  for (PlayerCarouselCardModel& m : PlayerCardData) {
+    if (m.ResponseID == chosen->input) {
+      m.IsUserVote = true;
+      break;
+    }
+  }
+}
+
+void VotingScreen::OnLoadPlayerCarouselCardDataTrigger(PlayerCarouselCardView& card) {
+  const int n = totalNumberOfPlayers;
+  if (n <= 0 || static_cast<int>(PlayerCardData.size()) < n) return;
+  const Carousel* wheelComponent = Carousel::Instance();
+  int index;
+  if (wheelComponent && wheelComponent->SpinningClockwise) {
+    currentIndex = Wrap(currentIndex - 1, n);
+    backCurrentIndex = Wrap(backCurrentIndex - 1, n);
+    index = backCurrentIndex;
+  } else {
+    currentIndex = Wrap(currentIndex + 1, n);
+    backCurrentIndex = Wrap(backCurrentIndex + 1, n);
+    index = currentIndex;
+  }
+  PlayerCardData[static_cast<size_t>(index)].CardIndex = index;
+  card.SetDataModel.Raise(PlayerCardData[static_cast<size_t>(index)]);
+}
+
+void VotingScreen::CacluateTotalVotes(const TargetsDataModel& model) {
+  // Counted a frame later, in the frame step.
+  recountModel_ = model;
+  recountFrame_ = player().time().frameCount;
+}
+
+void VotingScreen::Update() {
+  if (!recountModel_ || player().time().frameCount <= recountFrame_) return;
+  const TargetsDataModel model = std::move(*recountModel_);
+  recountModel_.reset();
+  if (currentTargetIndex < 0 || currentTargetIndex >= static_cast<int>(model.targets.size())) return;
+  int sum = 0;
+  for (const responses& r : model.targets[static_cast<size_t>(currentTargetIndex)].responses) sum += r.votes;
+  totalVotes = sum;
+  totalVotesReady = true;
+  if (targetDataModel) OnTargetDataModelReceived(TargetsDataModel(*targetDataModel));
+}
+
+std::string VotingScreen::GetSHA512_Managed(const std::string& text_to_encrypt) {
+  return DataFetcher::GetSHA512_Managed(text_to_encrypt);
+}
+
+void VotingScreen::OnVoted(const std::string& responseID) {
+  PostDataToServer(responseID, targetName, VotingRequestComplete);
+  pendingMessage_ = "thankyouForVoting";
+}
+
+void VotingScreen::PostDataToServer(const std::string& votedResponse, const std::string& target,
+                                    Event<bool>& onFinished) {
+  const DataDispatcher* dispatcher = DataDispatcher::Instance();
+  std::string userName = dispatcher ? dispatcher->Username : std::string();
+  std::string email = dispatcher ? dispatcher->Email : std::string();
+  const std::string id = dispatcher ? dispatcher->VaskID : std::string();
+  if (userName.empty() || email.empty()) userName = email = id;
+  auto* prefs = player().services().Find<PreferenceStore>();
+  const bool valid = prefs && prefs->GetInt("share_data", 0) == 1;
+  alreadyVoted = true;
+  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) frame->SetAlreadyVoted(true);
+  const auto* settings = player().services().Find<Settings>();
+  const std::string ts = DataFetcher::Timestamp();
+  const SignedVote vote =
+      BuildSignedVote(userName, email, id, votedResponse, target, valid, settings ? settings->secretVote : "", ts);
+  const std::string sign = GetSHA512_Managed(vote.signedText);
+  if (prefs) {
+    prefs->SetString("vote-" + target, votedResponse);
+    prefs->Save();
+  }
+  Log::Info("Setting " + target + " to " + votedResponse);
+  const Config* config = Config::Instance();
+  const std::string url =
+      (config ? config->Model().motm.endpoints.userScoreData : std::string()) + "?ts=" + ts + "&sign=" + sign;
+  Log::Info(url);
+  BackgroundRequests* requests = BackgroundRequestsOf(player());
+  if (!requests) {
+    Log::Info("no HTTP client for the vote");
+    onFinished.Raise(false);
+    return;
+  }
+  HttpRequest request = HttpRequest::Post(url, vote.body, "application/json");
+  request.timeoutSeconds = kVoteTimeoutSeconds;
+  // The worker holds the request only; the outcome reaches the event on the frame loop.
+  requests->Start(
+      std::move(request),
+      [&onFinished](const Result<HttpResponse>& outcome) {
+        if (HttpFailed(outcome)) {
+          onFinished.Raise(false);
+          Log::Info(HttpFailureText(outcome));
+          return;
+        }
+        Log::Info("Response: " + outcome.Value().Text());
+        onFinished.Raise(true);
+      },
+      alive_);
+}
+
+void VotingScreen::OnVotingRequestComplete(bool success) {
+  Log::Info(success ? "True" : "False");
+  if (!success) return;
+  if (auto* prefs = player().services().Find<PreferenceStore>()) {
+    prefs->SetInt(gameID, 0);
+    prefs->Save();
+  }
+  if (AllResultScreen* results = allResultScreen.Get()) results->OnVotingRequestComplte(true);
+  Log::Info("Request Complete");
+}
+
+void VotingScreen::OnLanguageRefresh() {
+  if (pendingMessage_.empty() || !LanguageManager::Instance()) return;
+  if (const std::string* text = AppString(LanguageManager::Instance()->AppStrings, pendingMessage_))
+    ShowSnackBarMessage(*text);
+}
+
+void VotingScreen::ShowSnackBarMessage(const std::string& message) {
+  if (Text* t = snackBarText.Get()) t->text = message;
+  if (CanvasGroup* cg = snackbarCG.Get()) Ui::FadeGroup(*this, *cg, 1.0f, 0.25f);
+}
+
+void VotingScreen::HideSnackBarMessage() {
+  if (CanvasGroup* cg = snackbarCG.Get()) Ui::FadeGroup(*this, *cg, 0.0f, 0.25f);
+}
+
+}  // namespace MotmSubmodule

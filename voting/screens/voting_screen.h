@@ -1,0 +1,100 @@
+// `VotingScreen`: one match's vote. It lays the match's valid candidates on the twelve
+// cards of the voting wheel (recycling them as the wheel turns), recounts the votes a
+// frame after each fill and fills again (so a stored vote shows at once), shows floored
+// percentages once the user voted or voting closed, keeps the snackbar message, and posts
+// the signed vote on a worker thread whose completion comes back on the frame loop. The
+// voting state lives in the preference store. A scene component; the controller opens it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/documents/voting/voting_data_model.h"
+#include "engine/core/event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/text.h"
+#include "voting/screens/game_screen.h"
+
+namespace MotmSubmodule {
+
+class AllResultScreen;
+class LoadPlayerCarouselCardDataTrigger;
+class PlayerCarouselCardView;
+
+// The vote's JSON body and the text its signature digests, for a given identity.
+struct SignedVote {
+  std::string body;
+  std::string signedText;  // user name, e-mail, id, response, target, secret, ts
+};
+SignedVote BuildSignedVote(const std::string& userName, const std::string& email, const std::string& sessionId,
+                           const std::string& votedResponse, const std::string& targetName, bool valid,
+                           const std::string& secret, const std::string& ts);
+// The card slot's model index in a fresh layout of n valid players; -1 for none.
+int FirstLayoutModel(int slot, int n);
+
+class VotingScreen : public GameScreen {
+ public:
+  static constexpr double kVoteTimeoutSeconds = 12;
+
+  Terrace::Weak<AllResultScreen> allResultScreen;
+  Terrace::Weak<Terrace::GameObject> wheel;  // its children are the cards
+  Terrace::Weak<Terrace::Text> weekNumber;
+  Terrace::Weak<Terrace::Text> snackBarText;
+  Terrace::Weak<Terrace::CanvasGroup> snackbarCG;
+  Terrace::Weak<LoadPlayerCarouselCardDataTrigger> loadPlayerCarouselCardDataTrigger;
+  Terrace::Weak<Terrace::GameObject> carousel;  // the wheel's holder
+  std::vector<PlayerCarouselCardModel> PlayerCardData;
+  std::vector<Terrace::Weak<PlayerCarouselCardView>> CarouselCards;
+  Terrace::Event<const TargetsDataModel&> TargetDataModelReceived;
+  Terrace::Event<const UserHistoryModel&> UserHistoryModelReceived;
+  bool loadingCardDataFirstTime = true;
+  int currentIndex = 0;
+  int backCurrentIndex = 0;
+  int previousTargetIndex = -1;
+  std::string gameID;
+  std::string targetName;
+  std::optional<TargetsDataModel> targetDataModel;
+  int currentTargetIndex = -1;
+  bool alreadyVoted = false;
+  int badFields = 0;
+  int totalNumberOfPlayers = 0;
+  Terrace::Event<bool> VotingRequestComplete;
+  int totalVotes = 0;
+  bool totalVotesReady = false;
+
+  virtual void SetTargetName(const std::string& target);
+  void OnShowScreen() override;
+  void OnTargetDataModelReceived(const TargetsDataModel& model);
+  void OnUserHistoryDataReceived(const UserHistoryModel& model);
+  void OnLoadPlayerCarouselCardDataTrigger(PlayerCarouselCardView& card);
+  void OnVoted(const std::string& responseID);
+  void PostDataToServer(const std::string& votedResponse, const std::string& target, Terrace::Event<bool>& onFinished);
+  static std::string GetSHA512_Managed(const std::string& text_to_encrypt);
+  // Sums the votes a frame later and fills again with the last document.
+  void CacluateTotalVotes(const TargetsDataModel& model);
+  void OnVotingRequestComplete(bool success);
+  void ShowSnackBarMessage(const std::string& message);
+  void HideSnackBarMessage();
+  // The pending snackbar message: an appStrings field name, "" before the first fill.
+  const std::string& PendingMessage() const { return pendingMessage_; }
+  // The match on show in the last document, or nullptr.
+  const targets* CurrentTarget() const;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Hand(PlayerCarouselCardView& card, PlayerCarouselCardModel& model);
+  void OnLanguageRefresh();
+  std::string pendingMessage_;
+  std::optional<TargetsDataModel> recountModel_;
+  int64_t recountFrame_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace MotmSubmodule
