@@ -106,7 +106,11 @@ class GoalKeeper : public Terrace::Component, public Terrace::SingleInstance<Goa
   void checkJump();
   void doJump(float startTime);
   float GetHitWeight(const Terrace::AnimationCurve& curve) const;
-  void onAnimEnd_Idle() { reset(); }
+  // The end of the idle clip stands the keeper ready again, but never while a shot is in
+  // flight: the reset would cancel the dive it is about to make.
+  void onAnimEnd_Idle() {
+    if (_isShootEnd) reset();
+  }
   // The share of the save clip's length the dive is timed with (set by the level).
   void SetDelayFactor(float factor) { _delayFactor = factor; }
 

@@ -137,6 +137,36 @@ TEST_F(PenaltyPitch, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
   EXPECT_LT(timeLeftAtDive[1], timeLeftAtDive[2]);
 }
 
+// The idle clip ends after six seconds and its end resets the keeper; a fan who waits
+// that long before shooting still meets a dive, whether the clip ends before the strike
+// or while the ball flies.
+TEST_F(PenaltyPitch, TheKeeperDivesHoweverLongTheFanWaits) {
+  StartPlaying();
+  Shot(true);  // the keeper stands from the second shot on
+  GoalKeeper& keeper = *GoalKeeper::share();
+  Animator& animator = *keeper._animator.Get();
+  for (double wait : {1.0, 4.0, 5.6, 5.8, 7.0}) {
+    SCOPED_TRACE(testing::Message() << "waited " << wait << " s");
+    GoalKeeperLevel::share()->setLevel(2);
+    Shooter().reset(0, -20);
+    keeper.reset();
+    GoalKeeperHorizontalFly::share()->reset();
+    t->RunSeconds(wait);
+    // 1.9 m beside the keeper at chest height, 1.1 s of flight.
+    FireAt(BallPosition(), keeper.transform().Position().x + 1.9f, 1.2f, 18);
+    bool dived = false;
+    t->RunUntil([&] {
+      const auto state = animator.GetCurrentAnimatorStateInfo(0);
+      dived = dived || state.IsName("save") || state.IsName("fall");
+      return BallPosition().z > 0.5f || !GoalDetermine::share()->_goalCheck;
+    }, 3);
+    EXPECT_TRUE(keeper._isJumped);
+    EXPECT_TRUE(dived);
+    AwaitVerdict();
+    t->RunSeconds(1.6);  // the next shot is prepared
+  }
+}
+
 TEST_F(PenaltyPitch, ABallRollingBackIsNotDivedFor) {
   StartPlaying();
   GoalKeeper& keeper = *GoalKeeper::share();
