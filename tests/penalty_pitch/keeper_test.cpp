@@ -339,20 +339,55 @@ TEST_F(PenaltyPitch, TheKeeperSavesWithinItsReachAndTheCornersBeatIt) {
   }
 }
 
-TEST_F(PenaltyPitch, TheCrossingPointFollowsTheBallsLineOfFlight) {
+// Real shots from 20 m: from the strike on, the marker stands where the ball will cross
+// the keeper's plane, not where its line of flight points (metres too high for a lob).
+TEST_F(PenaltyPitch, ThePredictedCrossingIsWhereTheBallCrosses) {
+  StartPlaying();
+  Shot(true);
+  GameObject& marker = *BallTarget::share()->_ballTarget.Get();
+  const Vector2 crossings[] = {{1.5f, 0.4f}, {-2.5f, 1.2f}, {3.0f, 2.2f}, {0.3f, 1.8f}};
+  for (Vector2 c : crossings) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    Shooter().reset(4, -20);
+    GameLogic::share()->ToggleGoalKeeper(false);  // nothing in the ball's way
+    t->RunFrames(2);
+    FireAt(BallPosition(), c.x, c.y, 18);
+    Shooter()._isShoot = true;  // struck: the shooter holds the forward speed
+    t->RunFrames(3);
+    const Vector3 early = marker.transform().Position();
+    Vector3 crossed{0, 0, 0};
+    ASSERT_TRUE(t->RunUntil([&] {
+      crossed = BallPosition();
+      return crossed.z >= Penalty::StadiumSize::kKeeperDepth;
+    }, 3));
+    // The ball meets the keeper's plane within a frame's travel of the early prediction.
+    EXPECT_NEAR(early.x, crossed.x, 0.15f);
+    EXPECT_NEAR(early.y, crossed.y, 0.15f);
+    AwaitVerdict();
+    t->RunSeconds(1.6);
+  }
+}
+
+TEST_F(PenaltyPitch, TheCrossingPointFollowsTheBallsFlightUnderGravity) {
   StartPlaying();
   BallTarget& target = *BallTarget::share();
   GameObject& marker = *target._ballTarget.Get();
   EXPECT_NEAR(target._endPoint.Get()->transform().Up().z, 1, 1e-5f);
+  const float g = 9.81f;
+  const float k = Ball().drag;
+  // Where gravity and the ball's drag take it in one second (the cases fly 10 m at 10 m/s).
+  auto fall = [&](float vy) { return vy * (1 - std::exp(-k)) / k - g / k * (1 - (1 - std::exp(-k)) / k); };
+  auto side = [&](float vx) { return vx * (1 - std::exp(-k)) / k; };
   struct Case {
     Vector3 from, velocity, expected;
   };
   const Case cases[] = {
-      {{0, 0.2f, -10.5f}, {1, 0.5f, 10}, {1, 0.7f, -0.5f}},
-      {{0, 0.2f, -10.5f}, {12, 0, 10}, {5, 0.2f, -0.5f}},     // clamped to 5 m aside
-      {{0, 1, -10.5f}, {0, 5, 10}, {0, 3, -0.5f}},            // and to 3 m high
-      {{-2, 1, -10.5f}, {1, 0, 0}, {-2, 1, -0.5f}},           // along the plane
-      {{0, 1, -10.5f}, {0, 0, 0.01f}, {0, 0, 0}},             // at rest: the origin
+      {{0, 2.5f, -10.5f}, {1, 5, 10}, {side(1), 2.5f + fall(5), -0.5f}},
+      {{0, 0.2f, -10.5f}, {12, 6, 10}, {5, 0.2f + fall(6), -0.5f}},  // clamped to 5 m aside
+      {{0, 1, -10.5f}, {0, 9, 10}, {0, 3, -0.5f}},                   // and to 3 m high
+      {{0, 0.2f, -10.5f}, {0, 1, 10}, {0, 0, -0.5f}},                // down before the line: low
+      {{-2, 1, -10.5f}, {1, 0, 0}, {-2, 1, -0.5f}},                  // along the plane
+      {{0, 1, -10.5f}, {0, 0, 0.01f}, {0, 0, 0}},                    // at rest: the origin
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.velocity.x << ", " << c.velocity.y << ", " << c.velocity.z);
