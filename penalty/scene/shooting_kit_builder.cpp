@@ -72,18 +72,29 @@ void AddPitchProps(GameObject& pitch) {
 }
 
 // Per-level state machines of the keeper and of its clone. The clone stands in "save" all
-// the time: the length of its state is the length of the dive the keeper is timed with, so
-// every level keeps the clip's own half second (the levels differ in how late they start
-// and how far they fly).
+// the time: the length of its state is the length of the dive the keeper is timed with.
+// The keeper's own dive (and the fall after it) runs slower than that on the lower levels,
+// so that its full stretch comes a little after the ball: the keeper gets a glove to
+// balls near it and is beaten in the corners. Level by level the dive gets quicker, until
+// the stretch meets the ball; the level's reach (its fly distance) grows along with it.
+// 13 is the keeper under manual control, with level 2's machines.
+float KeeperDiveSpeed(int level) {
+  if (level <= 2 || level >= 13) return 0.6f;
+  return 0.6f + 0.008f * static_cast<float>(level - 2);
+}
+
 void AddKeeperLevels(GoalKeeperLevel& levels) {
-  std::shared_ptr<AnimatorController> keeper, clone;
+  std::shared_ptr<AnimatorController> clone = MakeKeeperController("Keeper clone");
+  clone->SetDefaultState(KeeperAnim::kSave);
+  clone->FindState(KeeperAnim::kSave)->transitions.clear();
+  std::shared_ptr<AnimatorController> keeper;
   for (int level = 0; level < 14; ++level) {
-    // Levels from 2 on share level 2's machines.
-    if (level <= 2) {
+    if (level < 13) {
       keeper = MakeKeeperController("Keeper level " + std::to_string(level));
-      clone = MakeKeeperController("Keeper clone level " + std::to_string(level));
-      clone->SetDefaultState(KeeperAnim::kSave);
-      clone->FindState(KeeperAnim::kSave)->transitions.clear();
+      keeper->FindState(KeeperAnim::kSave)->speed = KeeperDiveSpeed(level);
+      keeper->FindState(KeeperAnim::kFall)->speed = KeeperDiveSpeed(level);
+    } else {
+      keeper = std::const_pointer_cast<AnimatorController>(levels._animatorControllers[2]);
     }
     levels._animatorControllers.push_back(keeper);
     levels._animatorControllerClones.push_back(clone);

@@ -125,8 +125,10 @@ TEST_F(PenaltyPitch, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
     ASSERT_TRUE(t->RunUntil([&] { return BallPosition().z >= Penalty::StadiumSize::kKeeperDepth; }, 2));
     const auto dive = keeper._animator.Get()->GetCurrentAnimatorStateInfo(0);
     if (level < 2 || dive.IsName("save")) {
+      // The keeper's own dive runs at its level's speed, the timing at the clone's.
       EXPECT_TRUE(dive.IsName("save"));
-      EXPECT_NEAR(dive.normalizedTime, factors[level], 0.08f);
+      EXPECT_LE(dive.speed, 1.0f);
+      EXPECT_NEAR(dive.normalizedTime, factors[level] * dive.speed, 0.08f);
     } else {
       EXPECT_TRUE(dive.IsName("fall"));
       EXPECT_LT(dive.normalizedTime, 0.08f);
@@ -305,9 +307,9 @@ TEST_F(PenaltyPitch, ABallIntoTheKeepersGlovesIsACatch) {
   EXPECT_NE(std::find(played.begin(), played.end(), Penalty::Sounds::GoalKeeper_Catch), played.end());
 }
 
-// Shots from the spot at 18 m/s: the top level gets a glove to balls within its reach on
-// either side, the lowest level dives too late for them, and balls into the corners beat
-// the keeper (the top corner even at the top level).
+// Shots from the spot at 18 m/s: level 2 gets a glove to balls near it on either side, the
+// top level (12) to balls further out, the lowest level dives too late for them, and balls
+// into the corners beat the keeper (the top corner even at the top level).
 TEST_F(PenaltyPitch, TheKeeperSavesWithinItsReachAndTheCornersBeatIt) {
   StartPlaying();
   Shot(true);  // the keeper stands from the second shot on
@@ -318,8 +320,9 @@ TEST_F(PenaltyPitch, TheKeeperSavesWithinItsReachAndTheCornersBeatIt) {
     bool goal;
   };
   const Case cases[] = {
-      {2, 1.5f, 1.2f, false}, {2, -2.2f, 0.5f, false}, {2, 2.6f, 1.6f, false}, {1, -1.2f, 1.0f, false},
-      {0, 2.2f, 1.0f, true},  {0, -3.0f, 0.4f, true},  {1, 3.5f, 0.3f, true},  {2, -3.4f, 2.1f, true},
+      {2, 1.5f, 1.2f, false}, {2, -2.2f, 0.5f, false}, {12, 2.6f, 1.6f, false}, {1, -1.2f, 1.0f, false},
+      {0, 2.2f, 1.0f, true},  {0, -3.0f, 0.4f, true},  {1, 3.5f, 0.3f, true},  {2, 2.6f, 1.6f, true},
+      {12, -3.4f, 2.1f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "level " << c.level << " at " << c.x << ", " << c.y);
