@@ -335,7 +335,8 @@ GameObject& BuildQuit(GameObject& canvas) { return MakePanelObject(canvas, "quit
 void BuildLoading(Player& player, Mediater& mediater) {
   Canvas& canvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
   GameObject& loading = Ui::MakeRect(canvas.gameObject(), "loadingPanel").gameObject();
-  Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background);
+  // The shade takes every touch: nothing behind the panel (the menu, the pitch) reacts.
+  Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background).raycastTarget = true;
   Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 120}}, kStyle.secondary);
   mediater.loadingText = &Label(loading, "loadingText", "Cargando...", 44, {.size = {1000, 200}, .position = {0, -40}},
                                 kStyle.muted, FontStyle::Normal);

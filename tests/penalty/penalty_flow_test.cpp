@@ -124,6 +124,77 @@ TEST_F(PenaltyPanels, TappingPlayButtonFromAScriptStartsTheGame) {
   EXPECT_EQ(SoundManager::share()->CurrentMusic(), Sounds::BG_Crowd);
 }
 
+// Taps on the buttons are the UI's: each one does its job and none reaches the shooter
+// (no swipe begins, the tutorial's hint stays up, nothing is struck), also when the tap
+// is shorter than a frame (down and up in one frame, as a script's tap).
+TEST_F(PenaltyPanels, ATapOnAButtonNeverReachesTheShooter) {
+  BootToMenu();
+  int swipes = 0, strikes = 0;
+  Subscription swipe = Shoot::EventSwipeBegin.Subscribe([&] { ++swipes; });
+  Subscription strike = Shoot::EventShoot.Subscribe([&] { ++strikes; });
+  struct Step {
+    const char* button;
+    const char* panelAfter;
+  };
+  const Step steps[] = {
+      {"tutorialButton", "tutorialPanel"}, {"tutorialPauseButton", "pausePanel"}, {"resumeButton", "tutorialPanel"},
+      {"tutorialPauseButton", "pausePanel"}, {"pauseExitButton", "mainMenu"},     {"playButton", "gamePanel"},
+      {"gamePauseButton", "pausePanel"},   {"resumeButton", "gamePanel"},         {"gamePauseButton", "pausePanel"},
+      {"pauseExitButton", "mainMenu"},     {"leaderboardButton", "leaderboard"},  {"leaderboardBackButton", "mainMenu"},
+      {"settingsButton", "settings"},      {"settingsBackButton", "mainMenu"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.button);
+    auto at = Testing::LocateUi(t->player(), step.button);
+    ASSERT_TRUE(at);
+    t->Tap(*at);
+    t->RunFrames(3);
+    EXPECT_TRUE(Active(step.panelAfter));
+    if (std::string(step.panelAfter) == "tutorialPanel") {
+      EXPECT_TRUE(Active("TutorialImage"));
+    }
+    EXPECT_EQ(swipes, 0);
+    EXPECT_EQ(strikes, 0);
+  }
+  // A swipe that begins on the pitch is the shooter's.
+  t->Tap({270, 300});
+  EXPECT_EQ(swipes, 0);  // the menu's touch is off
+  auto play = Testing::LocateUi(t->player(), "playButton");
+  t->Tap(*play);
+  t->RunFrames(3);
+  t->Tap({270, 300});
+  EXPECT_EQ(swipes, 1);
+}
+
+// While the loading panel shows (here: a picture that never arrives) it covers the menu
+// and the pitch: taps on the play button's place and swipes at the goal do nothing.
+TEST_F(PenaltyPanels, TheLoadingPanelTakesEveryTouch) {
+  std::string document = sampleDocument;
+  const std::string count = "\"totalNumberOfImages\": 41";
+  ASSERT_NE(document.find(count), std::string::npos);
+  document.replace(document.find(count), count.size(), "\"totalNumberOfImages\": 1000");  // never reached
+  WriteDocument(document);
+  Boot();
+  t->RunSeconds(3);
+  ASSERT_TRUE(Active("loadingPanel"));
+  int swipes = 0, strikes = 0;
+  Subscription swipe = Shoot::EventSwipeBegin.Subscribe([&] { ++swipes; });
+  Subscription strike = Shoot::EventShoot.Subscribe([&] { ++strikes; });
+  auto play = Testing::LocateUi(t->player(), "playButton");
+  ASSERT_TRUE(play);
+  t->Tap(*play);
+  t->RunFrames(3);
+  EXPECT_FALSE(Active("gamePanel"));
+  // Even with the game's touch on behind it.
+  Shoot::share()->enableTouch();
+  t->Swipe({270, 200}, {270, 700}, 0.2);
+  t->RunSeconds(2);
+  EXPECT_EQ(swipes, 0);
+  EXPECT_EQ(strikes, 0);
+  EXPECT_TRUE(StoredGoals().empty());
+  EXPECT_TRUE(Active("loadingPanel"));
+}
+
 TEST_F(PenaltyPanels, TheSettingsPanelShowsTheProfileAndPausingKeepsTheSpot) {
   SetProfile("  Ana ", "García", " ana@example.com", "t");
   BootToMenu();
