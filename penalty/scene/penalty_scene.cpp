@@ -23,7 +23,9 @@
 #include "penalty/props/on_off_btn.h"
 #include "penalty/penalty_config.h"
 #include "penalty/score_system.h"
+#include "engine/render/camera.h"
 #include "penalty/share_card.h"
+#include "penalty/share_card_art.h"
 #include "penalty/sound_manager.h"
 #include "penalty/sound_system.h"
 #include "penalty/ui_manager.h"
@@ -359,7 +361,7 @@ void BuildPenaltyScene(Player& player) {
   SoundSystem& soundSystem = root.AddComponent<SoundSystem>();
   Mediater& mediater = root.AddComponent<Mediater>();
   PanelMenager& panels = root.AddComponent<PanelMenager>();
-  root.AddComponent<ShareCardScreen>();
+  ShareCardScreen& shareCard = root.AddComponent<ShareCardScreen>();
 
   // The stadium, the goal and the players, and the shooting kit: the ball and its shooter,
   // the goal judge, the keeper, the wall, slow motion and the camera rig, on a physics
@@ -369,6 +371,12 @@ void BuildPenaltyScene(Player& player) {
   const ShootingKit kit = BuildShootingKit(player, pitch, logic, mediater);
   logic.kit = ui.kit = scoreSystem.kit = soundSystem.kit = kit;
   AddPitchProps(pitch);
+  // The share card's own face and camera: the shared picture is the card alone.
+  ShareCardArt* art = nullptr;
+  shareCard.shareCamera = &BuildShareCardRig(root, art);
+  shareCard.art = art;
+  for (Camera* camera : pitch.GetComponentsInChildren<Camera>(IncludeInactive::Yes))
+    camera->cullingMask &= ~(1u << kShareCardLayer);
 
   // The panels on the game's canvas. Only the menu is live while the pictures load (the
   // others wake when first shown).

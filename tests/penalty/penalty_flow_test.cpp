@@ -15,6 +15,7 @@
 #include "penalty/kit/wall.h"
 #include "penalty/panels.h"
 #include "penalty/penalty_config.h"
+#include "penalty/share_card_art.h"
 #include "penalty/sound_manager.h"
 #include "tests/penalty/penalty_fixture.h"
 
@@ -429,8 +430,9 @@ TEST_F(PenaltyGame, TheShareCardGoesToTheShareSheetEachTimeItIsShared) {
     EXPECT_EQ(entry.kind, RecordingShareSheet::Entry::Kind::Share);
     auto picture = DecodeImage(entry.picture);
     ASSERT_TRUE(picture) << picture.ErrorText();
-    EXPECT_EQ(picture.Value()->Width(), 540);
-    EXPECT_EQ(picture.Value()->Height(), 960);
+    // The card's own square picture, not the 540x960 screen.
+    EXPECT_EQ(picture.Value()->Width(), ShareCardArt::kSize);
+    EXPECT_EQ(picture.Value()->Height(), ShareCardArt::kSize);
   }
   EXPECT_TRUE(Penalty::ShareCardScreen::share()->OnGetShareTexture());
 }
