@@ -225,6 +225,29 @@ TEST_F(GlobalDispatcher, EnteringAgainRemovesTheLeftoverFacePaintObjectsOnce) {
   EXPECT_EQ(t->log().Count("Calling Loading screen from Unity"), 1u);
 }
 
+// The host hands the player back and shows it again later with a new request, while the
+// start scene stays loaded: the return (the application resumed) runs the same clean-up.
+TEST_F(GlobalDispatcher, AReturnToTheRunningStartSceneCleansUpOnce) {
+  Boot();
+  t->RunFrames(2);
+  GameObject& manager = t->player().CreateObject("GameManager");
+  t->player().DontDestroyOnLoad(manager);
+  Weak<GameObject> weakManager = &manager;
+  t->player().SetApplicationPause(true);
+  PrefKeys::from_unity.Write(*prefs, 1);  // written by the host while the player is away
+  t->RunFrames(1);
+  EXPECT_EQ(t->log().Count("Calling Loading screen from Unity"), 0u);
+  t->player().SetApplicationPause(false);
+  t->RunFrames(1);
+  EXPECT_EQ(PrefKeys::from_unity.Read(*prefs), -1);
+  EXPECT_EQ(t->log().Count("Calling Loading screen from Unity"), 1u);
+  EXPECT_FALSE(weakManager);
+  // A resume without a new entry does nothing more.
+  t->player().SetApplicationPause(true);
+  t->player().SetApplicationPause(false);
+  EXPECT_EQ(t->log().Count("Calling Loading screen from Unity"), 1u);
+}
+
 struct CommonFixture : testing::Test {
   std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
   TestPlayer t{0.1};
@@ -254,6 +277,16 @@ TEST_F(CommonDispatcher, AlwaysOpensBuildIndexFiveWhateverTheHostWrote) {
   EXPECT_EQ(t->scenes().ActiveScene().buildIndex, 5);
   EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), 3);
   EXPECT_EQ(PrefKeys::from_unity.Read(*prefs), -1);
+}
+
+TEST_F(CommonDispatcher, AReturnToTheRunningSceneResetsTheEntryFlag) {
+  t.Boot();  // the start scene runs until the end of this frame
+  ASSERT_EQ(t->scenes().ActiveScene().buildIndex, 0);
+  t->SetApplicationPause(true);
+  PrefKeys::from_unity.Write(*prefs, 1);
+  t->SetApplicationPause(false);
+  EXPECT_EQ(PrefKeys::from_unity.Read(*prefs), -1);
+  EXPECT_EQ(t.log().Count("Calling Loading screen from Unity"), 1u);
 }
 
 TEST_F(CommonDispatcher, ValuesOutsideTheTableShowTheirMessages) {
