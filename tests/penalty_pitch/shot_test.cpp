@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/render_component.h"
 #include "tests/penalty_pitch/pitch_fixture.h"
 
 namespace Terrace::Testing {
@@ -211,6 +212,52 @@ TEST_F(PenaltyPitch, VerdictsByWhereTheBallGoes) {
     t->RunSeconds(1.6);
     EXPECT_EQ(verdicts.size(), 1u);
   }
+}
+
+// The scoring zones can be seen: each top corner has a drawn look under the judge's zone,
+// hidden in play; a goal into a corner lights that corner and the success star where the
+// ball went in, and both go out before the next shot. The tutorial's hint shows both.
+TEST_F(PenaltyPitch, TheCornerZonesAndTheSuccessStarShowOnACornerGoal) {
+  StartPlaying();
+  GoalDetermine& judge = *GoalDetermine::share();
+  auto look = [](const Weak<GameObject>& zone) -> GameObject* {
+    GameObject* o = zone.Get();
+    for (Transform* child : o ? o->transform().Children() : std::vector<Transform*>{})
+      if (child->gameObject().name == "ZoneLook") return &child->gameObject();
+    return nullptr;
+  };
+  GameObject* left = look(judge._areaCornerLeft);
+  GameObject* right = look(judge._areaCornerRight);
+  ASSERT_TRUE(left && right);
+  for (GameObject* l : {left, right}) {
+    auto* r = l->GetComponent<RenderComponent>();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->Enabled());
+    EXPECT_FALSE(l->ActiveInHierarchy());  // hidden while playing
+  }
+  GameObject* star = judge._goalSuccessIcon.Get();
+  ASSERT_TRUE(star);
+  EXPECT_TRUE(star->GetComponent<RenderComponent>());
+  EXPECT_FALSE(star->ActiveInHierarchy());
+
+  // Into the top left corner (x < 0) of the empty goal.
+  FireAt(BallPosition(), -3.0f, 2.0f, 20);
+  auto verdict = AwaitVerdict();
+  ASSERT_TRUE(verdict);
+  EXPECT_TRUE(verdict->first);
+  EXPECT_EQ(verdict->second, Area::CornerLeft);
+  EXPECT_TRUE(left->ActiveInHierarchy());
+  EXPECT_FALSE(right->ActiveInHierarchy());
+  ASSERT_TRUE(star->ActiveInHierarchy());
+  EXPECT_LT(std::abs(star->transform().Position().x + 3.0f), 0.5f);
+  EXPECT_GT(star->transform().Position().y, 1.5f);
+  t->RunSeconds(1.6);  // the next shot is prepared
+  EXPECT_FALSE(left->ActiveInHierarchy());
+  EXPECT_FALSE(star->ActiveInHierarchy());
+
+  // The tutorial's hint after two goals shows both corners.
+  judge.SetCornerMarkersActive(true);
+  EXPECT_TRUE(left->ActiveInHierarchy() && right->ActiveInHierarchy());
 }
 
 TEST_F(PenaltyPitch, AShotThatTouchedAPostBeforeGoingInIsACornerGoal) {
