@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "penalty/penalty_images.h"
 #include "common/ui_kit/ui_builder.h"
@@ -16,11 +17,16 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
+#include "engine/render/render_component.h"
 #include "penalty/game_logic.h"
+#include "penalty/kit/shoot.h"
 #include "penalty/leaderboard.h"
 #include "penalty/mediater.h"
 #include "penalty/panels.h"
+#include "penalty/props/hidden_behind_panel.h"
 #include "penalty/props/on_off_btn.h"
+#include "penalty/props/shot_outcome.h"
+#include "penalty/props/text_outline.h"
 #include "penalty/penalty_config.h"
 #include "penalty/score_system.h"
 #include "engine/render/camera.h"
@@ -173,8 +179,31 @@ GameObject& BuildGamePanel(GameObject& canvas, Mediater& mediater, UIManager& ui
   ui.PlayerLife = &life;
   mediater.gamePauseButton =
       &Ui::IconSlot<ServerLoadImage>(game, "gamePauseButton", kCornerIcon, Flow(&UIManager::PauseGame));
+  // The gold goal message over a dark outline and a drop shadow, so it reads over the crowd.
+  std::vector<Weak<Text>> outline;
+  const Vector2 around[] = {{-5, 0}, {5, 0}, {0, -5}, {0, 5}, {-4, -4}, {4, -4}, {-4, 4}, {4, 4}, {3, -10}};
+  for (size_t i = 0; i < std::size(around); ++i) {
+    const bool shadow = i + 1 == std::size(around);
+    outline.push_back(&Label(game, shadow ? "GoalResponseShadow" : "GoalResponseOutline", "", 120,
+                             {.size = {1000, 200}, .position = Vector2{0, 260} + around[i]},
+                             shadow ? Vector4{0, 0, 0, 0.45f} : Vector4{0.02f, 0.08f, 0.10f, 0.9f}));
+  }
   ui.GoalResponseText =
       &Label(game, "GoalResponseText", "", 120, {.size = {1000, 200}, .position = {0, 260}}, kStyle.secondary);
+  TextOutline& goalOutline = ui.GoalResponseText.Get()->gameObject().AddComponent<TextOutline>();
+  goalOutline.source = ui.GoalResponseText.Get();
+  goalOutline.copies = std::move(outline);
+  // How a missed shot ended, under the message, with its own outline.
+  std::vector<Weak<Text>> captionOutline;
+  for (Vector2 d : {Vector2{-3, 0}, Vector2{3, 0}, Vector2{0, -3}, Vector2{0, 3}, Vector2{2, -7}})
+    captionOutline.push_back(&Label(game, "ShotOutcomeOutline", "", 64,
+                                    {.size = {1000, 110}, .position = Vector2{0, 130} + d},
+                                    Vector4{0.02f, 0.08f, 0.10f, 0.9f}));
+  Text& caption = Label(game, "ShotOutcomeText", "", 64, {.size = {1000, 110}, .position = {0, 130}});
+  TextOutline& captionLines = caption.gameObject().AddComponent<TextOutline>();
+  captionLines.source = &caption;
+  captionLines.copies = std::move(captionOutline);
+  caption.gameObject().AddComponent<ShotOutcome>().caption = &caption;
   return game;
 }
 
@@ -387,6 +416,20 @@ void BuildPenaltyScene(Player& player) {
       &BuildSettings(c, mediater),     &BuildShare(c, ui),               &BuildQuit(c),
   };
   for (GameObject* panel : all) panels.panels.push_back(panel);
+  // A goal shakes the net's cords.
+  if (GameObject* cloth = player.Find("NetCloth", IncludeInactive::Yes))
+    for (ShotOutcome* outcome : c.GetComponentsInChildren<ShotOutcome>(IncludeInactive::Yes)) outcome->net = cloth;
+  // The ball and its shadow stay out of the game-over and share panels' picture.
+  if (Shoot* shooter = kit.shooter.Get()) {
+    std::vector<Weak<RenderComponent>> ball;
+    for (RenderComponent* r : shooter->gameObject().GetComponentsInChildren<RenderComponent>(IncludeInactive::Yes))
+      ball.push_back(r);
+    if (GameObject* shadow = shooter->_ballShadow.Get())
+      for (RenderComponent* r : shadow->GetComponentsInChildren<RenderComponent>(IncludeInactive::Yes)) ball.push_back(r);
+    for (GameObject* panel : all)
+      if (panel->name == "gameOverPanel" || panel->name == "sharePanel")
+        panel->AddComponent<HiddenBehindPanel>().renderers = ball;
+  }
   for (Panel* panel : c.GetComponentsInChildren<Panel>(IncludeInactive::Yes)) panel->kit = kit;
   for (GameObject* panel : all)
     if (panel != mediater.mainMenu.Get()) panel->SetActive(false);
