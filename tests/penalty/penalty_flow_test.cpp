@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/image_codec.h"
+#include "engine/render/render_component.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -412,6 +413,31 @@ TEST_F(PenaltyGame, TheShotsSoundsAndTheQuietTutorial) {
   Penalty::UIManager::share()->ResumeGame();
   t->RunFrames(1);
   EXPECT_TRUE(Active("tutorialPanel"));
+}
+
+// The 3D ball (and its shadow) never shows through or beside the game-over card or the
+// share card; it is back for the next game.
+TEST_F(PenaltyGame, TheBallIsHiddenBehindTheGameOverAndShareCards) {
+  BootToMenu();
+  StartGame();
+  GameObject& ball = Shoot::share()->gameObject();
+  auto shown = [&] {
+    int on = 0;
+    for (auto* r : ball.GetComponentsInChildren<RenderComponent>()) on += r->Enabled();
+    return on;
+  };
+  const int inPlay = shown();
+  ASSERT_GT(inPlay, 0);
+  Shot(false);  // no life: game over
+  ASSERT_TRUE(Active("gameOverPanel"));
+  EXPECT_EQ(shown(), 0);
+  ChangePanelButton::PanelChange.Raise(PanelType::Share);
+  t->RunFrames(1);
+  EXPECT_EQ(shown(), 0);
+  Penalty::UIManager::share()->RestartGame();
+  t->RunFrames(2);
+  EXPECT_TRUE(Active("gamePanel"));
+  EXPECT_EQ(shown(), inPlay);
 }
 
 TEST_F(PenaltyGame, TheShareCardGoesToTheShareSheetEachTimeItIsShared) {
