@@ -3,7 +3,7 @@
 // off the crossbar, one blocked by the wall and the tutorial's scoring zones. Each picture
 // is written to the test output folder (penalty-<name>.png) to be looked at; the checks
 // are what must be in it: the zones' gold in the goal's top corners where they show, and
-// the ending's caption drawn over the pitch.
+// the ending's caption drawn over the pitch. The pictures are the sample club's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +29,14 @@ class PenaltyScreens : public PenaltyPitch {
  protected:
   void SetUp() override {
     PenaltyPitch::SetUp();
+    // The sample club's own pictures (built content), so that the pictures look as a fan
+    // sees them; the document stays the fixture's.
+    std::error_code error;
+    for (const char* folder : {"kzq/shared/penaltygame/img", "kzq/shared/club"})
+      std::filesystem::copy(std::filesystem::path(TERRACE_SAMPLE_CONTENT_DIR) / folder, content.Path() / folder,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                            error);
+    ASSERT_FALSE(error) << error.message();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     auto gl = GlRenderer::CreateOffscreen();
     ASSERT_TRUE(gl) << gl.ErrorText();
