@@ -196,7 +196,7 @@ class GoalKeeperLevel : public Terrace::Component, public Terrace::SingleInstanc
   static GoalKeeperLevel* share() { return Instance(); }
   static inline Terrace::Event<LevelGK, int> EventChangeLevel;
 
-  std::vector<LevelGK> _levels;  // fourteen; 0 to 2 are played, 13 is the keeper under manual control
+  std::vector<LevelGK> _levels;  // fourteen; 0 to 12 are played (up the ladder), 13 is manual control
   // One state machine per level for the keeper and for its clone (empty: keep the current one).
   std::vector<std::shared_ptr<const Terrace::AnimatorController>> _animatorControllers, _animatorControllerClones;
   float _responsiveIncrease = 0, _moveSpeedIncrease = 0, _flyDistanceIncrease = 0;

@@ -77,10 +77,11 @@ void AddPitchProps(GameObject& pitch) {
 
 // Per-level state machines of the keeper and of its clone. The clone stands in "save" all
 // the time: the length of its state is the length of the dive the keeper is timed with.
-// The keeper's own dive (and the fall after it) runs slower than that on the lower levels,
-// so that its full stretch comes a little after the ball: the keeper gets a glove to
-// balls near it and is beaten in the corners. Level by level the dive gets quicker, until
-// the stretch meets the ball; the level's reach (its fly distance) grows along with it.
+// The keeper's own dive (and the fall after it) runs slower than that timing, so that its
+// full stretch comes after the ball: the keeper gets a glove to balls near it, while the
+// corners beat it. From level 3 the dive gets quicker level by level (0.6 of the timing's
+// pace up to level 2, 0.68 at level 12) and the level's reach (its fly distance) grows
+// along with it: at the top a well-struck corner is saved about three times in four.
 // 13 is the keeper under manual control, with level 2's machines.
 float KeeperDiveSpeed(int level) {
   if (level <= 2 || level >= 13) return 0.6f;
