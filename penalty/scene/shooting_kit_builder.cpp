@@ -80,12 +80,12 @@ void AddPitchProps(GameObject& pitch) {
 // The keeper's own dive (and the fall after it) runs slower than that timing, so that its
 // full stretch comes after the ball: the keeper gets a glove to balls near it, while the
 // corners beat it. From level 3 the dive gets quicker level by level (0.6 of the timing's
-// pace up to level 2, 0.68 at level 12) and the level's reach (its fly distance) grows
-// along with it: at the top a well-struck corner is saved about three times in four.
+// pace up to level 2, 0.66 at level 12) and the level's reach (its fly distance) grows
+// along with it: at the top a well-struck corner is saved about three times in five.
 // 13 is the keeper under manual control, with level 2's machines.
 float KeeperDiveSpeed(int level) {
   if (level <= 2 || level >= 13) return 0.6f;
-  return 0.6f + 0.008f * static_cast<float>(level - 2);
+  return 0.6f + 0.006f * static_cast<float>(level - 2);
 }
 
 void AddKeeperLevels(GoalKeeperLevel& levels) {
