@@ -27,7 +27,15 @@ void SceneDispatcher::ShowMessage(const std::string& text) {
   if (CanvasGroup* g = WarningPanel.Get()) g->alpha = 1;
 }
 
-void SceneDispatcher::OnEnable() {
+void SceneDispatcher::OnEnable() { EnteredAgain(); }
+
+// The host shows the player again with a new request while this scene still runs (it
+// stayed loaded behind the club app): the same clean-up as on entering the scene.
+void SceneDispatcher::OnApplicationPause(bool paused) {
+  if (!paused) EnteredAgain();
+}
+
+void SceneDispatcher::EnteredAgain() {
   PreferenceStore& prefs = Prefs();
   if (PrefKeys::from_unity.Read(prefs) == 1) {
     Log::Info("Calling Loading screen from Unity");

@@ -33,10 +33,13 @@ class SceneDispatcher : public Terrace::Component {
 
  protected:
   void OnEnable() override;
+  void OnApplicationPause(bool paused) override;
   void Start() override;
   void Update() override;
 
  private:
+  // from_unity 1: the player is entered again; logs it and writes -1.
+  void EnteredAgain();
   Terrace::PreferenceStore& Prefs() const;
   void ShowMessage(const std::string& text);
 };

@@ -40,6 +40,16 @@ void SceneDispatcher::Awake() {
 
 void SceneDispatcher::OnEnable() {
   SetErrorText(kLoading);
+  EnteredAgain();
+}
+
+// The host shows the player again with a new request while the start scene still runs
+// (it stayed loaded behind the club app): the same clean-up as on entering the scene.
+void SceneDispatcher::OnApplicationPause(bool paused) {
+  if (!paused) EnteredAgain();
+}
+
+void SceneDispatcher::EnteredAgain() {
   PreferenceStore& prefs = Prefs();
   if (PrefKeys::from_unity.Read(prefs) == 1) {
     Log::Info("Calling Loading screen from Unity");

@@ -45,10 +45,14 @@ class SceneDispatcher : public Component {
  protected:
   void Awake() override;
   void OnEnable() override;
+  void OnApplicationPause(bool paused) override;
   void Start() override;
   void Update() override;
 
  private:
+  // from_unity 1: the player is entered again; logs it, writes -1 and removes the face
+  // paint objects that outlive its scenes.
+  void EnteredAgain();
   PreferenceStore& Prefs() const;
   void SetErrorText(const std::string& text);
   void ShowWarningPanel();

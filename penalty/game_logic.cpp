@@ -26,11 +26,17 @@ using Terrace::Log::Info;
 
 std::vector<GameDifficultyLevel> BuildDifficultyLadder() {
   // The first shot is unguarded from straight in front; the keeper comes in at the second,
-  // reaches level 2 at the fourth, and the wall stands from the sixth on.
+  // reaches level 2 at the fourth, and the wall stands from the sixth on; from the eighth
+  // on the keeper gets better with every shot, so a long run meets its best.
   return {
       {0, false, false, 0, 0, 19, 20},    {0, true, false, -9, 9, 17, 17},   {1, true, false, -12, 12, 17, 20},
       {2, true, false, -13, 13, 17, 22},  {2, true, false, -15, 15, 17, 22}, {2, true, true, -20, 20, 17, 29},
       {2, true, true, -25, 25, 17, 35},   {2, true, true, -25, 25, 17, 35},
+      // From the eighth shot on the keeper's level rises by one a shot, up to 12.
+      {3, true, true, -25, 25, 17, 35},   {4, true, true, -25, 25, 17, 35},  {5, true, true, -25, 25, 17, 35},
+      {6, true, true, -25, 25, 17, 35},   {7, true, true, -25, 25, 17, 35},  {8, true, true, -25, 25, 17, 35},
+      {9, true, true, -25, 25, 17, 35},   {10, true, true, -25, 25, 17, 35}, {11, true, true, -25, 25, 17, 35},
+      {12, true, true, -25, 25, 17, 35},
   };
 }
 

@@ -8,6 +8,8 @@
 #include "engine/render/image_codec.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/text.h"
+#include "penalty/score_system.h"
+#include "penalty/share_card_art.h"
 #include "platform/share_sheet.h"
 
 namespace Penalty {
@@ -72,7 +74,13 @@ void ShareCardScreen::Start() {
   shareScore_ = ShareScore.Subscribe([this] { OnShare(); });
 }
 
-void ShareCardScreen::OnShare() { CaptureAndShare(*this, shareCamera.Get(), nativeShare.get(), &shareTexture); }
+void ShareCardScreen::OnShare() {
+  if (ShareCardArt* face = art.Get()) {
+    const ScoreSystem* score = ScoreSystem::share();
+    face->Paint(score ? score->UserScore() : 0, score ? score->HighScore() : 0);
+  }
+  CaptureAndShare(*this, shareCamera.Get(), nativeShare.get(), &shareTexture);
+}
 
 }  // namespace Penalty
 

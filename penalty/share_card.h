@@ -2,7 +2,8 @@
 // `Penalty::ShareCardScreen` is the penalty game's (raised by UIManager.ShareScore);
 // the general `ShareCardScreen` also fills its own labels from a ShareCardModel. Both
 // take the picture from their share camera's render target when it has one, else from
-// the screen as the next frame draws it (the card is a UI panel shown at that moment).
+// the screen as the next frame draws it. The penalty scene gives its card a camera and a
+// face of its own (ShareCardArt), painted with the score just before each capture.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,8 @@ struct ShareCardModel {
 
 namespace Penalty {
 
+class ShareCardArt;
+
 struct ShareCardModel {
   int Score = 0;
   int HighScore = 0;
@@ -42,6 +45,7 @@ class ShareCardScreen final : public Terrace::Component, public Terrace::SingleI
   static ShareCardScreen* share() { return Instance(); }
 
   Terrace::Weak<Terrace::Camera> shareCamera;
+  Terrace::Weak<ShareCardArt> art;  // the face the camera sees; painted before each capture
   std::shared_ptr<Terrace::ShareSheet> nativeShare;  // empty: the player's ShareSheet service
   std::shared_ptr<Terrace::Texture> shareTexture;    // the last picture shared
   Terrace::Event<> ShareScore;

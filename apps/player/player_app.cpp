@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "apps/player/build_scenes.h"
+#include "apps/player/platform_services.h"
 #include "apps/player/window_input.h"
 #include "engine/anim/tweens.h"
 #include "engine/audio/audio.h"
@@ -21,21 +22,9 @@
 #include "engine/render/window/window.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
-#include "engine/video/ffmpeg_video.h"
 #include "platform/ar_session.h"
-#include "platform/data_folder.h"
-#include "platform/device.h"
 #include "platform/environment.h"
-#include "platform/browser.h"
-#include "platform/host_bridge/host_services.h"
-#include "platform/host_bridge/socket_host_bridge.h"
-#include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
-#include "platform/save_file_store.h"
-#include "platform/bundles/bundle_cache.h"
-#include "platform/permissions.h"
-#include "platform/settings.h"
-#include "platform/share_sheet.h"
 
 namespace Terrace {
 
@@ -51,87 +40,6 @@ bool ReadFile(const std::string& path, std::string& out) {
   s << in.rdbuf();
   out = s.str();
   return true;
-}
-
-// The desktop forms of the platform services, shared through player.services().
-Status InstallPlatformServices(Player& player, const PlayerOptions& o, std::vector<Subscription>& hooks) {
-  const Environment environment = CurrentEnvironment();
-  // --settings FILE, else $TERRACE_SETTINGS; environment variables win over the file.
-  std::vector<std::string> settingsArgs;
-  if (!o.settingsPath.empty()) settingsArgs = {"--settings", o.settingsPath};
-  auto settings = LoadSettingsFromArguments(settingsArgs, environment);
-  if (!settings) return Error{settings.ErrorText()};
-  player.services().Provide<Settings>(std::make_shared<Settings>(std::move(settings).Value()));
-
-  std::string data = o.dataDir;
-  if (data.empty()) {
-    auto folder = DefaultDataFolder(environment);
-    if (!folder) return Error{folder.ErrorText()};
-    data = folder.Value();
-  }
-  if (auto made = EnsureFolder(data); !made) return made;
-  const std::string prefsPath = o.prefsPath.empty() ? data + "/prefs" : o.prefsPath;
-  auto prefs = std::make_shared<FilePreferenceStore>(prefsPath);
-  player.services().Provide<PreferenceStore>(prefs);
-  // A value the host writes is seen within one frame; ours reach the file at frame end.
-  hooks.push_back(player.AddHook(FramePhase::FrameStart, [prefs] { prefs->Poll(); }));
-  hooks.push_back(player.AddHook(FramePhase::FrameEnd, [prefs] {
-    if (auto saved = prefs->SaveIfDirty(); !saved) Log::Error("cannot save the preferences: " + saved.ErrorText());
-  }));
-  player.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data + "/files"));
-  player.services().Provide<BundleCache>(std::make_shared<BundleCache>(data + "/bundles"));
-  player.services().Provide<PermissionService>(std::make_shared<DesktopPermissions>(player.services().Get<Settings>()));
-  CurlHttpClientOptions http;
-  http.extraCaFile = player.services().Get<Settings>().caFile;
-  auto client = CurlHttpClient::Create(http);
-  if (!client) return Error{"cannot set up HTTP: " + client.ErrorText()};
-  InstallHttpClient(player, std::move(client).Value());
-
-  auto device = std::make_shared<DesktopDevice>(environment);
-  device->SetScreenSize(o.width, o.height);
-  player.services().Provide<Device>(device);
-
-  // The club's host app: while one is attached the features run "on Android".
-  std::string socket = o.hostSocket.empty() ? EnvironmentValue(environment, "TERRACE_HOST_SOCKET") : o.hostSocket;
-  std::shared_ptr<HostBridge> bridge = OpenHostBridge(socket);
-  if (bridge->Attached()) device->SetPlatformName("Android");
-  player.services().Provide<HostBridge>(bridge);
-  // The browser and the share sheet: the host's while one is attached (it is the device
-  // then), else the desktop's. Pictures always land in the user's pictures folder.
-  auto gallery = std::make_shared<DesktopShareSheet>(environment);
-  if (bridge->Attached()) {
-    player.services().Provide<BrowserService>(std::make_shared<HostBrowser>(bridge));
-    player.services().Provide<ShareSheet>(std::make_shared<HostShareSheet>(bridge, gallery));
-  } else {
-    player.services().Provide<BrowserService>(std::make_shared<DesktopBrowser>(environment));
-    player.services().Provide<ShareSheet>(gallery);
-  }
-  // Videos (the portal's 360 world, hints and hotspots) decode on FFmpeg.
-  player.services().Provide<VideoSourceFactory>(std::make_shared<FfmpegVideoSourceFactory>());
-  // No phone camera here: the AR features look at the desktop's furnished room.
-  auto arSession = std::make_shared<DesktopArSession>();
-  InstallArSession(player, arSession);
-  hooks.push_back(player.AddHook(FramePhase::FrameStart, [&player, bridge, device] {
-    for (const HostNotice& notice : bridge->Poll()) {
-      switch (notice.kind) {
-        case HostNoticeKind::Resume:
-          player.SetApplicationPause(false);
-          player.SetApplicationFocus(true);
-          break;
-        case HostNoticeKind::Pause:
-          player.SetApplicationFocus(false);
-          player.SetApplicationPause(true);
-          break;
-        case HostNoticeKind::Quit: player.Quit(); break;
-        case HostNoticeKind::Detached:
-          Log::Warning("the host app went away");
-          device->SetPlatformName("Linux");
-          break;
-        case HostNoticeKind::Other: Log::Warning("unknown notice from the host app: " + notice.name); break;
-      }
-    }
-  }));
-  return {};
 }
 
 // Headless: draw only frames a screenshot waits for, off-screen (or not at all without
@@ -205,7 +113,7 @@ int RunPlayer(const PlayerOptions& options) {
   player.screen().height = o.height;
 
   std::vector<Subscription> hooks;
-  if (auto installed = InstallPlatformServices(player, o, hooks); !installed) {
+  if (auto installed = InstallPlatformServices(player, o, CurrentEnvironment(), hooks); !installed) {
     Log::Error(installed.ErrorText());
     return 1;
   }

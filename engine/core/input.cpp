@@ -1,6 +1,7 @@
 #include "engine/core/input.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace Terrace {
 
@@ -16,6 +17,11 @@ void Input::BeginFrame() {
   keysUp_.clear();
   text_.clear();
   const Vector2 before = position_;
+  // A press the UI took ends with the frame its pointer lifted in.
+  std::erase_if(claimed_, [&](int id) {
+    auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == id; });
+    return it == touches_.end() || it->phase == TouchPhase::Ended;
+  });
   // A finger that ended last frame is gone; the others are stationary until they move.
   std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
   for (auto& t : touches_) {
@@ -73,6 +79,26 @@ void Input::BeginFrame() {
     }
   }
   delta_ = position_ - before;
+}
+
+void Input::ClaimPointer(int pointerId, bool claimed) {
+  std::erase(claimed_, pointerId);
+  if (claimed) claimed_.push_back(pointerId);
+}
+
+bool Input::IsPointerClaimed(int pointerId) const {
+  return std::find(claimed_.begin(), claimed_.end(), pointerId) != claimed_.end();
+}
+
+int Input::TouchCount() const {
+  return static_cast<int>(std::count_if(touches_.begin(), touches_.end(),
+                                        [&](const Touch& t) { return !IsPointerClaimed(t.fingerId); }));
+}
+
+Touch Input::GetTouch(int index) const {
+  for (const Touch& t : touches_)
+    if (!IsPointerClaimed(t.fingerId) && index-- == 0) return t;
+  throw std::out_of_range("Input::GetTouch: no touch at that index");
 }
 
 bool Input::GetKeyDown(KeyCode key) const { return Has(keysDown_, key); }

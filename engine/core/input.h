@@ -1,7 +1,9 @@
 // Pointer and key input of one frame. Input sources (the window, a headless script, a
 // test) queue events; the frame loop applies them at the start of each frame, so a
 // component sees the same state for the whole frame. Positions are screen pixels with
-// the origin at the bottom left, y up. The mouse is the primary finger.
+// the origin at the bottom left, y up. The mouse is the primary finger. A pointer whose
+// press the UI took (it began on a UI element) is the UI's until it lifts: the game-side
+// queries (mouse button, touches) do not report it; FrameEvents() still has every event.
 #pragma once
 
 #include <string>
@@ -38,14 +40,20 @@ class Input {
   // Frame loop: turns the queued events into this frame's state.
   void BeginFrame();
 
-  bool GetMouseButtonDown(int button) const { return button == 0 && down_; }
-  bool GetMouseButton(int button) const { return button == 0 && (held_ || down_); }
-  bool GetMouseButtonUp(int button) const { return button == 0 && up_; }
+  bool GetMouseButtonDown(int button) const { return button == 0 && down_ && !IsPointerClaimed(0); }
+  bool GetMouseButton(int button) const { return button == 0 && (held_ || down_) && !IsPointerClaimed(0); }
+  bool GetMouseButtonUp(int button) const { return button == 0 && up_ && !IsPointerClaimed(0); }
   Vector2 MousePosition() const { return position_; }
   Vector2 MouseDelta() const { return delta_; }
 
-  int TouchCount() const { return static_cast<int>(touches_.size()); }
-  Touch GetTouch(int index) const { return touches_.at(static_cast<size_t>(index)); }
+  // The fingers the game sees (those the UI took left out).
+  int TouchCount() const;
+  Touch GetTouch(int index) const;
+
+  // The UI's routing marks each press: taken (it began on a UI element) or not. A taken
+  // pointer stays the UI's, in this frame and the next ones, until it lifts.
+  void ClaimPointer(int pointerId, bool claimed);
+  bool IsPointerClaimed(int pointerId) const;
 
   bool GetKeyDown(KeyCode key) const;
   bool GetKey(KeyCode key) const;
@@ -60,6 +68,7 @@ class Input {
   bool down_ = false, up_ = false, held_ = false;
   Vector2 position_{0, 0}, delta_{0, 0};
   std::vector<Touch> touches_;
+  std::vector<int> claimed_;
   std::vector<KeyCode> keysDown_, keysUp_, keysHeld_;
   std::string text_;
 };

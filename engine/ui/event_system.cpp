@@ -76,7 +76,11 @@ void EventSystem::PointerDown(PointerState& s, Vector2 position) {
   s.data.dragging = false;
   s.data.eligibleForClick = true;
   s.down = true;
-  GameObject* hit = HitForInput(position);
+  // A press that begins on a UI element (even one a non-interactable group swallows) is the
+  // UI's: the game's pointer queries do not see it until it lifts.
+  const auto anyHit = RaycastAll(position);
+  player().input().ClaimPointer(s.data.pointerId, anyHit.has_value());
+  GameObject* hit = anyHit && anyHit->interactable ? anyHit->gameObject : nullptr;
   SetHover(s, hit);
 
   GameObject* pressed = FindHandlerObject<PointerDownHandler>(hit);

@@ -4,7 +4,9 @@
 // the hit swallows the pointer and nothing reacts). From the hit object upwards it finds
 // the handlers: down, up, click (release on the same object without a drag), drag begin,
 // drag and drag end (after the pointer moved dragThreshold pixels), enter and exit, and
-// it keeps the selected object. The Escape key (the Android back key) raises BackPressed.
+// it keeps the selected object. A press that begins on a UI element is the UI's: it marks
+// the pointer taken in the player's input, so the game does not see it as a touch. The
+// Escape key (the Android back key) raises BackPressed.
 // A component; one per scene. It reads player().input() in its frame step.
 #pragma once
 

@@ -1,7 +1,8 @@
 // The predicted crossing point: between the strike and the verdict, every physics step it
-// moves its marker to where the ball's current line of flight meets the keeper's plane
-// (through `_endPoint`, whose up axis is the plane's normal), kept within 5 m to either
-// side and 0 to 3 m high. One per scene (`share`); the keeper reads the marker, which in
+// moves its marker to where the ball's flight from its current position and velocity
+// (gravity and drag included; steering shows in the next step's velocity) meets the
+// keeper's plane (through `_endPoint`, whose up axis is the plane's normal), kept within
+// 5 m to either side and 0 to 3 m high. One per scene (`share`); the keeper reads the marker, which in
 // the scene is this component's own object.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "penalty/kit/camera_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/tweens.h"
@@ -7,6 +8,7 @@
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "penalty/kit/goal_determine.h"
 #include "penalty/kit/shoot.h"
 #include "penalty/kit/smooth_look_at.h"
 
@@ -21,9 +23,41 @@ void CameraManager::Start() {
   if (!_cameraMainComponent.Get()) Awake();
   updateCameraFOV();
   shoot_ = Shoot::EventShoot.Subscribe([this] { eventShoot(); });
+  contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) {
+    const Terrace::GameObject* other = c.gameObject;
+    if (_isCameraMoving && other &&
+        (other->CompareTag("Player") || other->CompareTag("Obstacle") || other->CompareTag("Net") ||
+         other->CompareTag("Wall")))
+      HoldOnOutcome();
+  });
+  verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool, Area) {
+    if (_isCameraMoving) HoldOnOutcome();
+  });
+}
+
+void CameraManager::LateUpdate() {
+  if (_isCameraMoving && !holding_ && BallPosition().z >= 0) HoldOnOutcome();  // over the goal line
+}
+
+void CameraManager::HoldOnOutcome() {
+  if (holding_) return;
+  holding_ = true;
+  Terrace::GameObject* main = _cameraMain.Get();
+  if (!main) return;
+  if (!hold_.Get()) hold_ = &gameObject().CreateChild("CameraHold");
+  // Where it happened, kept low enough and near enough that a ball flying on into the
+  // roof or bouncing away over the grass does not drag the picture after it.
+  Vector3 at = BallPosition();
+  at.x = std::clamp(at.x, -8.0f, 8.0f);
+  at.y = std::clamp(at.y, 0.4f, 2.6f);
+  at.z = std::min(at.z, 1.0f);
+  hold_.Get()->transform().SetPosition(at);
+  if (auto* look = main->GetComponent<SmoothLookAt>()) look->target = hold_.Get();
 }
 
 void CameraManager::OnDestroy() {
+  contact_.Cancel();
+  verdict_.Cancel();
   shoot_.Cancel();
   _tweenCamera.Kill();
 }
@@ -47,6 +81,7 @@ void CameraManager::reset() {
   if (auto* main = _cameraMain.Get())
     if (auto* look = main->GetComponent<SmoothLookAt>()) look->target = {};
   _isCameraMoving = false;
+  holding_ = false;
   updateCameraFOV();
   resetPosition();
   EventReset.Raise();

@@ -51,6 +51,11 @@ class CameraManager : public Terrace::Component, public Terrace::SingleInstance<
 
   virtual void reset();
   void eventShoot();
+  // The shot is decided (the ball met the keeper, a post, the net or a defender, crossed
+  // the goal line or got its verdict): the camera stops chasing the ball and holds its
+  // gaze on where that happened (its strike move goes on). Once a shot; reset lets go.
+  void HoldOnOutcome();
+  bool IsHolding() const { return holding_; }
   void MoveCameraWhenShoot();
   void updateCameraFOV();
   void resetPosition();
@@ -62,9 +67,12 @@ class CameraManager : public Terrace::Component, public Terrace::SingleInstance<
  protected:
   void Awake() override;
   void Start() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:
   Terrace::Vector3 BallPosition() const;
-  Terrace::Subscription shoot_;
+  Terrace::Subscription shoot_, contact_, verdict_;
+  Terrace::Weak<Terrace::GameObject> hold_;  // the point the camera holds its gaze on
+  bool holding_ = false;
 };

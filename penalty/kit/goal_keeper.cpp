@@ -345,9 +345,15 @@ void GoalKeeperHorizontalFly::Update() {
 // GoalKeeperLevel
 
 GoalKeeperLevel::GoalKeeperLevel() {
-  // Levels 0 to 2 are the game's; the rest keep level 2's keeper (13 is manual control).
+  // Levels 0 to 2 come first; from 3 to 12 (the game's later shots) the dive reaches a
+  // little further each level, up to the corners of the goal; 13 is the keeper under
+  // manual control, with level 2's reach.
   _levels = {{1.2f, 0.2f, 0.5f}, {1.5f, 0.5f, 0.9f}, {1.8f, 0.8f, 1.1f}};
-  while (_levels.size() < 14) _levels.push_back(_levels.back());
+  for (int level = 3; level <= 12; ++level) {
+    const float step = static_cast<float>(level - 2);
+    _levels.push_back({1.8f + 0.1f * step, 0.8f + 0.05f * step, 1.1f + 0.02f * step});
+  }
+  _levels.push_back(_levels[2]);
 }
 
 void GoalKeeperLevel::Awake() {

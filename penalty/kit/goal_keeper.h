@@ -106,7 +106,11 @@ class GoalKeeper : public Terrace::Component, public Terrace::SingleInstance<Goa
   void checkJump();
   void doJump(float startTime);
   float GetHitWeight(const Terrace::AnimationCurve& curve) const;
-  void onAnimEnd_Idle() { reset(); }
+  // The end of the idle clip stands the keeper ready again, but never while a shot is in
+  // flight: the reset would cancel the dive it is about to make.
+  void onAnimEnd_Idle() {
+    if (_isShootEnd) reset();
+  }
   // The share of the save clip's length the dive is timed with (set by the level).
   void SetDelayFactor(float factor) { _delayFactor = factor; }
 
@@ -192,7 +196,7 @@ class GoalKeeperLevel : public Terrace::Component, public Terrace::SingleInstanc
   static GoalKeeperLevel* share() { return Instance(); }
   static inline Terrace::Event<LevelGK, int> EventChangeLevel;
 
-  std::vector<LevelGK> _levels;  // fourteen; 0 to 2 are played, 13 is the keeper under manual control
+  std::vector<LevelGK> _levels;  // fourteen; 0 to 12 are played (up the ladder), 13 is manual control
   // One state machine per level for the keeper and for its clone (empty: keep the current one).
   std::vector<std::shared_ptr<const Terrace::AnimatorController>> _animatorControllers, _animatorControllerClones;
   float _responsiveIncrease = 0, _moveSpeedIncrease = 0, _flyDistanceIncrease = 0;

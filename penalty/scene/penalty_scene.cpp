@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "penalty/penalty_images.h"
 #include "common/ui_kit/ui_builder.h"
@@ -16,14 +17,21 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
+#include "engine/render/render_component.h"
 #include "penalty/game_logic.h"
+#include "penalty/kit/shoot.h"
 #include "penalty/leaderboard.h"
 #include "penalty/mediater.h"
 #include "penalty/panels.h"
+#include "penalty/props/hidden_behind_panel.h"
 #include "penalty/props/on_off_btn.h"
+#include "penalty/props/shot_outcome.h"
+#include "penalty/props/text_outline.h"
 #include "penalty/penalty_config.h"
 #include "penalty/score_system.h"
+#include "engine/render/camera.h"
 #include "penalty/share_card.h"
+#include "penalty/share_card_art.h"
 #include "penalty/sound_manager.h"
 #include "penalty/sound_system.h"
 #include "penalty/ui_manager.h"
@@ -171,8 +179,31 @@ GameObject& BuildGamePanel(GameObject& canvas, Mediater& mediater, UIManager& ui
   ui.PlayerLife = &life;
   mediater.gamePauseButton =
       &Ui::IconSlot<ServerLoadImage>(game, "gamePauseButton", kCornerIcon, Flow(&UIManager::PauseGame));
+  // The gold goal message over a dark outline and a drop shadow, so it reads over the crowd.
+  std::vector<Weak<Text>> outline;
+  const Vector2 around[] = {{-5, 0}, {5, 0}, {0, -5}, {0, 5}, {-4, -4}, {4, -4}, {-4, 4}, {4, 4}, {3, -10}};
+  for (size_t i = 0; i < std::size(around); ++i) {
+    const bool shadow = i + 1 == std::size(around);
+    outline.push_back(&Label(game, shadow ? "GoalResponseShadow" : "GoalResponseOutline", "", 120,
+                             {.size = {1000, 200}, .position = Vector2{0, 260} + around[i]},
+                             shadow ? Vector4{0, 0, 0, 0.45f} : Vector4{0.02f, 0.08f, 0.10f, 0.9f}));
+  }
   ui.GoalResponseText =
       &Label(game, "GoalResponseText", "", 120, {.size = {1000, 200}, .position = {0, 260}}, kStyle.secondary);
+  TextOutline& goalOutline = ui.GoalResponseText.Get()->gameObject().AddComponent<TextOutline>();
+  goalOutline.source = ui.GoalResponseText.Get();
+  goalOutline.copies = std::move(outline);
+  // How a missed shot ended, under the message, with its own outline.
+  std::vector<Weak<Text>> captionOutline;
+  for (Vector2 d : {Vector2{-3, 0}, Vector2{3, 0}, Vector2{0, -3}, Vector2{0, 3}, Vector2{2, -7}})
+    captionOutline.push_back(&Label(game, "ShotOutcomeOutline", "", 64,
+                                    {.size = {1000, 110}, .position = Vector2{0, 130} + d},
+                                    Vector4{0.02f, 0.08f, 0.10f, 0.9f}));
+  Text& caption = Label(game, "ShotOutcomeText", "", 64, {.size = {1000, 110}, .position = {0, 130}});
+  TextOutline& captionLines = caption.gameObject().AddComponent<TextOutline>();
+  captionLines.source = &caption;
+  captionLines.copies = std::move(captionOutline);
+  caption.gameObject().AddComponent<ShotOutcome>().caption = &caption;
   return game;
 }
 
@@ -335,7 +366,8 @@ GameObject& BuildQuit(GameObject& canvas) { return MakePanelObject(canvas, "quit
 void BuildLoading(Player& player, Mediater& mediater) {
   Canvas& canvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
   GameObject& loading = Ui::MakeRect(canvas.gameObject(), "loadingPanel").gameObject();
-  Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background);
+  // The shade takes every touch: nothing behind the panel (the menu, the pitch) reacts.
+  Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background).raycastTarget = true;
   Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 120}}, kStyle.secondary);
   mediater.loadingText = &Label(loading, "loadingText", "Cargando...", 44, {.size = {1000, 200}, .position = {0, -40}},
                                 kStyle.muted, FontStyle::Normal);
@@ -358,7 +390,7 @@ void BuildPenaltyScene(Player& player) {
   SoundSystem& soundSystem = root.AddComponent<SoundSystem>();
   Mediater& mediater = root.AddComponent<Mediater>();
   PanelMenager& panels = root.AddComponent<PanelMenager>();
-  root.AddComponent<ShareCardScreen>();
+  ShareCardScreen& shareCard = root.AddComponent<ShareCardScreen>();
 
   // The stadium, the goal and the players, and the shooting kit: the ball and its shooter,
   // the goal judge, the keeper, the wall, slow motion and the camera rig, on a physics
@@ -368,6 +400,12 @@ void BuildPenaltyScene(Player& player) {
   const ShootingKit kit = BuildShootingKit(player, pitch, logic, mediater);
   logic.kit = ui.kit = scoreSystem.kit = soundSystem.kit = kit;
   AddPitchProps(pitch);
+  // The share card's own face and camera: the shared picture is the card alone.
+  ShareCardArt* art = nullptr;
+  shareCard.shareCamera = &BuildShareCardRig(root, art);
+  shareCard.art = art;
+  for (Camera* camera : pitch.GetComponentsInChildren<Camera>(IncludeInactive::Yes))
+    camera->cullingMask &= ~(1u << kShareCardLayer);
 
   // The panels on the game's canvas. Only the menu is live while the pictures load (the
   // others wake when first shown).
@@ -378,6 +416,20 @@ void BuildPenaltyScene(Player& player) {
       &BuildSettings(c, mediater),     &BuildShare(c, ui),               &BuildQuit(c),
   };
   for (GameObject* panel : all) panels.panels.push_back(panel);
+  // A goal shakes the net's cords.
+  if (GameObject* cloth = player.Find("NetCloth", IncludeInactive::Yes))
+    for (ShotOutcome* outcome : c.GetComponentsInChildren<ShotOutcome>(IncludeInactive::Yes)) outcome->net = cloth;
+  // The ball and its shadow stay out of the game-over and share panels' picture.
+  if (Shoot* shooter = kit.shooter.Get()) {
+    std::vector<Weak<RenderComponent>> ball;
+    for (RenderComponent* r : shooter->gameObject().GetComponentsInChildren<RenderComponent>(IncludeInactive::Yes))
+      ball.push_back(r);
+    if (GameObject* shadow = shooter->_ballShadow.Get())
+      for (RenderComponent* r : shadow->GetComponentsInChildren<RenderComponent>(IncludeInactive::Yes)) ball.push_back(r);
+    for (GameObject* panel : all)
+      if (panel->name == "gameOverPanel" || panel->name == "sharePanel")
+        panel->AddComponent<HiddenBehindPanel>().renderers = ball;
+  }
   for (Panel* panel : c.GetComponentsInChildren<Panel>(IncludeInactive::Yes)) panel->kit = kit;
   for (GameObject* panel : all)
     if (panel != mediater.mainMenu.Get()) panel->SetActive(false);

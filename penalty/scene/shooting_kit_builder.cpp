@@ -1,7 +1,10 @@
 #include "penalty/scene/shooting_kit_builder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "penalty/penalty_images.h"
 #include "common/ui_kit/ui_builder.h"
@@ -28,6 +31,7 @@
 #include "penalty/mediater.h"
 #include "penalty/props/flag.h"
 #include "penalty/props/fog_controller.h"
+#include "penalty/props/scoring_zone_flash.h"
 #include "penalty/stadium/keeper_model.h"
 #include "penalty/stadium/stadium.h"
 
@@ -72,22 +76,126 @@ void AddPitchProps(GameObject& pitch) {
 }
 
 // Per-level state machines of the keeper and of its clone. The clone stands in "save" all
-// the time: the length of its state is the length of the dive the keeper is timed with, so
-// every level keeps the clip's own half second (the levels differ in how late they start
-// and how far they fly).
+// the time: the length of its state is the length of the dive the keeper is timed with.
+// The keeper's own dive (and the fall after it) runs slower than that timing, so that its
+// full stretch comes after the ball: the keeper gets a glove to balls near it, while the
+// corners beat it. From level 3 the dive gets quicker level by level (0.6 of the timing's
+// pace up to level 2, 0.66 at level 12) and the level's reach (its fly distance) grows
+// along with it: at the top a well-struck corner is saved about three times in five.
+// 13 is the keeper under manual control, with level 2's machines.
+float KeeperDiveSpeed(int level) {
+  if (level <= 2 || level >= 13) return 0.6f;
+  return 0.6f + 0.006f * static_cast<float>(level - 2);
+}
+
 void AddKeeperLevels(GoalKeeperLevel& levels) {
-  std::shared_ptr<AnimatorController> keeper, clone;
+  std::shared_ptr<AnimatorController> clone = MakeKeeperController("Keeper clone");
+  clone->SetDefaultState(KeeperAnim::kSave);
+  clone->FindState(KeeperAnim::kSave)->transitions.clear();
+  std::shared_ptr<AnimatorController> keeper;
   for (int level = 0; level < 14; ++level) {
-    // Levels from 2 on share level 2's machines.
-    if (level <= 2) {
+    if (level < 13) {
       keeper = MakeKeeperController("Keeper level " + std::to_string(level));
-      clone = MakeKeeperController("Keeper clone level " + std::to_string(level));
-      clone->SetDefaultState(KeeperAnim::kSave);
-      clone->FindState(KeeperAnim::kSave)->transitions.clear();
+      keeper->FindState(KeeperAnim::kSave)->speed = KeeperDiveSpeed(level);
+      keeper->FindState(KeeperAnim::kFall)->speed = KeeperDiveSpeed(level);
+    } else {
+      keeper = std::const_pointer_cast<AnimatorController>(levels._animatorControllers[2]);
     }
     levels._animatorControllers.push_back(keeper);
     levels._animatorControllerClones.push_back(clone);
   }
+}
+
+namespace {
+
+uint8_t Byte(float f) { return static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); }
+
+// A scoring zone's face: a gold frame with rounded corners over a light gold wash and
+// thin diagonal stripes, so it reads against the net and the crowd.
+std::shared_ptr<Texture> ZoneTexture() {
+  const int w = 192, h = 128;
+  auto t = std::make_shared<Texture>(w, h);
+  const Vector4 gold = kStyle.secondary;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+      float a = ((x + y) / 12) % 2 == 0 ? 0.26f : 0.16f;
+      if (edge < 7) a = 0.95f;
+      // Rounded outer corners.
+      const float cx = std::clamp(float(x), 14.0f, float(w - 15)), cy = std::clamp(float(y), 14.0f, float(h - 15));
+      if (std::hypot(float(x) - cx, float(y) - cy) > 14) a = 0;
+      t->SetPixel(x, y, {Byte(gold.r), Byte(gold.g), Byte(gold.b), Byte(a)});
+    }
+  }
+  return t;
+}
+
+// The success marker: a gold five-pointed star with a soft white glow.
+std::shared_ptr<Texture> StarTexture() {
+  const int n = 128;
+  auto t = std::make_shared<Texture>(n, n);
+  const float c = (n - 1) / 2.0f;
+  std::vector<Vector2> star;
+  for (int i = 0; i < 10; ++i) {
+    const float r = (i % 2 == 0 ? 0.46f : 0.2f) * n;
+    const float a = Math::Deg2Rad * (90 + 36.0f * float(i));
+    star.push_back({c + r * std::cos(a), c - r * std::sin(a)});
+  }
+  auto inside = [&](float x, float y) {
+    bool in = false;
+    for (size_t i = 0, j = star.size() - 1; i < star.size(); j = i++)
+      if ((star[i].y > y) != (star[j].y > y) &&
+          x < (star[j].x - star[i].x) * (y - star[i].y) / (star[j].y - star[i].y) + star[i].x)
+        in = !in;
+    return in;
+  };
+  const Vector4 gold = kStyle.secondary;
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      const float d = std::hypot(float(x) - c, float(y) - c) / (0.5f * n);
+      Color32 px{255, 250, 220, Byte(0.45f * (1 - d) * (1 - d))};
+      if (inside(float(x), float(y))) px = {Byte(gold.r), Byte(gold.g), Byte(gold.b), 255};
+      t->SetPixel(x, y, px);
+    }
+  }
+  return t;
+}
+
+std::shared_ptr<Material> GlowMaterial(std::shared_ptr<Texture> texture) {
+  auto m = std::make_shared<Material>(Shader::Unlit);
+  m->SetTexture("_MainTex", std::move(texture));
+  m->SetRenderMode(RenderMode::Transparent);
+  m->SetInt("_CullMode", 0);
+  m->SetInt("_Fog", 0);
+  return m;
+}
+
+}  // namespace
+
+// The looks of the judge's scoring zones (the two top corners: a framed gold panel just
+// inside the goal mouth, shown by the tutorial's hint and on a corner goal) and of its
+// success marker (a star where the ball went in), and the flash that shows them.
+void AddScoringZoneLooks(GoalDetermine& judge) {
+  auto zoneMaterial = GlowMaterial(ZoneTexture());
+  for (GameObject* zone : {judge._areaCornerLeft.Get(), judge._areaCornerRight.Get()}) {
+    if (!zone) continue;
+    // The zone's scale is its box (1.5 x 1 x depth m): a unit quad under it covers the
+    // corner; it stands 5 cm behind the goal line, inside the frame.
+    const Vector3 size = zone->transform().LocalScale();
+    GameObject& look = zone->CreateChild("ZoneLook");
+    look.transform().SetLocalPosition({0, 0, (0.05f - zone->transform().Position().z) / size.z});
+    look.AddComponent<MeshFilter>().mesh = Shapes::Quad(0.96f, 0.94f);
+    look.AddComponent<MeshRenderer>().SetMaterial(zoneMaterial);
+  }
+  GameObject& icon = judge.gameObject().CreateChild("GoalSuccessIcon");
+  icon.AddComponent<MeshFilter>().mesh = Shapes::Quad(1, 1);
+  icon.AddComponent<MeshRenderer>().SetMaterial(GlowMaterial(StarTexture()));
+  icon.SetActive(false);
+  judge._goalSuccessIcon = &icon;
+  ScoringZoneFlash& flash = judge.gameObject().AddComponent<ScoringZoneFlash>();
+  flash.cornerLeft = judge._areaCornerLeft.Get();
+  flash.cornerRight = judge._areaCornerRight.Get();
+  flash.icon = &icon;
 }
 
 // The pitch side: physics, the stadium under "Pitch" (goal, ball, keeper, defenders,
@@ -119,6 +227,7 @@ ShootingKit BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic
   judge._ball = &ball;
   judge._poleLeft = stadium.poleLeft.Get();
   judge._poleRight = stadium.poleRight.Get();
+  AddScoringZoneLooks(judge);
   judge.SetCornerMarkersActive(false);
 
   // The crossing point: the keeper's plane half a metre in front of the line, its normal +z.

@@ -238,8 +238,10 @@ void BuildGoal(GameObject& root, StadiumHandles& h) {
   netMaterial->SetInt("_CullMode", 0);
   netMaterial->SetMainTexture(StadiumTextures::Net());
   netMaterial->SetColor({0.96f, 0.96f, 0.96f, 0.95f});
+  // The cords on a child of their own, so that the net can bellow on a goal without
+  // moving its colliders.
   GameObject& netObject = Child(goal, "Net");
-  Show(netObject, net.Build("Net"), {netMaterial});
+  Show(Child(netObject, "NetCloth"), net.Build("Net"), {netMaterial});
   h.net = &netObject;
   h.netMaterial = netMaterial;
   // The net stops the ball softly; its colliders sit just behind the cords.
@@ -333,12 +335,30 @@ void AddTier(MeshKit& crowd, MeshKit& concrete, const Tier& t, int aisles) {
     const Vector3 a = t.frontLeft + across * (s - 0.45f) + lift, d = t.frontLeft + across * (s + 0.45f) + lift;
     const Vector4 sf = f * Vector4{0.55f, 0.55f, 0.55f, 1}, sb = b * Vector4{0.55f, 0.55f, 0.55f, 1};
     FacingQuad(concrete, a, a + up * rake, d + up * rake, d, t.towardsPitch, 0, {sf, sb, sb, sf}, {0, 0}, {1, 1});
-    // A tunnel mouth a third of the way up beside every other aisle.
+    // A tunnel mouth a third of the way up beside every other aisle: a concrete surround,
+    // the opening dark under its lintel and lighter towards its floor, a lintel that
+    // stands out over it and a rail on either side, so it reads as a way into the stand.
     if (i % 2 == 1) {
       const Vector3 m0 = t.frontLeft + across * (s + 1.0f) + up * (rake * 0.3f) + lift * 2.0f;
-      const Vector4 dark{0.16f, 0.16f, 0.17f, 1};
-      FacingQuad(concrete, m0, m0 + up * 1.8f, m0 + up * 1.8f + across * 2.2f, m0 + across * 2.2f, t.towardsPitch,
-                 0, {dark, dark, dark, dark}, {0, 0}, {1, 1});
+      const float w = 2.2f, h = 1.8f, rim = 0.22f;
+      const Vector4 stone = f * Vector4{0.78f, 0.78f, 0.80f, 1};
+      const Vector3 r0 = m0 - across * rim - up * 0.05f - lift;
+      FacingQuad(concrete, r0, r0 + up * (h + rim + 0.05f), r0 + up * (h + rim + 0.05f) + across * (w + 2 * rim),
+                 r0 + across * (w + 2 * rim), t.towardsPitch, 0, {stone, stone, stone, stone}, {0, 0}, {1, 1});
+      const Vector4 deep{0.03f, 0.03f, 0.04f, 1}, floor{0.20f, 0.19f, 0.18f, 1};
+      FacingQuad(concrete, m0, m0 + up * h, m0 + up * h + across * w, m0 + across * w, t.towardsPitch, 0,
+                 {floor, deep, deep, floor}, {0, 0}, {1, 1});
+      const Vector3 out = t.towardsPitch * 0.35f;
+      const Vector3 l0 = m0 + up * h - across * rim;
+      const Vector4 lit = stone * Vector4{1.15f, 1.15f, 1.15f, 1};
+      FacingQuad(concrete, l0, l0 + out, l0 + out + across * (w + 2 * rim), l0 + across * (w + 2 * rim),
+                 up * -1.0f, 0, {lit, lit, lit, lit}, {0, 0}, {1, 1});
+      const Vector4 rail{0.62f, 0.63f, 0.66f, 1};
+      for (float side : {0.0f, w}) {
+        const Vector3 p0 = m0 + across * side + up * 0.05f;
+        FacingQuad(concrete, p0, p0 + out, p0 + out + up * 0.95f, p0 + up * 0.95f, across * (side == 0 ? -1.0f : 1.0f),
+                   0, {rail, rail, rail, rail}, {0, 0}, {1, 1});
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "host/common_scene_dispatcher.h"
 #include "host/preference_keys.h"
 #include "host/scene_dispatcher.h"
+#include "host/scene_loading.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
 #include "apps/service/game_service.h"
@@ -225,6 +226,79 @@ TEST_F(GlobalDispatcher, EnteringAgainRemovesTheLeftoverFacePaintObjectsOnce) {
   EXPECT_EQ(t->log().Count("Calling Loading screen from Unity"), 1u);
 }
 
+// The host hands the player back and shows it again later with a new request, while the
+// start scene stays loaded: the return (the application resumed) runs the same clean-up.
+TEST_F(GlobalDispatcher, AReturnToTheRunningStartSceneCleansUpOnce) {
+  Boot();
+  t->RunFrames(2);
+  GameObject& manager = t->player().CreateObject("GameManager");
+  t->player().DontDestroyOnLoad(manager);
+  Weak<GameObject> weakManager = &manager;
+  t->player().SetApplicationPause(true);
+  PrefKeys::from_unity.Write(*prefs, 1);  // written by the host while the player is away
+  t->RunFrames(1);
+  EXPECT_EQ(t->log().Count("Calling Loading screen from Unity"), 0u);
+  t->player().SetApplicationPause(false);
+  t->RunFrames(1);
+  EXPECT_EQ(PrefKeys::from_unity.Read(*prefs), -1);
+  EXPECT_EQ(t->log().Count("Calling Loading screen from Unity"), 1u);
+  EXPECT_FALSE(weakManager);
+  // A resume without a new entry does nothing more.
+  t->player().SetApplicationPause(true);
+  t->player().SetApplicationPause(false);
+  EXPECT_EQ(t->log().Count("Calling Loading screen from Unity"), 1u);
+}
+
+// The global dispatcher's camera-permission error screen, and its ways out of the player.
+TEST_F(GlobalDispatcher, ThePermissionErrorScreenAndTheWaysOut) {
+  Boot();
+  GameObject& screen = t->player().CreateObject("CameraErrorScreen");
+  screen.SetActive(false);
+  dispatcher->errorScreen = &screen;
+  dispatcher->OnPermissionError(true);
+  EXPECT_TRUE(screen.ActiveSelf());
+  EXPECT_EQ(errorText->text,
+            "Parece que no tenemos permiso para acceder a tu cámara.Vaya a la configuración de su dispositivo para "
+            "habilitar el acceso a la cámara");
+  dispatcher->OnPermissionError(false);
+  EXPECT_FALSE(screen.ActiveSelf());
+
+  EXPECT_FALSE(t->player().QuitRequested());
+  dispatcher->Quit();
+  EXPECT_TRUE(t->player().QuitRequested());
+  EXPECT_EQ(t->log().Count("Quitting Unity"), 1u);
+  EXPECT_EQ(t->log().Count("Calling Exit Unity"), 1u);
+  Boot();
+  dispatcher->Back();  // releases what nothing holds, then the same way out
+  EXPECT_TRUE(t->player().QuitRequested());
+  EXPECT_EQ(t->log().Count("Quitting Unity"), 1u);
+  EXPECT_EQ(t->log().Count("Calling Exit Unity"), 1u);
+}
+
+// The failed-start panel: the stored error text (or its default), the panel shown and
+// its label set to the camera-permission text the voting scene hands over.
+TEST_F(GlobalDispatcher, NextSceneLoaderShowsTheErrorPanel) {
+  Boot();
+  GameObject& panel = t->player().CreateObject("WarningPanel_GO");
+  CanvasGroup& group = panel.AddComponent<CanvasGroup>();
+  group.alpha = 0;
+  Text& label = panel.CreateChild("Label").AddComponent<Text>();
+  Text& permission = t->player().CreateObject("permission").AddComponent<Text>();
+  NextSceneLoader& loader = t->player().CreateObject("Loader").AddComponent<NextSceneLoader>();
+  loader.WarningPanel_GO = &panel;
+  loader.permission = &permission;
+  loader.ShowError();
+  EXPECT_TRUE(t->log().Contains("Showing Error"));
+  EXPECT_EQ(permission.text, "Please try again later!");
+  EXPECT_EQ(group.alpha, 1);
+  EXPECT_EQ(label.text, "");
+  PrefKeys::ErrorText.Write(*prefs, "Inténtalo más tarde");
+  loader.cameraPermissionText = [] { return std::string("Necesitamos tu cámara"); };
+  loader.ShowError();
+  EXPECT_EQ(permission.text, "Inténtalo más tarde");
+  EXPECT_EQ(label.text, "Necesitamos tu cámara");
+}
+
 struct CommonFixture : testing::Test {
   std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
   TestPlayer t{0.1};
@@ -254,6 +328,48 @@ TEST_F(CommonDispatcher, AlwaysOpensBuildIndexFiveWhateverTheHostWrote) {
   EXPECT_EQ(t->scenes().ActiveScene().buildIndex, 5);
   EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), 3);
   EXPECT_EQ(PrefKeys::from_unity.Read(*prefs), -1);
+}
+
+TEST_F(CommonDispatcher, AReturnToTheRunningSceneResetsTheEntryFlag) {
+  t.Boot();  // the start scene runs until the end of this frame
+  ASSERT_EQ(t->scenes().ActiveScene().buildIndex, 0);
+  t->SetApplicationPause(true);
+  PrefKeys::from_unity.Write(*prefs, 1);
+  t->SetApplicationPause(false);
+  EXPECT_EQ(PrefKeys::from_unity.Read(*prefs), -1);
+  EXPECT_EQ(t.log().Count("Calling Loading screen from Unity"), 1u);
+}
+
+// The fixed table: scene_id 0, 1, 2 and 3 load build indices 1, 3, 4 and 5, each hiding
+// the camera error screen first.
+TEST_F(CommonDispatcher, TheTableMapsEachIdToItsBuildIndex) {
+  t.Boot();
+  // Kept across its own loads, so that each id's step can be watched.
+  t->DontDestroyOnLoad(dispatcher->gameObject());
+  GameObject& screen = t->CreateObject("CameraErrorScreen");
+  t->DontDestroyOnLoad(screen);
+  dispatcher->errorScreen = &screen;
+  t.RunFrames(1);
+  EXPECT_EQ(t->scenes().ActiveScene().buildIndex, 5);  // the start writes 3
+  const std::pair<int, int> table[] = {{0, 1}, {1, 3}, {2, 4}, {3, 5}};
+  for (auto [id, buildIndex] : table) {
+    SCOPED_TRACE(id);
+    screen.SetActive(true);
+    errorText->text.clear();
+    PrefKeys::scene_id.Write(*prefs, id);
+    t.RunFrames(1);
+    EXPECT_EQ(t->scenes().ActiveScene().buildIndex, buildIndex);
+    EXPECT_FALSE(screen.ActiveSelf());
+    EXPECT_NE(errorText->text.find("permission to access your camera"), std::string::npos);
+  }
+}
+
+TEST_F(CommonDispatcher, BackQuitsAndHandsBack) {
+  t.Boot();
+  dispatcher->Back();
+  EXPECT_TRUE(t->QuitRequested());
+  EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -2);
+  EXPECT_TRUE(t.log().Contains("Calling quit from Unity"));
 }
 
 TEST_F(CommonDispatcher, ValuesOutsideTheTableShowTheirMessages) {

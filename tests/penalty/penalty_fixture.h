@@ -2,7 +2,7 @@
 // temporary content folder with the sample penalty document (or a test's own) and a
 // small picture for every URL it names, the service's penalty routes with a known
 // signing secret, a real libcurl client, the profile in memory preferences, a null
-// renderer for captures and the recording share sheet.
+// renderer for captures (or a test's own) and the recording share sheet.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -68,6 +68,7 @@ class PenaltySceneTest : public testing::Test {
   std::unique_ptr<Service::GameService> service;
   std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
   std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
+  std::shared_ptr<Renderer> renderer;  // set before Boot to draw for real; else the null renderer
   std::unique_ptr<TestPlayer> t;
   std::string sampleDocument = ReadSourceFile("content/documents/" + std::string(kSamplePenaltyDocument));
 
@@ -119,7 +120,7 @@ class PenaltySceneTest : public testing::Test {
     ASSERT_TRUE(http.Ok());
     InstallHttpClient(p, std::move(http).Value());
     InstallTweens(p);
-    InstallRenderer(p, std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
+    InstallRenderer(p, renderer ? renderer : std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
     p.scenes().Register(Build::kPenaltyGame, "PenaltyGame", Penalty::BuildPenaltyScene);
     t->Boot(Build::kPenaltyGame);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/image_codec.h"
+#include "engine/render/render_component.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -15,6 +16,7 @@
 #include "penalty/kit/wall.h"
 #include "penalty/panels.h"
 #include "penalty/penalty_config.h"
+#include "penalty/share_card_art.h"
 #include "penalty/sound_manager.h"
 #include "tests/penalty/penalty_fixture.h"
 
@@ -122,6 +124,77 @@ TEST_F(PenaltyPanels, TappingPlayButtonFromAScriptStartsTheGame) {
   EXPECT_EQ(GameLogic::share()->GetSessionID().size(), 36u);
   EXPECT_TRUE(Shoot::share()->_enableTouch);
   EXPECT_EQ(SoundManager::share()->CurrentMusic(), Sounds::BG_Crowd);
+}
+
+// Taps on the buttons are the UI's: each one does its job and none reaches the shooter
+// (no swipe begins, the tutorial's hint stays up, nothing is struck), also when the tap
+// is shorter than a frame (down and up in one frame, as a script's tap).
+TEST_F(PenaltyPanels, ATapOnAButtonNeverReachesTheShooter) {
+  BootToMenu();
+  int swipes = 0, strikes = 0;
+  Subscription swipe = Shoot::EventSwipeBegin.Subscribe([&] { ++swipes; });
+  Subscription strike = Shoot::EventShoot.Subscribe([&] { ++strikes; });
+  struct Step {
+    const char* button;
+    const char* panelAfter;
+  };
+  const Step steps[] = {
+      {"tutorialButton", "tutorialPanel"}, {"tutorialPauseButton", "pausePanel"}, {"resumeButton", "tutorialPanel"},
+      {"tutorialPauseButton", "pausePanel"}, {"pauseExitButton", "mainMenu"},     {"playButton", "gamePanel"},
+      {"gamePauseButton", "pausePanel"},   {"resumeButton", "gamePanel"},         {"gamePauseButton", "pausePanel"},
+      {"pauseExitButton", "mainMenu"},     {"leaderboardButton", "leaderboard"},  {"leaderboardBackButton", "mainMenu"},
+      {"settingsButton", "settings"},      {"settingsBackButton", "mainMenu"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.button);
+    auto at = LocateUiObject(t->player(), step.button);
+    ASSERT_TRUE(at);
+    t->Tap(*at);
+    t->RunFrames(3);
+    EXPECT_TRUE(Active(step.panelAfter));
+    if (std::string(step.panelAfter) == "tutorialPanel") {
+      EXPECT_TRUE(Active("TutorialImage"));
+    }
+    EXPECT_EQ(swipes, 0);
+    EXPECT_EQ(strikes, 0);
+  }
+  // A swipe that begins on the pitch is the shooter's.
+  t->Tap({270, 300});
+  EXPECT_EQ(swipes, 0);  // the menu's touch is off
+  auto play = LocateUiObject(t->player(), "playButton");
+  t->Tap(*play);
+  t->RunFrames(3);
+  t->Tap({270, 300});
+  EXPECT_EQ(swipes, 1);
+}
+
+// While the loading panel shows (here: a picture that never arrives) it covers the menu
+// and the pitch: taps on the play button's place and swipes at the goal do nothing.
+TEST_F(PenaltyPanels, TheLoadingPanelTakesEveryTouch) {
+  std::string document = sampleDocument;
+  const std::string count = "\"totalNumberOfImages\": 41";
+  ASSERT_NE(document.find(count), std::string::npos);
+  document.replace(document.find(count), count.size(), "\"totalNumberOfImages\": 1000");  // never reached
+  WriteDocument(document);
+  Boot();
+  t->RunSeconds(3);
+  ASSERT_TRUE(Active("loadingPanel"));
+  int swipes = 0, strikes = 0;
+  Subscription swipe = Shoot::EventSwipeBegin.Subscribe([&] { ++swipes; });
+  Subscription strike = Shoot::EventShoot.Subscribe([&] { ++strikes; });
+  auto play = LocateUiObject(t->player(), "playButton");
+  ASSERT_TRUE(play);
+  t->Tap(*play);
+  t->RunFrames(3);
+  EXPECT_FALSE(Active("gamePanel"));
+  // Even with the game's touch on behind it.
+  Shoot::share()->enableTouch();
+  t->Swipe({270, 200}, {270, 700}, 0.2);
+  t->RunSeconds(2);
+  EXPECT_EQ(swipes, 0);
+  EXPECT_EQ(strikes, 0);
+  EXPECT_TRUE(StoredGoals().empty());
+  EXPECT_TRUE(Active("loadingPanel"));
 }
 
 TEST_F(PenaltyPanels, TheSettingsPanelShowsTheProfileAndPausingKeepsTheSpot) {
@@ -342,6 +415,31 @@ TEST_F(PenaltyGame, TheShotsSoundsAndTheQuietTutorial) {
   EXPECT_TRUE(Active("tutorialPanel"));
 }
 
+// The 3D ball (and its shadow) never shows through or beside the game-over card or the
+// share card; it is back for the next game.
+TEST_F(PenaltyGame, TheBallIsHiddenBehindTheGameOverAndShareCards) {
+  BootToMenu();
+  StartGame();
+  GameObject& ball = Shoot::share()->gameObject();
+  auto shown = [&] {
+    int on = 0;
+    for (auto* r : ball.GetComponentsInChildren<RenderComponent>()) on += r->Enabled();
+    return on;
+  };
+  const int inPlay = shown();
+  ASSERT_GT(inPlay, 0);
+  Shot(false);  // no life: game over
+  ASSERT_TRUE(Active("gameOverPanel"));
+  EXPECT_EQ(shown(), 0);
+  ChangePanelButton::PanelChange.Raise(PanelType::Share);
+  t->RunFrames(1);
+  EXPECT_EQ(shown(), 0);
+  Penalty::UIManager::share()->RestartGame();
+  t->RunFrames(2);
+  EXPECT_TRUE(Active("gamePanel"));
+  EXPECT_EQ(shown(), inPlay);
+}
+
 TEST_F(PenaltyGame, TheShareCardGoesToTheShareSheetEachTimeItIsShared) {
   BootToMenu();
   StartGame();
@@ -358,8 +456,9 @@ TEST_F(PenaltyGame, TheShareCardGoesToTheShareSheetEachTimeItIsShared) {
     EXPECT_EQ(entry.kind, RecordingShareSheet::Entry::Kind::Share);
     auto picture = DecodeImage(entry.picture);
     ASSERT_TRUE(picture) << picture.ErrorText();
-    EXPECT_EQ(picture.Value()->Width(), 540);
-    EXPECT_EQ(picture.Value()->Height(), 960);
+    // The card's own square picture, not the 540x960 screen.
+    EXPECT_EQ(picture.Value()->Width(), ShareCardArt::kSize);
+    EXPECT_EQ(picture.Value()->Height(), ShareCardArt::kSize);
   }
   EXPECT_TRUE(Penalty::ShareCardScreen::share()->OnGetShareTexture());
 }

@@ -125,8 +125,10 @@ TEST_F(PenaltyPitch, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
     ASSERT_TRUE(t->RunUntil([&] { return BallPosition().z >= Penalty::StadiumSize::kKeeperDepth; }, 2));
     const auto dive = keeper._animator.Get()->GetCurrentAnimatorStateInfo(0);
     if (level < 2 || dive.IsName("save")) {
+      // The keeper's own dive runs at its level's speed, the timing at the clone's.
       EXPECT_TRUE(dive.IsName("save"));
-      EXPECT_NEAR(dive.normalizedTime, factors[level], 0.08f);
+      EXPECT_LE(dive.speed, 1.0f);
+      EXPECT_NEAR(dive.normalizedTime, factors[level] * dive.speed, 0.08f);
     } else {
       EXPECT_TRUE(dive.IsName("fall"));
       EXPECT_LT(dive.normalizedTime, 0.08f);
@@ -135,6 +137,36 @@ TEST_F(PenaltyPitch, TheDiveIsTimedByLevelAndLowerLevelsDiveLater) {
   }
   EXPECT_LT(timeLeftAtDive[0], timeLeftAtDive[1]);
   EXPECT_LT(timeLeftAtDive[1], timeLeftAtDive[2]);
+}
+
+// The idle clip ends after six seconds and its end resets the keeper; a fan who waits
+// that long before shooting still meets a dive, whether the clip ends before the strike
+// or while the ball flies.
+TEST_F(PenaltyPitch, TheKeeperDivesHoweverLongTheFanWaits) {
+  StartPlaying();
+  Shot(true);  // the keeper stands from the second shot on
+  GoalKeeper& keeper = *GoalKeeper::share();
+  Animator& animator = *keeper._animator.Get();
+  for (double wait : {1.0, 4.0, 5.6, 5.8, 7.0}) {
+    SCOPED_TRACE(testing::Message() << "waited " << wait << " s");
+    GoalKeeperLevel::share()->setLevel(2);
+    Shooter().reset(0, -20);
+    keeper.reset();
+    GoalKeeperHorizontalFly::share()->reset();
+    t->RunSeconds(wait);
+    // 1.9 m beside the keeper at chest height, 1.1 s of flight.
+    FireAt(BallPosition(), keeper.transform().Position().x + 1.9f, 1.2f, 18);
+    bool dived = false;
+    t->RunUntil([&] {
+      const auto state = animator.GetCurrentAnimatorStateInfo(0);
+      dived = dived || state.IsName("save") || state.IsName("fall");
+      return BallPosition().z > 0.5f || !GoalDetermine::share()->_goalCheck;
+    }, 3);
+    EXPECT_TRUE(keeper._isJumped);
+    EXPECT_TRUE(dived);
+    AwaitVerdict();
+    t->RunSeconds(1.6);  // the next shot is prepared
+  }
 }
 
 TEST_F(PenaltyPitch, ABallRollingBackIsNotDivedFor) {
@@ -275,9 +307,9 @@ TEST_F(PenaltyPitch, ABallIntoTheKeepersGlovesIsACatch) {
   EXPECT_NE(std::find(played.begin(), played.end(), Penalty::Sounds::GoalKeeper_Catch), played.end());
 }
 
-// Shots from the spot at 18 m/s: the top level gets a glove to balls within its reach on
-// either side, the lowest level dives too late for them, and balls into the corners beat
-// the keeper (the top corner even at the top level).
+// Shots from the spot at 18 m/s: level 2 gets a glove to balls near it on either side, the
+// top level (12) to balls further out, the lowest level dives too late for them, and balls
+// into the corners beat the keeper (the top corner even at the top level).
 TEST_F(PenaltyPitch, TheKeeperSavesWithinItsReachAndTheCornersBeatIt) {
   StartPlaying();
   Shot(true);  // the keeper stands from the second shot on
@@ -288,8 +320,9 @@ TEST_F(PenaltyPitch, TheKeeperSavesWithinItsReachAndTheCornersBeatIt) {
     bool goal;
   };
   const Case cases[] = {
-      {2, 1.5f, 1.2f, false}, {2, -2.2f, 0.5f, false}, {2, 2.6f, 1.6f, false}, {1, -1.2f, 1.0f, false},
-      {0, 2.2f, 1.0f, true},  {0, -3.0f, 0.4f, true},  {1, 3.5f, 0.3f, true},  {2, -3.4f, 2.1f, true},
+      {2, 1.5f, 1.2f, false}, {2, -2.2f, 0.5f, false}, {12, 2.6f, 1.6f, false}, {1, -1.2f, 1.0f, false},
+      {0, 2.2f, 1.0f, true},  {0, -3.0f, 0.4f, true},  {1, 3.5f, 0.3f, true},  {2, 2.6f, 1.6f, true},
+      {12, -3.4f, 2.1f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "level " << c.level << " at " << c.x << ", " << c.y);
@@ -309,20 +342,55 @@ TEST_F(PenaltyPitch, TheKeeperSavesWithinItsReachAndTheCornersBeatIt) {
   }
 }
 
-TEST_F(PenaltyPitch, TheCrossingPointFollowsTheBallsLineOfFlight) {
+// Real shots from 20 m: from the strike on, the marker stands where the ball will cross
+// the keeper's plane, not where its line of flight points (metres too high for a lob).
+TEST_F(PenaltyPitch, ThePredictedCrossingIsWhereTheBallCrosses) {
+  StartPlaying();
+  Shot(true);
+  GameObject& marker = *BallTarget::share()->_ballTarget.Get();
+  const Vector2 crossings[] = {{1.5f, 0.4f}, {-2.5f, 1.2f}, {3.0f, 2.2f}, {0.3f, 1.8f}};
+  for (Vector2 c : crossings) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    Shooter().reset(4, -20);
+    GameLogic::share()->ToggleGoalKeeper(false);  // nothing in the ball's way
+    t->RunFrames(2);
+    FireAt(BallPosition(), c.x, c.y, 18);
+    Shooter()._isShoot = true;  // struck: the shooter holds the forward speed
+    t->RunFrames(3);
+    const Vector3 early = marker.transform().Position();
+    Vector3 crossed{0, 0, 0};
+    ASSERT_TRUE(t->RunUntil([&] {
+      crossed = BallPosition();
+      return crossed.z >= Penalty::StadiumSize::kKeeperDepth;
+    }, 3));
+    // The ball meets the keeper's plane within a frame's travel of the early prediction.
+    EXPECT_NEAR(early.x, crossed.x, 0.15f);
+    EXPECT_NEAR(early.y, crossed.y, 0.15f);
+    AwaitVerdict();
+    t->RunSeconds(1.6);
+  }
+}
+
+TEST_F(PenaltyPitch, TheCrossingPointFollowsTheBallsFlightUnderGravity) {
   StartPlaying();
   BallTarget& target = *BallTarget::share();
   GameObject& marker = *target._ballTarget.Get();
   EXPECT_NEAR(target._endPoint.Get()->transform().Up().z, 1, 1e-5f);
+  const float g = 9.81f;
+  const float k = Ball().drag;
+  // Where gravity and the ball's drag take it in one second (the cases fly 10 m at 10 m/s).
+  auto fall = [&](float vy) { return vy * (1 - std::exp(-k)) / k - g / k * (1 - (1 - std::exp(-k)) / k); };
+  auto side = [&](float vx) { return vx * (1 - std::exp(-k)) / k; };
   struct Case {
     Vector3 from, velocity, expected;
   };
   const Case cases[] = {
-      {{0, 0.2f, -10.5f}, {1, 0.5f, 10}, {1, 0.7f, -0.5f}},
-      {{0, 0.2f, -10.5f}, {12, 0, 10}, {5, 0.2f, -0.5f}},     // clamped to 5 m aside
-      {{0, 1, -10.5f}, {0, 5, 10}, {0, 3, -0.5f}},            // and to 3 m high
-      {{-2, 1, -10.5f}, {1, 0, 0}, {-2, 1, -0.5f}},           // along the plane
-      {{0, 1, -10.5f}, {0, 0, 0.01f}, {0, 0, 0}},             // at rest: the origin
+      {{0, 2.5f, -10.5f}, {1, 5, 10}, {side(1), 2.5f + fall(5), -0.5f}},
+      {{0, 0.2f, -10.5f}, {12, 6, 10}, {5, 0.2f + fall(6), -0.5f}},  // clamped to 5 m aside
+      {{0, 1, -10.5f}, {0, 9, 10}, {0, 3, -0.5f}},                   // and to 3 m high
+      {{0, 0.2f, -10.5f}, {0, 1, 10}, {0, 0, -0.5f}},                // down before the line: low
+      {{-2, 1, -10.5f}, {1, 0, 0}, {-2, 1, -0.5f}},                  // along the plane
+      {{0, 1, -10.5f}, {0, 0, 0.01f}, {0, 0, 0}},                    // at rest: the origin
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.velocity.x << ", " << c.velocity.y << ", " << c.velocity.z);

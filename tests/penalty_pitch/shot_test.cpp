@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/render_component.h"
+#include "engine/ui/text.h"
+#include "penalty/kit/smooth_look_at.h"
 #include "tests/penalty_pitch/pitch_fixture.h"
 
 namespace Terrace::Testing {
@@ -213,6 +216,52 @@ TEST_F(PenaltyPitch, VerdictsByWhereTheBallGoes) {
   }
 }
 
+// The scoring zones can be seen: each top corner has a drawn look under the judge's zone,
+// hidden in play; a goal into a corner lights that corner and the success star where the
+// ball went in, and both go out before the next shot. The tutorial's hint shows both.
+TEST_F(PenaltyPitch, TheCornerZonesAndTheSuccessStarShowOnACornerGoal) {
+  StartPlaying();
+  GoalDetermine& judge = *GoalDetermine::share();
+  auto look = [](const Weak<GameObject>& zone) -> GameObject* {
+    GameObject* o = zone.Get();
+    for (Transform* child : o ? o->transform().Children() : std::vector<Transform*>{})
+      if (child->gameObject().name == "ZoneLook") return &child->gameObject();
+    return nullptr;
+  };
+  GameObject* left = look(judge._areaCornerLeft);
+  GameObject* right = look(judge._areaCornerRight);
+  ASSERT_TRUE(left && right);
+  for (GameObject* l : {left, right}) {
+    auto* r = l->GetComponent<RenderComponent>();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->Enabled());
+    EXPECT_FALSE(l->ActiveInHierarchy());  // hidden while playing
+  }
+  GameObject* star = judge._goalSuccessIcon.Get();
+  ASSERT_TRUE(star);
+  EXPECT_TRUE(star->GetComponent<RenderComponent>());
+  EXPECT_FALSE(star->ActiveInHierarchy());
+
+  // Into the top left corner (x < 0) of the empty goal.
+  FireAt(BallPosition(), -3.0f, 2.0f, 20);
+  auto verdict = AwaitVerdict();
+  ASSERT_TRUE(verdict);
+  EXPECT_TRUE(verdict->first);
+  EXPECT_EQ(verdict->second, Area::CornerLeft);
+  EXPECT_TRUE(left->ActiveInHierarchy());
+  EXPECT_FALSE(right->ActiveInHierarchy());
+  ASSERT_TRUE(star->ActiveInHierarchy());
+  EXPECT_LT(std::abs(star->transform().Position().x + 3.0f), 0.5f);
+  EXPECT_GT(star->transform().Position().y, 1.5f);
+  t->RunSeconds(1.6);  // the next shot is prepared
+  EXPECT_FALSE(left->ActiveInHierarchy());
+  EXPECT_FALSE(star->ActiveInHierarchy());
+
+  // The tutorial's hint after two goals shows both corners.
+  judge.SetCornerMarkersActive(true);
+  EXPECT_TRUE(left->ActiveInHierarchy() && right->ActiveInHierarchy());
+}
+
 TEST_F(PenaltyPitch, AShotThatTouchedAPostBeforeGoingInIsACornerGoal) {
   StartPlaying();
   Restart();
@@ -273,6 +322,83 @@ TEST_F(PenaltyPitch, BallsThatStopShortOrRollWideAreMissesAfterASecond) {
 }
 
 // A 30 m/s ball against thin or moving things: it bounces off, it never passes through.
+// Every ending reads differently: a goal (the net bellows, the goal's sounds), a save, a
+// post, a block by the wall and a wide ball (each its caption and its contact's sound),
+// and in each the camera stops chasing the ball once the shot is decided. The player
+// holds a life for each miss (corner goals first), so the game goes on.
+TEST_F(PenaltyPitch, EachWayAShotEndsLooksAndSoundsItsOwn) {
+  StartPlaying();
+  Text& caption = *t->player().Find("ShotOutcomeText", IncludeInactive::Yes)->GetComponent<Text>();
+  GameObject& cloth = *t->player().Find("NetCloth", IncludeInactive::Yes);
+  SmoothLookAt& look = *CameraManager::share()->_cameraMain.Get()->GetComponent<SmoothLookAt>();
+  using Penalty::Sounds;
+  struct Case {
+    const char* name;
+    bool keeper, wall;
+    float x, y;  // where the ball is aimed on the goal line (from 11 m straight in front)
+    bool goal;
+    const char* caption;
+    Sounds heard;  // the sound only this ending makes
+  };
+  const Case cases[] = {
+      {"goal", false, false, 0.8f, 1.0f, true, "", Sounds::Ball_Hit_Goal},
+      {"saved", true, false, 0, 1.1f, false, "¡PARADA!", Sounds::GoalKeeper_Catch},
+      {"crossbar", false, false, 0.5f, 2.57f, false, "¡AL PALO!", Sounds::Ball_Hit_Bar},
+      {"blocked", false, true, 0, 0, false, "BLOQUEADO", Sounds::Ball_Hit_Player_Wall},
+      {"wide", false, false, 6.5f, 1.0f, false, "FUERA", Sounds::Crowd_Out},
+  };
+  const Sounds distinctive[] = {Sounds::Ball_Hit_Goal, Sounds::GoalKeeper_Catch, Sounds::Ball_Hit_Bar,
+                                Sounds::Ball_Hit_Player_Wall};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t->RunSeconds(1.6);  // the last shot's auto-reset is behind us
+    while (!c.goal && Penalty::ScoreSystem::share()->UserLives() < 1) Shot(true, Area::CornerLeft);
+    GameLogic::share()->ToggleGoalKeeper(c.keeper);
+    Shooter().reset(0, -20);
+    GoalKeeper::share()->reset();
+    CameraManager::share()->reset();
+    Wall::share()->SetIsWall(c.wall);
+    if (c.wall) Wall::share()->setWall({0, 0, -20});
+    t->RunFrames(2);
+    std::vector<Sounds> played;
+    Subscription listen = Penalty::SoundManager::share()->EffectPlayed.Subscribe([&](Sounds s) { played.push_back(s); });
+    const float netDepth = cloth.transform().LocalScale().z;
+    float netMoved = 0;
+    const Vector3 from{0, 0.11f, c.wall ? -20.0f : -11.0f};
+    if (c.wall) {
+      // Straight at the chest of the wall's first defender, 11 m ahead.
+      const Vector3 chest = Wall::share()->_bodies.front().Get()->transform().Position() + Vector3{0, 1.3f, 0};
+      const float flight = (chest.z - from.z) / 20;
+      Fire(from, {(chest.x - from.x) / flight, (chest.y - from.y) / flight + 0.5f * 9.81f * flight, 20});
+    } else {
+      FireAt(from, c.x, c.y, 20);
+    }
+    Shooter()._isShoot = true;
+    CameraManager::share()->MoveCameraWhenShoot();
+    auto verdict = AwaitVerdict();
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(verdict->first, c.goal);
+    EXPECT_TRUE(CameraManager::share()->IsHolding());
+    EXPECT_NE(look.target.Get(), &Shooter().gameObject());
+    t->RunUntil([&] {
+      netMoved = std::max(netMoved, std::abs(cloth.transform().LocalScale().z - netDepth));
+      return false;
+    }, 0.3);
+    EXPECT_EQ(caption.text, c.caption);
+    EXPECT_EQ(netMoved > 0.01f, c.goal);
+    EXPECT_NE(std::find(played.begin(), played.end(), c.heard), played.end());
+    for (Sounds other : distinctive) {
+      if (other != c.heard) {
+        EXPECT_EQ(std::find(played.begin(), played.end(), other), played.end()) << static_cast<int>(other);
+      }
+    }
+    Wall::share()->SetIsWall(false);
+  }
+  // The caption goes before the next shot.
+  t->RunSeconds(1.6);
+  EXPECT_EQ(caption.text, "");
+}
+
 TEST_F(PenaltyPitch, ATopSpeedBallNeverPassesThroughPostsCrossbarKeeperOrDefenders) {
   StartPlaying();
   Restart();

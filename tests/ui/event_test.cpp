@@ -343,3 +343,64 @@ TEST_F(InputFieldTest, CaretBlinksAtTheCaretPositionWhileFocused) {
 }
 
 }  // namespace
+
+// What the game's own input queries see of a press: nothing of one that began on a UI
+// element (a tap within one frame, or a press held and dragged off it), until it lifts;
+// every press that began beside the UI, even one dragged over it. The UI gets them all.
+TEST_F(EventTest, APressThatBeginsOnTheUiIsNotTheGamesTouch) {
+  Target("button");
+  struct Seen {
+    int downs = 0, held = 0, ups = 0, touches = 0;
+  };
+  Seen seen;
+  auto look = [&] {
+    Input& in = player.input();
+    seen.downs += in.GetMouseButtonDown(0);
+    seen.held += in.GetMouseButton(0);
+    seen.ups += in.GetMouseButtonUp(0);
+    seen.touches += in.TouchCount();
+  };
+  auto frame = [&] {
+    player.Step();
+    look();
+  };
+  // A tap on the button: down and up in one frame.
+  tp.Down({540, 960});
+  tp.Up({540, 960});
+  frame();
+  frame();
+  EXPECT_EQ(seen.downs + seen.held + seen.ups + seen.touches, 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"button down", "button up", "button click"}));
+  EXPECT_TRUE(player.input().IsPointerClaimed(0) == false);
+
+  // Held on the button and dragged away: still the UI's until it lifts.
+  tp.Down({540, 960});
+  frame();
+  tp.Move({100, 200});
+  frame();
+  tp.Up({100, 200});
+  frame();
+  EXPECT_EQ(seen.downs + seen.held + seen.ups + seen.touches, 0);
+
+  // Beside the button: the game's, also when it passes over the button.
+  tp.Down({100, 200});
+  frame();
+  tp.Move({540, 960});
+  frame();
+  tp.Up({540, 960});
+  frame();
+  EXPECT_EQ(seen.downs, 1);
+  EXPECT_EQ(seen.ups, 1);
+  EXPECT_GE(seen.held, 2);
+  EXPECT_GE(seen.touches, 3);
+  // The next press on the button is the UI's again, a second finger beside it the game's.
+  seen = {};
+  InputEvent second{InputEvent::Kind::PointerDown, {100, 200}};
+  second.pointerId = 1;
+  tp.Down({540, 960});
+  player.input().Queue(second);
+  frame();
+  EXPECT_EQ(seen.downs, 0);
+  EXPECT_EQ(seen.touches, 1);
+  EXPECT_EQ(player.input().GetTouch(0).fingerId, 1);
+}

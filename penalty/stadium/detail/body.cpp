@@ -107,15 +107,21 @@ BodyParts BuildBody(GameObject& root, const BodyMaterials& m, BodyColliders coll
     if (solid) Box(*p.spine, {0.42f, 0.58f, 0.24f}, {0, 0.28f, 0}, tag);
   }
 
-  // Head with neck, nose and hair.
+  // Head with neck, nose, hair and a face: eyes, brows and a mouth on the front (+z).
   p.head = &Part(*p.spine, "Head", {0, 0.58f, 0});
   {
-    MeshKit k(2);
+    MeshKit k(3);
     k.Add(*cylinder, Place({0, 0.04f, 0}, {0, 0, 0}, {0.10f, 0.12f, 0.10f}), 0);
     k.Add(*sphere, Place({0, 0.17f, 0.005f}, {0, 0, 0}, {0.215f, 0.25f, 0.23f}), 0);
     k.Add(*sphere, Place({0, 0.16f, 0.118f}, {0, 0, 0}, {0.035f, 0.05f, 0.04f}), 0);
     k.Add(*sphere, Place({0, 0.205f, -0.018f}, {-12, 0, 0}, {0.232f, 0.215f, 0.235f}), 1);
-    Show(*p.head, k.Build("Head"), {m.skin, m.hair});
+    for (float sx : {-1.0f, 1.0f}) {
+      k.Add(*sphere, Place({sx * 0.042f, 0.19f, 0.105f}, {0, 0, 0}, {0.032f, 0.026f, 0.024f}), 2);  // eye
+      k.Add(*sphere, Place({sx * 0.045f, 0.222f, 0.104f}, {0, 0, sx * -8}, {0.056f, 0.014f, 0.024f}), 1);  // brow
+    }
+    k.Add(*sphere, Place({0, 0.112f, 0.104f}, {0, 0, 0}, {0.05f, 0.012f, 0.022f}), 2);  // mouth
+    const std::shared_ptr<Material> features = LitMaterial("Face", {0.10f, 0.07f, 0.06f, 1});
+    Show(*p.head, k.Build("Head"), {m.skin, m.hair, features});
     if (solid) {
       auto& c = p.head->AddComponent<SphereCollider>();
       c.radius = 0.12f;

@@ -1,0 +1,133 @@
+#include "penalty/share_card_art.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/player.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_target.h"
+#include "engine/render/shapes.h"
+#include "engine/ui/font.h"
+#include "engine/ui/glyph_atlas.h"
+#include "engine/ui/ui_fonts.h"
+#include "engine/ui/utf8.h"
+
+namespace Penalty {
+
+using Terrace::Color32;
+using Terrace::Vector4;
+
+namespace {
+
+uint8_t Byte(float f) { return static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); }
+
+// `c` over the pixel at `i` with coverage `a` (0 to 1).
+void Blend(std::vector<uint8_t>& px, size_t i, Vector4 c, float a) {
+  for (int k = 0; k < 3; ++k) {
+    const float under = px[i + static_cast<size_t>(k)] / 255.0f;
+    px[i + static_cast<size_t>(k)] = Byte(under + (c[k] - under) * a);
+  }
+  px[i + 3] = 255;
+}
+
+}  // namespace
+
+ShareCardArt::ShareCardArt() : picture_(std::make_shared<Terrace::Texture>(kSize, kSize)) { Fill(); }
+
+void ShareCardArt::Fill() {
+  auto& px = picture_->MutablePixels();
+  for (int y = 0; y < kSize; ++y) {
+    const float t = static_cast<float>(y) / (kSize - 1);
+    const Vector4 row = colours.top + (colours.bottom - colours.top) * t;
+    const Color32 c{Byte(row.r), Byte(row.g), Byte(row.b), 255};
+    for (int x = 0; x < kSize; ++x) {
+      const size_t i = (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4;
+      px[i] = c.r, px[i + 1] = c.g, px[i + 2] = c.b, px[i + 3] = 255;
+    }
+  }
+  // A gold frame 18 px inside the edge, 10 px wide, and a rule under the title.
+  auto rect = [&](int x0, int y0, int x1, int y1, Vector4 colour) {
+    for (int y = std::max(0, y0); y < std::min(kSize, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x)
+        Blend(px, (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4, colour, 1);
+  };
+  const int in = 18, w = 10;
+  rect(in, in, kSize - in, in + w, colours.accent);
+  rect(in, kSize - in - w, kSize - in, kSize - in, colours.accent);
+  rect(in, in, in + w, kSize - in, colours.accent);
+  rect(kSize - in - w, in, kSize - in, kSize - in, colours.accent);
+  rect(kSize / 2 - 160, 200, kSize / 2 + 160, 206, colours.accent);
+}
+
+void ShareCardArt::DrawText(const std::string& text, int pixelSize, float centreX, float baselineY, Vector4 colour,
+                            bool bold) {
+  if (!font_) return;
+  Terrace::GlyphAtlas& atlas = font_->Atlas(bold ? Terrace::FontStyle::Bold : Terrace::FontStyle::Normal, pixelSize);
+  const std::u32string chars = Terrace::DecodeUtf8(text);
+  float width = 0;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    width += atlas.Get(chars[i]).advance;
+    if (i + 1 < chars.size()) width += atlas.Kerning(chars[i], chars[i + 1]);
+  }
+  const Terrace::Texture& glyphs = *atlas.texture();  // complete once every glyph is in
+  auto& px = picture_->MutablePixels();
+  float pen = centreX - width / 2;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const Terrace::Glyph& g = atlas.Get(chars[i]);
+    const int left = static_cast<int>(std::lround(pen)) + g.bearingX;
+    const int top = static_cast<int>(std::lround(baselineY)) - g.bearingY;
+    for (int y = 0; y < g.height; ++y) {
+      for (int x = 0; x < g.width; ++x) {
+        const int X = left + x, Y = top + y;
+        if (X < 0 || Y < 0 || X >= kSize || Y >= kSize) continue;
+        const float a = glyphs.GetPixel(g.atlasX + x, g.atlasY + y).a / 255.0f;
+        if (a > 0) Blend(px, (static_cast<size_t>(Y) * kSize + static_cast<size_t>(X)) * 4, colour, a * colour.a);
+      }
+    }
+    pen += g.advance;
+    if (i + 1 < chars.size()) pen += atlas.Kerning(chars[i], chars[i + 1]);
+  }
+}
+
+void ShareCardArt::Paint(int score, int bestScore) {
+  if (!font_) font_ = Terrace::UiFonts::Of(player()).Default();
+  Fill();
+  const float mid = kSize / 2.0f;
+  DrawText(title, 58, mid, 160, colours.accent, true);
+  DrawText("GOLES", 44, mid, 330, colours.muted, true);
+  DrawText(std::to_string(score), 300, mid, 640, colours.text, true);
+  DrawText("MEJOR MARCA", 44, mid, 800, colours.muted, true);
+  DrawText(std::to_string(bestScore), 130, mid, 960, colours.text, true);
+  picture_->MarkChanged();
+}
+
+Terrace::Camera& BuildShareCardRig(Terrace::GameObject& parent, ShareCardArt*& art) {
+  using namespace Terrace;
+  GameObject& rig = parent.CreateChild("ShareCardRig");
+  rig.transform().SetPosition({0, -500, 0});  // far under the pitch, out of every other view
+  GameObject& face = rig.CreateChild("ShareCardFace");
+  face.layer = kShareCardLayer;
+  art = &face.AddComponent<ShareCardArt>();
+  auto material = std::make_shared<Material>(Shader::Unlit);
+  material->SetTexture("_MainTex", art->Picture());
+  material->SetInt("_Fog", 0);
+  face.AddComponent<MeshFilter>().mesh = Shapes::Quad(10, 10);
+  face.AddComponent<MeshRenderer>().SetMaterial(material);
+
+  GameObject& eye = rig.CreateChild("ShareCamera");
+  eye.transform().SetLocalPosition({0, 0, -10});  // the quad faces -z
+  Camera& camera = eye.AddComponent<Camera>();
+  camera.SetOrthographic(true);
+  camera.orthographicSize = 5;
+  camera.nearClipPlane = 1;
+  camera.farClipPlane = 20;
+  camera.cullingMask = 1u << kShareCardLayer;
+  camera.targetTexture = std::make_shared<RenderTarget>(ShareCardArt::kSize, ShareCardArt::kSize);
+  camera.SetEnabled(false);
+  return camera;
+}
+
+}  // namespace Penalty

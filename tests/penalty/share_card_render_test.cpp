@@ -1,0 +1,80 @@
+// The share card drawn for real (Mesa, off-screen) in the penalty scene: the picture that
+// reaches the share sheet is the card's own camera's, square, showing the card painted
+// with the player's numbers and nothing of the screen (no COMPARTIR or VOLVER buttons,
+// no pitch), each share painted afresh.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/render/gl/gl_renderer.h"
+#include "engine/render/image_codec.h"
+#include "penalty/panels.h"
+#include "penalty/share_card.h"
+#include "penalty/share_card_art.h"
+#include "tests/penalty/penalty_fixture.h"
+#include "tests/render/image_compare.h"
+
+namespace Terrace::Testing {
+namespace {
+
+using PenaltyShareCard = PenaltySceneTest;
+
+// Mean absolute difference per channel between two pictures of one size.
+double MeanDifference(const Texture& a, const Texture& b) {
+  const auto& pa = a.Pixels();
+  const auto& pb = b.Pixels();
+  double sum = 0;
+  for (size_t i = 0; i < pa.size(); ++i) sum += std::abs(int(pa[i]) - int(pb[i]));
+  return sum / double(pa.size());
+}
+
+TEST_F(PenaltyShareCard, TheSharedPictureIsTheCardAloneFromItsOwnCamera) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto gl = GlRenderer::CreateOffscreen();
+  ASSERT_TRUE(gl) << gl.ErrorText();
+  renderer = std::shared_ptr<Renderer>(std::move(gl).Value());
+  BootToMenu();
+  StartGame();
+  Shot(true);
+  Shot(true);
+  Penalty::ChangePanelButton::PanelChange.Raise(Penalty::PanelType::Share);
+  t->RunFrames(2);
+  ASSERT_TRUE(Active("shareNowButton"));
+  Penalty::UIManager::share()->ShareScore();
+  t->RunFrames(2);
+  ASSERT_EQ(sheet->Entries().size(), 1u);
+  auto shared = DecodeImage(sheet->Entries()[0].picture);
+  ASSERT_TRUE(shared) << shared.ErrorText();
+  const Texture& picture = *shared.Value();
+  SaveImagePng(picture, TestOutputDirectory() / "penalty_share_card.png");
+  EXPECT_EQ(picture.Width(), Penalty::ShareCardArt::kSize);
+  EXPECT_EQ(picture.Height(), Penalty::ShareCardArt::kSize);
+
+  // It is the card's face as painted, pixel for pixel (within filtering): no button, no
+  // pitch and no panel of the screen in it.
+  Penalty::ShareCardArt& art = *Penalty::ShareCardScreen::share()->art.Get();
+  const Texture& face = *art.Picture();
+  EXPECT_LT(MeanDifference(picture, face), 3.0);
+  // The gold frame at the edge, the card's colours at its centre.
+  const Color32 frame = picture.GetPixel(22, 540);
+  EXPECT_GT(frame.r, 200);
+  EXPECT_GT(frame.g, 150);
+  EXPECT_LT(frame.b, 100);
+
+  // Another goal, another share: the card is painted again with the new score.
+  Penalty::ChangePanelButton::PanelChange.Raise(Penalty::PanelType::GameScene);
+  t->RunFrames(2);
+  Shot(true);
+  Penalty::ChangePanelButton::PanelChange.Raise(Penalty::PanelType::Share);
+  t->RunFrames(2);
+  Penalty::UIManager::share()->ShareScore();
+  t->RunFrames(2);
+  ASSERT_EQ(sheet->Entries().size(), 2u);
+  auto second = DecodeImage(sheet->Entries()[1].picture);
+  ASSERT_TRUE(second);
+  EXPECT_GT(MeanDifference(*second.Value(), picture), 0.05);
+  EXPECT_LT(MeanDifference(*second.Value(), face), 3.0);
+}
+
+}  // namespace
+}  // namespace Terrace::Testing
