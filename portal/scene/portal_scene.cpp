@@ -380,8 +380,14 @@ void BuildScreens(Player& player, PortalMediator& m) {
   GameScreen& share = MakeScreen<GameScreen>(c, "shareScreen", false);
   GameObject& s = share.gameObject();
   Ui::MakePanel(s, "ShareShade", {0.02f, 0.10f, 0.12f, 0.92f});
-  GameObject& preview = Ui::MakeRect(s, "screenshotImage").gameObject();
-  Ui::Place(*preview.GetComponent<RectTransform>(), {.size = {760, 1350}, .position = {0, 120}});
+  // The photo as a framed print on the shade: the preview fits the frame, not the screen.
+  RectTransform& frame = Ui::MakeRect(s, "screenshotFrame");
+  Ui::Place(frame, {.size = {784, 1374}, .position = {0, 60}});
+  Ui::MakePanel(frame.gameObject(), "ScreenshotBorder", {0.97f, 0.95f, 0.91f, 1}, 18);
+  RectTransform& area = Ui::MakeRect(frame.gameObject(), "screenshotArea");
+  Ui::Place(area, {.size = {760, 1350}});
+  GameObject& preview = Ui::MakeRect(area.gameObject(), "screenshotImage").gameObject();
+  Ui::Place(*preview.GetComponent<RectTransform>(), {.size = {760, 1350}});
   preview.AddComponent<RawImage>();
   preview.AddComponent<AspectRatioFitter>().aspectMode = AspectMode::FitInParent;
   m.screenshotImage = &preview;
@@ -471,7 +477,8 @@ void BuildPortalScene(Player& player) {
   mediator.shareTexCam = &share;
 
   GameObject& planes = player.CreateObject("ArPlanes");
-  planes.AddComponent<ArPlaneVisualizer>();
+  // Found floor in the club's gold: a white wash reads as glare on the camera picture.
+  planes.AddComponent<ArPlaneVisualizer>().color = {0.89f, 0.70f, 0.24f, 0.4f};
 
   BuildPortal(player, controller, mediator, camera);
   // The near plane follows the doorway while the camera crosses it.
