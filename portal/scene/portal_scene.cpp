@@ -6,6 +6,7 @@
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/physics/collider.h"
@@ -283,6 +284,29 @@ class PortalBackKey final : public Component {
   }
 };
 
+// Shows a video player's frames on a raw image: the player writes every frame into one
+// texture, which the image takes once the video is prepared.
+class VideoSurface final : public Component {
+ public:
+  Weak<VideoPlayer> video;
+  Weak<RawImage> surface;
+
+ protected:
+  void Start() override {
+    if (VideoPlayer* v = video.Get()) prepared_ = v->prepareCompleted.Subscribe([this] { Show(); });
+    Show();
+  }
+
+ private:
+  Subscription prepared_;
+
+  void Show() {
+    VideoPlayer* v = video.Get();
+    RawImage* raw = surface.Get();
+    if (v && raw && v->isPrepared() && v->texture()) raw->texture = v->texture();
+  }
+};
+
 void BuildScreens(Player& player, PortalMediator& m) {
   GameObject& c = Ui::MakeCanvas(player, "PortalCanvas", 0).gameObject();
   const Weak<PortalMediator> mediator = &m;
@@ -304,12 +328,25 @@ void BuildScreens(Player& player, PortalMediator& m) {
              call(&PortalMediator::exitUnity), false);
   c.AddComponent<PortalBackKey>().mediator = mediator;
 
-  // Searching: the hint under the header.
+  // Searching: the hint video (900x300, looping) over a line of text, low on the screen
+  // where the floor is.
   GameObject& hint = Ui::MakeRect(c, "hintScreenVideo").gameObject();
-  Ui::Place(*hint.GetComponent<RectTransform>(), {.anchor = {0.5f, 0}, .size = {900, 300}, .position = {0, 420}});
-  Ui::MakePanel(hint, "HintBack", {0, 0, 0, 0.45f}, 40);
-  Label(hint, "HintText", "Apunta al suelo y mueve el móvil despacio", 44, {.size = {820, 200}});
-  m.hintScreenVideo = &hint.AddComponent<VideoPlayer>();
+  Ui::Place(*hint.GetComponent<RectTransform>(), {.anchor = {0.5f, 0}, .size = {900, 300}, .position = {0, 560}});
+  RectTransform& hintText = Ui::MakeRect(hint, "HintTextBack");
+  Ui::Place(hintText, {.anchor = {0.5f, 0}, .size = {900, 130}, .position = {0, -75}});
+  Ui::MakePanel(hintText.gameObject(), "HintBack", {0, 0, 0, 0.55f}, 30);
+  Label(hintText.gameObject(), "HintText", "Apunta al suelo y mueve el móvil despacio", 40, {.size = {860, 110}});
+  RectTransform& surface = Ui::MakeRect(hint, "HintVideoSurface");
+  Ui::Place(surface, {.size = {900, 300}});
+  RawImage& frames = surface.gameObject().AddComponent<RawImage>();
+  frames.texture = Plain({0, 0, 0, 0});
+  frames.raycastTarget = false;
+  auto& hintVideo = hint.AddComponent<VideoPlayer>();
+  hintVideo.isLooping = true;
+  auto& shown = hint.AddComponent<VideoSurface>();
+  shown.video = &hintVideo;
+  shown.surface = &frames;
+  m.hintScreenVideo = &hintVideo;
   hint.SetActive(false);
   HintScreen& hintScreen = MakeScreen<HintScreen>(c, "hintScreen", false);
   hintScreen.icon = &Ui::SlotImage(hintScreen.gameObject(), "hintIcon", {.size = {200, 200}});
@@ -328,8 +365,10 @@ void BuildScreens(Player& player, PortalMediator& m) {
   m.capture = &Slot(capture.gameObject(), "captureButton",
                                              {.anchor = {0.5f, 0}, .size = {200, 200}, .position = {0, 220}},
                                              call(&PortalMediator::OnClickCapture));
+  // The walk-through hint (a 1000x400 picture, three lines) between the camera control and
+  // the hotspot panels that open at the middle of the view.
   m.walkThroughText = &Slot(capture.gameObject(), "walkThroughText",
-                                                      {.anchor = {0.5f, 0}, .size = {1000, 300}, .position = {0, 500}});
+                            {.anchor = {0.5f, 0}, .size = {750, 300}, .position = {0, 480}});
   GameObject& tour = TextButton(capture.gameObject(), "bookATour", "RESERVA TU VISITA",
                                 {.anchor = {0.5f, 0}, .size = {560, 130}, .position = {0, 480}},
                                 call(&PortalMediator::OnClickBookATour))
@@ -341,8 +380,14 @@ void BuildScreens(Player& player, PortalMediator& m) {
   GameScreen& share = MakeScreen<GameScreen>(c, "shareScreen", false);
   GameObject& s = share.gameObject();
   Ui::MakePanel(s, "ShareShade", {0.02f, 0.10f, 0.12f, 0.92f});
-  GameObject& preview = Ui::MakeRect(s, "screenshotImage").gameObject();
-  Ui::Place(*preview.GetComponent<RectTransform>(), {.size = {760, 1350}, .position = {0, 120}});
+  // The photo as a framed print on the shade: the preview fits the frame, not the screen.
+  RectTransform& frame = Ui::MakeRect(s, "screenshotFrame");
+  Ui::Place(frame, {.size = {784, 1374}, .position = {0, 60}});
+  Ui::MakePanel(frame.gameObject(), "ScreenshotBorder", {0.97f, 0.95f, 0.91f, 1}, 18);
+  RectTransform& area = Ui::MakeRect(frame.gameObject(), "screenshotArea");
+  Ui::Place(area, {.size = {760, 1350}});
+  GameObject& preview = Ui::MakeRect(area.gameObject(), "screenshotImage").gameObject();
+  Ui::Place(*preview.GetComponent<RectTransform>(), {.size = {760, 1350}});
   preview.AddComponent<RawImage>();
   preview.AddComponent<AspectRatioFitter>().aspectMode = AspectMode::FitInParent;
   m.screenshotImage = &preview;
@@ -432,7 +477,8 @@ void BuildPortalScene(Player& player) {
   mediator.shareTexCam = &share;
 
   GameObject& planes = player.CreateObject("ArPlanes");
-  planes.AddComponent<ArPlaneVisualizer>();
+  // Found floor in the club's gold: a white wash reads as glare on the camera picture.
+  planes.AddComponent<ArPlaneVisualizer>().color = {0.89f, 0.70f, 0.24f, 0.4f};
 
   BuildPortal(player, controller, mediator, camera);
   // The near plane follows the doorway while the camera crosses it.

@@ -19,6 +19,7 @@
 #include "engine/render/null_renderer.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "apps/service/game_service.h"
 #include "engine/audio/audio.h"
@@ -233,6 +234,25 @@ TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
   EXPECT_FALSE(Screen("onboardingScreen").Shown());
   EXPECT_TRUE(ar->PlaneDetection());
   EXPECT_TRUE(t->player().Find("hintScreenVideo") != nullptr);
+  {
+    // The hint video's frames show on the hint's picture, over and over while searching.
+    auto* hintVideo = t->player().Find("hintScreenVideo")->GetComponent<VideoPlayer>();
+    auto* surface = t->player().Find("HintVideoSurface")->GetComponent<RawImage>();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(hintVideo->url, Url("/kzq/shared/portal/ZOT/video/hint.mp4"));
+    int loops = 0;
+    auto looped = hintVideo->loopPointReached.Subscribe([&] { ++loops; });
+    ASSERT_TRUE(t->StepUntil([&] { return hintVideo->isPlaying() && hintVideo->time() > 0.2; }));
+    ASSERT_EQ(surface->texture, hintVideo->texture());
+    EXPECT_EQ(surface->texture->Width(), 900);
+    EXPECT_EQ(surface->texture->Height(), 300);
+    const Color32 back = surface->texture->GetPixel(20, 20);  // the teal floor between grid lines
+    EXPECT_EQ(back.a, 255);
+    EXPECT_GT(back.g, back.r + 40);
+    ASSERT_TRUE(t->StepUntil([&] { return loops > 0; }));
+    t->RunFrames(2);
+    EXPECT_TRUE(hintVideo->isPlaying()) << "the hint loops";
+  }
 
   ArPlane floor;
   floor.trackableId = 7;
