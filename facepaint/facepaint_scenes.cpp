@@ -15,7 +15,11 @@
 #include "facepaint/load_asset_bundle.h"
 #include "facepaint/mask_icon_button.h"
 #include "facepaint/popup.h"
+#include "engine/core/log.h"
+#include "platform/camera/camera_feed.h"
+#include "platform/face/camera_face_source.h"
 #include "platform/face/face_manager.h"
+#include "platform/settings.h"
 
 using namespace Terrace;
 
@@ -32,6 +36,30 @@ GameObject& CoverPanel(GameObject& parent, const std::string& name, const std::s
   Text& label = Ui::MakeLabel(panel.gameObject(), "Text", text, 56, kStyle.text);
   Ui::Place(RectOf(label.gameObject()), {0.1f, 0.3f}, {0.9f, 0.7f});
   return panel.gameObject();
+}
+
+// The camera view and the tracker over it: a face source the player (or a test) provides,
+// else the camera of the settings (TERRACE_CAMERA), else the sample face video. Without
+// a camera or a model the scene runs with no face, and says why once.
+std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
+  if (auto* provided = player.services().Find<FaceSource>())
+    return std::shared_ptr<FaceSource>(provided, [](FaceSource*) {});
+  const Settings* settings = player.services().Find<Settings>();
+  auto camera = OpenCamera(settings ? settings->Get("TERRACE_CAMERA") : "", SampleFaceVideoPath());
+  if (!camera) {
+    Log::Warning("Face tracking off: " + camera.ErrorText());
+    return nullptr;
+  }
+  auto detector = FaceDetector::Load(FaceModelPath(settings));
+  if (!detector) {
+    Log::Warning("Face tracking off: " + detector.ErrorText());
+    return nullptr;
+  }
+  Log::Info("Camera: " + camera.Value()->Name());
+  auto& feed = player.CreateObject("CameraFeed").AddComponent<CameraFeed>();
+  feed.source = std::move(camera.Value());
+  return std::make_shared<CameraFaceSource>(Weak<CameraFeed>(feed),
+                                            std::make_unique<FaceTracker>(std::move(detector.Value())));
 }
 
 }  // namespace
@@ -80,10 +108,15 @@ void BuildFacepaintStartScene(Player& player) {
 }
 
 void BuildFacepaintCameraScene(Player& player) {
+  // The face material: the design drawn over the camera picture, its transparent pixels
+  // leaving the skin as it is.
   auto material = std::make_shared<Material>(Shader::Unlit);
+  material->SetRenderMode(RenderMode::Transparent);
+  material->SetInt("_CullMode", 0);
   GameObject& faces = player.CreateObject("ARFaceManager");
   auto& faceManager = faces.AddComponent<FaceManager>();
   faceManager.faceMaterial = material;
+  faceManager.source = OpenFaceTracking(player);
 
   Canvas& canvas = Ui::MakeCanvas(player, "FacepaintCameraCanvas");
   GameObject& root = canvas.gameObject();
