@@ -8,13 +8,17 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "facepaint/ar_face_swapper.h"
 #include "facepaint/game_manager.h"
 #include "facepaint/load_asset_bundle.h"
 #include "facepaint/mask_icon_button.h"
+#include "facepaint/native_share.h"
 #include "facepaint/popup.h"
+#include <functional>
+
 #include "engine/core/log.h"
 #include "platform/camera/camera_feed.h"
 #include "platform/face/camera_face_source.h"
@@ -148,16 +152,62 @@ void BuildFacepaintCameraScene(Player& player) {
   GameObject& strip = Ui::MakeRect(bottom1.gameObject(), "IconScrollPanel").gameObject();
   Ui::Place(RectOf(strip), {0, 0}, {1, 1});
   Image& recorder = image(bottom2.gameObject(), "RecorderButton", {0.42f, 0.1f}, {0.58f, 0.9f});
-  auto button = [&](const std::string& name, Vector2 min, Vector2 max) -> GameObject& {
-    Button& b = Ui::MakeButton(ui, name, "", kStyle);
+  auto button = [&](GameObject& parent, const std::string& name, Vector2 min, Vector2 max) -> GameObject& {
+    Button& b = Ui::MakeButton(parent, name, "", kStyle);
     Ui::Place(RectOf(b.gameObject()), min, max);
     return b.gameObject();
   };
-  GameObject& back = button("BackButton", {0.02f, 0.93f}, {0.12f, 0.99f});
-  GameObject& share = button("ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
-  GameObject& save = button("SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
-  GameObject& del = button("DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
-  GameObject& close = button("CloseButton", {0.88f, 0.93f}, {0.98f, 0.99f});
+  GameObject& back = button(ui, "BackButton", {0.02f, 0.93f}, {0.12f, 0.99f});
+  auto& recorderButton = recorder.gameObject().AddComponent<Button>();
+  recorderButton.targetGraphic = Weak<Graphic>(recorder);
+
+  // The share screen: the captured area (the frame's), the photo once taken, and the
+  // preview's controls; transparent until a capture.
+  GameObject& shareScreen = Ui::MakeRect(root, "ShareScreen").gameObject();
+  Ui::Place(RectOf(shareScreen), {0, 0}, {1, 1});
+  auto& shareScreenCG = Ui::AddGroup(shareScreen, 0);
+  GameObject& sharePanel = Ui::MakeRect(shareScreen, "SharePanel").gameObject();
+  Ui::Place(RectOf(sharePanel), {0, 0.16f}, {1, 0.92f});
+  GameObject& photo = Ui::MakeRect(sharePanel, "ScreenshotImage").gameObject();
+  Ui::Place(RectOf(photo), {0, 0}, {1, 1});
+  photo.AddComponent<RawImage>();
+  photo.SetActive(false);
+  GameObject& controls = Ui::MakeRect(shareScreen, "ShareOrClose").gameObject();
+  Ui::Place(RectOf(controls), {0, 0}, {1, 1});
+  auto& controlsCG = Ui::AddGroup(controls, 0);
+  controlsCG.interactable = false;
+  controlsCG.blocksRaycasts = false;
+  GameObject& share = button(controls, "ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
+  GameObject& save = button(controls, "SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
+  GameObject& del = button(controls, "DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
+  GameObject& close = button(controls, "CloseButton", {0.88f, 0.93f}, {0.98f, 0.99f});
+  Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, kStyle.text);
+  Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.08f}, {0.9f, 0.14f});
+  saved.gameObject().SetActive(false);
+
+  auto& nativeShare = player.CreateObject("NativeShare").AddComponent<NativeShare>();
+  nativeShare.shareScreenCG = Weak<CanvasGroup>(shareScreenCG);
+  nativeShare.shareScreenOrClose = Weak<CanvasGroup>(controlsCG);
+  nativeShare.clickButton = Weak<Button>(recorderButton);
+  nativeShare.backButton = Weak<Button>(back.GetComponent<Button>());
+  nativeShare.MediaSaveText = Weak<Text>(saved);
+  Weak<NativeShare> weakShare(nativeShare);
+  auto on = [&](GameObject& object, std::function<void(NativeShare&)> action) {
+    nativeShare.Keep(object.GetComponent<Button>()->OnClick.Subscribe([weakShare, action] {
+      if (NativeShare* n = weakShare.Get()) action(*n);
+    }));
+  };
+  on(recorder.gameObject(), [](NativeShare& n) { n.ShareScreenshotWithText(""); });
+  on(back, [](NativeShare& n) { n.Back(); });
+  on(share, [](NativeShare& n) {
+    n.Share(GameManager::instance ? GameManager::instance->HashTagText : "", n.screenShotPath, "", "");
+  });
+  on(save, [](NativeShare& n) {
+    n.SaveToCameraRoll();
+    n.StartCoroutine(n.ShowFinished());
+  });
+  on(del, [](NativeShare& n) { n.Close(); });
+  on(close, [](NativeShare& n) { n.Close(); });
 
   GameObject& cover = CoverPanel(root, "BackGroundImage", "", 1);
   GameObject& permissionPanel = CoverPanel(root, "CameraPermissionPanel", "", 0);
