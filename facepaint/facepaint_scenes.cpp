@@ -17,6 +17,7 @@
 #include "facepaint/mask_icon_button.h"
 #include "facepaint/native_share.h"
 #include "facepaint/popup.h"
+#include "facepaint/popup_language.h"
 #include <functional>
 
 #include "engine/core/log.h"
@@ -85,6 +86,7 @@ void BuildFacepaintStartScene(Player& player) {
   // The popup: voting's document holder, filled by the popup to read the face paint block.
   GameObject& holder = player.CreateObject("Config");
   holder.AddComponent<MotmSubmodule::Config>();
+  holder.AddComponent<PopUpLanguage>();
   Image& popupPanel = Ui::MakePanel(root, "PopUp", kStyle.surface, kStyle.cornerRadius);
   Ui::Place(RectOf(popupPanel.gameObject()), {0.08f, 0.25f}, {0.92f, 0.75f});
   Ui::AddGroup(popupPanel.gameObject(), 0).interactable = false;
@@ -93,9 +95,20 @@ void BuildFacepaintStartScene(Player& player) {
   Text& title = Ui::MakeLabel(popupPanel.gameObject(), "title", "Face paint", 64, kStyle.textOnSurface);
   Ui::Place(RectOf(title.gameObject()), {0.05f, 0.8f}, {0.95f, 0.95f});
   popup.title = Weak<Text>(title);
+  // The texts between the title and the buttons, top to bottom.
+  auto line = [&](const std::string& name, float top, float bottom, int size) -> Weak<Text> {
+    Text& label = Ui::MakeLabel(popupPanel.gameObject(), name, "", size, kStyle.textOnSurface);
+    Ui::Place(RectOf(label.gameObject()), {0.06f, bottom}, {0.94f, top});
+    return Weak<Text>(label);
+  };
+  popup.subHeader = line("subHeader", 0.78f, 0.66f, 40);
+  popup.camera = line("camera", 0.64f, 0.52f, 36);
+  popup.storage = line("storage", 0.50f, 0.38f, 36);
+  popup.subFooter = line("subFooter", 0.36f, 0.24f, 32);
   Button& accept = Ui::MakeButton(popupPanel.gameObject(), "yesButton", "OK", kStyle);
   Ui::Place(RectOf(accept.gameObject()), {0.55f, 0.05f}, {0.95f, 0.2f});
   popup.yesButton = Weak<Image>(accept.gameObject().GetComponent<Image>());
+  popup.yes = Weak<Text>(accept.gameObject().GetComponentInChildren<Text>());
   Weak<Popup> weakPopup(popup);
   popup.Keep(accept.OnClick.Subscribe([weakPopup] {
     if (Popup* p = weakPopup.Get()) p->GDPR(true);
