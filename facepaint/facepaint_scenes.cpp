@@ -12,6 +12,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "facepaint/ar_face_swapper.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/scroll_rect.h"
+#include "facepaint/division_selector.h"
 #include "facepaint/game_manager.h"
 #include "facepaint/load_asset_bundle.h"
 #include "facepaint/mask_icon_button.h"
@@ -68,6 +71,120 @@ std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<Sprite> PlainSprite(Vector4 colour) {
+  auto texture = std::make_shared<Texture>(4, 4);
+  texture->Fill({static_cast<uint8_t>(colour.r * 255), static_cast<uint8_t>(colour.g * 255),
+                 static_cast<uint8_t>(colour.b * 255), static_cast<uint8_t>(colour.a * 255)});
+  return Sprite::Create(texture);
+}
+
+// One league's grid screen: a title, the scrolling grid of logos and the continue button.
+GameObject& TeamGrid(GameObject& root, DivisionSelector& picker, const std::string& name, const std::string& title,
+                     Weak<GameObject>& content, Weak<ScrollRect>& view) {
+  Image& screen = Ui::MakePanel(root, name, kStyle.background);
+  Ui::AddGroup(screen.gameObject(), 0).interactable = false;
+  screen.gameObject().GetComponent<CanvasGroup>()->blocksRaycasts = false;
+  Text& heading = Ui::MakeLabel(screen.gameObject(), "Title", title, 64, kStyle.text);
+  Ui::Place(RectOf(heading.gameObject()), {0.05f, 0.86f}, {0.95f, 0.95f});
+  GameObject& viewport = Ui::MakeRect(screen.gameObject(), "ScrollView").gameObject();
+  Ui::Place(RectOf(viewport), {0.05f, 0.18f}, {0.95f, 0.84f});
+  auto& scroll = viewport.AddComponent<ScrollRect>();
+  GameObject& grid = Ui::MakeRect(viewport, name + "ScrollContent").gameObject();
+  Ui::Place(RectOf(grid), {0, 1}, {1, 1}, {0, 1400});
+  RectOf(grid).pivot = {0.5f, 1};
+  scroll.content = Weak<RectTransform>(RectOf(grid));
+  Weak<DivisionSelector> weak(picker);
+  picker.Keep(scroll.OnValueChanged.Subscribe([weak](Vector2) {
+    if (DivisionSelector* d = weak.Get()) d->OnScrollChange();
+  }));
+  content = Weak<GameObject>(grid);
+  view = Weak<ScrollRect>(scroll);
+  Button& next = Ui::MakeButton(screen.gameObject(), name + "Continue", "CONTINUAR", kStyle);
+  Ui::Place(RectOf(next.gameObject()), {0.2f, 0.05f}, {0.8f, 0.13f});
+  picker.Keep(next.OnClick.Subscribe([weak] {
+    if (DivisionSelector* d = weak.Get()) d->ClickTeamContinueButton();
+  }));
+  return screen.gameObject();
+}
+
+}  // namespace
+
+void BuildFacepaintTeamsScene(Player& player) {
+  Canvas& canvas = Ui::MakeCanvas(player, "FacepaintTeamsCanvas");
+  GameObject& root = canvas.gameObject();
+  Ui::MakeGradient(root, "Background", kStyle.primary, kStyle.background);
+
+  Image& division = Ui::MakePanel(root, "DivisionScreen", {0, 0, 0, 0});
+  Ui::AddGroup(division.gameObject(), 1);
+  auto& picker = division.gameObject().AddComponent<DivisionSelector>();
+  Text& heading = Ui::MakeLabel(division.gameObject(), "Title", "ELIGE TU LIGA", 72, kStyle.text);
+  Ui::Place(RectOf(heading.gameObject()), {0.05f, 0.78f}, {0.95f, 0.9f});
+  Weak<DivisionSelector> weak(picker);
+  auto league = [&](const std::string& name, const std::string& label, Vector2 min, Vector2 max,
+                    void (DivisionSelector::*click)()) -> GameObject& {
+    Button& b = Ui::MakeButton(division.gameObject(), name, label, kStyle, false);
+    Ui::Place(RectOf(b.gameObject()), min, max);
+    b.spriteState.highlightedSprite = PlainSprite(kStyle.secondary);
+    b.spriteState.disabledSprite = PlainSprite(kStyle.muted);
+    picker.Keep(b.OnClick.Subscribe([weak, click] {
+      if (DivisionSelector* d = weak.Get()) (d->*click)();
+    }));
+    return b.gameObject();
+  };
+  picker.MarvelaBrontavelDivision = Weak<GameObject>(league("MarvelaBrontavelButton", "LIGA BRONTAVEL", {0.12f, 0.56f},
+                                                            {0.88f, 0.68f}, &DivisionSelector::ClickMarvelaBrontavelButton));
+  picker.Marvela123Division = Weak<GameObject>(
+      league("Marvela123Button", "LIGA 123", {0.12f, 0.40f}, {0.88f, 0.52f}, &DivisionSelector::ClickMarvela123Button));
+
+  GameObject& first = TeamGrid(root, picker, "MarvelaBrontavel", "ELIGE TU EQUIPO", picker.MarvelaBrontavelScrollContent,
+                               picker.ScrollViewBrontavel);
+  GameObject& second =
+      TeamGrid(root, picker, "Marvela123", "ELIGE TU EQUIPO", picker.Marvela123ScrollContent, picker.ScrollView123);
+  picker.MarvelaBrontavelTeamSelector = Weak<GameObject>(first);
+  picker.Marvela123TeamSelector = Weak<GameObject>(second);
+  auto& selector = root.AddComponent<TeamSelector>();
+  selector.MarvelaBrontavelTeamSelector = picker.MarvelaBrontavelTeamSelector;
+  selector.Marvela123TeamSelector = picker.Marvela123TeamSelector;
+
+  GameObject& loading = CoverPanel(root, "LoadingPanel", "CARGANDO...", 0);
+  loading.GetComponent<CanvasGroup>()->blocksRaycasts = false;
+  picker.LoadingPanel = Weak<GameObject>(loading);
+  Button& next = Ui::MakeButton(division.gameObject(), "DivisionContinue", "CONTINUAR", kStyle);
+  Ui::Place(RectOf(next.gameObject()), {0.2f, 0.12f}, {0.8f, 0.2f});
+  Weak<GameObject> weakLoading(loading);
+  picker.Keep(next.OnClick.Subscribe([weak, weakLoading] {
+    DivisionSelector* d = weak.Get();
+    if (!d || (d->selectID != 0 && d->selectID != 1)) return;
+    if (GameObject* l = weakLoading.Get()) l->GetComponent<CanvasGroup>()->alpha = 1;  // while the logos load
+    d->ClickDivisionContinue();
+  }));
+
+  // One logo: the logo, and a gold ring as its selection mark (hidden until tapped).
+  picker.teamLogoHeight = 180;
+  picker.TeamLogoPrefab = [](GameObject& parent) -> GameObject& {
+    Image& frame = Ui::MakePanel(parent, "TeamLogo", kStyle.surface, 24);
+    Ui::Place(RectOf(frame.gameObject()), {0.5f, 1}, {0.5f, 1}, {180, 180});
+    auto& button = frame.gameObject().AddComponent<Button>();
+    button.targetGraphic = Weak<Graphic>(frame);
+    Image& mark = Ui::MakePanel(frame.gameObject(), "TeamSelectedIcon", kStyle.secondary, 30);
+    Ui::Place(RectOf(mark.gameObject()), {0, 0}, {1, 1}, {24, 24});
+    mark.gameObject().SetActive(false);
+    GameObject& logo = Ui::MakeRect(frame.gameObject(), "TeamButton").gameObject();
+    Ui::Place(RectOf(logo), {0.06f, 0.06f}, {0.94f, 0.94f});
+    auto& raw = logo.AddComponent<RawImage>();
+    auto& team = frame.gameObject().AddComponent<TeamLogoButton>();
+    team.TeamButton = Weak<RawImage>(raw);
+    team.TeamSelectedIcon = Weak<GameObject>(mark.gameObject());
+    Weak<TeamLogoButton> weakTeam(team);
+    team.Keep(button.OnClick.Subscribe([weakTeam] {
+      if (TeamLogoButton* t = weakTeam.Get()) t->ButtonClicked();
+    }));
+    return frame.gameObject();
+  };
+}
 
 void BuildFacepaintStartScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "FacepaintStartCanvas");

@@ -379,7 +379,7 @@ const char* HostUsage() {
          "  prefs delete KEY                       remove a key\n"
          "  prefs list                             every key with its value and type\n"
          "  open FEATURE [options] [player options]\n"
-         "      FEATURE: penalty|voting|season|portal|facepaint|gallery\n"
+         "      FEATURE: penalty|voting|season|portal|facepaint|teams|gallery\n"
          "      --user EMAIL FIRST LAST   the signed-in user\n"
          "      --locale TAG              e.g. es-ES: feature_locale, facepaint_locale and Locale.getDefault()\n"
          "      --service URL             the content host and game service for the player\n"

@@ -28,6 +28,7 @@ constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kFacepaintCamera, Facepaint::BuildFacepaintCameraScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
+    SceneBuilderEntry{Build::kFacepaintTeams, Facepaint::BuildFacepaintTeamsScene},
 };
 
 // What the placeholder of a feature scene calls it until the feature is built.
