@@ -310,7 +310,8 @@ void BuildFacepaintCameraScene(Player& player) {
   GameObject& share = button(controls, "ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
   GameObject& save = button(controls, "SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
   GameObject& del = button(controls, "DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
-  GameObject& close = button(controls, "CloseButton", {0.88f, 0.93f}, {0.98f, 0.99f});
+  // Over the back button, which is off while the preview shows.
+  GameObject& close = button(controls, "CloseButton", {0.02f, 0.93f}, {0.12f, 0.99f});
   Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, kStyle.text);
   Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.08f}, {0.9f, 0.14f});
   saved.gameObject().SetActive(false);
