@@ -7,8 +7,8 @@
 #pragma once
 
 #include <memory>
+#include <array>
 #include <optional>
-#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
@@ -26,7 +26,7 @@ class GameObject;
 // pose on it.
 struct TrackedFace {
   Vector4 box{0, 0, 0, 0};  // x, y, width, height
-  std::vector<Vector2> keypoints;
+  std::array<Vector2, kFaceKeypointCount> keypoints{};
   FacePose pose;
   float score = 1;
 };

@@ -38,16 +38,13 @@ std::optional<TrackedFace> FaceTracker::Track(const uint8_t* rgb, int width, int
   }
   TrackedFace face;
   face.score = found->score;
-  face.keypoints.resize(kFaceKeypointCount);
-  std::array<Vector2, kFaceKeypointCount> points{};
   size_t f = 0;
   for (size_t i = 0; i < kFaceKeypointCount; ++i) {
-    points[i].x = filters_[f++].Filter(found->keypoints[i].x, time);
-    points[i].y = filters_[f++].Filter(found->keypoints[i].y, time);
-    face.keypoints[i] = points[i];
+    face.keypoints[i].x = filters_[f++].Filter(found->keypoints[i].x, time);
+    face.keypoints[i].y = filters_[f++].Filter(found->keypoints[i].y, time);
   }
   for (int c = 0; c < 4; ++c) face.box[c] = filters_[f++].Filter(found->box[c], time);
-  face.pose = FitFacePose(points);
+  face.pose = FitFacePose(face.keypoints);
   last_ = found;
   last_->box = face.box;
   return face;
