@@ -35,3 +35,7 @@ target_link_libraries(terrace_bullet INTERFACE ${BULLET_LIBRARIES})
 
 # Asset bundles: libzip through pkg-config (its CMake config fails without the zip tools).
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
+# Face tracking: camera frames and the face detector (OpenCV's CMake targets give its
+# headers as system headers; its plain pkg-config flags warn under C++20).
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs videoio dnn)

@@ -8,14 +8,26 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "facepaint/ar_face_swapper.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/scroll_rect.h"
+#include "facepaint/division_selector.h"
 #include "facepaint/game_manager.h"
 #include "facepaint/load_asset_bundle.h"
 #include "facepaint/mask_icon_button.h"
+#include "facepaint/native_share.h"
 #include "facepaint/popup.h"
+#include "facepaint/popup_language.h"
+#include <functional>
+
+#include "engine/core/log.h"
+#include "platform/camera/camera_feed.h"
+#include "platform/face/camera_face_source.h"
 #include "platform/face/face_manager.h"
+#include "platform/settings.h"
 
 using namespace Terrace;
 
@@ -34,7 +46,145 @@ GameObject& CoverPanel(GameObject& parent, const std::string& name, const std::s
   return panel.gameObject();
 }
 
+// The camera view and the tracker over it: a face source the player (or a test) provides,
+// else the camera of the settings (TERRACE_CAMERA), else the sample face video. Without
+// a camera or a model the scene runs with no face, and says why once.
+std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
+  if (auto* provided = player.services().Find<FaceSource>())
+    return std::shared_ptr<FaceSource>(provided, [](FaceSource*) {});
+  const Settings* settings = player.services().Find<Settings>();
+  auto camera = OpenCamera(settings ? settings->Get("TERRACE_CAMERA") : "", SampleFaceVideoPath());
+  if (!camera) {
+    Log::Warning("Face tracking off: " + camera.ErrorText());
+    return nullptr;
+  }
+  auto detector = FaceDetector::Load(FaceModelPath(settings));
+  if (!detector) {
+    Log::Warning("Face tracking off: " + detector.ErrorText());
+    return nullptr;
+  }
+  Log::Info("Camera: " + camera.Value()->Name());
+  auto& feed = player.CreateObject("CameraFeed").AddComponent<CameraFeed>();
+  feed.source = std::move(camera.Value());
+  return std::make_shared<CameraFaceSource>(Weak<CameraFeed>(feed),
+                                            std::make_unique<FaceTracker>(std::move(detector.Value())));
+}
+
 }  // namespace
+
+namespace {
+
+std::shared_ptr<Sprite> PlainSprite(Vector4 colour) {
+  auto texture = std::make_shared<Texture>(4, 4);
+  texture->Fill({static_cast<uint8_t>(colour.r * 255), static_cast<uint8_t>(colour.g * 255),
+                 static_cast<uint8_t>(colour.b * 255), static_cast<uint8_t>(colour.a * 255)});
+  return Sprite::Create(texture);
+}
+
+// One league's grid screen: a title, the scrolling grid of logos and the continue button.
+GameObject& TeamGrid(GameObject& root, DivisionSelector& picker, const std::string& name, const std::string& title,
+                     Weak<GameObject>& content, Weak<ScrollRect>& view) {
+  Image& screen = Ui::MakePanel(root, name, kStyle.background);
+  Ui::AddGroup(screen.gameObject(), 0).interactable = false;
+  screen.gameObject().GetComponent<CanvasGroup>()->blocksRaycasts = false;
+  Text& heading = Ui::MakeLabel(screen.gameObject(), "Title", title, 64, kStyle.text);
+  Ui::Place(RectOf(heading.gameObject()), {0.05f, 0.86f}, {0.95f, 0.95f});
+  GameObject& viewport = Ui::MakeRect(screen.gameObject(), "ScrollView").gameObject();
+  Ui::Place(RectOf(viewport), {0.05f, 0.18f}, {0.95f, 0.84f});
+  auto& scroll = viewport.AddComponent<ScrollRect>();
+  GameObject& grid = Ui::MakeRect(viewport, name + "ScrollContent").gameObject();
+  Ui::Place(RectOf(grid), {0, 1}, {1, 1}, {0, 1400});
+  RectOf(grid).pivot = {0.5f, 1};
+  scroll.content = Weak<RectTransform>(RectOf(grid));
+  Weak<DivisionSelector> weak(picker);
+  picker.Keep(scroll.OnValueChanged.Subscribe([weak](Vector2) {
+    if (DivisionSelector* d = weak.Get()) d->OnScrollChange();
+  }));
+  content = Weak<GameObject>(grid);
+  view = Weak<ScrollRect>(scroll);
+  Button& next = Ui::MakeButton(screen.gameObject(), name + "Continue", "CONTINUAR", kStyle);
+  Ui::Place(RectOf(next.gameObject()), {0.2f, 0.05f}, {0.8f, 0.13f});
+  picker.Keep(next.OnClick.Subscribe([weak] {
+    if (DivisionSelector* d = weak.Get()) d->ClickTeamContinueButton();
+  }));
+  return screen.gameObject();
+}
+
+}  // namespace
+
+void BuildFacepaintTeamsScene(Player& player) {
+  Canvas& canvas = Ui::MakeCanvas(player, "FacepaintTeamsCanvas");
+  GameObject& root = canvas.gameObject();
+  Ui::MakeGradient(root, "Background", kStyle.primary, kStyle.background);
+
+  Image& division = Ui::MakePanel(root, "DivisionScreen", {0, 0, 0, 0});
+  Ui::AddGroup(division.gameObject(), 1);
+  auto& picker = division.gameObject().AddComponent<DivisionSelector>();
+  Text& heading = Ui::MakeLabel(division.gameObject(), "Title", "ELIGE TU LIGA", 72, kStyle.text);
+  Ui::Place(RectOf(heading.gameObject()), {0.05f, 0.78f}, {0.95f, 0.9f});
+  Weak<DivisionSelector> weak(picker);
+  auto league = [&](const std::string& name, const std::string& label, Vector2 min, Vector2 max,
+                    void (DivisionSelector::*click)()) -> GameObject& {
+    Button& b = Ui::MakeButton(division.gameObject(), name, label, kStyle, false);
+    Ui::Place(RectOf(b.gameObject()), min, max);
+    b.spriteState.highlightedSprite = PlainSprite(kStyle.secondary);
+    b.spriteState.disabledSprite = PlainSprite(kStyle.muted);
+    picker.Keep(b.OnClick.Subscribe([weak, click] {
+      if (DivisionSelector* d = weak.Get()) (d->*click)();
+    }));
+    return b.gameObject();
+  };
+  picker.MarvelaBrontavelDivision = Weak<GameObject>(league("MarvelaBrontavelButton", "LIGA BRONTAVEL", {0.12f, 0.56f},
+                                                            {0.88f, 0.68f}, &DivisionSelector::ClickMarvelaBrontavelButton));
+  picker.Marvela123Division = Weak<GameObject>(
+      league("Marvela123Button", "LIGA 123", {0.12f, 0.40f}, {0.88f, 0.52f}, &DivisionSelector::ClickMarvela123Button));
+
+  GameObject& first = TeamGrid(root, picker, "MarvelaBrontavel", "ELIGE TU EQUIPO", picker.MarvelaBrontavelScrollContent,
+                               picker.ScrollViewBrontavel);
+  GameObject& second =
+      TeamGrid(root, picker, "Marvela123", "ELIGE TU EQUIPO", picker.Marvela123ScrollContent, picker.ScrollView123);
+  picker.MarvelaBrontavelTeamSelector = Weak<GameObject>(first);
+  picker.Marvela123TeamSelector = Weak<GameObject>(second);
+  auto& selector = root.AddComponent<TeamSelector>();
+  selector.MarvelaBrontavelTeamSelector = picker.MarvelaBrontavelTeamSelector;
+  selector.Marvela123TeamSelector = picker.Marvela123TeamSelector;
+
+  GameObject& loading = CoverPanel(root, "LoadingPanel", "CARGANDO...", 0);
+  loading.GetComponent<CanvasGroup>()->blocksRaycasts = false;
+  picker.LoadingPanel = Weak<GameObject>(loading);
+  Button& next = Ui::MakeButton(division.gameObject(), "DivisionContinue", "CONTINUAR", kStyle);
+  Ui::Place(RectOf(next.gameObject()), {0.2f, 0.12f}, {0.8f, 0.2f});
+  Weak<GameObject> weakLoading(loading);
+  picker.Keep(next.OnClick.Subscribe([weak, weakLoading] {
+    DivisionSelector* d = weak.Get();
+    if (!d || (d->selectID != 0 && d->selectID != 1)) return;
+    if (GameObject* l = weakLoading.Get()) l->GetComponent<CanvasGroup>()->alpha = 1;  // while the logos load
+    d->ClickDivisionContinue();
+  }));
+
+  // One logo: the logo, and a gold ring as its selection mark (hidden until tapped).
+  picker.teamLogoHeight = 180;
+  picker.TeamLogoPrefab = [](GameObject& parent) -> GameObject& {
+    Image& frame = Ui::MakePanel(parent, "TeamLogo", kStyle.surface, 24);
+    Ui::Place(RectOf(frame.gameObject()), {0.5f, 1}, {0.5f, 1}, {180, 180});
+    auto& button = frame.gameObject().AddComponent<Button>();
+    button.targetGraphic = Weak<Graphic>(frame);
+    Image& mark = Ui::MakePanel(frame.gameObject(), "TeamSelectedIcon", kStyle.secondary, 30);
+    Ui::Place(RectOf(mark.gameObject()), {0, 0}, {1, 1}, {24, 24});
+    mark.gameObject().SetActive(false);
+    GameObject& logo = Ui::MakeRect(frame.gameObject(), "TeamButton").gameObject();
+    Ui::Place(RectOf(logo), {0.06f, 0.06f}, {0.94f, 0.94f});
+    auto& raw = logo.AddComponent<RawImage>();
+    auto& team = frame.gameObject().AddComponent<TeamLogoButton>();
+    team.TeamButton = Weak<RawImage>(raw);
+    team.TeamSelectedIcon = Weak<GameObject>(mark.gameObject());
+    Weak<TeamLogoButton> weakTeam(team);
+    team.Keep(button.OnClick.Subscribe([weakTeam] {
+      if (TeamLogoButton* t = weakTeam.Get()) t->ButtonClicked();
+    }));
+    return frame.gameObject();
+  };
+}
 
 void BuildFacepaintStartScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "FacepaintStartCanvas");
@@ -53,6 +203,7 @@ void BuildFacepaintStartScene(Player& player) {
   // The popup: voting's document holder, filled by the popup to read the face paint block.
   GameObject& holder = player.CreateObject("Config");
   holder.AddComponent<MotmSubmodule::Config>();
+  holder.AddComponent<PopUpLanguage>();
   Image& popupPanel = Ui::MakePanel(root, "PopUp", kStyle.surface, kStyle.cornerRadius);
   Ui::Place(RectOf(popupPanel.gameObject()), {0.08f, 0.25f}, {0.92f, 0.75f});
   Ui::AddGroup(popupPanel.gameObject(), 0).interactable = false;
@@ -61,9 +212,20 @@ void BuildFacepaintStartScene(Player& player) {
   Text& title = Ui::MakeLabel(popupPanel.gameObject(), "title", "Face paint", 64, kStyle.textOnSurface);
   Ui::Place(RectOf(title.gameObject()), {0.05f, 0.8f}, {0.95f, 0.95f});
   popup.title = Weak<Text>(title);
+  // The texts between the title and the buttons, top to bottom.
+  auto line = [&](const std::string& name, float top, float bottom, int size) -> Weak<Text> {
+    Text& label = Ui::MakeLabel(popupPanel.gameObject(), name, "", size, kStyle.textOnSurface);
+    Ui::Place(RectOf(label.gameObject()), {0.06f, bottom}, {0.94f, top});
+    return Weak<Text>(label);
+  };
+  popup.subHeader = line("subHeader", 0.78f, 0.66f, 40);
+  popup.camera = line("camera", 0.64f, 0.52f, 36);
+  popup.storage = line("storage", 0.50f, 0.38f, 36);
+  popup.subFooter = line("subFooter", 0.36f, 0.24f, 32);
   Button& accept = Ui::MakeButton(popupPanel.gameObject(), "yesButton", "OK", kStyle);
   Ui::Place(RectOf(accept.gameObject()), {0.55f, 0.05f}, {0.95f, 0.2f});
   popup.yesButton = Weak<Image>(accept.gameObject().GetComponent<Image>());
+  popup.yes = Weak<Text>(accept.gameObject().GetComponentInChildren<Text>());
   Weak<Popup> weakPopup(popup);
   popup.Keep(accept.OnClick.Subscribe([weakPopup] {
     if (Popup* p = weakPopup.Get()) p->GDPR(true);
@@ -80,10 +242,15 @@ void BuildFacepaintStartScene(Player& player) {
 }
 
 void BuildFacepaintCameraScene(Player& player) {
+  // The face material: the design drawn over the camera picture, its transparent pixels
+  // leaving the skin as it is.
   auto material = std::make_shared<Material>(Shader::Unlit);
+  material->SetRenderMode(RenderMode::Transparent);
+  material->SetInt("_CullMode", 0);
   GameObject& faces = player.CreateObject("ARFaceManager");
   auto& faceManager = faces.AddComponent<FaceManager>();
   faceManager.faceMaterial = material;
+  faceManager.source = OpenFaceTracking(player);
 
   Canvas& canvas = Ui::MakeCanvas(player, "FacepaintCameraCanvas");
   GameObject& root = canvas.gameObject();
@@ -115,16 +282,63 @@ void BuildFacepaintCameraScene(Player& player) {
   GameObject& strip = Ui::MakeRect(bottom1.gameObject(), "IconScrollPanel").gameObject();
   Ui::Place(RectOf(strip), {0, 0}, {1, 1});
   Image& recorder = image(bottom2.gameObject(), "RecorderButton", {0.42f, 0.1f}, {0.58f, 0.9f});
-  auto button = [&](const std::string& name, Vector2 min, Vector2 max) -> GameObject& {
-    Button& b = Ui::MakeButton(ui, name, "", kStyle);
+  auto button = [&](GameObject& parent, const std::string& name, Vector2 min, Vector2 max) -> GameObject& {
+    Button& b = Ui::MakeButton(parent, name, "", kStyle);
     Ui::Place(RectOf(b.gameObject()), min, max);
     return b.gameObject();
   };
-  GameObject& back = button("BackButton", {0.02f, 0.93f}, {0.12f, 0.99f});
-  GameObject& share = button("ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
-  GameObject& save = button("SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
-  GameObject& del = button("DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
-  GameObject& close = button("CloseButton", {0.88f, 0.93f}, {0.98f, 0.99f});
+  GameObject& back = button(ui, "BackButton", {0.02f, 0.93f}, {0.12f, 0.99f});
+  auto& recorderButton = recorder.gameObject().AddComponent<Button>();
+  recorderButton.targetGraphic = Weak<Graphic>(recorder);
+
+  // The share screen: the captured area (the frame's), the photo once taken, and the
+  // preview's controls; transparent until a capture.
+  GameObject& shareScreen = Ui::MakeRect(root, "ShareScreen").gameObject();
+  Ui::Place(RectOf(shareScreen), {0, 0}, {1, 1});
+  auto& shareScreenCG = Ui::AddGroup(shareScreen, 0);
+  GameObject& sharePanel = Ui::MakeRect(shareScreen, "SharePanel").gameObject();
+  Ui::Place(RectOf(sharePanel), {0, 0.16f}, {1, 0.92f});
+  GameObject& photo = Ui::MakeRect(sharePanel, "ScreenshotImage").gameObject();
+  Ui::Place(RectOf(photo), {0, 0}, {1, 1});
+  photo.AddComponent<RawImage>();
+  photo.SetActive(false);
+  GameObject& controls = Ui::MakeRect(shareScreen, "ShareOrClose").gameObject();
+  Ui::Place(RectOf(controls), {0, 0}, {1, 1});
+  auto& controlsCG = Ui::AddGroup(controls, 0);
+  controlsCG.interactable = false;
+  controlsCG.blocksRaycasts = false;
+  GameObject& share = button(controls, "ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
+  GameObject& save = button(controls, "SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
+  GameObject& del = button(controls, "DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
+  // Over the back button, which is off while the preview shows.
+  GameObject& close = button(controls, "CloseButton", {0.02f, 0.93f}, {0.12f, 0.99f});
+  Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, kStyle.text);
+  Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.08f}, {0.9f, 0.14f});
+  saved.gameObject().SetActive(false);
+
+  auto& nativeShare = player.CreateObject("NativeShare").AddComponent<NativeShare>();
+  nativeShare.shareScreenCG = Weak<CanvasGroup>(shareScreenCG);
+  nativeShare.shareScreenOrClose = Weak<CanvasGroup>(controlsCG);
+  nativeShare.clickButton = Weak<Button>(recorderButton);
+  nativeShare.backButton = Weak<Button>(back.GetComponent<Button>());
+  nativeShare.MediaSaveText = Weak<Text>(saved);
+  Weak<NativeShare> weakShare(nativeShare);
+  auto on = [&](GameObject& object, std::function<void(NativeShare&)> action) {
+    nativeShare.Keep(object.GetComponent<Button>()->OnClick.Subscribe([weakShare, action] {
+      if (NativeShare* n = weakShare.Get()) action(*n);
+    }));
+  };
+  on(recorder.gameObject(), [](NativeShare& n) { n.ShareScreenshotWithText(""); });
+  on(back, [](NativeShare& n) { n.Back(); });
+  on(share, [](NativeShare& n) {
+    n.Share(GameManager::instance ? GameManager::instance->HashTagText : "", n.screenShotPath, "", "");
+  });
+  on(save, [](NativeShare& n) {
+    n.SaveToCameraRoll();
+    n.StartCoroutine(n.ShowFinished());
+  });
+  on(del, [](NativeShare& n) { n.Close(); });
+  on(close, [](NativeShare& n) { n.Close(); });
 
   GameObject& cover = CoverPanel(root, "BackGroundImage", "", 1);
   GameObject& permissionPanel = CoverPanel(root, "CameraPermissionPanel", "", 0);

@@ -11,5 +11,7 @@ namespace Facepaint {
 
 void BuildFacepaintStartScene(Terrace::Player& player);
 void BuildFacepaintCameraScene(Terrace::Player& player);
+// The team picker: two leagues, their teams' logos, and on to the start scene.
+void BuildFacepaintTeamsScene(Terrace::Player& player);
 
 }  // namespace Facepaint

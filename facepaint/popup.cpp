@@ -10,6 +10,7 @@
 #include "engine/ui/text.h"
 #include "facepaint/facepaint_services.h"
 #include "facepaint/game_manager.h"
+#include "facepaint/popup_language.h"
 #include "host/host_handoff.h"
 #include "host/preference_keys.h"
 #include "platform/browser.h"
@@ -41,6 +42,21 @@ void Popup::Start() {
         auto color = ParseHtmlColor(config->Model().facepaint.popUp.popUpButtonColor);
         button->color = color ? *color : Vector4{0, 0, 0, 0};
       }
+    }));
+  if (auto* language = Facepaint::PopUpLanguage::Instance())
+    Keep(language->LanguageStringsReady.Subscribe([this, language] {
+      const auto& texts = language->PopUpStrings;
+      auto set = [](const Weak<Text>& label, const std::string& text) {
+        if (Text* t = label.Get()) t->text = text;
+      };
+      set(title, texts.title);
+      set(subHeader, texts.subHeader);
+      set(subFooter, texts.subFooter);
+      set(camera, texts.photoText);
+      set(storage, texts.storageText);
+      set(yes, texts.accept);
+      PrefKeys::cameraPermissions.Write(player().services().Get<PreferenceStore>(),
+                                        language->AppStrings.cameraPermission);
     }));
   if (GameManager::instance) Keep(GameManager::instance->ShowPopUp.Subscribe([this] { ShowPopUp(); }));
 }

@@ -24,6 +24,7 @@ inline constexpr int kVotingHub = 5;
 inline constexpr int kPenaltyGame = 6;
 inline constexpr int kPortal = 7;
 inline constexpr int kGallery = 8;
+inline constexpr int kFacepaintTeams = 9;
 
 inline constexpr std::array kScenes = {
     SceneEntry{kStart, "Start", ""},
@@ -35,6 +36,7 @@ inline constexpr std::array kScenes = {
     SceneEntry{kPenaltyGame, "PenaltyGame", "penalty"},
     SceneEntry{kPortal, "Portal", "portal"},
     SceneEntry{kGallery, "Gallery", "gallery"},
+    SceneEntry{kFacepaintTeams, "FacepaintTeams", "teams"},
 };
 
 // The scene_id that opens a feature, or -1.

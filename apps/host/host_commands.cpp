@@ -58,6 +58,7 @@ struct OpenCommand {
   HostFeature feature{};
   RequestOptions request;
   std::string service, hostSettingsPath, socketPath;
+  std::string deny;  // permissions the user refuses ("camera,storage"), for the player
   std::vector<HostFeature> then;
   std::vector<std::string> playerArgs;
 };
@@ -143,9 +144,10 @@ int RunPrefs(const std::vector<std::string>& words, const Paths& paths, const Ho
 }
 
 std::vector<std::string> ChildEnvironment(const Environment& environment, const std::string& socketPath,
-                                          const std::string& service) {
+                                          const std::string& service, const std::string& deny) {
   Environment merged = environment;
   merged["TERRACE_HOST_SOCKET"] = socketPath;
+  if (!deny.empty()) merged["TERRACE_DENY_PERMISSIONS"] = deny;
   if (!service.empty()) {
     merged["TERRACE_CONTENT_HOST"] = service;
     merged["TERRACE_GAME_SERVICE"] = service;
@@ -219,7 +221,7 @@ int RunOpen(const OpenCommand& command, const Paths& paths, const HostContext& c
     playerArgs.push_back(paths.prefs);
   }
   playerArgs.insert(playerArgs.end(), command.playerArgs.begin(), command.playerArgs.end());
-  const auto environment = ChildEnvironment(context.environment, socketPath, command.service);
+  const auto environment = ChildEnvironment(context.environment, socketPath, command.service, command.deny);
 
   auto start = [&]() -> Result<pid_t> {
     auto pid = SpawnPlayer(program, playerArgs, environment);
@@ -377,10 +379,11 @@ const char* HostUsage() {
          "  prefs delete KEY                       remove a key\n"
          "  prefs list                             every key with its value and type\n"
          "  open FEATURE [options] [player options]\n"
-         "      FEATURE: penalty|voting|season|portal|facepaint|gallery\n"
+         "      FEATURE: penalty|voting|season|portal|facepaint|teams|gallery\n"
          "      --user EMAIL FIRST LAST   the signed-in user\n"
          "      --locale TAG              e.g. es-ES: feature_locale, facepaint_locale and Locale.getDefault()\n"
          "      --service URL             the content host and game service for the player\n"
+         "      --deny PERMISSIONS        permissions the user refuses, e.g. camera or camera,storage\n"
          "      --host-settings FILE      KEY=VALUE: dispatcher_classes, analytics_classes, locale\n"
          "      --then FEATURE            after a hand-off, show the player again with this request (repeatable)\n"
          "      --socket PATH             the bridge's socket (default: DATA/host.sock)\n"
@@ -439,6 +442,8 @@ int RunHostCommand(const std::vector<std::string>& args, const HostContext& cont
         if (!value(open.request.locale) || open.request.locale.empty()) return Usage(context, "--locale needs a tag, e.g. es-ES");
       } else if (a == "--service") {
         if (!value(open.service)) return Usage(context, "--service needs a URL");
+      } else if (a == "--deny") {
+        if (!value(open.deny) || open.deny.empty()) return Usage(context, "--deny needs permissions, e.g. camera");
       } else if (a == "--host-settings") {
         if (!value(open.hostSettingsPath)) return Usage(context, "--host-settings needs a file");
       } else if (a == "--socket") {

@@ -7,13 +7,14 @@ namespace Terrace::Host {
 namespace {
 // Build order of the player: 0 is the start scene, 2 the face paint camera scene and 5
 // the voting menu scene, none of which a club app opens directly.
-constexpr std::array<HostFeature, 6> kFeatures{{
+constexpr std::array<HostFeature, 7> kFeatures{{
     {"penalty", 6, false, true},
     {"voting", 3, true, false},
     {"season", 4, true, false},
     {"portal", 7, false, false},
     {"facepaint", 1, false, false},
     {"gallery", 8, false, false},
+    {"teams", 9, false, false},
 }};
 }  // namespace
 

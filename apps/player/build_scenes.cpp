@@ -34,6 +34,7 @@ constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
     SceneBuilderEntry{Build::kPortal, ARPortalSubmodule::BuildPortalScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},
+    SceneBuilderEntry{Build::kFacepaintTeams, Facepaint::BuildFacepaintTeamsScene},
 };
 
 constexpr BuildFunction BuilderOf(int buildIndex) {

@@ -321,4 +321,45 @@ TEST_F(FacepaintSession, BackClearsTheLocationAndTheCache) {
   EXPECT_EQ(Warning()->alpha, 1);
 }
 
+// The popup's texts come from the voting document's face paint block in the host's
+// language, and the camera-permission line from the voting texts of that language.
+TEST_F(FacepaintSession, ThePopupSpeaksTheHostsLanguage) {
+  const std::string document = R"({"motm": {"es": {"cameraPermission": "Sin cámara"}, "ca": {"cameraPermission": "Sense càmera"},
+      "en": {"cameraPermission": "No camera"}},
+    "facepaint": {"popUp": {"popUpButtonColor": "#00FF00",
+      "es": {"title": "Píntate", "accept": "ACEPTAR", "photoText": "Cámara"},
+      "ca": {"title": "Pinta't", "accept": "ACCEPTA", "photoText": "Càmera"},
+      "en": {"title": "Paint", "accept": "ACCEPT", "photoText": "Camera"}}}})";
+  server.Get("/config.json", [document](const httplib::Request&, httplib::Response& res) {
+    res.set_content(document, "application/json");
+  });
+  PrefKeys::unity_config.Write(*prefs, server.Url("/config.json"));
+  struct Case {
+    const char* locale;  // nullptr: the key absent
+    const char* title;
+    const char* accept;
+    const char* camera;
+    const char* permission;
+  };
+  for (const Case& c : {Case{"ca-ES", "Pinta't", "ACCEPTA", "Càmera", "Sense càmera"},
+                        Case{"en", "Paint", "ACCEPT", "Camera", "No camera"},
+                        Case{"fr-FR", "Píntate", "ACEPTAR", "Cámara", "Sin cámara"},
+                        Case{"EN-GB", "Píntate", "ACEPTAR", "Cámara", "Sin cámara"},
+                        Case{nullptr, "Píntate", "ACEPTAR", "Cámara", "Sin cámara"}}) {
+    if (c.locale)
+      PrefKeys::feature_locale.Write(*prefs, c.locale);
+    else
+      prefs->DeleteKey(PrefKeys::feature_locale.name);
+    Visit();
+    auto* popup = (*p)->FindObjectOfType<Popup>();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(Until([&] { return popup->title.Get()->text != "Face paint"; })) << (c.locale ? c.locale : "absent");
+    EXPECT_EQ(popup->title.Get()->text, c.title);
+    EXPECT_EQ(popup->yes.Get()->text, c.accept);
+    EXPECT_EQ(popup->camera.Get()->text, c.camera);
+    EXPECT_EQ(PrefKeys::cameraPermissions.Read(*prefs), c.permission);
+    EXPECT_EQ(popup->yesButton.Get()->color, (Vector4{0, 1, 0, 1}));
+  }
+}
+
 }  // namespace

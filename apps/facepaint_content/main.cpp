@@ -1,0 +1,219 @@
+// terrace-facepaint-content OUT: paints the sources of every sample team's face paint
+// bundle into OUT/<team>/facepaintbundle/ (terrace-bundle then packs each team): three
+// designs drawn for the canonical face layout (platform/face/face_mesh.h) with their
+// icons, the camera screen's skin, the four splash images and the hashtags. One team
+// (brezales) leaves out the optional skin files; one (costaluz) has only .jpg splashes.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Team {
+  const char* id;
+  const char* name;
+  const char* initials;
+  cv::Scalar primary, secondary;  // BGR
+};
+
+cv::Scalar Hex(unsigned rgb) { return {double(rgb & 0xFF), double((rgb >> 8) & 0xFF), double(rgb >> 16), 255}; }
+
+const Team kTeams[] = {
+    {"marisma", "MARISMA", "CFM", Hex(0x0B4F57), Hex(0xE3B23C)},
+    {"robledal", "ROBLEDAL", "ATR", Hex(0xB3202A), Hex(0xF2F2F2)},
+    {"penaverde", "PENAVERDE", "UDP", Hex(0x1F7A3A), Hex(0xFFFFFF)},
+    {"costaluz", "COSTALUZ", "RCL", Hex(0x13294B), Hex(0x8EC5F0)},
+    {"brezales", "BREZALES", "CDB", Hex(0x5B2A86), Hex(0xF4F0FA)},
+    {"vallenorte", "VALLENORTE", "UDV", Hex(0x1B1B1B), Hex(0xF08A24)},
+    {"salvia", "SALVIA", "DS", Hex(0x6E8B6A), Hex(0xF5EFD9)},
+    {"lunaria", "LUNARIA", "CFL", Hex(0x1C2340), Hex(0xC9CED8)},
+    {"puertoclaro", "PUERTOCLARO", "SDP", Hex(0x1559A8), Hex(0xF7D23E)},
+    {"tarajal", "TARAJAL", "CDT", Hex(0x6D1A2A), Hex(0xE3B23C)},
+    {"almenara", "ALMENARA", "AFC", Hex(0xE0661B), Hex(0x141414)},
+    {"riberaalta", "RIBERA ALTA", "URA", Hex(0xF4F4F4), Hex(0xC8102E)},
+};
+
+constexpr int N = 512;  // design size; the layout scales with it
+// Keypoints of the layout in design pixels (see face_mesh.h).
+const cv::Point2f kEyeR(0.3077f * N, 0.3846f * N), kEyeL(0.6923f * N, 0.3846f * N), kNose(0.5f * N, 0.5962f * N),
+    kMouth(0.5f * N, 0.7692f * N);
+
+void Save(const fs::path& path, const cv::Mat& bgra) {
+  fs::create_directories(path.parent_path());
+  if (path.extension() == ".jpg") {
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    cv::imwrite(path.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 90});
+  } else {
+    cv::imwrite(path.string(), bgra);
+  }
+}
+
+cv::Mat Blank(int w, int h, cv::Scalar c = {0, 0, 0, 0}) { return cv::Mat(h, w, CV_8UC4, c); }
+
+void Centered(cv::Mat& m, const std::string& text, cv::Point centre, double scale, cv::Scalar colour, int thickness) {
+  int base = 0;
+  const cv::Size size = cv::getTextSize(text, cv::FONT_HERSHEY_DUPLEX, scale, thickness, &base);
+  cv::putText(m, text, {centre.x - size.width / 2, centre.y + size.height / 2}, cv::FONT_HERSHEY_DUPLEX, scale, colour,
+              thickness, cv::LINE_AA);
+}
+
+// Keeps paint off the eyes and the mouth and inside the face's outline.
+void Clear(cv::Mat& design) {
+  cv::Mat keep(design.size(), CV_8U, cv::Scalar(0));
+  cv::ellipse(keep, {N / 2, N / 2}, {int(0.47f * N), N / 2}, 0, 0, 360, 255, cv::FILLED, cv::LINE_AA);
+  for (cv::Point2f eye : {kEyeR, kEyeL}) cv::ellipse(keep, eye, {int(0.1f * N), int(0.055f * N)}, 0, 0, 360, 0, cv::FILLED, cv::LINE_AA);
+  cv::ellipse(keep, kMouth, {int(0.13f * N), int(0.05f * N)}, 0, 0, 360, 0, cv::FILLED, cv::LINE_AA);
+  std::vector<cv::Mat> ch;
+  cv::split(design, ch);
+  cv::min(ch[3], keep, ch[3]);
+  cv::merge(ch, design);
+}
+
+void Star(cv::Mat& m, cv::Point2f c, float r, cv::Scalar fill, cv::Scalar edge) {
+  std::vector<cv::Point> pts;
+  for (int i = 0; i < 10; ++i) {
+    const float a = -float(CV_PI) / 2 + float(i) * float(CV_PI) / 5, rr = i % 2 ? r * 0.45f : r;
+    pts.emplace_back(int(c.x + rr * std::cos(a)), int(c.y + rr * std::sin(a)));
+  }
+  cv::fillPoly(m, std::vector<std::vector<cv::Point>>{pts}, fill, cv::LINE_AA);
+  cv::polylines(m, std::vector<std::vector<cv::Point>>{pts}, true, edge, 5, cv::LINE_AA);
+}
+
+// Three designs: cheek stripes, the face split in the team's colours, and cheek stars
+// with the initials on the forehead.
+cv::Mat Design(const Team& t, int which) {
+  cv::Mat d = Blank(N, N);
+  if (which == 0) {
+    for (float side : {-1.f, 1.f})
+      for (int k = 0; k < 3; ++k) {
+        const cv::Point2f c(N / 2 + side * 0.22f * N, 0.52f * N + float(k) * 0.06f * N);
+        const cv::RotatedRect bar(c, cv::Size2f(0.2f * N, 0.035f * N), side * -12.f);
+        cv::Point2f p[4];
+        bar.points(p);
+        std::vector<cv::Point> poly(p, p + 4);
+        cv::fillConvexPoly(d, poly, k % 2 ? t.secondary : t.primary, cv::LINE_AA);
+      }
+  } else if (which == 1) {
+    cv::Scalar a = t.primary, b = t.secondary;
+    a[3] = b[3] = 170;
+    cv::rectangle(d, {0, 0}, {N / 2, N}, a, cv::FILLED);
+    cv::rectangle(d, {N / 2, 0}, {N, N}, b, cv::FILLED);
+  } else {
+    for (float side : {-1.f, 1.f}) Star(d, {N / 2 + side * 0.24f * N, 0.56f * N}, 0.09f * N, t.primary, t.secondary);
+    Centered(d, t.initials, {N / 2, int(0.16f * N)}, 2.2, t.primary, 5);
+  }
+  Clear(d);
+  return d;
+}
+
+// An icon: the design on a plain skin-coloured face.
+cv::Mat Icon(const cv::Mat& design) {
+  cv::Mat face = Blank(N, N);
+  cv::ellipse(face, {N / 2, N / 2}, {int(0.47f * N), N / 2}, 0, 0, 360, cv::Scalar(150, 180, 225, 255), cv::FILLED,
+              cv::LINE_AA);
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x) {
+      const cv::Vec4b p = design.at<cv::Vec4b>(y, x);
+      cv::Vec4b& f = face.at<cv::Vec4b>(y, x);
+      const float a = p[3] / 255.f;
+      for (int c = 0; c < 3; ++c) f[c] = cv::saturate_cast<uchar>(f[c] * (1 - a) + p[c] * a);
+    }
+  cv::Mat icon;
+  cv::resize(face, icon, {128, 128}, 0, 0, cv::INTER_AREA);
+  return icon;
+}
+
+cv::Mat Button(int w, int h, cv::Scalar fill, const std::string& label, cv::Scalar ink) {
+  cv::Mat b = Blank(w, h);
+  cv::rectangle(b, {4, 4}, {w - 5, h - 5}, fill, cv::FILLED, cv::LINE_AA);
+  Centered(b, label, {w / 2, h / 2}, h / 80.0, ink, 2);
+  return b;
+}
+
+void PaintTeam(const Team& t, const fs::path& out) {
+  const fs::path a = out / t.id / "facepaintbundle" / "assets";
+  const cv::Scalar white(255, 255, 255, 255), ink = t.secondary;
+  const char* masks[] = {"stripes", "split", "stars"};
+  for (int i = 0; i < 3; ++i) {
+    const cv::Mat design = Design(t, i);
+    Save(a / "resources" / (std::string(masks[i]) + ".png"), design);
+    Save(a / "images" / "mask_icons" / (std::string(masks[i]) + "_icon.png"), Icon(design));
+  }
+  // The camera screen's skin.
+  const fs::path ui = a / "images" / "ui";
+  cv::Mat bar = Blank(1080, 150, t.primary);
+  Centered(bar, t.name, {400, 75}, 2.0, ink, 3);
+  Save(ui / "headline_bar.png", bar);
+  Save(ui / "headline_bar_sponsor.png", Button(300, 100, t.secondary, "OLIVARRA", t.primary));
+  cv::Mat frame = Blank(1080, 1460);
+  cv::rectangle(frame, {0, 0}, {1079, 1459}, t.primary, 28);
+  cv::rectangle(frame, {26, 26}, {1053, 1433}, t.secondary, 6);
+  Save(ui / "photo_frame.png", frame);
+  cv::Mat capture = Blank(1080, 1460);
+  cv::rectangle(capture, {0, 0}, {1079, 1459}, t.secondary, 10);
+  Save(ui / "photo_frame_capture.png", capture);
+  Save(ui / "camera_button.png", [&] {
+    cv::Mat b = Blank(160, 160);
+    cv::circle(b, {80, 80}, 74, white, cv::FILLED, cv::LINE_AA);
+    cv::circle(b, {80, 80}, 58, t.primary, cv::FILLED, cv::LINE_AA);
+    return b;
+  }());
+  Save(ui / "bottom_cam_seg.png", Blank(1080, 150, t.primary));
+  Save(ui / "bottom_cam_seg_logo.png", Button(300, 150, t.primary, t.initials, ink));
+  Save(ui / "back_button.png", Button(120, 120, t.secondary, "<", t.primary));
+  for (const char* name : {"mask_button.png", "mask_button_tap.png"}) {
+    cv::Mat ring = Blank(128, 128);
+    cv::circle(ring, {64, 64}, 58, std::string(name) == "mask_button.png" ? white : t.secondary, 8, cv::LINE_AA);
+    Save(ui / name, ring);
+  }
+  if (std::string(t.id) != "brezales") {
+    const char* corners[] = {"top_left", "top_right", "bottom_left", "bottom_right"};
+    const char* sponsors[] = {"OLIVARRA", "SALINATEL", "VENTAMAR", "KALMO"};
+    for (int i = 0; i < 4; ++i)
+      Save(ui / (std::string("photo_frame_sponsor_") + corners[i] + ".png"), Button(220, 90, t.primary, sponsors[i], ink));
+    Save(ui / "share_button.png", Button(220, 100, t.secondary, "SHARE", t.primary));
+    Save(ui / "save_button.png", Button(220, 100, t.secondary, "SAVE", t.primary));
+    Save(ui / "delete_button.png", Button(220, 100, t.secondary, "DELETE", t.primary));
+  }
+  // The splash images, one per screen shape.
+  const bool jpg = std::string(t.id) == "costaluz";
+  const struct {
+    const char* name;
+    int w, h;
+  } splashes[] = {{"splash_iphonex", 540, 1170}, {"splash_iOS_standard", 540, 960}, {"splash_tab", 600, 1000},
+                  {"splash_android_standard", 640, 960}};
+  for (const auto& s : splashes) {
+    cv::Mat m = Blank(s.w, s.h, t.primary);
+    for (int y = 0; y < s.h; y += 60) cv::line(m, {0, y}, {s.w, y + s.w / 3}, t.secondary, 3, cv::LINE_AA);
+    cv::circle(m, {s.w / 2, s.h / 2 - 80}, s.w / 4, t.secondary, cv::FILLED, cv::LINE_AA);
+    Centered(m, t.initials, {s.w / 2, s.h / 2 - 80}, 2.5, t.primary, 5);
+    Centered(m, t.name, {s.w / 2, s.h / 2 + s.w / 4}, 1.5, ink, 3);
+    Save(a / "images" / "splash" / (std::string(s.name) + (jpg ? ".jpg" : ".png")), m);
+  }
+  fs::create_directories(a / "resources" / "file");
+  std::ofstream(a / "resources" / "file" / "hashtags.txt") << "#" << t.id << " #FacePaint #" << t.initials << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: terrace-facepaint-content OUT\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  for (const Team& t : kTeams) PaintTeam(t, out);
+  std::printf("terrace-facepaint-content: %zu teams in %s\n", std::size(kTeams), out.string().c_str());
+  return 0;
+}

@@ -1,0 +1,200 @@
+// Face tracking on the sample face video (the astronaut photograph moved, turned and
+// scaled, with known keypoints): the whole chain of the camera scene, from the camera
+// file through the detector, the smoothing and the pose to the face object's transform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "apps/facevideo/face_video.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/core/transform.h"
+#include "platform/camera/camera_feed.h"
+#include "platform/face/camera_face_source.h"
+#include "platform/face/face_manager.h"
+#include "platform/face/face_mesh.h"
+#include "tests/support/test_player.h"
+
+namespace Terrace {
+namespace {
+
+using Testing::TestPlayer;
+
+// What the scene showed on one frame of the video.
+struct Seen {
+  int64_t frame = -1;
+  bool visible = false;
+  bool objectActive = false;
+  std::array<Vector2, kFaceKeypointCount> keypoints{};  // the posed mesh's, picture pixels
+  std::array<Vector2, 4> corners{};
+};
+
+class FaceTrackingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {TERRACE_FACE_MODEL_FILE, TERRACE_SAMPLE_FACE_VIDEO, TERRACE_SAMPLE_FACE_TRUTH})
+      ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file << " is missing: ./dev setup fetches the face files";
+    truth_ = FaceVideo::ReadTruth(TERRACE_SAMPLE_FACE_TRUTH);
+    ASSERT_EQ(truth_.size(), static_cast<size_t>(FaceVideo::kFrameCount));
+  }
+
+  // Plays the whole video through the camera scene's feed and face manager.
+  std::vector<Seen> Play() {
+    TestPlayer t(1.0 / FaceVideo::kFramesPerSecond);
+    Weak<CameraFeed> feed;
+    Weak<FaceManager> manager;
+    t->scenes().Register(0, "Faces", [&](Player& player) {
+      auto& feedObject = player.CreateObject("CameraFeed");
+      auto& f = feedObject.AddComponent<CameraFeed>();
+      auto video = OpenCameraFile(TERRACE_SAMPLE_FACE_VIDEO, CameraLoop::Once);
+      EXPECT_TRUE(video.Ok()) << video.ErrorText();
+      if (video.Ok()) f.source = std::move(video.Value());
+      feed = Weak<CameraFeed>(f);
+      auto detector = FaceDetector::Load(TERRACE_FACE_MODEL_FILE);
+      EXPECT_TRUE(detector.Ok()) << detector.ErrorText();
+      auto& m = player.CreateObject("ARFaceManager").AddComponent<FaceManager>();
+      m.faceMaterial = std::make_shared<Material>(Shader::Unlit);
+      if (detector.Ok())
+        m.source = std::make_shared<CameraFaceSource>(feed, std::make_unique<FaceTracker>(std::move(detector.Value())));
+      manager = Weak<FaceManager>(m);
+    });
+    t.Boot(0);
+    std::vector<Seen> seen;
+    for (int i = 0; i < FaceVideo::kFrameCount + 2; ++i) {
+      t.RunFrames(1);
+      if (!feed.Get() || !manager.Get()) break;
+      Seen s;
+      s.frame = feed.Get()->Frame().index;
+      if (s.frame < 0 || (!seen.empty() && seen.back().frame == s.frame)) continue;
+      s.visible = manager.Get()->FaceVisible();
+      if (GameObject* face = manager.Get()->FaceObject()) {
+        s.objectActive = face->ActiveSelf();
+        // The mesh's frame points (y flipped up) through the face object's transform,
+        // back to picture pixels (y down).
+        auto posed = [&](Vector2 frame) {
+          const Vector3 w = face->transform().TransformPoint({frame.x, -frame.y, 0});
+          return Vector2{w.x, -w.y};
+        };
+        for (size_t k = 0; k < kFaceKeypointCount; ++k) s.keypoints[k] = posed(FaceMesh::CanonicalKeypoints()[k]);
+        const auto corners = FaceMesh::Corners();
+        for (size_t k = 0; k < 4; ++k) s.corners[k] = posed(corners[k]);
+      }
+      seen.push_back(s);
+    }
+    return seen;
+  }
+
+  std::vector<FaceVideo::TruthFrame> truth_;
+};
+
+float Distance(Vector2 a, FaceVideo::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+TEST_F(FaceTrackingTest, PosedMeshKeypointsStayNearTheTrueKeypointsOnEveryFrame) {
+  const std::vector<Seen> seen = Play();
+  ASSERT_EQ(seen.size(), static_cast<size_t>(FaceVideo::kFrameCount));
+  // Bounds as fractions of the true distance between the eyes (63 px at the still
+  // stretch's scale): the eyes, nose and mouth within 16 %, the ears (under the hair,
+  // marked less surely) within 20 %. Most of it is the detector's own error on a face
+  // turned 15 degrees and the filter's lag while the face moves fastest.
+  float worstInner = 0, worstEar = 0;
+  int checked = 0;
+  for (const Seen& s : seen) {
+    const FaceVideo::TruthFrame& truth = truth_[static_cast<size_t>(s.frame)];
+    if (!truth.visible) continue;
+    ASSERT_TRUE(s.visible && s.objectActive) << "no face on frame " << s.frame;
+    const float eyes = std::hypot(truth.keypoints[0].x - truth.keypoints[1].x, truth.keypoints[0].y - truth.keypoints[1].y);
+    for (size_t k = 0; k < kFaceKeypointCount; ++k) {
+      const float error = Distance(s.keypoints[k], truth.keypoints[k]) / eyes;
+      (k < 4 ? worstInner : worstEar) = std::max(k < 4 ? worstInner : worstEar, error);
+      EXPECT_LT(error, k < 4 ? 0.16f : 0.20f) << "frame " << s.frame << " keypoint " << k;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, FaceVideo::kFrameCount - (FaceVideo::kGoneEnd - FaceVideo::kGoneBegin));
+  std::printf("keypoint error, worst on any frame: %.1f %% (eyes, nose, mouth), %.1f %% (ears) of the eye distance\n",
+              100 * worstInner, 100 * worstEar);
+}
+
+TEST_F(FaceTrackingTest, StillFaceDoesNotJitter) {
+  const std::vector<Seen> seen = Play();
+  // The still stretch, from a third of a second in (the filters have settled by then):
+  // from one frame to the next no corner of the mesh moves by more than 0.6 px (what
+  // the eye sees as shaking), and each stays within 2.5 px of where it rests (the mesh
+  // is about 160 px across).
+  std::array<Vector2, 4> low{}, high{};
+  low.fill({1e9f, 1e9f});
+  high.fill({-1e9f, -1e9f});
+  float step = 0;
+  const Seen* previous = nullptr;
+  int frames = 0;
+  for (const Seen& s : seen) {
+    if (s.frame < 10 || s.frame >= FaceVideo::kStillEnd) continue;
+    ASSERT_TRUE(s.visible);
+    for (size_t k = 0; k < 4; ++k) {
+      low[k] = glm::min(low[k], s.corners[k]);
+      high[k] = glm::max(high[k], s.corners[k]);
+      if (previous) step = std::max(step, glm::length(s.corners[k] - previous->corners[k]));
+    }
+    previous = &s;
+    ++frames;
+  }
+  ASSERT_EQ(frames, FaceVideo::kStillEnd - 10);
+  float spread = 0;
+  for (size_t k = 0; k < 4; ++k) spread = std::max({spread, high[k].x - low[k].x, high[k].y - low[k].y});
+  EXPECT_LT(step, 0.6f) << "corner movement between frames, pixels";
+  EXPECT_LT(spread, 2.5f) << "corner spread, pixels";
+  std::printf("still stretch: corners move at most %.2f px a frame and %.2f px in all (mesh about %.0f px across)\n",
+              step, spread,
+              std::hypot(seen[20].corners[1].x - seen[20].corners[0].x, seen[20].corners[1].y - seen[20].corners[0].y));
+}
+
+TEST_F(FaceTrackingTest, FrameWithoutAFaceHidesTheMaskAndTheNextFaceBringsItBack) {
+  const std::vector<Seen> seen = Play();
+  for (const Seen& s : seen) {
+    const bool gone = s.frame >= FaceVideo::kGoneBegin && s.frame < FaceVideo::kGoneEnd;
+    EXPECT_EQ(s.visible, !gone) << "frame " << s.frame;
+    EXPECT_EQ(s.objectActive, !gone) << "frame " << s.frame;
+  }
+  // The face that comes back is where it is now, not dragged from where it was lost.
+  const auto back = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.frame == FaceVideo::kGoneEnd; });
+  ASSERT_NE(back, seen.end());
+  EXPECT_LT(Distance(back->keypoints[2], truth_[FaceVideo::kGoneEnd].keypoints[2]), 10.0f);
+}
+
+TEST(CameraSource, BadFilesAreClearErrors) {
+  const auto dir = std::filesystem::temp_directory_path() / ("terrace-camera-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string junk = (dir / "junk.avi").string();
+  std::FILE* f = std::fopen(junk.c_str(), "wb");
+  std::fputs("not a video", f);
+  std::fclose(f);
+  struct Case {
+    std::string path, error;
+  };
+  for (const Case& c : {Case{(dir / "missing.mp4").string(), "camera file not found"},
+                        Case{junk, "not a video"}}) {
+    auto source = OpenCameraFile(c.path);
+    ASSERT_FALSE(source.Ok()) << c.path;
+    EXPECT_NE(source.ErrorText().find(c.error), std::string::npos) << source.ErrorText();
+  }
+  EXPECT_FALSE(FaceDetector::Load((dir / "none.onnx").string()).Ok());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CameraSource, PictureGivesTheSameFrameEveryTime) {
+  auto source = OpenCameraFile(TERRACE_FACE_PICTURE_FILE);
+  ASSERT_TRUE(source.Ok()) << source.ErrorText();
+  CameraFrame frame;
+  ASSERT_TRUE(source.Value()->Read(frame));
+  const std::vector<uint8_t> first = frame.rgb;
+  ASSERT_TRUE(source.Value()->Read(frame));
+  EXPECT_EQ(frame.width, 512);
+  EXPECT_EQ(frame.height, 512);
+  EXPECT_EQ(frame.index, 1);
+  EXPECT_EQ(frame.rgb, first);
+}
+
+}  // namespace
+}  // namespace Terrace
