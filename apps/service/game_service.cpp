@@ -112,6 +112,9 @@ bool GameService::RequireSignature(const HttpRequest& request, HttpResponse& res
 
 void GameService::ServeContent(const HttpRequest& req, HttpResponse& res) {
   auto file = content_ ? content_->Find(req.path) : nullptr;
+  // A folder's address answers with its index page, where it has one (a face paint team's
+  // bundle location is checked that way); without one a folder is not found.
+  if (!file && content_ && req.path.ends_with('/')) file = content_->Find(req.path + "index.html");
   if (!file) {
     res.status = 404;
     res.SetContent("not found", "text/plain");

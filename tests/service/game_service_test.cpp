@@ -90,6 +90,20 @@ TEST_F(ServiceContent, AnswersRangeRequests) {
   EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 10-14/20");
 }
 
+TEST_F(ServiceContent, AFoldersAddressAnswersWithItsIndexPageWhereItHasOne) {
+  Write(root / "content/bundles/marisma/index.html", "");
+  Write(root / "content/bundles/marisma/Android/Android", "manifest");
+  auto head = client->Head("/bundles/marisma/");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  for (const char* path : {"/bundles/marisma", "/bundles/", "/bundles/otro/", "/bundles/marisma/../../../"}) {
+    auto r = client->Head(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 404) << path;
+  }
+}
+
 TEST_F(ServiceContent, MissingFilesFoldersAndPathsOutsideTheFolderAre404) {
   for (const char* path : {"/nothing.json", "/penalty", "/penalty/", "/../secret.txt", "/%2e%2e/secret.txt",
                            "/img/../../secret.txt", "/img/%2e%2e/%2e%2e/secret.txt"}) {
