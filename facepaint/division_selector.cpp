@@ -5,6 +5,7 @@
 #include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "facepaint/screen_fade.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
 #include "engine/render/image_codec.h"
@@ -43,22 +44,6 @@ std::string Backslashed(std::string path) {
   return path;
 }
 
-Task Fade(Component& owner, Weak<GameObject> target, float wait, float alpha) {
-  co_await WaitForSeconds{wait};
-  GameObject* object = target.Get();
-  if (!object) co_return;
-  auto* group = object->GetComponent<CanvasGroup>();
-  if (!group) co_return;
-  Weak<CanvasGroup> weak(*group);
-  InstallTweens(owner.player())
-      .To<float>(owner, [weak] { return weak.Get() ? weak.Get()->alpha : 0.f; },
-                 [weak](float a) {
-                   if (auto* g = weak.Get()) g->alpha = a;
-                 },
-                 alpha, 0.5f);
-  group->interactable = alpha > 0;
-  group->blocksRaycasts = alpha > 0;
-}
 
 // Shows the selected (highlighted) or unselected (disabled) look of a league control.
 void ShowLook(const Weak<GameObject>& control, bool selected) {
@@ -228,8 +213,8 @@ void DivisionSelector::ExitFeature() {
   player().Quit();
 }
 
-Task DivisionSelector::FadeOutScreen(Weak<GameObject> cg, float time) { return Fade(*this, cg, time, 0); }
-Task DivisionSelector::FadeInScreen(Weak<GameObject> cg, float time) { return Fade(*this, cg, time, 1); }
+Task DivisionSelector::FadeOutScreen(Weak<GameObject> cg, float time) { return FadeScreenAfter(*this, cg, time, 0); }
+Task DivisionSelector::FadeInScreen(Weak<GameObject> cg, float time) { return FadeScreenAfter(*this, cg, time, 1); }
 
 std::string DivisionSelector::FileName(const std::string& path) const {
   return path.substr(std::min(path.size(), pathToSaveImage.size()));

@@ -5,6 +5,7 @@
 #include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "facepaint/screen_fade.h"
 #include "engine/core/player.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -226,27 +227,9 @@ void GameManager::SetTeamID(const std::string& id) {
   teamID = id;
 }
 
-namespace {
-Task Fade(Component& owner, Weak<GameObject> target, float wait, float alpha) {
-  co_await WaitForSeconds{wait};
-  GameObject* object = target.Get();
-  if (!object) co_return;
-  auto* group = object->GetComponent<CanvasGroup>();
-  if (!group) co_return;
-  Weak<CanvasGroup> weak(*group);
-  InstallTweens(owner.player())
-      .To<float>(owner, [weak] { return weak.Get() ? weak.Get()->alpha : 0.f; },
-                 [weak](float a) {
-                   if (auto* g = weak.Get()) g->alpha = a;
-                 },
-                 alpha, 0.5f);
-  group->interactable = alpha > 0;
-  group->blocksRaycasts = alpha > 0;
-}
-}  // namespace
 
-Task GameManager::FadeOutScreen(Weak<GameObject> cg, float time) { return Fade(*this, cg, time, 0); }
-Task GameManager::FadeInScreen(Weak<GameObject> cg, float time) { return Fade(*this, cg, time, 1); }
+Task GameManager::FadeOutScreen(Weak<GameObject> cg, float time) { return Facepaint::FadeScreenAfter(*this, cg, time, 0); }
+Task GameManager::FadeInScreen(Weak<GameObject> cg, float time) { return Facepaint::FadeScreenAfter(*this, cg, time, 1); }
 
 void GameManager::Back() {
   player().resources().UnloadUnused();
