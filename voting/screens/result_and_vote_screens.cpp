@@ -212,7 +212,6 @@ void AllResultScreen::LayOut() {
       }
       break;
   }
-  loadingCardDataFirstTime = false;
 }
 
 void AllResultScreen::OnUserHistoryReceived(const UserHistoryModel& userHistoryModel) {
