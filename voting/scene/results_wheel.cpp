@@ -109,7 +109,8 @@ MatchCardView& Card(Player& player, GameObject& wheel, int slot, std::shared_ptr
     if (v->CurrentDataModel && v->CurrentDataModel->Winners.size() > 1) v->OnClickMultipleWinners();
   });
   view.winner = &winner;
-  view.winnerText = &Label(card, "winnerText", "", 24, {.anchor = {1, 0}, .size = {200, 40}, .position = {-120, 30}});
+  // The caption goes with the picture, so a live card shows neither.
+  view.winnerText = &Label(winnerRect.gameObject(), "winnerText", "", 24, {.anchor = {0.5f, 0}, .size = {200, 40}, .position = {0, -26}});
 
   Image& badge = Ui::MakePanel(card, "MultipleWinner", kStyle.secondary, 16);
   Ui::Place(badge.rectTransform(), {.anchor = {1, 1}, .size = {60, 40}, .position = {-60, -90}});
