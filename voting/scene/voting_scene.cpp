@@ -42,6 +42,7 @@
 #include "voting/screens/primary_color_text.h"
 #include "voting/screens/result_and_vote_screens.h"
 #include "voting/screens/rewards.h"
+#include "voting/scene/results_wheel.h"
 #include "voting/scene/voting_wheel.h"
 
 namespace MotmSubmodule {
@@ -533,7 +534,9 @@ void BuildVotingMatchScene(Player& player) {
   Ui::MakeGradient(bgRect.gameObject(), "Shade", kStyle.primary, kStyle.background);
   controller.bg = &PictureSlot(c, "bg", nullptr);
   controller.bgSponsor = &PictureSlot(c, "bgSponsor", {.anchor = {0.5f, 0}, .size = {240, 80}, .position = {0, 60}});
-  controller.allresultScreen = &BuildMatchScreen<AllResultScreen>(c, "allresultScreen", "PARTIDOS");
+  AllResultScreen& results = BuildMatchScreen<AllResultScreen>(c, "allresultScreen", "PARTIDOS");
+  BuildResultsWheel(player, results.gameObject(), results);
+  controller.allresultScreen = &results;
   VotingScreen& voting = BuildMatchScreen<VotingScreen>(c, "votingScreen", "VOTA AL MEJOR");
   BuildVotingWheel(player, voting.gameObject(), voting);
   voting.allResultScreen = controller.allresultScreen;

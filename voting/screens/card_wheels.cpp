@@ -7,6 +7,7 @@
 #include "engine/anim/tweens.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
+#include "voting/screens/match_cards.h"
 #include "voting/screens/player_cards.h"
 
 namespace MotmSubmodule {
@@ -170,6 +171,13 @@ void LoadPlayerCarouselCardDataTrigger::OnUiTriggerEnter(UiTriggerArea& other) {
 }
 void LoadPlayerCarouselCardDataTrigger::OnUiTriggerExit(UiTriggerArea& other) {
   Left<PlayerCarouselCardView, Carousel>(*this, other);
+}
+
+void MatchCardDataTrigger::OnUiTriggerEnter(UiTriggerArea& other) {
+  Entered<MatchCardView, AllResultCarousel>(*this, other);
+}
+void MatchCardDataTrigger::OnUiTriggerExit(UiTriggerArea& other) {
+  Left<MatchCardView, AllResultCarousel>(*this, other);
 }
 
 }  // namespace MotmSubmodule

@@ -17,6 +17,7 @@
 
 namespace MotmSubmodule {
 
+class MatchCardView;
 class PlayerCarouselCardView;
 
 // What the two wheels share: the wheel's angle and the drag bookkeeping.
@@ -99,6 +100,16 @@ class AllResultCarousel final : public CardWheelBase, public Terrace::SingleInst
 class LoadPlayerCarouselCardDataTrigger final : public Terrace::Component, public Terrace::UiTriggerHandler {
  public:
   Terrace::Event<PlayerCarouselCardView&> LoadDataTrigger;
+  bool spinningState = false;
+
+  void OnUiTriggerEnter(Terrace::UiTriggerArea& other) override;
+  void OnUiTriggerExit(Terrace::UiTriggerArea& other) override;
+};
+
+// The same behind the results wheel, for match cards.
+class MatchCardDataTrigger final : public Terrace::Component, public Terrace::UiTriggerHandler {
+ public:
+  Terrace::Event<MatchCardView&> LoadDataTrigger;
   bool spinningState = false;
 
   void OnUiTriggerEnter(Terrace::UiTriggerArea& other) override;

@@ -1,0 +1,17 @@
+// The results wheel as the match scene lays it out: twelve match cards on a wheel whose
+// centre lies off the right edge, the recycling trigger behind it and the winners popup
+// over the screen, all wired to an AllResultScreen. One builder; it owns nothing.
+#pragma once
+
+namespace Terrace {
+class GameObject;
+class Player;
+}  // namespace Terrace
+
+namespace MotmSubmodule {
+
+class AllResultScreen;
+
+void BuildResultsWheel(Terrace::Player& player, Terrace::GameObject& screenObject, AllResultScreen& screen);
+
+}  // namespace MotmSubmodule
