@@ -48,6 +48,9 @@ struct PendingPicture final : AsyncOperation {
   std::string failure;
   // Set by the first request that has dealt with a failed stored file.
   bool reported = false;
+  // Requests still waiting for it. The completion check waits for the last of them, so
+  // every slot that asked for the picture has heard of it before AllImagesDownloaded.
+  int waiting = 0;
 
   void Finish() { MarkDone(); }
 };
@@ -113,13 +116,15 @@ Task ImageDownloaderCore::RunDownload(std::string url) {
   if (SaveFileStore* store = traits_.deviceStore ? Store() : nullptr;
       store && (loading_.contains(url) || store->Exists(StoredName(url)))) {
     std::shared_ptr<PendingPicture> stored = LoadFromDevice(url);
+    ++stored->waiting;
     co_await stored;
+    const bool last = --stored->waiting == 0;
     if (alive.expired()) co_return;
     if (stored->texture) {
       if (table_->contains(url)) {
         // Another request for it got there first and counted it.
         ImageDownloadingDone.Raise(url);
-        if (traits_.checksWhenCached) CheckCompletion();
+        if (traits_.checksWhenCached || last) CheckCompletion();
         co_return;
       }
       stored->texture->wrapMode = WrapMode::Clamp;
@@ -127,7 +132,7 @@ Task ImageDownloaderCore::RunDownload(std::string url) {
       ImageDownloadingDone.Raise(url);
       ++ImageDownloaded;
       Log::Info("Image loaded from device store " + url);
-      CheckCompletion();
+      if (last) CheckCompletion();
       co_return;
     }
     if (!stored->reported) {
@@ -140,7 +145,9 @@ Task ImageDownloaderCore::RunDownload(std::string url) {
 
   if (traits_.logsSteps) Log::Info(url);
   std::shared_ptr<PendingPicture> fetched = Fetch(url);
+  ++fetched->waiting;
   co_await fetched;
+  const bool lastToHear = --fetched->waiting == 0;
   if (alive.expired()) co_return;
 
   std::shared_ptr<Texture> texture = fetched->texture;
@@ -164,7 +171,7 @@ Task ImageDownloaderCore::RunDownload(std::string url) {
     if (traits_.deviceStore && fetched->texture && fetched->bytes) SaveToDevice(url, *fetched->bytes);
     ++ImageDownloaded;
   }
-  CheckCompletion();
+  if (lastToHear || traits_.checksWhenCached) CheckCompletion();
 }
 
 std::shared_ptr<PendingPicture> ImageDownloaderCore::LoadFromDevice(const std::string& url) {
