@@ -20,6 +20,8 @@
 #include "voting/screens/match_cards.h"
 #include "voting/screens/result_and_vote_screens.h"
 
+#include "voting/scene/scene_look.h"
+
 namespace MotmSubmodule {
 
 using namespace Terrace;
@@ -27,11 +29,11 @@ using Ui::Placement;
 
 namespace {
 
-const UiStyle kStyle;
-const Vector4 kWhite{1, 1, 1, 1};
-const Vector4 kInk{0.05f, 0.08f, 0.10f, 1};
+using Look::kInk;
+using Look::kStyle;
+using Look::kWhite;
 const Vector4 kCardFill{0.96f, 0.97f, 0.96f, 1};
-constexpr float kRadius = 1000;  // reference pixels from the wheel's centre to a card's
+constexpr float kRadius = Look::kWheelRadius;
 constexpr float kFrontX = -120;  // the front card's centre, from the screen's centre
 constexpr int kCards = 12;
 constexpr float kRowHeight = 150;

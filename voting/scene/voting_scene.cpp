@@ -45,6 +45,8 @@
 #include "voting/scene/results_wheel.h"
 #include "voting/scene/voting_wheel.h"
 
+#include "voting/scene/scene_look.h"
+
 namespace MotmSubmodule {
 
 using namespace Terrace;
@@ -52,9 +54,9 @@ using Ui::Placement;
 
 namespace {
 
-const UiStyle kStyle;
-const Vector4 kWhite{1, 1, 1, 1};
-const Vector4 kInk{0.05f, 0.08f, 0.10f, 1};
+using Look::kInk;
+using Look::kStyle;
+using Look::kWhite;
 const Vector4 kRow{1, 1, 1, 0.08f};
 const Vector4 kCard{0.03f, 0.16f, 0.19f, 0.97f};
 const Vector4 kDim{0.01f, 0.05f, 0.06f, 0.78f};

@@ -20,6 +20,8 @@
 #include "voting/screens/player_cards.h"
 #include "voting/screens/voting_screen.h"
 
+#include "voting/scene/scene_look.h"
+
 namespace MotmSubmodule {
 
 using namespace Terrace;
@@ -27,10 +29,10 @@ using Ui::Placement;
 
 namespace {
 
-const UiStyle kStyle;
-const Vector4 kWhite{1, 1, 1, 1};
-const Vector4 kInk{0.05f, 0.08f, 0.10f, 1};
-constexpr float kRadius = 1000;  // reference pixels from the wheel's centre to a card's
+using Look::kInk;
+using Look::kStyle;
+using Look::kWhite;
+constexpr float kRadius = Look::kWheelRadius;
 constexpr float kFrameX = -170;  // the frame's centre, from the screen's centre
 constexpr float kCardsPerTurn = 12;
 
