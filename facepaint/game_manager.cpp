@@ -127,10 +127,7 @@ Task GameManager::AssetBundleRoutine() {
 
 Task GameManager::Initialize() {
   Log::Info("Initializing.....");
-  AssetBundleManager& manager = AssetBundleManager::FindOrCreate(player());
-  manager.SetSourceAssetBundleURL(assetDownloadURL);
-  auto op = manager.Initialize();
-  co_await op;
+  co_await AssetBundleManager::FindOrCreate(player()).InitializeFrom(assetDownloadURL);
 }
 
 Task GameManager::DownloadAssetBundle() {
@@ -144,8 +141,7 @@ Task GameManager::DownloadAssetBundle() {
   }
   BundleCache& cache = Facepaint::BundleCacheOf(player());
   while (!cache.Ready()) co_await NextFrame{};
-  const Hash128 hash = manager.Manifest()->GetAssetBundleHash(assetBundleName);
-  auto download = cache.Download(player(), assetDownloadURL + "Android" + "/" + assetBundleName, hash);
+  auto download = manager.DownloadBundle(cache, assetDownloadURL, assetBundleName);
   co_await download;
   if (!download->Succeeded()) {
     Log::Error("uwr error: " + download->error);

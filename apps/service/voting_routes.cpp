@@ -212,6 +212,11 @@ class Voting {
       if (t.targetName == name) return &t;
     return nullptr;
   }
+  // A target of the match list or, failing that, of the season feed.
+  const SeedTarget* FindAnyTarget(const std::string& name) const {
+    const SeedTarget* t = FindTarget(Feed::Matches, name);
+    return t ? t : FindTarget(Feed::Season, name);
+  }
 
   // Whether a response may be voted for on this target: a named, enabled player of it.
   bool IsCandidate(const SeedTarget& target, const std::string& response) const {
@@ -300,8 +305,7 @@ class Voting {
   // 1 for a vote on a closed target that picked one of its winners.
   int Points(const StoredVote& vote, const std::map<std::string, std::map<std::string, int>>& counts,
              double dayStart, double now) const {
-    const SeedTarget* t = FindTarget(Feed::Matches, vote.target);
-    if (!t) t = FindTarget(Feed::Season, vote.target);
+    const SeedTarget* t = FindAnyTarget(vote.target);
     if (!t || now <= EndMs(*t, dayStart)) return 0;
     const auto found = counts.find(vote.target);
     if (found == counts.end()) return 0;
@@ -313,8 +317,7 @@ class Voting {
     const auto counts = Counts();
     UserModel model;
     for (const StoredVote& v : VotesWhere("user_email", email)) {
-      const SeedTarget* t = FindTarget(Feed::Matches, v.target);
-      if (!t) t = FindTarget(Feed::Season, v.target);
+      const SeedTarget* t = FindAnyTarget(v.target);
       if (!t) continue;
       const int points = Points(v, counts, dayStart, now);
       const std::string start = IsoTime(StartMs(*t, dayStart)), end = IsoTime(EndMs(*t, dayStart));
@@ -330,8 +333,7 @@ class Voting {
     const auto counts = Counts();
     UserHistoryModel model;
     for (const StoredVote& v : VotesWhere("user_email", email)) {
-      const SeedTarget* t = FindTarget(Feed::Matches, v.target);
-      if (!t) t = FindTarget(Feed::Season, v.target);
+      const SeedTarget* t = FindAnyTarget(v.target);
       if (!t) continue;
       const int points = Points(v, counts, dayStart, now);
       const std::string start = IsoTime(StartMs(*t, dayStart)), end = IsoTime(EndMs(*t, dayStart));

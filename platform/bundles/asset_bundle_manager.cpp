@@ -19,6 +19,11 @@ AssetBundleManager& AssetBundleManager::FindOrCreate(Player& player) {
   return object.AddComponent<AssetBundleManager>();
 }
 
+std::shared_ptr<BundleDownload> AssetBundleManager::DownloadBundle(BundleCache& cache, const std::string& url,
+                                                                   const std::string& name) {
+  return cache.Download(player(), url + "Android/" + name, Manifest()->GetAssetBundleHash(name));
+}
+
 std::shared_ptr<AsyncOperation> AssetBundleManager::Initialize() {
   auto op = std::make_shared<Initialization>();
   manifest_.reset();

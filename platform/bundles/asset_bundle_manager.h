@@ -11,6 +11,7 @@
 #include "engine/bundle/asset_bundle.h"
 #include "engine/core/async_operation.h"
 #include "engine/core/component.h"
+#include "platform/bundles/bundle_cache.h"
 
 namespace Terrace {
 
@@ -28,6 +29,16 @@ class AssetBundleManager : public Component {
   std::shared_ptr<AsyncOperation> Initialize();
   const AssetBundleManifest* Manifest() const { return manifest_ ? &*manifest_ : nullptr; }
   const std::string& InitializeError() const { return error_; }
+
+  // Points the manager at a bundle location (a URL ending in "/") and reads its manifest.
+  std::shared_ptr<AsyncOperation> InitializeFrom(const std::string& url) {
+    SetSourceAssetBundleURL(url);
+    return Initialize();
+  }
+  // The location's bundle `name` (url + "Android/" + name) through the versioned cache, at
+  // the version the manifest gives it. Only once Manifest() is there.
+  std::shared_ptr<BundleDownload> DownloadBundle(BundleCache& cache, const std::string& url,
+                                                 const std::string& name);
 
  private:
   class Initialization;

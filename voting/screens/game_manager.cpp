@@ -104,10 +104,7 @@ Task GameManager::AssetBundleRoutine() {
 
 Task GameManager::Initialize() {
   Log::Info("Initializing.....");
-  AssetBundleManager& manager = AssetBundleManager::FindOrCreate(player());
-  manager.SetSourceAssetBundleURL(assetDownloadURL);
-  auto loaded = manager.Initialize();
-  co_await loaded;
+  co_await AssetBundleManager::FindOrCreate(player()).InitializeFrom(assetDownloadURL);
 }
 
 Task GameManager::DownloadAssetBundle() {
@@ -122,8 +119,7 @@ Task GameManager::DownloadAssetBundle() {
   BundleCache& cache = CacheOf(player());
   while (!cache.Ready()) co_await NextFrame{};
   // The cache answers from disk when the manifest's hash matches the kept file.
-  const Hash128 hash = manager.Manifest()->GetAssetBundleHash(assetBundleName);
-  auto download = cache.Download(player(), assetDownloadURL + "Android" + "/" + assetBundleName, hash);
+  auto download = manager.DownloadBundle(cache, assetDownloadURL, assetBundleName);
   co_await download;
   if (!download->Succeeded()) {
     Log::Info("Error: " + download->error);
