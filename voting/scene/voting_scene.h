@@ -1,4 +1,4 @@
-// The match voting scenes, built in code: the match scene (the data side, the controller
+// The match voting scenes, built in code (match_scene.cpp, season_scene.cpp, hub_scene.cpp): the match scene (the data side, the controller
 // and its screens on one canvas, the popups and the black cover above it), the season
 // scene (the data side, its controller, the season voting screen, the instructions and
 // the loading overlay) and the hub

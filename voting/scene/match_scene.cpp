@@ -46,92 +46,20 @@
 #include "voting/scene/voting_wheel.h"
 
 #include "voting/scene/scene_look.h"
+#include "voting/scene/scene_parts.h"
 
 namespace MotmSubmodule {
 
 using namespace Terrace;
 using Ui::Placement;
+using namespace Parts;
 
 namespace {
 
 using Look::kInk;
 using Look::kStyle;
 using Look::kWhite;
-const Vector4 kRow{1, 1, 1, 0.08f};
-const Vector4 kCard{0.03f, 0.16f, 0.19f, 0.97f};
-const Vector4 kDim{0.01f, 0.05f, 0.06f, 0.78f};
 
-// The area under the headline bar where the screens lie.
-constexpr float kHeadlineHeight = 400;
-
-Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
-            Vector4 color = kWhite, FontStyle style = FontStyle::Bold, TextAnchor align = TextAnchor::MiddleCenter) {
-  Text& label = Ui::MakeLabel(parent, name, text, size, color, align, style);
-  Ui::Place(label.rectTransform(), at);
-  label.raycastTarget = false;
-  return label;
-}
-
-Button& KitButton(GameObject& parent, const std::string& name, const std::string& label, const Placement& at,
-                  bool filled, std::function<void()> action) {
-  Button& button = Ui::MakeButton(parent, name, label, kStyle, filled);
-  Ui::Place(RectOf(button.gameObject()), at);
-  Ui::OnClick(button, std::move(action));
-  return button;
-}
-
-// A transparent 1x1 picture that the voting slots show until their download is in.
-std::shared_ptr<Texture> Clear() {
-  static const auto clear = [] {
-    auto t = std::make_shared<Texture>(1, 1);
-    t->Fill({0, 0, 0, 0});
-    return t;
-  }();
-  return clear;
-}
-
-// A picture slot of the voting cache on a raw image, clear until its picture arrives.
-ServerLoadImage& PictureSlot(GameObject& parent, const std::string& name, const Placement* at) {
-  RectTransform& rect = Ui::MakeRect(parent, name);
-  if (at) Ui::Place(rect, *at);
-  else rect.Stretch();
-  RawImage& raw = rect.gameObject().AddComponent<RawImage>();
-  raw.raycastTarget = false;
-  raw.texture = Clear();
-  ServerLoadImage& slot = rect.gameObject().AddComponent<ServerLoadImage>();
-  slot.android = slot.ipad = slot.ipadretina = slot.iphone4 = slot.iphone5 = slot.iphone6p7p = slot.iphone67 =
-      slot.iphonex = Clear();
-  return slot;
-}
-ServerLoadImage& PictureSlot(GameObject& parent, const std::string& name, const Placement& at) {
-  return PictureSlot(parent, name, &at);
-}
-
-// The kit's rounded sprite in one colour (for options whose chosen state is its own sprite).
-std::shared_ptr<Sprite> TintedRounded(Player& player, float radius, Vector4 colour) {
-  std::shared_ptr<Sprite> base = Ui::RoundedSprite(player, radius);
-  auto texture = std::make_shared<Texture>(*base->texture);
-  for (int y = 0; y < texture->Height(); ++y)
-    for (int x = 0; x < texture->Width(); ++x) {
-      const auto p = texture->GetPixel(x, y);
-      texture->SetPixel(x, y, {static_cast<uint8_t>(colour.x * 255), static_cast<uint8_t>(colour.y * 255),
-                               static_cast<uint8_t>(colour.z * 255), static_cast<uint8_t>(p.a * colour.w)});
-    }
-  texture->MarkChanged();
-  auto sprite = Sprite::Create(texture);
-  sprite->border = base->border;
-  return sprite;
-}
-
-// A screen object: the area under the headline, with its canvas group and screen component.
-template <class Screen>
-Screen& ScreenObject(GameObject& canvas, const std::string& name, bool underHeadline = true) {
-  RectTransform& rect = Ui::MakeRect(canvas, name);
-  rect.Stretch(0, 0, 0, underHeadline ? kHeadlineHeight : 0);
-  Ui::AddGroup(rect.gameObject(), 0).interactable = false;
-  rect.gameObject().GetComponent<CanvasGroup>()->blocksRaycasts = false;
-  return rect.gameObject().AddComponent<Screen>();
-}
 
 // Two-part pill for the leaderboard's tab switch: gold under the selected half.
 std::shared_ptr<Sprite> TabSprite(bool leftSelected) {
@@ -508,13 +436,6 @@ CanvasGroup& BuildBlackLoading(Player& player) {
   return group;
 }
 
-std::string DeviceIdOf(Player& player) {
-  auto* files = dynamic_cast<FileSaveFileStore*>(player.services().Find<SaveFileStore>());
-  if (!files) return {};
-  auto id = DeviceUniqueIdentifier(files->RootFolder());
-  return id ? id.Value() : std::string();
-}
-
 }  // namespace
 
 void BuildVotingMatchScene(Player& player) {
@@ -549,103 +470,6 @@ void BuildVotingMatchScene(Player& player) {
   controller.headlineArea = &BuildHeadline(c);
   controller.onboardingScreen = &BuildOnboarding(player);
   controller.blackLoading = &BuildBlackLoading(player);
-}
-
-void BuildVotingSeasonScene(Player& player) {
-  GameObject& root = player.CreateObject("VotingSeason");
-  root.AddComponent<Config>();
-  root.AddComponent<ImageDownloader>();
-  root.AddComponent<DataFetcher>();
-  root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = DeviceIdOf(player);
-  root.AddComponent<LanguageManager>();
-
-  Canvas& canvas = Ui::MakeCanvas(player, "SeasonCanvas", 0);
-  GameObject& c = canvas.gameObject();
-  CanvasControllerPots& controller = c.AddComponent<CanvasControllerPots>();
-  RectTransform& shade = Ui::MakeRect(c, "bgShade");
-  shade.Stretch();
-  Ui::MakeGradient(shade.gameObject(), "Shade", kStyle.primary, kStyle.background);
-  RectTransform& bgRect = Ui::MakeRect(c, "bg");
-  bgRect.Stretch();
-  RawImage& bg = bgRect.gameObject().AddComponent<RawImage>();
-  bg.raycastTarget = false;
-  bg.texture = Clear();
-  controller.bg = &bg;
-
-  // The season voting screen over the sponsor picture; the wheel comes with the screen itself.
-  VotingScreenPots& voting = ScreenObject<VotingScreenPots>(c, "votingScreen", false);
-  controller.votingScreen = &voting;
-
-  // The instructions: the season's own picture, a button to go on.
-  InstructionScreen& instruction = ScreenObject<InstructionScreen>(c, "instructionScreen", false);
-  RectTransform& pictureRect = Ui::MakeRect(instruction.gameObject(), "instructions");
-  pictureRect.Stretch();
-  RawImage& picture = pictureRect.gameObject().AddComponent<RawImage>();
-  picture.raycastTarget = false;
-  picture.texture = Clear();
-  controller.instructions = &picture;
-  InstructionScreen* is = &instruction;
-  KitButton(instruction.gameObject(), "exitInstructionButton", "¡A VOTAR!",
-            {.anchor = {0.5f, 0}, .size = {640, 150}, .position = {0, 200}}, true, [is] { is->OnClickExitInstruction(); });
-  controller.instructionScreen = &instruction;
-
-  // The reduced headline bar: back, the title, the menu with the match and the hub.
-  RectTransform& barRect = Ui::MakeRect(c, "headlineArea");
-  Ui::Place(barRect, {.anchor = {0.5f, 1}, .size = {1080, 260}, .position = {0, -130}});
-  GameObject& bar = barRect.gameObject();
-  Image& barShade = Ui::MakePanel(bar, "background", {0.02f, 0.20f, 0.23f, 0.96f});
-  barShade.raycastTarget = false;
-  Ui::AddGroup(bar, 1);
-  HeadlineAreaPots& headline = bar.AddComponent<HeadlineAreaPots>();
-  headline.background = &barShade;
-  HeadlineAreaPots* h = &headline;
-  Button& back = KitButton(bar, "mainBackButton", "<", {.anchor = {0, 0.5f}, .size = {100, 100}, .position = {80, 0}},
-                           false, [h] { h->OnClickMainBack(); });
-  headline.backIcon = &back.gameObject();
-  Label(bar, "title", "JUGADOR DE LA TEMPORADA", 44, {.size = {720, 90}}).gameObject().AddComponent<PrimaryColorText>();
-  KitButton(bar, "menuButton", "≡", {.anchor = {1, 0.5f}, .size = {100, 100}, .position = {-80, 0}}, false,
-            [h] { h->OnClickMenu(); });
-  RectTransform& menuRect = Ui::MakeRect(c, "menuView");
-  Ui::Place(menuRect, {.anchor = {1, 1}, .size = {620, 320}, .position = {-330, -430}});
-  Ui::MakePanel(menuRect.gameObject(), "MenuBg", kCard, kStyle.cornerRadius).raycastTarget = false;
-  CanvasGroup& menu = Ui::AddGroup(menuRect.gameObject(), 0);
-  menu.interactable = menu.blocksRaycasts = false;
-  headline.menuView = &menu;
-  KitButton(menuRect.gameObject(), "matchMenuItem", "MVP DEL PARTIDO", {.size = {540, 120}, .position = {0, 70}}, false,
-            [h] { h->OnClickMenuItem(0); });
-  KitButton(menuRect.gameObject(), "hubMenuItem", "VOTACIONES", {.size = {540, 120}, .position = {0, -70}}, false,
-            [h] { h->OnClickMenuItem(1); });
-  controller.headlineArea = &headline;
-
-  // The loading overlay until the two pictures are in.
-  Canvas& loadingCanvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
-  RectTransform& loadingRect = Ui::MakeRect(loadingCanvas.gameObject(), "loading");
-  loadingRect.Stretch();
-  Ui::MakeGradient(loadingRect.gameObject(), "LoadingShade", kStyle.primary, {0, 0, 0, 1});
-  controller.loading = &Ui::AddGroup(loadingRect.gameObject(), 1);
-  LoadingScreen& loading = loadingRect.gameObject().AddComponent<LoadingScreen>();
-  Label(loadingRect.gameObject(), "LoadingTitle", "JUGADOR DE LA TEMPORADA", 72, {.size = {1000, 130}, .position = {0, 140}},
-        kStyle.secondary);
-  loading.loading = &Label(loadingRect.gameObject(), "loadingText", "Cargando...", 46,
-                           {.size = {1000, 90}, .position = {0, 10}}, kWhite, FontStyle::Normal);
-  loading.internetWarning = &Label(loadingRect.gameObject(), "internetWarning", "", 36,
-                                   {.size = {900, 200}, .position = {0, -160}}, kStyle.muted, FontStyle::Normal);
-}
-
-void BuildVotingHubScene(Player& player) {
-  Canvas& canvas = Ui::MakeCanvas(player, "VotingHubCanvas", 0);
-  GameObject& c = canvas.gameObject();
-  Ui::MakeGradient(c, "Shade", kStyle.primary, kStyle.background);
-  Label(c, "Title", "CF MARISMA", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -420}}, kStyle.secondary);
-  Label(c, "Subtitle", "Tu voto elige al mejor", 48, {.anchor = {0.5f, 1}, .size = {1000, 80}, .position = {0, -530}},
-        kStyle.muted, FontStyle::Normal);
-  Player* p = &player;
-  KitButton(c, "matchVotingButton", "MVP DEL PARTIDO", {.size = {760, 170}, .position = {0, 120}}, true,
-            [p] { p->scenes().LoadScene(3); });
-  KitButton(c, "seasonVotingButton", "JUGADOR DE LA TEMPORADA", {.size = {760, 170}, .position = {0, -90}}, false,
-            [p] { p->scenes().LoadScene(4); });
-  KitButton(c, "leaveButton", "SALIR", {.anchor = {0.5f, 0}, .size = {420, 130}, .position = {0, 200}}, false,
-            [p] { HostHandOff(*p, kVotingDispatcherActivity); });
 }
 
 }  // namespace MotmSubmodule

@@ -1,0 +1,76 @@
+#include "voting/scene/scene_parts.h"
+
+#include "engine/core/player.h"
+#include "engine/ui/raw_image.h"
+#include "platform/digests.h"
+#include "platform/save_file_store.h"
+
+namespace MotmSubmodule::Parts {
+
+using namespace Terrace;
+using Ui::Placement;
+using Look::kStyle;
+
+Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
+            Vector4 color, FontStyle style, TextAnchor align) {
+  Text& label = Ui::MakeLabel(parent, name, text, size, color, align, style);
+  Ui::Place(label.rectTransform(), at);
+  label.raycastTarget = false;
+  return label;
+}
+Button& KitButton(GameObject& parent, const std::string& name, const std::string& label, const Placement& at,
+                  bool filled, std::function<void()> action) {
+  Button& button = Ui::MakeButton(parent, name, label, kStyle, filled);
+  Ui::Place(RectOf(button.gameObject()), at);
+  Ui::OnClick(button, std::move(action));
+  return button;
+}
+
+std::shared_ptr<Texture> Clear() {
+  static const auto clear = [] {
+    auto t = std::make_shared<Texture>(1, 1);
+    t->Fill({0, 0, 0, 0});
+    return t;
+  }();
+  return clear;
+}
+
+ServerLoadImage& PictureSlot(GameObject& parent, const std::string& name, const Placement* at) {
+  RectTransform& rect = Ui::MakeRect(parent, name);
+  if (at) Ui::Place(rect, *at);
+  else rect.Stretch();
+  RawImage& raw = rect.gameObject().AddComponent<RawImage>();
+  raw.raycastTarget = false;
+  raw.texture = Clear();
+  ServerLoadImage& slot = rect.gameObject().AddComponent<ServerLoadImage>();
+  slot.android = slot.ipad = slot.ipadretina = slot.iphone4 = slot.iphone5 = slot.iphone6p7p = slot.iphone67 =
+      slot.iphonex = Clear();
+  return slot;
+}
+ServerLoadImage& PictureSlot(GameObject& parent, const std::string& name, const Placement& at) {
+  return PictureSlot(parent, name, &at);
+}
+
+std::shared_ptr<Sprite> TintedRounded(Player& player, float radius, Vector4 colour) {
+  std::shared_ptr<Sprite> base = Ui::RoundedSprite(player, radius);
+  auto texture = std::make_shared<Texture>(*base->texture);
+  for (int y = 0; y < texture->Height(); ++y)
+    for (int x = 0; x < texture->Width(); ++x) {
+      const auto p = texture->GetPixel(x, y);
+      texture->SetPixel(x, y, {static_cast<uint8_t>(colour.x * 255), static_cast<uint8_t>(colour.y * 255),
+                               static_cast<uint8_t>(colour.z * 255), static_cast<uint8_t>(p.a * colour.w)});
+    }
+  texture->MarkChanged();
+  auto sprite = Sprite::Create(texture);
+  sprite->border = base->border;
+  return sprite;
+}
+
+std::string DeviceIdOf(Player& player) {
+  auto* files = dynamic_cast<FileSaveFileStore*>(player.services().Find<SaveFileStore>());
+  if (!files) return {};
+  auto id = DeviceUniqueIdentifier(files->RootFolder());
+  return id ? id.Value() : std::string();
+}
+
+}  // namespace MotmSubmodule::Parts

@@ -1,0 +1,67 @@
+// What the three voting scenes build their screens from: labelled texts, kit buttons,
+// the voting cache's picture slots, screen objects under the headline and the device
+// identifier the data side signs with. Builders' helpers; they own nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/ui_kit/ui_builder.h"
+#include "common/ui_kit/ui_slots.h"
+#include "engine/core/game_object.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "voting/data/voting_images.h"
+#include "voting/scene/scene_look.h"
+
+namespace Terrace {
+class Player;
+}
+
+namespace MotmSubmodule::Parts {
+
+inline const Terrace::Vector4 kRow{1, 1, 1, 0.08f};
+inline const Terrace::Vector4 kCard{0.03f, 0.16f, 0.19f, 0.97f};
+inline const Terrace::Vector4 kDim{0.01f, 0.05f, 0.06f, 0.78f};
+
+// The area under the headline bar where the screens lie.
+inline constexpr float kHeadlineHeight = 400;
+
+Terrace::Text& Label(Terrace::GameObject& parent, const std::string& name, const std::string& text, int size,
+                     const Terrace::Ui::Placement& at, Terrace::Vector4 color = Look::kWhite,
+                     Terrace::FontStyle style = Terrace::FontStyle::Bold,
+                     Terrace::TextAnchor align = Terrace::TextAnchor::MiddleCenter);
+
+Terrace::Button& KitButton(Terrace::GameObject& parent, const std::string& name, const std::string& label,
+                           const Terrace::Ui::Placement& at, bool filled, std::function<void()> action);
+
+// A transparent 1x1 picture that the voting slots show until their download is in.
+std::shared_ptr<Terrace::Texture> Clear();
+
+// A picture slot of the voting cache on a raw image, clear until its picture arrives;
+// stretched over its parent without a placement.
+ServerLoadImage& PictureSlot(Terrace::GameObject& parent, const std::string& name, const Terrace::Ui::Placement* at);
+ServerLoadImage& PictureSlot(Terrace::GameObject& parent, const std::string& name, const Terrace::Ui::Placement& at);
+
+// The kit's rounded sprite in one colour (for options whose chosen state is its own sprite).
+std::shared_ptr<Terrace::Sprite> TintedRounded(Terrace::Player& player, float radius, Terrace::Vector4 colour);
+
+// A screen object: the area under the headline, with its canvas group and screen component.
+template <class Screen>
+Screen& ScreenObject(Terrace::GameObject& canvas, const std::string& name, bool underHeadline = true) {
+  Terrace::RectTransform& rect = Terrace::Ui::MakeRect(canvas, name);
+  rect.Stretch(0, 0, 0, underHeadline ? kHeadlineHeight : 0);
+  Terrace::Ui::AddGroup(rect.gameObject(), 0).interactable = false;
+  rect.gameObject().GetComponent<Terrace::CanvasGroup>()->blocksRaycasts = false;
+  return rect.gameObject().AddComponent<Screen>();
+}
+
+// The device's identifier in the app's data folder, "" without one.
+std::string DeviceIdOf(Terrace::Player& player);
+
+}  // namespace MotmSubmodule::Parts

@@ -1,0 +1,146 @@
+#include "voting/scene/voting_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/documents/voting/voting_document.h"
+#include "common/ui_kit/blur_cover.h"
+#include "common/ui_kit/ui_builder.h"
+#include "common/ui_kit/ui_slots.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/recycling_list.h"
+#include "engine/ui/rect_mask.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "host/host_handoff.h"
+#include "platform/digests.h"
+#include "platform/save_file_store.h"
+#include "voting/data/data_dispatcher.h"
+#include "voting/data/data_fetcher.h"
+#include "voting/data/voting_images.h"
+#include "voting/screens/canvas_controller.h"
+#include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/headline_area.h"
+#include "voting/screens/intro_screens.h"
+#include "voting/screens/language_manager.h"
+#include "voting/screens/leaderboard_permission.h"
+#include "voting/screens/leaderboard_screen.h"
+#include "voting/screens/preferences_popup.h"
+#include "voting/screens/primary_color_text.h"
+#include "voting/screens/result_and_vote_screens.h"
+#include "voting/screens/rewards.h"
+#include "voting/scene/results_wheel.h"
+#include "voting/scene/voting_wheel.h"
+
+#include "voting/scene/scene_look.h"
+#include "voting/scene/scene_parts.h"
+
+namespace MotmSubmodule {
+
+using namespace Terrace;
+using Ui::Placement;
+using namespace Parts;
+
+namespace {
+
+using Look::kInk;
+using Look::kStyle;
+using Look::kWhite;
+
+}  // namespace
+
+void BuildVotingSeasonScene(Player& player) {
+  GameObject& root = player.CreateObject("VotingSeason");
+  root.AddComponent<Config>();
+  root.AddComponent<ImageDownloader>();
+  root.AddComponent<DataFetcher>();
+  root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = DeviceIdOf(player);
+  root.AddComponent<LanguageManager>();
+
+  Canvas& canvas = Ui::MakeCanvas(player, "SeasonCanvas", 0);
+  GameObject& c = canvas.gameObject();
+  CanvasControllerPots& controller = c.AddComponent<CanvasControllerPots>();
+  RectTransform& shade = Ui::MakeRect(c, "bgShade");
+  shade.Stretch();
+  Ui::MakeGradient(shade.gameObject(), "Shade", kStyle.primary, kStyle.background);
+  RectTransform& bgRect = Ui::MakeRect(c, "bg");
+  bgRect.Stretch();
+  RawImage& bg = bgRect.gameObject().AddComponent<RawImage>();
+  bg.raycastTarget = false;
+  bg.texture = Clear();
+  controller.bg = &bg;
+
+  // The season voting screen over the sponsor picture; the wheel comes with the screen itself.
+  VotingScreenPots& voting = ScreenObject<VotingScreenPots>(c, "votingScreen", false);
+  controller.votingScreen = &voting;
+
+  // The instructions: the season's own picture, a button to go on.
+  InstructionScreen& instruction = ScreenObject<InstructionScreen>(c, "instructionScreen", false);
+  RectTransform& pictureRect = Ui::MakeRect(instruction.gameObject(), "instructions");
+  pictureRect.Stretch();
+  RawImage& picture = pictureRect.gameObject().AddComponent<RawImage>();
+  picture.raycastTarget = false;
+  picture.texture = Clear();
+  controller.instructions = &picture;
+  InstructionScreen* is = &instruction;
+  KitButton(instruction.gameObject(), "exitInstructionButton", "¡A VOTAR!",
+            {.anchor = {0.5f, 0}, .size = {640, 150}, .position = {0, 200}}, true, [is] { is->OnClickExitInstruction(); });
+  controller.instructionScreen = &instruction;
+
+  // The reduced headline bar: back, the title, the menu with the match and the hub.
+  RectTransform& barRect = Ui::MakeRect(c, "headlineArea");
+  Ui::Place(barRect, {.anchor = {0.5f, 1}, .size = {1080, 260}, .position = {0, -130}});
+  GameObject& bar = barRect.gameObject();
+  Image& barShade = Ui::MakePanel(bar, "background", {0.02f, 0.20f, 0.23f, 0.96f});
+  barShade.raycastTarget = false;
+  Ui::AddGroup(bar, 1);
+  HeadlineAreaPots& headline = bar.AddComponent<HeadlineAreaPots>();
+  headline.background = &barShade;
+  HeadlineAreaPots* h = &headline;
+  Button& back = KitButton(bar, "mainBackButton", "<", {.anchor = {0, 0.5f}, .size = {100, 100}, .position = {80, 0}},
+                           false, [h] { h->OnClickMainBack(); });
+  headline.backIcon = &back.gameObject();
+  Label(bar, "title", "JUGADOR DE LA TEMPORADA", 44, {.size = {720, 90}}).gameObject().AddComponent<PrimaryColorText>();
+  KitButton(bar, "menuButton", "≡", {.anchor = {1, 0.5f}, .size = {100, 100}, .position = {-80, 0}}, false,
+            [h] { h->OnClickMenu(); });
+  RectTransform& menuRect = Ui::MakeRect(c, "menuView");
+  Ui::Place(menuRect, {.anchor = {1, 1}, .size = {620, 320}, .position = {-330, -430}});
+  Ui::MakePanel(menuRect.gameObject(), "MenuBg", kCard, kStyle.cornerRadius).raycastTarget = false;
+  CanvasGroup& menu = Ui::AddGroup(menuRect.gameObject(), 0);
+  menu.interactable = menu.blocksRaycasts = false;
+  headline.menuView = &menu;
+  KitButton(menuRect.gameObject(), "matchMenuItem", "MVP DEL PARTIDO", {.size = {540, 120}, .position = {0, 70}}, false,
+            [h] { h->OnClickMenuItem(0); });
+  KitButton(menuRect.gameObject(), "hubMenuItem", "VOTACIONES", {.size = {540, 120}, .position = {0, -70}}, false,
+            [h] { h->OnClickMenuItem(1); });
+  controller.headlineArea = &headline;
+
+  // The loading overlay until the two pictures are in.
+  Canvas& loadingCanvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
+  RectTransform& loadingRect = Ui::MakeRect(loadingCanvas.gameObject(), "loading");
+  loadingRect.Stretch();
+  Ui::MakeGradient(loadingRect.gameObject(), "LoadingShade", kStyle.primary, {0, 0, 0, 1});
+  controller.loading = &Ui::AddGroup(loadingRect.gameObject(), 1);
+  LoadingScreen& loading = loadingRect.gameObject().AddComponent<LoadingScreen>();
+  Label(loadingRect.gameObject(), "LoadingTitle", "JUGADOR DE LA TEMPORADA", 72, {.size = {1000, 130}, .position = {0, 140}},
+        kStyle.secondary);
+  loading.loading = &Label(loadingRect.gameObject(), "loadingText", "Cargando...", 46,
+                           {.size = {1000, 90}, .position = {0, 10}}, kWhite, FontStyle::Normal);
+  loading.internetWarning = &Label(loadingRect.gameObject(), "internetWarning", "", 36,
+                                   {.size = {900, 200}, .position = {0, -160}}, kStyle.muted, FontStyle::Normal);
+}
+
+}  // namespace MotmSubmodule
