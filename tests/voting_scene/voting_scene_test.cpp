@@ -160,8 +160,10 @@ class VotingScene : public testing::Test {
 TEST_F(VotingScene, TheHeadlineBarNavigatesByTheControllerTable) {
   Boot(Build::kVotingMatch);
   WaitForCover();
-  // game_mode absent: post mode, the results first.
+  // game_mode absent: post mode, the results first, on show without a fade of their own.
   EXPECT_EQ(Controller().currentScreen(), MotmScreen::AllResult);
+  EXPECT_FLOAT_EQ(Alpha("allresultScreen"), 1) << "the results must be visible when the cover lifts";
+  EXPECT_FLOAT_EQ(Alpha("votingScreen"), 0);
   struct Step {
     const char* tap;
     MotmScreen expected;

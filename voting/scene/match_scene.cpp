@@ -459,6 +459,11 @@ void BuildVotingMatchScene(Player& player) {
   controller.bgSponsor = &PictureSlot(c, "bgSponsor", {.anchor = {0.5f, 0}, .size = {240, 80}, .position = {0, 60}});
   AllResultScreen& results = BuildMatchScreen<AllResultScreen>(c, "allresultScreen", "PARTIDOS");
   BuildResultsWheel(player, results.gameObject(), results);
+  // The results are the screen in front when the cover lifts: every mode that does not
+  // open a match leaves them up without fading them in.
+  CanvasGroup& resultsGroup = *results.GetComponent<CanvasGroup>();
+  resultsGroup.alpha = 1;
+  resultsGroup.interactable = resultsGroup.blocksRaycasts = true;
   controller.allresultScreen = &results;
   VotingScreen& voting = BuildMatchScreen<VotingScreen>(c, "votingScreen", "VOTA AL MEJOR");
   BuildVotingWheel(player, voting.gameObject(), voting);
