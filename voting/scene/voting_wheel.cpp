@@ -21,6 +21,7 @@
 #include "voting/screens/voting_screen.h"
 
 #include "voting/scene/scene_look.h"
+#include "voting/scene/scene_parts.h"
 
 namespace MotmSubmodule {
 
@@ -35,6 +36,7 @@ using Look::kWhite;
 constexpr float kRadius = Look::kWheelRadius;
 constexpr float kFrameX = -170;  // the frame's centre, from the screen's centre
 constexpr float kCardsPerTurn = 12;
+constexpr Vector2 kCardSize{400, 210};  // on the wheel; the frame holds it at 1.5 times
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
             Vector4 color = kWhite, FontStyle style = FontStyle::Bold, TextAnchor align = TextAnchor::MiddleCenter) {
@@ -62,58 +64,62 @@ std::shared_ptr<Texture> Silhouette() {
   return picture;
 }
 
+// A card is drawn at its resting size on the wheel and half as large again in the
+// frame, so everything on it is laid out for both: the photo and the share of the votes
+// on the left, the shirt number, the name and (in the frame) the position on the right.
 PlayerCarouselCardView& Card(GameObject& wheel, int slot) {
   const float degrees = 180.0f - 30.0f * static_cast<float>(slot);
   const float radians = glm::radians(degrees);
   RectTransform& rect = Ui::MakeRect(wheel, "playerCard" + std::to_string(slot));
-  Ui::Place(rect, {.size = {470, 250}, .position = {kRadius * std::cos(radians), kRadius * std::sin(radians)}});
+  Ui::Place(rect, {.size = {kCardSize.x, kCardSize.y}, .position = {kRadius * std::cos(radians), kRadius * std::sin(radians)}});
   rect.gameObject().transform().SetLocalEulerAngles({0, 0, degrees - 180.0f});
   GameObject& card = rect.gameObject();
   PlayerCarouselCardView& view = card.AddComponent<PlayerCarouselCardView>();
   UiTriggerArea& area = card.AddComponent<UiTriggerArea>();
   area.size = {80, 80};
 
-  Image& hex = Ui::MakePanel(card, "hex", {0.04f, 0.21f, 0.24f, 0.96f}, 40);
+  Image& hex = Ui::MakePanel(card, "hex", {0.04f, 0.21f, 0.24f, 0.96f}, 34);
   hex.raycastTarget = false;
   view.hex = &hex;
-  Image& stripe = Ui::MakePanel(hex.gameObject(), "Stripe", kStyle.secondary, 6);
-  Ui::Place(stripe.rectTransform(), {.anchor = {0, 0.5f}, .size = {12, 190}, .position = {26, 0}});
+  Image& stripe = Ui::MakePanel(hex.gameObject(), "Stripe", kStyle.secondary, 5);
+  Ui::Place(stripe.rectTransform(), {.anchor = {0, 0.5f}, .size = {10, 160}, .position = {22, 0}});
   stripe.raycastTarget = false;
   RectTransform& shotRect = Ui::MakeRect(hex.gameObject(), "headshot");
-  Ui::Place(shotRect, {.anchor = {0, 0.5f}, .size = {170, 170}, .position = {130, 0}});
+  Ui::Place(shotRect, {.anchor = {0, 0.5f}, .size = {130, 130}, .position = {105, 16}});
   RawImage& shot = shotRect.gameObject().AddComponent<RawImage>();
   shot.raycastTarget = false;
   shot.texture = Silhouette();
   view.headshot = &shot;
   view.placeholderHeadshotTexture = Silhouette();
-  view.number = &Label(hex.gameObject(), "number", "", 60, {.anchor = {1, 1}, .size = {120, 80}, .position = {-80, -60}},
+  view.number = &Label(hex.gameObject(), "number", "", 52, {.anchor = {1, 1}, .size = {100, 66}, .position = {-64, -44}},
                        kStyle.secondary);
-  view.name = &Label(hex.gameObject(), "name", "", 34, {.anchor = {1, 0.5f}, .size = {250, 90}, .position = {-140, -20}},
+  view.name = &Label(hex.gameObject(), "name", "", 30, {.anchor = {1, 0.5f}, .size = {200, 84}, .position = {-116, -16}},
                      kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
 
   RectTransform& detailRect = Ui::MakeRect(hex.gameObject(), "playerHighlightDetail");
   detailRect.Stretch();
   GameObject& detail = detailRect.gameObject();
-  view.highlightNumber = &Label(detail, "highlightNumber", "", 72, {.anchor = {1, 1}, .size = {140, 90}, .position = {-90, -62}},
+  view.highlightNumber = &Label(detail, "highlightNumber", "", 58, {.anchor = {1, 1}, .size = {110, 70}, .position = {-66, -44}},
                                 kStyle.secondary);
-  view.highlightName = &Label(detail, "highlightName", "", 36, {.anchor = {1, 0.5f}, .size = {250, 70}, .position = {-140, -10}},
+  view.highlightName = &Label(detail, "highlightName", "", 28, {.anchor = {1, 0.5f}, .size = {200, 74}, .position = {-116, -8}},
                               kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
   Image& seperator = Ui::MakePanel(detail, "seperator", kStyle.secondary);
-  Ui::Place(seperator.rectTransform(), {.anchor = {1, 0.5f}, .size = {250, 4}, .position = {-140, -48}});
+  Ui::Place(seperator.rectTransform(), {.anchor = {1, 0.5f}, .size = {200, 3}, .position = {-116, -50}});
   seperator.type = ImageType::Filled;
   seperator.fillMethod = FillMethod::Horizontal;
   seperator.fillAmount = 0;
   seperator.raycastTarget = false;
   view.seperator = &seperator;
-  view.playerPosition = &Label(detail, "playerPosition", "", 28, {.anchor = {1, 0.5f}, .size = {250, 50}, .position = {-140, -80}},
+  view.playerPosition = &Label(detail, "playerPosition", "", 22, {.anchor = {1, 0.5f}, .size = {200, 36}, .position = {-116, -72}},
                                kStyle.muted, FontStyle::Normal, TextAnchor::MiddleLeft);
   detail.SetActive(false);
   view.playerHighlightDetail = &detail;
 
-  Image& scoreBadge = Ui::MakePanel(card, "VoteScoreBadge", {0, 0, 0, 0});
-  Ui::Place(scoreBadge.rectTransform(), {.anchor = {0, 0}, .size = {150, 70}, .position = {120, 36}});
-  scoreBadge.raycastTarget = false;
-  Text& score = Label(scoreBadge.gameObject(), "voteScore", "0", 44, {.size = {150, 70}}, kStyle.secondary);
+  // The share of the votes under the photo: the digits end where the sign begins.
+  Text& score = Label(hex.gameObject(), "voteScore", "0", 36, {.anchor = {0, 0}, .size = {96, 44}, .position = {96, 28}},
+                      kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+  Label(score.gameObject(), "Percent", "%", 26, {.anchor = {1, 0.5f}, .size = {30, 44}, .position = {16, -3}},
+        kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleLeft);
   score.gameObject().SetActive(false);
   view.voteScore = &score;
   return view;
@@ -146,20 +152,21 @@ void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
 
   // The highlight frame over the wheel's left point, in the holder's height.
   RectTransform& frameRect = Ui::MakeRect(holder, "playerHighlightCard");
-  Ui::Place(frameRect, {.size = {560, 330}, .position = {-kRadius, 0}});
+  Ui::Place(frameRect, {.size = {kCardSize.x * 1.5f + 44, kCardSize.y * 1.5f + 44}, .position = {-kRadius, 0}});
   GameObject& frame = frameRect.gameObject();
   PlayerHighlightCard& highlight = frame.AddComponent<PlayerHighlightCard>();
   frame.AddComponent<UiTriggerArea>().size = {120, 120};
   RectTransform& glowRect = Ui::MakeRect(frame, "highlightCard");
   glowRect.Stretch();
-  Image& outline = Ui::MakePanel(glowRect.gameObject(), "Outline", {kStyle.secondary.x, kStyle.secondary.y, kStyle.secondary.z, 0.9f}, 48);
+  Image& outline = Ui::MakePanel(glowRect.gameObject(), "Outline", {kStyle.secondary.x, kStyle.secondary.y, kStyle.secondary.z, 0.95f}, 22);
   outline.fillCenter = false;
   outline.raycastTarget = false;
   highlight.highlightCard = &glowRect.gameObject();
 
   // The vote area under the frame: a gold pill that fills out when the wheel stops.
-  highlight.yellowVote = Ui::RoundedSprite(player, 40);
-  highlight.whitePixel = Ui::RoundedSprite(player, 40);
+  highlight.yellowVote = Parts::TintedRounded(player, 40, kStyle.secondary);
+  // Once voted the pill's place turns into a soft shadow under the frame.
+  highlight.whitePixel = Ui::GradientSprite({1, 1, 1, 0}, {1, 1, 1, 0.4f});
   Image& votingBg = Ui::MakePanel(frame, "votingBg", kWhite, 40);
   votingBg.sprite = highlight.yellowVote;
   votingBg.type = ImageType::Filled;
