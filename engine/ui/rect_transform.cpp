@@ -130,7 +130,13 @@ RectTransform& RectOf(GameObject& object) {
 }
 
 std::optional<Vector2> LocateUiObject(Player& player, std::string_view name) {
-  GameObject* object = player.Find(name);
+  // "card3/winner": the first active object of the first name, then down its children.
+  const auto slash = name.find('/');
+  GameObject* object = player.Find(name.substr(0, slash));
+  if (object && slash != std::string_view::npos) {
+    Transform* below = object->transform().Find(name.substr(slash + 1));
+    object = below && below->gameObject().ActiveInHierarchy() ? &below->gameObject() : nullptr;
+  }
   if (!object) return std::nullopt;
   auto* rect = object->GetComponent<RectTransform>();
   if (!rect) return std::nullopt;

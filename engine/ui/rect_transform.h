@@ -102,7 +102,9 @@ class RectTransform : public Component {
 RectTransform& RectOf(GameObject& object);
 
 // The screen centre of the active UI object of that name, where an input script's tap
-// lands; nothing when there is no such object or it has no rectangle.
+// lands; nothing when there is no such object or it has no rectangle. A name with
+// slashes is a path: the first active object of its first part, then down through the
+// children of the parts that follow ("matchCard3/winner").
 std::optional<Vector2> LocateUiObject(Player& player, std::string_view name);
 
 // Transform of a screen-space matrix: a point.

@@ -165,3 +165,22 @@ TEST_F(LayoutTest, SecondCanvasSortsAndNestedCanvasIsPartOfItsParent) {
 }
 
 }  // namespace
+
+TEST_F(LayoutTest, AScriptFindsATapTargetByNameOrByPathThroughItsParents) {
+  // Two cards with a child of the same name: the path picks the second one's.
+  GameObject& first = Add("card0", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, {-300, 0});
+  GameObject& second = Add("card1", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, {300, 0});
+  Add(first, "winner", {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50}, {0, 40});
+  GameObject& secondWinner = Add(second, "winner", {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50}, {0, 40});
+  const float unit = canvas->ScaleFactor();  // pixels per reference unit
+  auto byName = LocateUiObject(player, "winner");
+  auto byPath = LocateUiObject(player, "card1/winner");
+  ASSERT_TRUE(byName && byPath);
+  EXPECT_NEAR(byName->x, 540 - 300 * unit, 1);
+  EXPECT_NEAR(byPath->x, 540 + 300 * unit, 1);
+  EXPECT_NEAR(byPath->y, 960 + 40 * unit, 1);
+  EXPECT_FALSE(LocateUiObject(player, "card1/loser"));
+  EXPECT_FALSE(LocateUiObject(player, "card9/winner"));
+  secondWinner.SetActive(false);
+  EXPECT_FALSE(LocateUiObject(player, "card1/winner")) << "an inactive target is not tapped";
+}
