@@ -55,7 +55,7 @@ void BuildUserEntryScene(Player& player) {
   Label(c, "Club", "CF MARISMA", 44, {.anchor = {0.5f, 1}, .size = {1000, 70}, .position = {0, -250}}, kStyle.muted);
   Label(c, "Title", "TUS DATOS", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -340}},
         kStyle.secondary);
-  Label(c, "Subtitle", "Así te reconocemos en las votaciones y los premios", 40,
+  Label(c, "Subtitle", "Para votar y optar a los premios", 44,
         {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -440}}, kStyle.muted, FontStyle::Normal);
 
   Image& card = Ui::MakePanel(c, "Form", kCard, kStyle.cornerRadius);
