@@ -2,20 +2,31 @@
 
 #include <array>
 
+#include "host/build_order.h"
+
 namespace Terrace::Host {
 
 namespace {
-// Build order of the player: 0 is the start scene, 2 the face paint camera scene and 5
-// the voting menu scene, none of which a club app opens directly.
-constexpr std::array<HostFeature, 7> kFeatures{{
-    {"penalty", 6, false, true},
-    {"voting", 3, true, false},
-    {"season", 4, true, false},
-    {"portal", 7, false, false},
-    {"facepaint", 1, false, false},
-    {"gallery", 8, false, false},
-    {"teams", 9, false, false},
+// By the player's build order (host/build_order.h): 0 is the start scene, 2 the face
+// paint camera scene and 5 the voting menu scene, none of which a club app opens directly.
+constexpr std::array<HostFeature, 8> kFeatures{{
+    {"penalty", Build::kPenaltyGame, false, true},
+    {"voting", Build::kVotingMatch, true, false},
+    {"season", Build::kVotingSeason, true, false},
+    {"portal", Build::kPortal, false, false},
+    {"facepaint", Build::kFacepaintStart, false, false},
+    {"gallery", Build::kGallery, false, false},
+    {"teams", Build::kFacepaintTeams, false, false},
+    {"entry", Build::kUserEntry, false, false},
 }};
+
+// Each feature's scene_id is the one the build order gives its name.
+constexpr bool EveryFeatureIsInTheBuild() {
+  for (const HostFeature& f : kFeatures)
+    if (Build::SceneIdOf(f.name) != f.sceneId) return false;
+  return true;
+}
+static_assert(EveryFeatureIsInTheBuild(), "a host feature's scene_id differs from host/build_order.h");
 }  // namespace
 
 std::span<const HostFeature> HostFeatures() { return kFeatures; }

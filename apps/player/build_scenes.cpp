@@ -31,6 +31,7 @@ constexpr std::array kBuilders = {
     SceneBuilderEntry{Build::kVotingMatch, MotmSubmodule::BuildVotingMatchScene},
     SceneBuilderEntry{Build::kVotingSeason, MotmSubmodule::BuildVotingSeasonScene},
     SceneBuilderEntry{Build::kVotingHub, MotmSubmodule::BuildVotingHubScene},
+    SceneBuilderEntry{Build::kUserEntry, MotmSubmodule::BuildUserEntryScene},
     SceneBuilderEntry{Build::kPenaltyGame, Penalty::BuildPenaltyScene},
     SceneBuilderEntry{Build::kPortal, ARPortalSubmodule::BuildPortalScene},
     SceneBuilderEntry{Build::kGallery, BuildGalleryScene},

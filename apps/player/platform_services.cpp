@@ -7,6 +7,7 @@
 #include "engine/video/ffmpeg_video.h"
 #include "platform/ar_session.h"
 #include "platform/browser.h"
+#include "platform/clipboard.h"
 #include "platform/bundles/bundle_cache.h"
 #include "platform/data_folder.h"
 #include "platform/device.h"
@@ -73,6 +74,15 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, const Env
     player.services().Provide<BrowserService>(std::make_shared<DesktopBrowser>(environment));
     player.services().Provide<ShareSheet>(gallery);
   }
+  // The clipboard: the desktop's in a window; headless (or where SDL's video cannot
+  // start) one of the player's own, so a headless run never touches the user's.
+  std::shared_ptr<Clipboard> clipboard;
+  if (!o.headless) {
+    if (auto sdl = SdlClipboard::Create()) clipboard = std::move(sdl).Value();
+    else Log::Warning("the desktop's clipboard is out of reach, using the player's own: " + sdl.ErrorText());
+  }
+  if (!clipboard) clipboard = std::make_shared<MemoryClipboard>();
+  player.services().Provide<Clipboard>(clipboard);
   // Videos (the portal's 360 world, hints and hotspots) decode on FFmpeg.
   player.services().Provide<VideoSourceFactory>(std::make_shared<FfmpegVideoSourceFactory>());
   // No phone camera here: the AR features look at the desktop's furnished room.

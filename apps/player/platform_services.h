@@ -1,7 +1,8 @@
 // The platform services terrace-player gives its scenes, in player.services(): settings,
 // preferences (polled each frame, saved at frame end), save files, HTTP, the device, the
 // host bridge with its notices, the browser and the share sheet (the host app's while one
-// is attached, else the desktop's). Not the renderer, audio or input: RunPlayer sets those.
+// is attached, else the desktop's), the clipboard (the desktop's in a window, the player's
+// own when headless). Not the renderer, audio or input: RunPlayer sets those.
 // The hooks it adds are kept in `hooks`, which must outlive the player's frames.
 #pragma once
 

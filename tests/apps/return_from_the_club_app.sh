@@ -13,7 +13,7 @@ grep -E '^host:|Calling Loading screen from Unity' "$work/host.log"
 flag=$("$host" --data "$work" prefs get from_unity)
 fail=0
 [ $rc -eq 0 ] || { echo "FAIL: terrace-host exited with $rc"; fail=1; }
-grep -q "host: open penalty again: scene_id=6, from_unity=1" "$work/host.log" ||
+grep -q "host: open penalty again: scene_id=7, from_unity=1" "$work/host.log" ||
   { echo "FAIL: the host did not show the player again"; fail=1; }
 grep -q "host: started" <(grep -A1000 "open penalty again" "$work/host.log") &&
   { echo "FAIL: the player was started again instead of shown again"; fail=1; }

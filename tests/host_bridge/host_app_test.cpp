@@ -175,8 +175,8 @@ TEST(WriteFeatureRequest, WritesTheScenesIdAndTheFeaturesKeys) {
     bool ticket;
   };
   const Case cases[] = {{"facepaint", 1, false, false}, {"voting", 3, true, false}, {"season", 4, true, false},
-                        {"penalty", 6, false, true},    {"portal", 7, false, false}, {"gallery", 8, false, false},
-                        {"teams", 9, false, false}};
+                        {"entry", 6, false, false},     {"penalty", 7, false, true}, {"portal", 8, false, false},
+                        {"gallery", 9, false, false},   {"teams", 10, false, false}};
   ASSERT_EQ(Host::HostFeatures().size(), std::size(cases));
   Host::RequestOptions request;
   request.user = Host::UserDetails{"ana@club.example", "Ana", "Ruiz"};

@@ -77,14 +77,14 @@ TEST(HostOpen, HandOffReentryWithTheNextRequestThenQuit) {
             "env socket=" + socket + " content=http://127.0.0.1:9 service=http://127.0.0.1:9");
   EXPECT_EQ(run.playerLines[2], "attached yes");
   // First entry, then the re-entry: the voting request with from_unity 1.
-  const std::vector<std::string> expectedPlayer = {"scene_id=6 from_unity=-1", "notice pause", "notice resume",
+  const std::vector<std::string> expectedPlayer = {"scene_id=7 from_unity=-1", "notice pause", "notice resume",
                                                    "scene_id=3 from_unity=1", "notice pause", "notice quit"};
   EXPECT_EQ(std::vector<std::string>(run.playerLines.begin() + 3, run.playerLines.end()), expectedPlayer)
       << Joined(run.playerLines);
 
   const auto& host = run.hostLines;
   ASSERT_FALSE(host.empty());
-  EXPECT_EQ(host[0].rfind("host: open penalty: scene_id=6, user_email=ana@club.example, user_firstname=Ana, "
+  EXPECT_EQ(host[0].rfind("host: open penalty: scene_id=7, user_email=ana@club.example, user_firstname=Ana, "
                           "user_lastname=Ruiz, feature_locale=es-ES, facepaint_locale=es_ES, sso_ticket=ST-",
                           0),
             0u)
@@ -112,7 +112,7 @@ TEST(HostOpen, APlayerThatIgnoresTheQuitIsTerminated) {
   auto run = RunOpen(folder, {"portal"}, "deaf", 200);
   EXPECT_EQ(run.code, 128 + SIGTERM) << Joined(run.hostLines);
   EXPECT_TRUE(Has(run.hostLines, "host: the player did not quit; sending SIGTERM")) << Joined(run.hostLines);
-  EXPECT_TRUE(Has(run.playerLines, "scene_id=7 from_unity=-1")) << Joined(run.playerLines);
+  EXPECT_TRUE(Has(run.playerLines, "scene_id=8 from_unity=-1")) << Joined(run.playerLines);
   EXPECT_TRUE(Has(run.playerLines, "notice quit"));
   // Without --service the player keeps the content host of its own settings.
   EXPECT_TRUE(Has(run.playerLines, "env socket=" + (folder / "host.sock").string() +

@@ -25,6 +25,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
+#include "host/build_order.h"
 #include "host/host_handoff.h"
 #include "platform/digests.h"
 #include "platform/save_file_store.h"
@@ -74,6 +75,8 @@ void BuildVotingHubScene(Player& player) {
             [p] { p->scenes().LoadScene(3); });
   KitButton(c, "seasonVotingButton", "JUGADOR DE LA TEMPORADA", {.size = {760, 170}, .position = {0, -90}}, false,
             [p] { p->scenes().LoadScene(4); });
+  KitButton(c, "userEntryButton", "TUS DATOS", {.size = {760, 150}, .position = {0, -300}}, false,
+            [p] { p->scenes().LoadScene(Terrace::Build::kUserEntry); });
   KitButton(c, "leaveButton", "SALIR", {.anchor = {0.5f, 0}, .size = {420, 130}, .position = {0, 200}}, false,
             [p] { HostHandOff(*p, kVotingDispatcherActivity); });
 }
