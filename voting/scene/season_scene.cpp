@@ -27,12 +27,15 @@
 #include "engine/ui/text.h"
 #include "host/host_handoff.h"
 #include "platform/digests.h"
+#include "platform/settings.h"
 #include "platform/save_file_store.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
 #include "voting/data/voting_images.h"
 #include "voting/screens/canvas_controller.h"
 #include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/voting_screen_pots.h"
 #include "voting/screens/headline_area.h"
 #include "voting/screens/intro_screens.h"
 #include "voting/screens/language_manager.h"
@@ -60,6 +63,52 @@ using Look::kInk;
 using Look::kStyle;
 using Look::kWhite;
 
+// The season's bar is lower than the match scene's: no tabs.
+constexpr float kBarHeight = 260;
+// The sponsor's page, on the content host.
+constexpr const char* kSponsorPagePath = "/kzq/shared/club/concurso.html";
+
+// The season voting screen under the bar: the wheel of candidates with the highlight frame
+// and its vote, the line over the wheel, the snackbar that thanks the fan once the vote is
+// made and the sponsor control over the picture's footer.
+VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
+  VotingScreenPots& voting = ScreenObject<VotingScreenPots>(canvas, "votingScreen", false);
+  GameObject& s = voting.gameObject();
+  RectOf(s).Stretch(0, 0, 0, kBarHeight);
+  // A veil over the sponsor picture so the cards read; the footer with the sponsor stays clear.
+  RectTransform& veilRect = Ui::MakeRect(s, "veil");
+  veilRect.Stretch(0, 190, 0, 0);
+  Ui::MakeGradient(veilRect.gameObject(), "VeilShade", {0.01f, 0.08f, 0.10f, 0.80f}, {0.01f, 0.08f, 0.10f, 0.55f})
+      .raycastTarget = false;
+  Label(s, "Heading", "VOTA AL MEJOR DE LA TEMPORADA", 50, {.anchor = {0.5f, 1}, .size = {1000, 100}, .position = {0, -90}});
+
+  const VotingWheelParts parts = BuildVotingWheelParts(player, s);
+  voting.wheel = parts.wheel;
+  voting.loadPlayerCarouselCardDataTrigger = parts.trigger;
+  voting.snackbarCG = parts.snackbar;
+  if (parts.weekNumber) parts.weekNumber->text = "UN VOTO POR TEMPORADA";
+  if (parts.snackBarText) parts.snackBarText->text = "¡Gracias! Tu voto de la temporada está hecho";
+  if (parts.snackbar) {
+    VotingScreenPots* vs = &voting;
+    KitButton(parts.snackbar->gameObject(), "hideSnackbarButton", "×", {.anchor = {1, 0.5f}, .size = {90, 90}, .position = {-70, 0}},
+              false, [vs] { vs->HideSnackBarMessage(); });
+    if (parts.snackBarText) RectOf(parts.snackBarText->gameObject()).sizeDelta = {780, 120};
+  }
+
+  // The sponsor control: the picture's footer, tappable.
+  const Settings* settings = player.services().Find<Settings>();
+  const std::string sponsorPage = (settings ? settings->contentHost : std::string()) + kSponsorPagePath;
+  RectTransform& sponsorRect = Ui::MakeRect(s, "sponsorButton");
+  Ui::Place(sponsorRect, {.anchor = {0.5f, 0}, .size = {1000, 150}, .position = {0, 95}});
+  Image& hit = sponsorRect.gameObject().AddComponent<Image>();
+  hit.color = {0, 0, 0, 0};
+  Button& sponsor = sponsorRect.gameObject().AddComponent<Button>();
+  sponsor.targetGraphic = &hit;
+  VotingScreenPots* vs = &voting;
+  Ui::OnClick(sponsor, [vs, sponsorPage] { vs->OnClickSponsor(sponsorPage); });
+  return voting;
+}
+
 }  // namespace
 
 void BuildVotingSeasonScene(Player& player) {
@@ -83,9 +132,8 @@ void BuildVotingSeasonScene(Player& player) {
   bg.texture = Clear();
   controller.bg = &bg;
 
-  // The season voting screen over the sponsor picture; the wheel comes with the screen itself.
-  VotingScreenPots& voting = ScreenObject<VotingScreenPots>(c, "votingScreen", false);
-  controller.votingScreen = &voting;
+  // The season voting screen over the sponsor picture.
+  controller.votingScreen = &BuildSeasonVoting(player, c);
 
   // The instructions: the season's own picture, a button to go on.
   InstructionScreen& instruction = ScreenObject<InstructionScreen>(c, "instructionScreen", false);
@@ -102,7 +150,7 @@ void BuildVotingSeasonScene(Player& player) {
 
   // The reduced headline bar: back, the title, the menu with the match and the hub.
   RectTransform& barRect = Ui::MakeRect(c, "headlineArea");
-  Ui::Place(barRect, {.anchor = {0.5f, 1}, .size = {1080, 260}, .position = {0, -130}});
+  Ui::Place(barRect, {.anchor = {0.5f, 1}, .size = {1080, kBarHeight}, .position = {0, -kBarHeight / 2}});
   GameObject& bar = barRect.gameObject();
   Image& barShade = Ui::MakePanel(bar, "background", {0.02f, 0.20f, 0.23f, 0.96f});
   barShade.raycastTarget = false;
