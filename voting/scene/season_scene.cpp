@@ -80,15 +80,22 @@ VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
   veilRect.Stretch(0, 190, 0, 0);
   Ui::MakeGradient(veilRect.gameObject(), "VeilShade", {0.01f, 0.08f, 0.10f, 0.80f}, {0.01f, 0.08f, 0.10f, 0.55f})
       .raycastTarget = false;
-  Label(s, "Heading", "VOTA AL MEJOR DE LA TEMPORADA", 50, {.anchor = {0.5f, 1}, .size = {1000, 100}, .position = {0, -90}});
+  Label(s, "Heading", "ELIGE A TU JUGADOR", 54, {.anchor = {0, 1}, .size = {700, 100}, .position = {410, -90}}, kWhite,
+        FontStyle::Bold, TextAnchor::MiddleLeft);
 
   const VotingWheelParts parts = BuildVotingWheelParts(player, s);
   voting.wheel = parts.wheel;
   voting.loadPlayerCarouselCardDataTrigger = parts.trigger;
   voting.snackbarCG = parts.snackbar;
-  if (parts.weekNumber) parts.weekNumber->text = "UN VOTO POR TEMPORADA";
-  if (parts.snackBarText) parts.snackBarText->text = "¡Gracias! Tu voto de la temporada está hecho";
+  if (Text* line = parts.weekNumber) {
+    line->text = "UN VOTO POR TEMPORADA";
+    line->alignment = TextAnchor::MiddleLeft;
+    Ui::Place(line->rectTransform(), {.anchor = {0, 1}, .size = {700, 70}, .position = {410, -165}});
+  }
+  if (parts.snackBarText) parts.snackBarText->text = "¡Gracias por tu voto!";
   if (parts.snackbar) {
+    // Above the sponsor's footer.
+    RectOf(parts.snackbar->gameObject()).SetAnchoredPosition({0, 300});
     VotingScreenPots* vs = &voting;
     KitButton(parts.snackbar->gameObject(), "hideSnackbarButton", "×", {.anchor = {1, 0.5f}, .size = {90, 90}, .position = {-70, 0}},
               false, [vs] { vs->HideSnackBarMessage(); });
@@ -170,7 +177,7 @@ void BuildVotingSeasonScene(Player& player) {
   CanvasGroup& menu = Ui::AddGroup(menuRect.gameObject(), 0);
   menu.interactable = menu.blocksRaycasts = false;
   headline.menuView = &menu;
-  KitButton(menuRect.gameObject(), "matchMenuItem", "MVP DEL PARTIDO", {.size = {540, 120}, .position = {0, 70}}, false,
+  KitButton(menuRect.gameObject(), "matchMenuItem", "MVP PARTIDO", {.size = {540, 120}, .position = {0, 70}}, false,
             [h] { h->OnClickMenuItem(0); });
   KitButton(menuRect.gameObject(), "hubMenuItem", "VOTACIONES", {.size = {540, 120}, .position = {0, -70}}, false,
             [h] { h->OnClickMenuItem(1); });
