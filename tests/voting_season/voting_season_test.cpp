@@ -33,6 +33,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
 #include "voting/data/data_dispatcher.h"
+#include "voting/data/data_fetcher.h"
 #include "voting/scene/voting_scene.h"
 #include "voting/screens/canvas_controller_pots.h"
 #include "voting/screens/card_wheels.h"
@@ -359,6 +360,20 @@ TEST_F(VotingSeason, AtTheNextStartTheMarkerShowsTheVoteAndPercentagesComeWithTh
   ASSERT_TRUE(StepUntil([&] { return Screen().PlayerCardData[11].VoteScore != "0"; }));
   EXPECT_EQ(Screen().PlayerCardData[11].VoteScore, "15");
   EXPECT_EQ(Screen().PlayerCardData[0].VoteScore, "1");
+
+  // The recount fills nothing: a document's percentages use the total counted before it.
+  Controller().CancelInvoke();  // no more feeds
+  ASSERT_TRUE(StepUntil([&] { return DataFetcher::Instance()->PendingRequests() == 0; }));
+  t->RunFrames(2);
+  TargetsDataModel even = *Screen().targetDataModel;
+  for (responses& r : even.targets[0].responses) r.votes = 6;
+  Screen().TargetDataModelReceived.Raise(even);
+  EXPECT_EQ(Screen().PlayerCardData[0].VoteScore, "7");  // 6 of the 78 counted before
+  t->RunFrames(3);
+  EXPECT_EQ(Screen().totalVotes, 72);
+  EXPECT_EQ(Screen().PlayerCardData[0].VoteScore, "7");
+  Screen().TargetDataModelReceived.Raise(even);
+  EXPECT_EQ(Screen().PlayerCardData[0].VoteScore, "8");  // 6 of 72
 }
 
 TEST_F(VotingSeason, WithoutANameOrAnEMailTheVoteStaysOnTheDevice) {
