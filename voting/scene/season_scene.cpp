@@ -11,6 +11,7 @@
 #include "common/ui_kit/blur_cover.h"
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
+#include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/render/sprite.h"
@@ -119,6 +120,7 @@ VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
 }  // namespace
 
 void BuildVotingSeasonScene(Player& player) {
+  InstallTweens(player);  // the wheel's cards scale through the player's tweens
   GameObject& root = player.CreateObject("VotingSeason");
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
