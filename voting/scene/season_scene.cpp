@@ -11,6 +11,7 @@
 #include "common/ui_kit/blur_cover.h"
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
+#include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/render/sprite.h"
@@ -27,12 +28,15 @@
 #include "engine/ui/text.h"
 #include "host/host_handoff.h"
 #include "platform/digests.h"
+#include "platform/settings.h"
 #include "platform/save_file_store.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
 #include "voting/data/voting_images.h"
 #include "voting/screens/canvas_controller.h"
 #include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/voting_screen_pots.h"
 #include "voting/screens/headline_area.h"
 #include "voting/screens/intro_screens.h"
 #include "voting/screens/language_manager.h"
@@ -60,9 +64,63 @@ using Look::kInk;
 using Look::kStyle;
 using Look::kWhite;
 
+// The season's bar is lower than the match scene's: no tabs.
+constexpr float kBarHeight = 260;
+// The sponsor's page, on the content host.
+constexpr const char* kSponsorPagePath = "/kzq/shared/club/concurso.html";
+
+// The season voting screen under the bar: the wheel of candidates with the highlight frame
+// and its vote, the line over the wheel, the snackbar that thanks the fan once the vote is
+// made and the sponsor control over the picture's footer.
+VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
+  VotingScreenPots& voting = ScreenObject<VotingScreenPots>(canvas, "votingScreen", false);
+  GameObject& s = voting.gameObject();
+  RectOf(s).Stretch(0, 0, 0, kBarHeight);
+  // A veil over the sponsor picture so the cards read; the footer with the sponsor stays clear.
+  RectTransform& veilRect = Ui::MakeRect(s, "veil");
+  veilRect.Stretch(0, 190, 0, 0);
+  Ui::MakeGradient(veilRect.gameObject(), "VeilShade", {0.01f, 0.08f, 0.10f, 0.80f}, {0.01f, 0.08f, 0.10f, 0.55f})
+      .raycastTarget = false;
+  Label(s, "Heading", "ELIGE A TU JUGADOR", 54, {.anchor = {0, 1}, .size = {700, 100}, .position = {410, -90}}, kWhite,
+        FontStyle::Bold, TextAnchor::MiddleLeft);
+
+  const VotingWheelParts parts = BuildVotingWheelParts(player, s);
+  voting.wheel = parts.wheel;
+  voting.loadPlayerCarouselCardDataTrigger = parts.trigger;
+  voting.snackbarCG = parts.snackbar;
+  if (Text* line = parts.weekNumber) {
+    line->text = "UN VOTO POR TEMPORADA";
+    line->alignment = TextAnchor::MiddleLeft;
+    Ui::Place(line->rectTransform(), {.anchor = {0, 1}, .size = {700, 70}, .position = {410, -165}});
+  }
+  if (parts.snackBarText) parts.snackBarText->text = "¡Gracias por tu voto!";
+  if (parts.snackbar) {
+    // Above the sponsor's footer.
+    RectOf(parts.snackbar->gameObject()).SetAnchoredPosition({0, 300});
+    VotingScreenPots* vs = &voting;
+    KitButton(parts.snackbar->gameObject(), "hideSnackbarButton", "×", {.anchor = {1, 0.5f}, .size = {90, 90}, .position = {-70, 0}},
+              false, [vs] { vs->HideSnackBarMessage(); });
+    if (parts.snackBarText) RectOf(parts.snackBarText->gameObject()).sizeDelta = {780, 120};
+  }
+
+  // The sponsor control: the picture's footer, tappable.
+  const Settings* settings = player.services().Find<Settings>();
+  const std::string sponsorPage = (settings ? settings->contentHost : std::string()) + kSponsorPagePath;
+  RectTransform& sponsorRect = Ui::MakeRect(s, "sponsorButton");
+  Ui::Place(sponsorRect, {.anchor = {0.5f, 0}, .size = {1000, 150}, .position = {0, 95}});
+  Image& hit = sponsorRect.gameObject().AddComponent<Image>();
+  hit.color = {0, 0, 0, 0};
+  Button& sponsor = sponsorRect.gameObject().AddComponent<Button>();
+  sponsor.targetGraphic = &hit;
+  VotingScreenPots* vs = &voting;
+  Ui::OnClick(sponsor, [vs, sponsorPage] { vs->OnClickSponsor(sponsorPage); });
+  return voting;
+}
+
 }  // namespace
 
 void BuildVotingSeasonScene(Player& player) {
+  InstallTweens(player);  // the wheel's cards scale through the player's tweens
   GameObject& root = player.CreateObject("VotingSeason");
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
@@ -83,9 +141,8 @@ void BuildVotingSeasonScene(Player& player) {
   bg.texture = Clear();
   controller.bg = &bg;
 
-  // The season voting screen over the sponsor picture; the wheel comes with the screen itself.
-  VotingScreenPots& voting = ScreenObject<VotingScreenPots>(c, "votingScreen", false);
-  controller.votingScreen = &voting;
+  // The season voting screen over the sponsor picture.
+  controller.votingScreen = &BuildSeasonVoting(player, c);
 
   // The instructions: the season's own picture, a button to go on.
   InstructionScreen& instruction = ScreenObject<InstructionScreen>(c, "instructionScreen", false);
@@ -102,7 +159,7 @@ void BuildVotingSeasonScene(Player& player) {
 
   // The reduced headline bar: back, the title, the menu with the match and the hub.
   RectTransform& barRect = Ui::MakeRect(c, "headlineArea");
-  Ui::Place(barRect, {.anchor = {0.5f, 1}, .size = {1080, 260}, .position = {0, -130}});
+  Ui::Place(barRect, {.anchor = {0.5f, 1}, .size = {1080, kBarHeight}, .position = {0, -kBarHeight / 2}});
   GameObject& bar = barRect.gameObject();
   Image& barShade = Ui::MakePanel(bar, "background", {0.02f, 0.20f, 0.23f, 0.96f});
   barShade.raycastTarget = false;
@@ -122,7 +179,7 @@ void BuildVotingSeasonScene(Player& player) {
   CanvasGroup& menu = Ui::AddGroup(menuRect.gameObject(), 0);
   menu.interactable = menu.blocksRaycasts = false;
   headline.menuView = &menu;
-  KitButton(menuRect.gameObject(), "matchMenuItem", "MVP DEL PARTIDO", {.size = {540, 120}, .position = {0, 70}}, false,
+  KitButton(menuRect.gameObject(), "matchMenuItem", "MVP PARTIDO", {.size = {540, 120}, .position = {0, 70}}, false,
             [h] { h->OnClickMenuItem(0); });
   KitButton(menuRect.gameObject(), "hubMenuItem", "VOTACIONES", {.size = {540, 120}, .position = {0, -70}}, false,
             [h] { h->OnClickMenuItem(1); });

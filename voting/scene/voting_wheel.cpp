@@ -127,12 +127,13 @@ PlayerCarouselCardView& Card(GameObject& wheel, int slot) {
 
 }  // namespace
 
-void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
+VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s) {
+  VotingWheelParts parts;
   // The holder sits so that the wheel's left point is the frame.
   RectTransform& holderRect = Ui::MakeRect(s, "carousel");
   Ui::Place(holderRect, {.size = {10, 10}, .position = {kFrameX + kRadius, 0}});
   GameObject& holder = holderRect.gameObject();
-  screen.carousel = &holder;
+  parts.carousel = &holder;
 
   RectTransform& wheelRect = Ui::MakeRect(holder, "wheel");
   Ui::Place(wheelRect, {.size = {2 * kRadius + 600, 2 * kRadius + 600}});
@@ -140,7 +141,7 @@ void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
   grip.color = {0, 0, 0, 0};  // catches drags anywhere over the wheel
   Carousel& carousel = wheelRect.gameObject().AddComponent<Carousel>();
   carousel.wheel = &wheelRect.gameObject();
-  screen.wheel = &wheelRect.gameObject();
+  parts.wheel = &wheelRect.gameObject();
   for (int slot = 0; slot < static_cast<int>(kCardsPerTurn); ++slot) Card(wheelRect.gameObject(), slot);
 
   // Behind the wheel, where the ring of the first layout closes (between slots 5 and 6).
@@ -148,7 +149,7 @@ void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
   const float behind = glm::radians(15.0f);
   Ui::Place(triggerRect, {.size = {120, 120}, .position = {kRadius * std::cos(behind), kRadius * std::sin(behind)}});
   triggerRect.gameObject().AddComponent<UiTriggerArea>();
-  screen.loadPlayerCarouselCardDataTrigger = &triggerRect.gameObject().AddComponent<LoadPlayerCarouselCardDataTrigger>();
+  parts.trigger = &triggerRect.gameObject().AddComponent<LoadPlayerCarouselCardDataTrigger>();
 
   // The highlight frame over the wheel's left point, in the holder's height.
   RectTransform& frameRect = Ui::MakeRect(holder, "playerHighlightCard");
@@ -193,10 +194,10 @@ void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
   snack.raycastTarget = false;
   CanvasGroup& snackGroup = Ui::AddGroup(snackRect.gameObject(), 0);
   snackGroup.interactable = snackGroup.blocksRaycasts = false;
-  screen.snackbarCG = &snackGroup;
-  screen.snackBarText = &Label(snackRect.gameObject(), "snackBarText", "", 38, {.size = {940, 120}}, kWhite, FontStyle::Normal);
-  screen.weekNumber = &Label(s, "weekNumber", "", 40, {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -175}},
-                             kStyle.secondary);
+  parts.snackbar = &snackGroup;
+  parts.snackBarText = &Label(snackRect.gameObject(), "snackBarText", "", 38, {.size = {940, 120}}, kWhite, FontStyle::Normal);
+  parts.weekNumber = &Label(s, "weekNumber", "", 40, {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -175}},
+                            kStyle.secondary);
 
   // The confirmation window over everything on the screen.
   RectTransform& confirmRect = Ui::MakeRect(s, "confirmationWindow");
@@ -217,6 +218,17 @@ void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
   Ui::Place(RectOf(no.gameObject()), {.anchor = {0.5f, 0}, .size = {380, 120}, .position = {-200, 110}});
   Ui::OnClick(no, [h] { h->OnClickConfirmationWindowCancel(); });
   highlight.confirmationWindowCancel = no.gameObject().GetComponentInChildren<Text>();
+  return parts;
+}
+
+void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
+  const VotingWheelParts parts = BuildVotingWheelParts(player, s);
+  screen.carousel = parts.carousel;
+  screen.wheel = parts.wheel;
+  screen.loadPlayerCarouselCardDataTrigger = parts.trigger;
+  screen.snackbarCG = parts.snackbar;
+  screen.snackBarText = parts.snackBarText;
+  screen.weekNumber = parts.weekNumber;
 }
 
 }  // namespace MotmSubmodule

@@ -1,19 +1,34 @@
-// The voting wheel as the match scene lays it out: twelve player cards on a wheel whose
+// The voting wheel as the voting scenes lay it out: twelve player cards on a wheel whose
 // centre lies off the right edge (the cards' arc shows on the left), the highlight frame
 // with the vote button and its confirmation window over the card at the wheel's left
-// point, the recycling trigger behind the wheel and the snackbar, all wired to a
-// VotingScreen. One builder; it owns nothing.
+// point, the recycling trigger behind the wheel and the snackbar, wired to a VotingScreen
+// (the match) or handed out as parts (the season screen wires its own). Builders; they
+// own nothing.
 #pragma once
 
 namespace Terrace {
+class CanvasGroup;
 class GameObject;
 class Player;
+class Text;
 }  // namespace Terrace
 
 namespace MotmSubmodule {
 
+class LoadPlayerCarouselCardDataTrigger;
 class VotingScreen;
 
+// What a screen wires itself to; every part lives under the screen object.
+struct VotingWheelParts {
+  Terrace::GameObject* carousel = nullptr;  // the wheel's holder
+  Terrace::GameObject* wheel = nullptr;     // its twelve children are the cards
+  LoadPlayerCarouselCardDataTrigger* trigger = nullptr;
+  Terrace::CanvasGroup* snackbar = nullptr;  // starts hidden
+  Terrace::Text* snackBarText = nullptr;
+  Terrace::Text* weekNumber = nullptr;  // the line over the wheel
+};
+
+VotingWheelParts BuildVotingWheelParts(Terrace::Player& player, Terrace::GameObject& screenObject);
 void BuildVotingWheel(Terrace::Player& player, Terrace::GameObject& screenObject, VotingScreen& screen);
 
 }  // namespace MotmSubmodule

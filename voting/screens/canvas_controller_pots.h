@@ -19,15 +19,13 @@
 #include "engine/ui/raw_image.h"
 #include "voting/screens/game_screen.h"
 #include "voting/screens/motm_screen.h"
+#include "voting/screens/voting_screen_pots.h"
 
 namespace MotmSubmodule {
 
 class InstructionScreen;
-class VotingScreenPots;
 
 enum class PotsScreen { Instruction = 0, Voting = 1 };
-
-inline constexpr const char* kPlayerOfTheSeason = "Player of the Season";
 
 class HeadlineAreaPots final : public GameScreen {
  public:

@@ -255,24 +255,4 @@ void AllResultScreen::OnMultipleWinnersPopUp(const MultipleWinnersModel& model) 
   if (MultipleWinnerView* view = multipleWinnerView.Get()) view->SetDataModel.Raise(model);
 }
 
-void VotingScreenPots::Awake() {
-  GameScreen::Awake();
-  Keep(TargetDataModelReceived.Subscribe([this](const TargetsDataModel& model) {
-    targetDataModel = model;
-    if (const targets* target = CurrentTarget()) targetName = target->targetName;
-  }));
-}
-
-void VotingScreenPots::SetTargetName(const std::string& target) {
-  gameID = target;
-  if (const targets* found = CurrentTarget()) targetName = found->targetName;
-}
-
-const targets* VotingScreenPots::CurrentTarget() const {
-  if (!targetDataModel) return nullptr;
-  for (const targets& target : targetDataModel->targets)
-    if (target.metaData.gameId == gameID) return &target;
-  return nullptr;
-}
-
 }  // namespace MotmSubmodule

@@ -1,9 +1,9 @@
 // The screens the controllers open for a targets document: the results screen (every
 // match that has opened on a wheel of match cards, finished ones with their winners,
 // fixed layouts for one to six; raises CardClick for a live match and says whether one
-// was open), the voting screen (one match, named by SetTargetName) and the season voting
-// screen (the target whose gameId names it). Each receives every model through its
-// events; their cards and wheels are built on top of these.
+// was open) and the voting screen (one match, named by SetTargetName). Each receives every
+// model through its events; their cards and wheels are built on top of these. The season
+// voting screen is voting_screen_pots.h.
 // Scene components and screens.
 #pragma once
 
@@ -61,21 +61,6 @@ class AllResultScreen : public GameScreen {
 
  private:
   void LayOut();
-};
-
-class VotingScreenPots : public GameScreen {
- public:
-  Terrace::Event<const TargetsDataModel&> TargetDataModelReceived;
-  std::string gameID;      // the season target's gameId
-  std::string targetName;  // its targetName, once a document names it
-  std::optional<TargetsDataModel> targetDataModel;
-
-  virtual void SetTargetName(const std::string& target);
-  // The first target whose gameId is gameID in the last document, or nullptr.
-  const targets* CurrentTarget() const;
-
- protected:
-  void Awake() override;
 };
 
 }  // namespace MotmSubmodule
