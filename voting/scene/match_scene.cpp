@@ -242,9 +242,9 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
   Image& scoreBadge = Ui::MakePanel(bar, "scoreBadge", {0, 0, 0, 0.28f}, 38);
   Ui::Place(scoreBadge.rectTransform(), {.anchor = {1, 1}, .size = {170, 76}, .position = {-225, -190}});
   scoreBadge.raycastTarget = false;
-  headline.score = &Label(scoreBadge.gameObject(), "score", "0", 36, {.anchor = {0, 0.5f}, .size = {100, 70}, .position = {60, 0}},
+  headline.score = &Label(scoreBadge.gameObject(), "score", "0", 36, {.anchor = {0, 0.5f}, .size = {84, 70}, .position = {56, 0}},
                           kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
-  Label(scoreBadge.gameObject(), "scoreUnit", "PTS", 22, {.anchor = {1, 0.5f}, .size = {60, 70}, .position = {-38, 0}},
+  Label(scoreBadge.gameObject(), "scoreUnit", "PTS", 22, {.anchor = {1, 0.5f}, .size = {52, 70}, .position = {-36, 0}},
         kStyle.muted, FontStyle::Bold, TextAnchor::MiddleLeft);
   IconButton(bar, "menuButton", "menuIcon", Icon(Bars, kWhite), {.anchor = {1, 1}, .size = {100, 100}, .position = {-80, -190}},
              [h] { h->OnClickMenu(); });
@@ -286,7 +286,7 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
   RectTransform& menuRect = Ui::MakeRect(canvas, "menuView");
   Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 700}, .position = {-310, -250 - 350}});
   GameObject& menu = menuRect.gameObject();
-  Image& menuBg = Ui::MakePanel(menu, "menuBg", kCard, kStyle.cornerRadius);
+  Image& menuBg = Ui::MakePanel(menu, "menuBg", {0.03f, 0.16f, 0.19f, 1}, kStyle.cornerRadius);
   menuBg.raycastTarget = true;  // a tap between the entries stays in the menu
   CanvasGroup& menuGroup = Ui::AddGroup(menu, 0);
   menuGroup.interactable = menuGroup.blocksRaycasts = false;
