@@ -19,8 +19,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/render/image_codec.h"
+#include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "host/build_order.h"
 #include "host/preference_keys.h"
@@ -36,6 +38,7 @@
 #include "voting/scene/voting_scene.h"
 #include "voting/screens/canvas_controller.h"
 #include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/headline_area.h"
 #include "voting/screens/result_and_vote_screens.h"
 
 namespace {
@@ -216,6 +219,50 @@ TEST_F(VotingScene, TheHeadlineBarNavigatesByTheControllerTable) {
   Tap("mainBackButton");
   t->RunFrames(2);
   EXPECT_EQ(handOffs(), 1);
+}
+
+TEST_F(VotingScene, TheMenuOpensItsEntrysScreenAndLightsItsIcon) {
+  Boot(Build::kVotingMatch);
+  WaitForCover();
+  HeadlineArea& headline = *Controller().headlineArea.Get();
+  EXPECT_EQ(headline.title.Get()->text, "JUGADOR DEL PARTIDO");
+  EXPECT_EQ(headline.allResults.Get()->sprite, headline.allresultsActive) << "the results are in front";
+  EXPECT_EQ(headline.rewards.Get()->sprite, headline.rewardsInActive);
+  EXPECT_NE(headline.rewardsActive, headline.rewardsInActive);
+  struct Step {
+    const char* entry;
+    MotmScreen screen;
+    Weak<Image> HeadlineArea::*icon;
+    std::shared_ptr<Sprite> HeadlineArea::*active;
+  };
+  const Step steps[] = {{"rewardsItem", MotmScreen::Rewards, &HeadlineArea::rewards, &HeadlineArea::rewardsActive},
+                        {"leaderboardItem", MotmScreen::Leaderboard, &HeadlineArea::leaderboad, &HeadlineArea::leaderboardActive},
+                        {"allResultsItem", MotmScreen::AllResult, &HeadlineArea::allResults, &HeadlineArea::allresultsActive}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.entry);
+    Tap("menuButton");
+    t->RunSeconds(0.4);
+    EXPECT_FLOAT_EQ(Alpha("menuView"), 1);
+    Tap(s.entry);
+    t->RunSeconds(0.6);
+    EXPECT_EQ(Controller().currentScreen(), s.screen);
+    EXPECT_FLOAT_EQ(Alpha("menuView"), 0) << "an entry folds the menu";
+    EXPECT_EQ((headline.*s.icon).Get()->sprite, headline.*s.active);
+  }
+  // The results' cards turn below their heading, never over it.
+  GameObject* results = (*t)->Find("allresultScreen", IncludeInactive::Yes);
+  ASSERT_NE(results, nullptr);
+  auto bounds = [&](const char* name) {
+    for (Transform* child : results->transform().Children())
+      if (child->gameObject().name == name) {
+        Vector2 corners[4];
+        RectOf(child->gameObject()).ScreenCorners(corners);
+        return std::pair{corners[0].y, corners[1].y};  // bottom, top in pixels from the bottom
+      }
+    ADD_FAILURE() << name;
+    return std::pair{0.0f, 0.0f};
+  };
+  EXPECT_LE(bounds("resultsView").second, bounds("Heading").first);
 }
 
 TEST_F(VotingScene, LiveModeOpensTheCurrentMatchAndMarksTheTutorialDone) {
