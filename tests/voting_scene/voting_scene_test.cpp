@@ -119,9 +119,10 @@ class VotingScene : public testing::Test {
   }
   void TearDown() override { t.reset(); }
 
-  void Boot(int buildIndex) {
+  void Boot(int buildIndex, int screenHeight = 1920) {
     t = std::make_unique<Testing::TestPlayer>(1.0 / 30);
     Player& p = t->player();
+    p.screen().height = screenHeight;
     p.services().Provide<PreferenceStore>(prefs);
     p.services().Provide<HostBridge>(host);
     p.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data.Path().string()));
@@ -263,6 +264,24 @@ TEST_F(VotingScene, TheMenuOpensItsEntrysScreenAndLightsItsIcon) {
     return std::pair{0.0f, 0.0f};
   };
   EXPECT_LE(bounds("resultsView").second, bounds("Heading").first);
+}
+
+TEST_F(VotingScene, OnAScreenTwiceAsTallAsWideTheBarTakesItsConfiguredHeight) {
+  // The sample club's motm.headlineArea.positionY is 880: on a 1080 x 2160 screen the bar
+  // sits at that height, its top on the screen's top edge; on 1080 x 1920 it stays put.
+  for (int height : {2160, 1920}) {
+    SCOPED_TRACE(height);
+    Boot(Build::kVotingMatch, height);
+    ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; }));
+    GameObject* bar = (*t)->Find("headlineArea", IncludeInactive::Yes);
+    ASSERT_NE(bar, nullptr);
+    Vector2 corners[4];
+    RectOf(*bar).ScreenCorners(corners);
+    EXPECT_FLOAT_EQ(corners[1].y, static_cast<float>(height)) << "the bar's top is the screen's";
+    EXPECT_FLOAT_EQ(bar->transform().LocalPosition().y, height == 2160 ? 880.0f : 760.0f);
+    EXPECT_TRUE(Logged(height == 2160 ? "Aspect Ratio: 1:2" : "Aspect Ratio: 9:16"));
+    t.reset();
+  }
 }
 
 TEST_F(VotingScene, LiveModeOpensTheCurrentMatchAndMarksTheTutorialDone) {

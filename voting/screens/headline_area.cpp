@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
+#include "engine/ui/rect_transform.h"
 #include "host/preference_keys.h"
 #include "platform/preference_store.h"
 #include "voting/screens/language_manager.h"
@@ -82,10 +83,17 @@ void HeadlineArea::OnConfigReady() {
   Log::Info(fmt::format("Aspect Ratio: {}:{}", ratio.width, ratio.height));
   // A screen at least twice as tall as it is wide puts the bar at its configured height.
   if (ratio.height > 0 && ratio.width / static_cast<float>(ratio.height) <= 0.5f) {
-    Transform& t = transform();
-    Vector3 position = t.LocalPosition();
-    position.y = ui.positionY;
-    t.SetLocalPosition(position);
+    if (RectTransform* rect = GetComponent<RectTransform>()) {
+      // Through the rectangle, which keeps the Transform in step with its parent: the
+      // anchored position read first brings the local position up to date.
+      const Vector2 anchored = rect->AnchoredPosition();
+      const float localY = transform().LocalPosition().y;
+      rect->SetAnchoredPosition({anchored.x, anchored.y + ui.positionY - localY});
+    } else {
+      Vector3 position = transform().LocalPosition();
+      position.y = ui.positionY;
+      transform().SetLocalPosition(position);
+    }
   }
 }
 
