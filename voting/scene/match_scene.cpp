@@ -281,9 +281,10 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
     x += 224;
   }
 
-  // The drop-down menu under the menu button, over the screens: the four entries, their
-  // icons lit for the screen in front, and the match sponsor at its foot.
-  RectTransform& menuRect = Ui::MakeRect(canvas, "menuView");
+  // The drop-down menu under the menu button, over the screens (it hangs below the bar
+  // and moves with it): the four entries, their icons lit for the screen in front, and
+  // the match sponsor at its foot.
+  RectTransform& menuRect = Ui::MakeRect(bar, "menuView");
   Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 700}, .position = {-310, -250 - 350}});
   GameObject& menu = menuRect.gameObject();
   Image& menuBg = Ui::MakePanel(menu, "menuBg", {0.03f, 0.16f, 0.19f, 1}, kStyle.cornerRadius);
