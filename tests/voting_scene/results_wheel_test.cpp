@@ -4,6 +4,7 @@
 // comes from, and which logo goes left on an away match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,9 +186,9 @@ TEST(ResultsWheel, ALockedWheelIgnoresDragsAndTheRingRecyclesPastSeven) {
   r.t->RunSeconds(1.5);
   EXPECT_NEAR(wheel.CurrentRotation(), 20, 1e-3) << "two matches: the wheel stays put";
 
-  // Nine matches (the first turning layout, though the locked one hid cards 2 to 11, which
-  // this layout neither shows nor hides): a card passing the trigger counter-clockwise takes the next model after
-  // the front, clockwise the one before the back.
+  // Nine matches (the first turning layout, which brings back the cards the locked one
+  // hid): a card passing the trigger counter-clockwise takes the next model after the
+  // front, clockwise the one before the back.
   r.screen->TargetDataModelReceived.Raise(Season(9));
   MatchCardView& card = r.Card(6);
   wheel.SpinningClockwise = false;
@@ -198,6 +199,33 @@ TEST(ResultsWheel, ALockedWheelIgnoresDragsAndTheRingRecyclesPastSeven) {
   for (int step = 0; step < 5; ++step) r.screen->OnMatchCardDataTrigger(card);  // back: 4 -> 0 -> 8
   EXPECT_EQ(r.screen->backCurrentIndex, 8) << "wrapped below 0";
   EXPECT_EQ(card.CurrentDataModel->TargetName, "J8");
+}
+
+TEST(ResultsWheel, AListGrowingPastSixShowsEveryCardTheFixedLayoutHid) {
+  // From each fixed layout to seven: all twelve cards up, every match on the ring. (The
+  // wheel keeps the fixed layout's angle, so a card that comes back inside the recycling
+  // trigger may take the next match at once.)
+  for (int before : {0, 1, 2, 3, 6}) {
+    SCOPED_TRACE(before);
+    Results r;
+    r.screen->TargetDataModelReceived.Raise(Season(before));
+    r.t->RunFrames(1);
+    for (int shown : {7, 8}) {  // a later, longer list keeps every card up too
+      SCOPED_TRACE(shown);
+      r.screen->TargetDataModelReceived.Raise(Season(shown));
+      r.t->RunFrames(1);
+      const std::vector<std::string> slots = r.Slots();
+      EXPECT_EQ(std::count(slots.begin(), slots.end(), ""), 0) << testing::PrintToString(slots);
+      for (const char* match : {"J0", "J3", "J6"}) EXPECT_NE(std::find(slots.begin(), slots.end(), match), slots.end()) << match;
+    }
+  }
+  // From a layout whose angle keeps the trigger clear, exactly the first turning layout.
+  Results r;
+  r.screen->TargetDataModelReceived.Raise(Season(3));
+  r.t->RunFrames(1);
+  r.screen->TargetDataModelReceived.Raise(Season(7));
+  r.t->RunFrames(1);
+  EXPECT_EQ(r.Slots(), (std::vector<std::string>{"J0", "J1", "J2", "J3", "J4", "J5", "J1", "J2", "J3", "J4", "J5", "J6"}));
 }
 
 struct ClockCase {

@@ -19,8 +19,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/render/image_codec.h"
+#include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "host/build_order.h"
 #include "host/preference_keys.h"
@@ -36,6 +38,7 @@
 #include "voting/scene/voting_scene.h"
 #include "voting/screens/canvas_controller.h"
 #include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/headline_area.h"
 #include "voting/screens/result_and_vote_screens.h"
 
 namespace {
@@ -116,9 +119,10 @@ class VotingScene : public testing::Test {
   }
   void TearDown() override { t.reset(); }
 
-  void Boot(int buildIndex) {
+  void Boot(int buildIndex, int screenHeight = 1920) {
     t = std::make_unique<Testing::TestPlayer>(1.0 / 30);
     Player& p = t->player();
+    p.screen().height = screenHeight;
     p.services().Provide<PreferenceStore>(prefs);
     p.services().Provide<HostBridge>(host);
     p.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data.Path().string()));
@@ -216,6 +220,68 @@ TEST_F(VotingScene, TheHeadlineBarNavigatesByTheControllerTable) {
   Tap("mainBackButton");
   t->RunFrames(2);
   EXPECT_EQ(handOffs(), 1);
+}
+
+TEST_F(VotingScene, TheMenuOpensItsEntrysScreenAndLightsItsIcon) {
+  Boot(Build::kVotingMatch);
+  WaitForCover();
+  HeadlineArea& headline = *Controller().headlineArea.Get();
+  EXPECT_EQ(headline.title.Get()->text, "JUGADOR DEL PARTIDO");
+  EXPECT_EQ(headline.allResults.Get()->sprite, headline.allresultsActive) << "the results are in front";
+  EXPECT_EQ(headline.rewards.Get()->sprite, headline.rewardsInActive);
+  EXPECT_NE(headline.rewardsActive, headline.rewardsInActive);
+  struct Step {
+    const char* entry;
+    MotmScreen screen;
+    Weak<Image> HeadlineArea::*icon;
+    std::shared_ptr<Sprite> HeadlineArea::*active;
+  };
+  const Step steps[] = {{"rewardsItem", MotmScreen::Rewards, &HeadlineArea::rewards, &HeadlineArea::rewardsActive},
+                        {"leaderboardItem", MotmScreen::Leaderboard, &HeadlineArea::leaderboad, &HeadlineArea::leaderboardActive},
+                        {"allResultsItem", MotmScreen::AllResult, &HeadlineArea::allResults, &HeadlineArea::allresultsActive}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.entry);
+    Tap("menuButton");
+    t->RunSeconds(0.4);
+    EXPECT_FLOAT_EQ(Alpha("menuView"), 1);
+    Tap(s.entry);
+    t->RunSeconds(0.6);
+    EXPECT_EQ(Controller().currentScreen(), s.screen);
+    EXPECT_FLOAT_EQ(Alpha("menuView"), 0) << "an entry folds the menu";
+    EXPECT_EQ((headline.*s.icon).Get()->sprite, headline.*s.active);
+  }
+  // The results' cards turn below their heading, never over it.
+  GameObject* results = (*t)->Find("allresultScreen", IncludeInactive::Yes);
+  ASSERT_NE(results, nullptr);
+  auto bounds = [&](const char* name) {
+    for (Transform* child : results->transform().Children())
+      if (child->gameObject().name == name) {
+        Vector2 corners[4];
+        RectOf(child->gameObject()).ScreenCorners(corners);
+        return std::pair{corners[0].y, corners[1].y};  // bottom, top in pixels from the bottom
+      }
+    ADD_FAILURE() << name;
+    return std::pair{0.0f, 0.0f};
+  };
+  EXPECT_LE(bounds("resultsView").second, bounds("Heading").first);
+}
+
+TEST_F(VotingScene, OnAScreenTwiceAsTallAsWideTheBarTakesItsConfiguredHeight) {
+  // The sample club's motm.headlineArea.positionY is 880: on a 1080 x 2160 screen the bar
+  // sits at that height, its top on the screen's top edge; on 1080 x 1920 it stays put.
+  for (int height : {2160, 1920}) {
+    SCOPED_TRACE(height);
+    Boot(Build::kVotingMatch, height);
+    ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; }));
+    GameObject* bar = (*t)->Find("headlineArea", IncludeInactive::Yes);
+    ASSERT_NE(bar, nullptr);
+    Vector2 corners[4];
+    RectOf(*bar).ScreenCorners(corners);
+    EXPECT_FLOAT_EQ(corners[1].y, static_cast<float>(height)) << "the bar's top is the screen's";
+    EXPECT_FLOAT_EQ(bar->transform().LocalPosition().y, height == 2160 ? 880.0f : 760.0f);
+    EXPECT_TRUE(Logged(height == 2160 ? "Aspect Ratio: 1:2" : "Aspect Ratio: 9:16"));
+    t.reset();
+  }
 }
 
 TEST_F(VotingScene, LiveModeOpensTheCurrentMatchAndMarksTheTutorialDone) {

@@ -116,52 +116,228 @@ class HeadlineTabs final : public Component {
   }
 };
 
+// ---- The bar's icons: drawn once at build time, white or gold on clear ----------------
+
+// How much of the point (x, y) in the unit square (y down) an icon covers, 0 to 1.
+using IconShape = std::function<float(float x, float y)>;
+
+float Segment(float x, float y, float ax, float ay, float bx, float by, float halfWidth) {
+  const float dx = bx - ax, dy = by - ay;
+  const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+  return std::hypot(x - ax - t * dx, y - ay - t * dy) <= halfWidth ? 1.0f : 0.0f;
+}
+
+float Box(float x, float y, float x0, float y0, float x1, float y1) {
+  return x >= x0 && x <= x1 && y >= y0 && y <= y1 ? 1.0f : 0.0f;
+}
+
+std::shared_ptr<Sprite> Icon(const IconShape& shape, Vector4 colour) {
+  constexpr int n = 96, k = 4;  // pixels, samples per side
+  auto t = std::make_shared<Texture>(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float covered = 0;
+      for (int sy = 0; sy < k; ++sy)
+        for (int sx = 0; sx < k; ++sx)
+          covered += shape((x + (sx + 0.5f) / k) / n, (y + (sy + 0.5f) / k) / n);
+      const float a = covered / (k * k) * colour.w;
+      t->SetPixel(x, y, {static_cast<uint8_t>(colour.x * 255), static_cast<uint8_t>(colour.y * 255),
+                         static_cast<uint8_t>(colour.z * 255), static_cast<uint8_t>(a * 255)});
+    }
+  t->MarkChanged();
+  return Sprite::Create(t);
+}
+
+float ChevronLeft(float x, float y) {
+  return std::max(Segment(x, y, 0.62f, 0.2f, 0.34f, 0.5f, 0.075f), Segment(x, y, 0.34f, 0.5f, 0.62f, 0.8f, 0.075f));
+}
+float ChevronRight(float x, float y) { return ChevronLeft(1 - x, y); }
+float Bars(float x, float y) {
+  float c = 0;
+  for (float row : {0.28f, 0.5f, 0.72f}) c = std::max(c, Segment(x, y, 0.2f, row, 0.8f, row, 0.06f));
+  return c;
+}
+// All results: a list of matches, a dot before each line.
+float List(float x, float y) {
+  float c = 0;
+  for (float row : {0.27f, 0.5f, 0.73f}) {
+    c = std::max(c, std::hypot(x - 0.2f, y - row) <= 0.07f ? 1.0f : 0.0f);
+    c = std::max(c, Segment(x, y, 0.38f, row, 0.82f, row, 0.055f));
+  }
+  return c;
+}
+// Predict: a tick in a ring.
+float Tick(float x, float y) {
+  const float d = std::hypot(x - 0.5f, y - 0.5f);
+  const float ring = d <= 0.42f && d >= 0.34f ? 1.0f : 0.0f;
+  return std::max({ring, Segment(x, y, 0.32f, 0.52f, 0.45f, 0.65f, 0.055f), Segment(x, y, 0.45f, 0.65f, 0.69f, 0.37f, 0.055f)});
+}
+// Leaderboard: a podium.
+float Podium(float x, float y) {
+  return std::max({Box(x, y, 0.38f, 0.22f, 0.62f, 0.82f), Box(x, y, 0.12f, 0.42f, 0.36f, 0.82f),
+                   Box(x, y, 0.64f, 0.56f, 0.88f, 0.82f)});
+}
+// Rewards: a star.
+float StarIcon(float x, float y) {
+  // Inside the star when the point lies within the polygon of its ten corners.
+  constexpr int corners = 10;
+  float vx[corners], vy[corners];
+  for (int i = 0; i < corners; ++i) {
+    constexpr float kPi = 3.14159265f;
+    const float angle = -kPi / 2 + kPi * static_cast<float>(i) / 5;
+    const float r = i % 2 == 0 ? 0.44f : 0.19f;
+    vx[i] = 0.5f + r * std::cos(angle);
+    vy[i] = 0.54f + r * std::sin(angle);
+  }
+  bool inside = false;
+  for (int i = 0, j = corners - 1; i < corners; j = i++)
+    if ((vy[i] > y) != (vy[j] > y) && x < (vx[j] - vx[i]) * (y - vy[i]) / (vy[j] - vy[i]) + vx[i]) inside = !inside;
+  return inside ? 1.0f : 0.0f;
+}
+
+const Vector4 kIconOff{1, 1, 1, 0.55f};
+
+// A square control of the bar: a translucent pill with an icon, raising `action`.
+Button& IconButton(GameObject& parent, const std::string& name, const std::string& iconName,
+                   std::shared_ptr<Sprite> icon, const Placement& at, std::function<void()> action, GameObject** iconObject = nullptr) {
+  Image& pill = Ui::MakePanel(parent, name, {1, 1, 1, 0.10f}, 30);
+  Ui::Place(pill.rectTransform(), at);
+  Button& button = pill.gameObject().AddComponent<Button>();
+  button.targetGraphic = &pill;
+  Ui::OnClick(button, std::move(action));
+  RectTransform& iconRect = Ui::MakeRect(pill.gameObject(), iconName);
+  Ui::Place(iconRect, {.size = {56, 56}});
+  Image& image = iconRect.gameObject().AddComponent<Image>();
+  image.sprite = std::move(icon);
+  image.raycastTarget = false;
+  if (iconObject) *iconObject = &iconRect.gameObject();
+  return button;
+}
+
 HeadlineArea& BuildHeadline(GameObject& canvas) {
   RectTransform& rect = Ui::MakeRect(canvas, "headlineArea");
   Ui::Place(rect, {.anchor = {0.5f, 1}, .size = {1080, kHeadlineHeight}, .position = {0, -kHeadlineHeight / 2}});
   GameObject& bar = rect.gameObject();
-  Ui::MakeGradient(bar, "HeadlineShade", {0.02f, 0.26f, 0.29f, 0.98f}, {0.02f, 0.14f, 0.17f, 0.98f});
+  Ui::AddGroup(bar, 1);  // the bar is a screen of its own, always up
+  Image& background = Ui::MakeGradient(bar, "background", {0.02f, 0.26f, 0.29f, 0.98f}, {0.02f, 0.14f, 0.17f, 0.98f});
   HeadlineArea& headline = bar.AddComponent<HeadlineArea>();
+  HeadlineArea* h = &headline;
+  headline.background = &background;
+  headline.noneSeclected = Ui::RoundedSprite(canvas.player(), 40);
+  headline.leftSelected = TabSprite(true);
+
   // The sponsor strip across the top, its logo in the middle.
-  headline.sponsorBg_ = &PictureSlot(bar, "sponsorBg", {.anchor = {0.5f, 1}, .size = {1080, 130}, .position = {0, -65}});
+  headline.sponsorBg_ = &PictureSlot(bar, "sponsorBg_", {.anchor = {0.5f, 1}, .size = {1080, 130}, .position = {0, -65}});
   headline.sponsorTitleBar_ =
-      &PictureSlot(bar, "sponsorTitleBar", {.anchor = {0.5f, 1}, .size = {324, 90}, .position = {0, -65}});
-  // Back, the title, the match sponsor.
-  KitButton(bar, "mainBackButton", "<", {.anchor = {0, 1}, .size = {100, 100}, .position = {80, -195}}, false,
-            [&headline] { headline.MainBack.Raise(); });
-  Text& title = Label(bar, "title", "JUGADOR DEL PARTIDO", 46, {.anchor = {0.5f, 1}, .size = {640, 90}, .position = {-20, -195}});
+      &PictureSlot(bar, "sponsorTitleBar_", {.anchor = {0.5f, 1}, .size = {324, 90}, .position = {0, -65}});
+
+  // Back, the title, the user's score and the menu.
+  GameObject* backIcon = nullptr;
+  IconButton(bar, "mainBackButton", "backIcon", Icon(ChevronLeft, kWhite),
+             {.anchor = {0, 1}, .size = {100, 100}, .position = {80, -190}}, [h] { h->OnClickMainBack(); }, &backIcon);
+  headline.backIcon = backIcon;
+  Text& title = Label(bar, "title", HeadlineArea::kSpanishTitle, 40, {.anchor = {0.5f, 1}, .size = {560, 90}, .position = {-60, -190}});
   title.gameObject().AddComponent<PrimaryColorText>();
   headline.title = &title;
-  headline.sponsorImage = &PictureSlot(bar, "sponsorImage", {.anchor = {1, 1}, .size = {180, 60}, .position = {-115, -195}});
+  Image& scoreBadge = Ui::MakePanel(bar, "scoreBadge", {0, 0, 0, 0.28f}, 38);
+  Ui::Place(scoreBadge.rectTransform(), {.anchor = {1, 1}, .size = {170, 76}, .position = {-225, -190}});
+  scoreBadge.raycastTarget = false;
+  headline.score = &Label(scoreBadge.gameObject(), "score", "0", 36, {.anchor = {0, 0.5f}, .size = {84, 70}, .position = {56, 0}},
+                          kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+  Label(scoreBadge.gameObject(), "scoreUnit", "PTS", 22, {.anchor = {1, 0.5f}, .size = {52, 70}, .position = {-36, 0}},
+        kStyle.muted, FontStyle::Bold, TextAnchor::MiddleLeft);
+  IconButton(bar, "menuButton", "menuIcon", Icon(Bars, kWhite), {.anchor = {1, 1}, .size = {100, 100}, .position = {-80, -190}},
+             [h] { h->OnClickMenu(); });
+
+  // The left and right tabs either side of the four screens' tabs.
+  headline.leftTab = &IconButton(bar, "leftTab", "leftTabIcon", Icon(ChevronLeft, kWhite),
+                                 {.anchor = {0, 1}, .size = {76, 84}, .position = {52, -320}}, [h] { h->OnClickLeftTab(); })
+                          .gameObject();
+  headline.rightTab = &IconButton(bar, "rightTab", "rightTabIcon", Icon(ChevronRight, kWhite),
+                                  {.anchor = {1, 1}, .size = {76, 84}, .position = {-52, -320}}, [h] { h->OnClickRightTab(); })
+                           .gameObject();
   HeadlineTabs& tabs = bar.AddComponent<HeadlineTabs>();
   struct TabSpec {
     const char* name;
     const char* label;
     MotmScreen screen;
-    Event<>* event;
+    void (HeadlineArea::*click)();
   };
-  HeadlineArea* h = &headline;
   const TabSpec specs[] = {
-      {"allResultsTab", "PARTIDOS", MotmScreen::AllResult, &h->AllResults},
-      {"predictTab", "VOTAR", MotmScreen::Voting, &h->Predict},
-      {"leaderboardTab", "RANKING", MotmScreen::Leaderboard, nullptr},
-      {"rewardsTab", "PREMIOS", MotmScreen::Rewards, &h->Rewards},
+      {"allResultsTab", "PARTIDOS", MotmScreen::AllResult, &HeadlineArea::OnClickAllResults},
+      {"predictTab", "VOTAR", MotmScreen::Voting, &HeadlineArea::OnClickPredict},
+      {"leaderboardTab", "RANKING", MotmScreen::Leaderboard, &HeadlineArea::OnClickLeaderboard},
+      {"rewardsTab", "PREMIOS", MotmScreen::Rewards, &HeadlineArea::OnClickRewards},
   };
-  float x = -390;
+  float x = -336;
   for (const TabSpec& spec : specs) {
     Image& pill = Ui::MakePanel(bar, spec.name, {1, 1, 1, 0.10f}, 40);
-    Ui::Place(pill.rectTransform(), {.anchor = {0.5f, 1}, .size = {240, 84}, .position = {x, -330}});
+    Ui::Place(pill.rectTransform(), {.anchor = {0.5f, 1}, .size = {208, 84}, .position = {x, -320}});
     Button& button = pill.gameObject().AddComponent<Button>();
     button.targetGraphic = &pill;
-    Event<>* event = spec.event;
-    Ui::OnClick(button, [h, event] {
-      if (event) event->Raise();
-      else h->Leaderboard();
-    });
-    Text& label = Label(pill.gameObject(), "Text", spec.label, 34, {.size = {240, 84}});
+    Ui::OnClick(button, [h, click = spec.click] { (h->*click)(); });
+    Text& label = Label(pill.gameObject(), "Text", spec.label, 30, {.size = {208, 84}});
     tabs.tabs.push_back({spec.screen, &pill, &label});
-    x += 260;
+    x += 224;
   }
+
+  // The drop-down menu under the menu button, over the screens (it hangs below the bar
+  // and moves with it): the four entries, their icons lit for the screen in front, and
+  // the match sponsor at its foot.
+  RectTransform& menuRect = Ui::MakeRect(bar, "menuView");
+  Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 700}, .position = {-310, -250 - 350}});
+  GameObject& menu = menuRect.gameObject();
+  Image& menuBg = Ui::MakePanel(menu, "menuBg", {0.03f, 0.16f, 0.19f, 1}, kStyle.cornerRadius);
+  menuBg.raycastTarget = true;  // a tap between the entries stays in the menu
+  CanvasGroup& menuGroup = Ui::AddGroup(menu, 0);
+  menuGroup.interactable = menuGroup.blocksRaycasts = false;
+  headline.menuView = &menuGroup;
+  struct Entry {
+    const char* name;
+    const char* icon;
+    const char* label;
+    Weak<Image> HeadlineArea::*image;
+    std::shared_ptr<Sprite> HeadlineArea::*active;
+    std::shared_ptr<Sprite> HeadlineArea::*inactive;
+    IconShape shape;
+    void (HeadlineArea::*click)();
+  };
+  const Entry entries[] = {
+      {"allResultsItem", "allResults", "PARTIDOS", &HeadlineArea::allResults, &HeadlineArea::allresultsActive,
+       &HeadlineArea::allresultsInActive, List, &HeadlineArea::OnClickAllResults},
+      {"predictItem", "predict", "VOTAR", &HeadlineArea::predict, &HeadlineArea::predictActive,
+       &HeadlineArea::predictInActive, Tick, &HeadlineArea::OnClickPredict},
+      {"leaderboardItem", "leaderboad", "RANKING", &HeadlineArea::leaderboad, &HeadlineArea::leaderboardActive,
+       &HeadlineArea::leaderboardInActive, Podium, &HeadlineArea::OnClickLeaderboard},
+      {"rewardsItem", "rewards", "PREMIOS", &HeadlineArea::rewards, &HeadlineArea::rewardsActive,
+       &HeadlineArea::rewardsInActive, StarIcon, &HeadlineArea::OnClickRewards},
+  };
+  float y = -90;
+  for (const Entry& e : entries) {
+    Image& row = Ui::MakePanel(menu, e.name, kRow, 30);
+    Ui::Place(row.rectTransform(), {.anchor = {0.5f, 1}, .size = {500, 104}, .position = {0, y}});
+    Button& button = row.gameObject().AddComponent<Button>();
+    button.targetGraphic = &row;
+    // An entry opens its screen and folds the menu away.
+    Ui::OnClick(button, [h, click = e.click] {
+      (h->*click)();
+      h->HideMenu();
+    });
+    headline.*e.active = Icon(e.shape, kStyle.secondary);
+    headline.*e.inactive = Icon(e.shape, kIconOff);
+    RectTransform& iconRect = Ui::MakeRect(row.gameObject(), e.icon);
+    Ui::Place(iconRect, {.anchor = {0, 0.5f}, .size = {64, 64}, .position = {66, 0}});
+    Image& icon = iconRect.gameObject().AddComponent<Image>();
+    icon.sprite = headline.*e.inactive;
+    icon.raycastTarget = false;
+    headline.*e.image = &icon;
+    Label(row.gameObject(), "Text", e.label, 34, {.anchor = {0, 0.5f}, .size = {340, 80}, .position = {300, 0}}, kWhite,
+          FontStyle::Bold, TextAnchor::MiddleLeft);
+    y -= 118;
+  }
+  Label(menu, "sponsorCaption", "Patrocinado por", 26, {.anchor = {0.5f, 0}, .size = {500, 40}, .position = {0, 150}},
+        kStyle.muted, FontStyle::Normal);
+  headline.sponsor = &PictureSlot(menu, "sponsor", {.anchor = {0.5f, 0}, .size = {270, 90}, .position = {0, 80}});
   return headline;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_trigger_area.h"
@@ -37,6 +38,8 @@ constexpr float kRadius = Look::kWheelRadius;
 constexpr float kFrontX = -120;  // the front card's centre, from the screen's centre
 constexpr int kCards = 12;
 constexpr float kRowHeight = 150;
+// The screen's heading band at its top (the heading's label spans 40 to 140).
+constexpr float kHeadingBand = 160;
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
             Vector4 color = kInk, FontStyle style = FontStyle::Bold, TextAnchor align = TextAnchor::MiddleCenter) {
@@ -184,7 +187,12 @@ void BuildPopup(Player& player, GameObject& s, AllResultScreen& screen) {
 }  // namespace
 
 void BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
-  RectTransform& holderRect = Ui::MakeRect(s, "allResultCarousel");
+  // The wheel turns in the area below the screen's heading and is cut off at its edge, so
+  // the cards leaving the front pass under the heading's band instead of over its text.
+  RectTransform& viewRect = Ui::MakeRect(s, "resultsView");
+  viewRect.Stretch(0, 0, 0, kHeadingBand);
+  viewRect.gameObject().AddComponent<RectMask>();
+  RectTransform& holderRect = Ui::MakeRect(viewRect.gameObject(), "allResultCarousel");
   Ui::Place(holderRect, {.size = {10, 10}, .position = {kFrontX + kRadius, 0}});
   GameObject& holder = holderRect.gameObject();
 

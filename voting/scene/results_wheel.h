@@ -1,6 +1,7 @@
 // The results wheel as the match scene lays it out: twelve match cards on a wheel whose
-// centre lies off the right edge, the recycling trigger behind it and the winners popup
-// over the screen, all wired to an AllResultScreen. One builder; it owns nothing.
+// centre lies off the right edge, seen below the screen's heading, the recycling trigger
+// behind it and the winners popup over the screen, all wired to an AllResultScreen. One
+// builder; it owns nothing.
 #pragma once
 
 namespace Terrace {

@@ -119,7 +119,7 @@ void CanvasController::OnFirstConfig() {
   // The downloader waits for the document's count before it reports all pictures in.
   if (downloader) downloader->TotalImages = motm.totalNumberOfImages;
   if (HeadlineArea* h = headlineArea.Get())
-    if (ServerLoadImage* s = h->sponsorImage.Get()) s->SetImageURL(motm.sponsorImage);
+    if (ServerLoadImage* s = h->sponsor.Get()) s->SetImageURL(motm.sponsorImage);
   if (InstructionScreen* i = instructionScreen.Get())
     if (ServerLoadImage* s = i->instructionSponsor.Get()) s->SetImageURL(motm.sponsorImageInstructions);
   if (downloader) {

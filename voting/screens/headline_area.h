@@ -1,47 +1,102 @@
-// `HeadlineArea`: the voting scene's top bar as the controller talks to it: the events
-// its tabs, back button and menu raise, the two inputs it follows (the screen in front,
-// the user's score), its title in the user's language and the sponsor bar's two pictures
-// it fetches once the document is ready. Its look and menu are built by the scene; it
-// decides nothing and opens no screen itself. A scene component.
+// `HeadlineArea`: the match voting scene's top bar: the title in the user's language, the
+// sponsor bar's two pictures, the user's score, the back control, the left and right tabs
+// and a drop-down menu of four entries whose icons light up for the screen in front. It
+// decides nothing and opens no screen: every control raises an event that the
+// CanvasController answers, and the controller tells it the screen in front and the
+// user's score. Its look is built by the scene. A scene component.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "common/documents/voting/voting_data_model.h"
-#include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "voting/data/voting_images.h"
+#include "voting/screens/game_screen.h"
 #include "voting/screens/motm_screen.h"
 
 namespace MotmSubmodule {
 
-class HeadlineArea : public Terrace::Component {
+// A screen reduced to a whole ratio: width : height (1080 x 1920 gives 9 : 16).
+struct ScreenRatio {
+  float width = 0;
+  int height = 0;
+};
+
+class HeadlineArea : public GameScreen {
  public:
+  static constexpr float kMenuFadeSeconds = 0.25f;
+  // The menu closes by itself this long after it was opened.
+  static constexpr float kMenuOpenSeconds = 3;
+  static constexpr const char* kEnglishTitle = "MAN OF THE MATCH";
+  static constexpr const char* kSpanishTitle = "JUGADOR DEL PARTIDO";
+
   // Raised by the bar's controls.
   Terrace::Event<> LeftTab, RightTab, MainBack;
   Terrace::Event<int> MenuItemClick;
-  Terrace::Event<> AllResults, Rewards, PastGames, Predict;
-  // Inputs.
+  // Inputs from the controller.
   Terrace::Event<MotmScreen> SetCurrentScreen;
   Terrace::Event<const UserModel&> SetUserModel;
-
-  Terrace::Weak<ServerLoadImage> sponsorImage;
-  Terrace::Weak<ServerLoadImage> sponsorBg_;        // motm.headlineArea.sponsorbar
-  Terrace::Weak<ServerLoadImage> sponsorTitleBar_;  // motm.headlineArea.sponsorbarLogo
-  Terrace::Weak<Terrace::Text> title;
-  MotmScreen currentScreen = MotmScreen::AllResult;  // as SetCurrentScreen last said
-
-  // The leaderboard entry has a single handler: binding one replaces the last.
+  // The menu entries. The leaderboard entry has a single handler: binding one replaces
+  // the last (BindLeaderboard); Leaderboard() raises it.
+  Terrace::Event<> AllResults, Rewards, PastGames, Predict;
   void BindLeaderboard(std::function<void()> handler) { leaderboard_ = std::move(handler); }
   void Leaderboard() const {
     if (leaderboard_) leaderboard_();
   }
 
-  HeadlineArea();
+  Terrace::Weak<Terrace::Image> background;
+  Terrace::Weak<Terrace::GameObject> rightTab, leftTab;
+  std::shared_ptr<Terrace::Sprite> noneSeclected, leftSelected;
+  Terrace::Weak<Terrace::GameObject> backIcon;
+  Terrace::Weak<Terrace::Text> score;
+  Terrace::Weak<ServerLoadImage> sponsor;  // motm.sponsorImage, set by the controller
+  Terrace::Weak<Terrace::Text> title;
+  Terrace::Weak<Terrace::CanvasGroup> menuView;
+  Terrace::Weak<Terrace::Image> allResults, rewards, predict, leaderboad;  // the menu's icons
+  std::shared_ptr<Terrace::Sprite> allresultsActive, allresultsInActive, rewardsActive, rewardsInActive,
+      predictActive, predictInActive, leaderboardActive, leaderboardInActive;
+  Terrace::Weak<ServerLoadImage> sponsorBg_;        // motm.headlineArea.sponsorbar
+  Terrace::Weak<ServerLoadImage> sponsorTitleBar_;  // motm.headlineArea.sponsorbarLogo
+  bool isMenuOpen = false;
+  MotmScreen currentScreen = MotmScreen::AllResult;  // as SetCurrentScreen last said
+
+  void OnClickLeftTab() { LeftTab.Raise(); }
+  void OnClickRightTab() { RightTab.Raise(); }
+  void OnClickMainBack();
+  void OnClickMenu() { SetActiveMenu(!isMenuOpen); }
+  // Opening fades the menu in and closes it kMenuOpenSeconds later; a close in between
+  // does not call that off.
+  void SetActiveMenu(bool value);
+  void HideMenu();
+  void OnClickMenuItem(int index) { MenuItemClick.Raise(index); }
+  void OnClickAllResults() { AllResults.Raise(); }
+  void OnClickLeaderboard() { Leaderboard(); }
+  void OnClickRewards() { Rewards.Raise(); }
+  void OnClickPastGames() { PastGames.Raise(); }
+  void OnClickPredict() { Predict.Raise(); }
+  void OnSetCurrentScreen(MotmScreen screen);
+  void SetHeadlineView();
+  void SetAllMenuButtonInactive();
+  // The first user's score of the first entry; a model without either leaves it.
+  void OnSetUserModel(const UserModel& model);
+
+  // The smallest whole height i at which width / height × i, to two decimals, is whole.
+  // A size that is zero or negative gives 0 : 0.
+  static ScreenRatio AspectRatio(int width, int height);
+  // "en" and "es" have their own titles; other languages keep the scene's (nullptr).
+  static const char* TitleFor(const std::string& locale);
 
  protected:
+  // Subscribes the two inputs before any Start, so the controller's first screen is seen.
+  void Awake() override;
   void Start() override;
 
  private:

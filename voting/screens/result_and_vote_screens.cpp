@@ -1,5 +1,4 @@
 #include "voting/screens/result_and_vote_screens.h"
-#include "voting/screens/headline_area.h"
 
 #include <cctype>
 #include <chrono>
@@ -21,30 +20,6 @@
 namespace MotmSubmodule {
 
 using namespace Terrace;
-
-HeadlineArea::HeadlineArea() {
-  Keep(SetCurrentScreen.Subscribe([this](MotmScreen screen) { currentScreen = screen; }));
-}
-
-void HeadlineArea::Start() {
-  const auto* prefs = player().services().Find<Terrace::PreferenceStore>();
-  const std::string code = LanguageCode(prefs ? Terrace::PrefKeys::feature_locale.Read(*prefs, "") : std::string());
-  if (Terrace::Text* t = title.Get()) {
-    if (code == "en") t->text = "MAN OF THE MATCH";
-    if (code == "es") t->text = "JUGADOR DEL PARTIDO";
-  }
-  if (Config* config = Config::Instance()) Keep(config->ConfigReady.Subscribe([this] { OnConfigReady(); }));
-}
-
-void HeadlineArea::OnConfigReady() {
-  Terrace::Log::Info("Downloading Headline Images");
-  const HeadlineAreaUI& ui = Config::Instance()->Model().motm.headlineArea;
-  ImageDownloader* downloader = ImageDownloader::Instance();
-  for (auto [slot, url] : {std::pair{sponsorBg_.Get(), &ui.sponsorbar}, std::pair{sponsorTitleBar_.Get(), &ui.sponsorbarLogo}}) {
-    if (slot) slot->SetImageURL(*url);
-    if (downloader) StartCoroutine(downloader->GetTexture2DFromURL(*url));
-  }
-}
 
 namespace {
 
@@ -166,6 +141,10 @@ void AllResultScreen::LayOut() {
     }
   };
   if (n >= 7) {
+    // A fixed layout of three or fewer matches hid the cards it left empty; the turning
+    // wheel needs all twelve again, or a list that grew past six turns with gaps.
+    for (const Weak<MatchCardView>& weak : CarouselCards)
+      if (MatchCardView* card = weak.Get()) card->gameObject().SetActive(true);
     if (loadingCardDataFirstTime) {
       for (size_t j = 0; j < CarouselCards.size(); ++j) {
         const int slot = static_cast<int>(j);
