@@ -1,7 +1,9 @@
 #include "apps/host/host_commands.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +185,19 @@ Result<pid_t> SpawnPlayer(const std::string& program, const std::vector<std::str
   return pid;
 }
 
+// Held while a host serves a data folder or a socket: a second host on either would
+// take the first one's socket from under its player and write the same preferences.
+// The lock goes with the process, however it ends; the file itself stays, empty.
+Result<UniqueFd> HoldLock(const std::string& path, const std::string& what) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.Valid()) return Error{"cannot open " + path + ": " + std::strerror(errno)};
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return Error{"another terrace-host is running on " + what + "; give each club app its own --data"};
+    return Error{"cannot lock " + path + ": " + std::strerror(errno)};
+  }
+  return fd;
+}
+
 int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -205,12 +220,17 @@ int RunOpen(const OpenCommand& command, const Paths& paths, const HostContext& c
   if (!command.request.locale.empty()) settings.locale = command.request.locale;
   ClubHostApp app(settings, print);
 
+  const std::string socketPath = command.socketPath.empty() ? DefaultHostSocketPath(paths.data) : command.socketPath;
+  auto dataLock = HoldLock(paths.data + "/host.lock", "the data folder " + paths.data);
+  if (!dataLock) return fail(dataLock.ErrorText());
+  auto socketLock = HoldLock(socketPath + ".lock", "the socket " + socketPath);
+  if (!socketLock) return fail(socketLock.ErrorText());
+
   FilePreferenceStore prefs(paths.prefs);
   auto written = WriteFeatureRequest(prefs, command.feature, command.request, HostEntry::First);
   if (!written) return fail(written.ErrorText());
   print("host: open " + std::string(command.feature.name) + ": " + written.Value());
 
-  const std::string socketPath = command.socketPath.empty() ? DefaultHostSocketPath(paths.data) : command.socketPath;
   auto server = HostServer::Listen(socketPath, app);
   if (!server) return fail(server.ErrorText());
 

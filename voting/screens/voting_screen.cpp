@@ -133,14 +133,17 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
   const targets& target = model.targets[static_cast<size_t>(currentTargetIndex)];
   targetName = target.targetName;
 
-  const double now = static_cast<double>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const double nowSeconds =
+      now ? std::floor(now())
+          : static_cast<double>(
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count());
   const double end = target.endTime / 1000.0;
   const auto* prefs = player().services().Find<PreferenceStore>();
   const bool voted = prefs && prefs->GetInt(gameID, -1) == 0;
   alreadyVoted = voted;
-  if (now < end) pendingMessage_ = voted ? "thankyouForVoting" : "votingInProgress";
-  if (now > end) {
+  if (nowSeconds < end) pendingMessage_ = voted ? "thankyouForVoting" : "votingInProgress";
+  if (nowSeconds > end) {
     alreadyVoted = true;
     pendingMessage_ = "votingIsOver";
   }

@@ -6,6 +6,7 @@
 // voting state lives in the preference store. A scene component; the controller opens it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class VotingScreen : public GameScreen {
   Terrace::Event<bool> VotingRequestComplete;
   int totalVotes = 0;
   bool totalVotesReady = false;
+  // The seconds since 1970 UTC the fill compares with the voting window (whole seconds
+  // are taken); the clock unless a test sets it.
+  std::function<double()> now;
 
   virtual void SetTargetName(const std::string& target);
   void OnShowScreen() override;
