@@ -66,6 +66,7 @@ using Look::kWhite;
 
 // The season's bar is lower than the match scene's: no tabs.
 constexpr float kBarHeight = 260;
+constexpr float kSeasonHeadingBand = 210;  // the heading and its line, over the wheel
 // The sponsor's page, on the content host.
 constexpr const char* kSponsorPagePath = "/kzq/shared/club/concurso.html";
 
@@ -84,7 +85,7 @@ VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
   Label(s, "Heading", "ELIGE A TU JUGADOR", 54, {.anchor = {0, 1}, .size = {700, 100}, .position = {410, -90}}, kWhite,
         FontStyle::Bold, TextAnchor::MiddleLeft);
 
-  const VotingWheelParts parts = BuildVotingWheelParts(player, s);
+  const VotingWheelParts parts = BuildVotingWheelParts(player, s, kSeasonHeadingBand);
   voting.wheel = parts.wheel;
   voting.loadPlayerCarouselCardDataTrigger = parts.trigger;
   voting.snackbarCG = parts.snackbar;

@@ -13,6 +13,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_trigger_area.h"
@@ -36,7 +37,8 @@ using Look::kWhite;
 constexpr float kRadius = Look::kWheelRadius;
 constexpr float kFrameX = -170;  // the frame's centre, from the screen's centre
 constexpr float kCardsPerTurn = 12;
-constexpr Vector2 kCardSize{400, 210};  // on the wheel; the frame holds it at 1.5 times
+constexpr Vector2 kCardSize{400, 210};
+constexpr float kMatchHeadingBand = 215;  // the heading and the match's line under it  // on the wheel; the frame holds it at 1.5 times
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
             Vector4 color = kWhite, FontStyle style = FontStyle::Bold, TextAnchor align = TextAnchor::MiddleCenter) {
@@ -127,11 +129,16 @@ PlayerCarouselCardView& Card(GameObject& wheel, int slot) {
 
 }  // namespace
 
-VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s) {
+VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float headingBand) {
   VotingWheelParts parts;
-  // The holder sits so that the wheel's left point is the frame.
-  RectTransform& holderRect = Ui::MakeRect(s, "carousel");
-  Ui::Place(holderRect, {.size = {10, 10}, .position = {kFrameX + kRadius, 0}});
+  // The wheel turns in the area below the heading and is cut off at its edge, so the
+  // cards leaving the top pass under the heading instead of over its text.
+  RectTransform& viewRect = Ui::MakeRect(s, "votingView");
+  viewRect.Stretch(0, 0, 0, headingBand);
+  viewRect.gameObject().AddComponent<RectMask>();
+  // The holder sits so that the wheel's left point, the frame, is at the screen's centre.
+  RectTransform& holderRect = Ui::MakeRect(viewRect.gameObject(), "carousel");
+  Ui::Place(holderRect, {.size = {10, 10}, .position = {kFrameX + kRadius, headingBand / 2}});
   GameObject& holder = holderRect.gameObject();
   parts.carousel = &holder;
 
@@ -222,7 +229,7 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s) {
 }
 
 void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
-  const VotingWheelParts parts = BuildVotingWheelParts(player, s);
+  const VotingWheelParts parts = BuildVotingWheelParts(player, s, kMatchHeadingBand);
   screen.carousel = parts.carousel;
   screen.wheel = parts.wheel;
   screen.loadPlayerCarouselCardDataTrigger = parts.trigger;

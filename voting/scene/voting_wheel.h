@@ -28,7 +28,9 @@ struct VotingWheelParts {
   Terrace::Text* weekNumber = nullptr;  // the line over the wheel
 };
 
-VotingWheelParts BuildVotingWheelParts(Terrace::Player& player, Terrace::GameObject& screenObject);
+// The wheel turns below a band of `headingBand` units at the top of the screen object,
+// cut off at its edge; the frame stays at the object's centre.
+VotingWheelParts BuildVotingWheelParts(Terrace::Player& player, Terrace::GameObject& screenObject, float headingBand);
 void BuildVotingWheel(Terrace::Player& player, Terrace::GameObject& screenObject, VotingScreen& screen);
 
 }  // namespace MotmSubmodule
