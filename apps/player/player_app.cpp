@@ -46,7 +46,7 @@ bool ReadFile(const std::string& path, std::string& out) {
 // a script that asks for one). In a window: every frame.
 std::shared_ptr<Renderer> MakeRenderer(const PlayerOptions& o, bool wantsPixels, std::unique_ptr<WindowInput>& input) {
   if (!o.headless) {
-    auto window = CreatePlayerWindow(o.width, o.height);
+    auto window = CreatePlayerWindow(o.width, o.height, "Terrace", o.windowAt);
     if (window) {
       input = std::make_unique<WindowInput>(window.Value()->Window());
       auto gl = GlRenderer::Create(std::move(window).Value());

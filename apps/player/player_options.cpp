@@ -11,6 +11,7 @@ const char* PlayerUsage() {
          "  --data DIR          the app's data folder (default: ~/.local/share/terrace)\n"
          "  --settings FILE     settings file (default: $TERRACE_SETTINGS); environment variables win\n"
          "  --size WxH          logical screen size in pixels (default 1080x1920)\n"
+         "  --window-at X,Y     put the window's top-left corner there on the desktop (default: centred)\n"
          "  --frames N          stop after N frames\n"
          "  --seconds S         stop after S simulated seconds\n"
          "  --fps N             simulated frames a second when headless (default 60)\n"
@@ -55,6 +56,18 @@ ParsedPlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
       }
       o.width = w;
       o.height = h;
+    } else if (r.Is("--window-at")) {
+      std::string v;
+      if (!r.Value(v)) break;
+      const size_t comma = v.find(',');
+      int x = 0, y = 0;
+      if (comma == std::string::npos || !ParseNumber(std::string_view(v).substr(0, comma), x) ||
+          !ParseNumber(std::string_view(v).substr(comma + 1), y) || x < -16384 || y < -16384 || x > 16384 ||
+          y > 16384) {
+        r.Fail("--window-at expects X,Y in desktop pixels, e.g. 40,60");
+        break;
+      }
+      o.windowAt = std::pair{x, y};
     } else if (r.Is("--frames")) {
       long long n = 0;
       if (!r.Number(n, "a whole number")) break;

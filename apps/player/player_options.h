@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct PlayerOptions {
   std::string settingsPath;  // default: $TERRACE_SETTINGS, if set
   int width = 1080;
   int height = 1920;
+  // Where the window's top-left corner goes on the desktop; centred when absent (two
+  // players side by side each take their own place).
+  std::optional<std::pair<int, int>> windowAt;
   std::optional<long long> frames;
   std::optional<double> seconds;  // simulated
   int fps = 60;                   // simulated frames a second when headless

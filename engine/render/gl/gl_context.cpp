@@ -26,8 +26,9 @@ Result<std::unique_ptr<GlContext>> GlContext::Create(const GlContextOptions& opt
     flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizing == WindowResizing::Resizable) flags |= SDL_WINDOW_RESIZABLE;
   }
-  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        options.width, options.height, flags);
+  const int x = options.topLeft ? options.topLeft->first : SDL_WINDOWPOS_CENTERED;
+  const int y = options.topLeft ? options.topLeft->second : SDL_WINDOWPOS_CENTERED;
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, flags);
   if (!window) {
     std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

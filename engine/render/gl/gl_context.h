@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/result.h"
 
@@ -24,6 +26,7 @@ struct GlContextOptions {
   int width = 360;   // window pixels (off-screen: the size of the unused surface)
   int height = 640;
   std::string title = "Terrace";
+  std::optional<std::pair<int, int>> topLeft;  // window position on the desktop; centred when absent
   WindowResizing resizing = WindowResizing::Resizable;
 };
 

@@ -18,7 +18,8 @@ WindowSize FitWindowToDisplay(int logicalWidth, int logicalHeight, int displayWi
           std::max(1, int(std::lround(float(logicalHeight) * scale)))};
 }
 
-Result<std::unique_ptr<GlContext>> CreatePlayerWindow(int logicalWidth, int logicalHeight, const std::string& title) {
+Result<std::unique_ptr<GlContext>> CreatePlayerWindow(int logicalWidth, int logicalHeight, const std::string& title,
+                                                      std::optional<std::pair<int, int>> topLeft) {
   int displayW = 0, displayH = 0;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     SDL_Rect usable{};
@@ -35,6 +36,7 @@ Result<std::unique_ptr<GlContext>> CreatePlayerWindow(int logicalWidth, int logi
   options.height = size.height;
   options.title = title;
   options.resizing = WindowResizing::Resizable;
+  options.topLeft = topLeft;
   return GlContext::Create(options);
 }
 

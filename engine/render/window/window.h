@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "engine/render/gl/gl_context.h"
@@ -21,8 +23,10 @@ WindowSize FitWindowToDisplay(int logicalWidth, int logicalHeight, int displayWi
                               float fraction = 0.85f);
 
 // A visible, resizable window showing a logical screen of the given size (1080x1920 for
-// a portrait phone), scaled to the primary display.
+// a portrait phone), scaled to the primary display; centred, or with its top-left corner
+// at `topLeft` in desktop pixels.
 Result<std::unique_ptr<GlContext>> CreatePlayerWindow(int logicalWidth, int logicalHeight,
-                                                      const std::string& title = "Terrace");
+                                                      const std::string& title = "Terrace",
+                                                      std::optional<std::pair<int, int>> topLeft = std::nullopt);
 
 }  // namespace Terrace
