@@ -479,20 +479,20 @@ InstructionScreen& BuildInstructions(GameObject& canvas) {
   const char* steps[] = {"Gira la rueda y elige a tu jugador", "Pulsa VOTAR y confirma tu voto",
                          "Sigue los porcentajes en directo", "Suma puntos y gana premios cada semana"};
   for (int i = 0; i < 4; ++i) {
-    const float y = -330 - i * 190.0f;
+    const float y = -265 - i * 168.0f;
     Image& card = Ui::MakePanel(s, "step" + std::to_string(i + 1), kRow, 36);
-    Ui::Place(card.rectTransform(), {.anchor = {0.5f, 1}, .size = {940, 160}, .position = {0, y}});
+    Ui::Place(card.rectTransform(), {.anchor = {0.5f, 1}, .size = {940, 150}, .position = {0, y}});
     card.raycastTarget = false;
     Image& badge = Ui::MakePanel(card.gameObject(), "Badge", kStyle.secondary, 48);
     Ui::Place(badge.rectTransform(), {.anchor = {0, 0.5f}, .size = {96, 96}, .position = {90, 0}});
     Label(badge.gameObject(), "Number", std::to_string(i + 1), 52, {.size = {96, 96}}, kInk);
-    Label(card.gameObject(), "Text", steps[i], 40, {.anchor = {0, 0.5f}, .size = {720, 140}, .position = {540, 0}},
+    Label(card.gameObject(), "Text", steps[i], 38, {.anchor = {0, 0.5f}, .size = {720, 140}, .position = {540, 0}},
           kWhite, FontStyle::Normal, TextAnchor::MiddleLeft);
   }
-  Label(s, "SponsorCaption", "Patrocinado por", 32, {.anchor = {0.5f, 0}, .size = {600, 50}, .position = {0, 560}},
+  Label(s, "SponsorCaption", "Patrocinado por", 32, {.anchor = {0.5f, 0}, .size = {600, 50}, .position = {0, 600}},
         kStyle.muted, FontStyle::Normal);
   screen.instructionSponsor =
-      &PictureSlot(s, "instructionSponsor", {.anchor = {0.5f, 0}, .size = {450, 150}, .position = {0, 450}});
+      &PictureSlot(s, "instructionSponsor", {.anchor = {0.5f, 0}, .size = {450, 150}, .position = {0, 480}});
   InstructionScreen* is = &screen;
   KitButton(s, "exitInstructionButton", "¡A VOTAR!", {.anchor = {0.5f, 0}, .size = {640, 150}, .position = {0, 200}},
             true, [is] { is->OnClickExitInstruction(); });
