@@ -101,9 +101,10 @@ votes=$(grep -c '^POST /motm/score 200' service.log)
 [ -n "$last_vote" ] && [ -n "$last_list" ] && [ "$last_list" -gt "$last_vote" ] ||
   { echo "FAIL: the second fan's last match list came before the first fan's vote (a slow machine?)"; fail=1; }
 
-# The percentage on the card in the frame (the second fan's own choice): the same
-# within each visit, changed between them.
-region="160 1267 180 90"
+# The percentage on the card in the frame (the second fan's own choice), under its photo
+# (x y width height in the 1080 x 1920 screenshot; it moves with the voting wheel's layout):
+# the same within each visit, changed between them.
+region="160 1410 180 85"
 diff_of() { "$region_diff" "$1" "$2" $region | cut -d' ' -f1; }
 for pair in "before.png before-again.png" "after.png after-again.png"; do
   set -- $pair
