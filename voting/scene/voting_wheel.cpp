@@ -218,13 +218,16 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   highlight.confirmationWindowText =
       &Label(card.gameObject(), "confirmationWindowText", "", 46, {.anchor = {0.5f, 1}, .size = {820, 220}, .position = {0, -160}});
   Button& yes = Ui::MakeButton(card.gameObject(), "confirmVoteButton", "CONFIRMAR", kStyle, true);
-  Ui::Place(RectOf(yes.gameObject()), {.anchor = {0.5f, 0}, .size = {380, 120}, .position = {200, 110}});
+  Ui::Place(RectOf(yes.gameObject()), {.anchor = {0.5f, 0}, .size = {400, 120}, .position = {215, 110}});
   Ui::OnClick(yes, [h] { h->OnClickConfirmVote(); });
   highlight.confirmationWindowVote = yes.gameObject().GetComponentInChildren<Text>();
+  // The labels come in four languages: sized so the longest ("CONFIRMAR", "CANCEL·LA") fit.
+  highlight.confirmationWindowVote->fontSize = 44;
   Button& no = Ui::MakeButton(card.gameObject(), "cancelVoteButton", "CANCELAR", kStyle, false);
-  Ui::Place(RectOf(no.gameObject()), {.anchor = {0.5f, 0}, .size = {380, 120}, .position = {-200, 110}});
+  Ui::Place(RectOf(no.gameObject()), {.anchor = {0.5f, 0}, .size = {400, 120}, .position = {-215, 110}});
   Ui::OnClick(no, [h] { h->OnClickConfirmationWindowCancel(); });
   highlight.confirmationWindowCancel = no.gameObject().GetComponentInChildren<Text>();
+  highlight.confirmationWindowCancel->fontSize = 44;
   return parts;
 }
 
