@@ -38,6 +38,7 @@
 #include "platform/preference_store.h"
 #include "platform/settings.h"
 #include "platform/share_sheet.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
 
@@ -47,20 +48,7 @@ namespace Terrace::Testing {
 inline constexpr const char* kTestPenaltySecret = "TestPenaltySecret0000000000000000000000A";
 inline constexpr const char* kSamplePenaltyDocument = "kzq/shared/penaltygame/config_QMB.json";
 
-inline std::string ReadSourceFile(const std::string& relative) {
-  const char* root = std::getenv("TERRACE_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::string TinyPng(uint8_t shade) {
-  Texture texture(4, 4);
-  texture.Fill({shade, static_cast<uint8_t>(255 - shade), 120, 255});
-  auto png = EncodePng(texture);
-  return png ? std::string(png.Value().begin(), png.Value().end()) : std::string();
-}
+inline std::string TinyPng(uint8_t shade) { return TinyPng(Color32{shade, static_cast<uint8_t>(255 - shade), 120, 255}); }
 
 class PenaltySceneTest : public testing::Test {
  protected:
@@ -70,7 +58,7 @@ class PenaltySceneTest : public testing::Test {
   std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
   std::shared_ptr<Renderer> renderer;  // set before Boot to draw for real; else the null renderer
   std::unique_ptr<TestPlayer> t;
-  std::string sampleDocument = ReadSourceFile("content/documents/" + std::string(kSamplePenaltyDocument));
+  std::string sampleDocument = SourceFile("content/documents/" + std::string(kSamplePenaltyDocument));
 
   void SetUp() override {
     ASSERT_FALSE(sampleDocument.empty()) << "the sample penalty document is missing";

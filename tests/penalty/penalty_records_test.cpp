@@ -14,7 +14,7 @@
 using namespace Penalty;
 
 TEST(PenaltyDocument, TheSampleDocumentParsesWithEveryBlock) {
-  auto model = ParseConfigModel(Terrace::Testing::ReadSourceFile("content/documents/kzq/shared/penaltygame/config_QMB.json"));
+  auto model = ParseConfigModel(Terrace::Testing::SourceFile("content/documents/kzq/shared/penaltygame/config_QMB.json"));
   ASSERT_TRUE(model);
   EXPECT_TRUE(model->global.useCache);
   EXPECT_FALSE(model->global.crc.empty());

@@ -28,6 +28,7 @@
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
 #include "platform/settings.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
 #include "voting/data/data_dispatcher.h"
@@ -38,24 +39,12 @@ namespace {
 
 using namespace Terrace;
 using namespace MotmSubmodule;
+using Testing::SourceFile;
 
 constexpr const char* kReadSecret = "ReadSecretReadSecretReadSecretReadSecret";
 constexpr const char* kDevice = "0123456789abcdef0123456789abcdef";
 
-std::string SourceFile(const std::string& relative) {
-  const char* root = std::getenv("TERRACE_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string TinyPng(uint8_t shade) {
-  Texture texture(4, 4);
-  texture.Fill({shade, 40, 200, 255});
-  auto png = EncodePng(texture);
-  return png ? std::string(png.Value().begin(), png.Value().end()) : std::string();
-}
+std::string TinyPng(uint8_t shade) { return Testing::TinyPng({shade, 40, 200, 255}); }
 
 // Two closed matches and an open one; Marín wins J1 and J2 (a tie with Goikoetxea in J2).
 constexpr const char* kSeed = R"json({

@@ -30,6 +30,7 @@
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
 #include "platform/settings.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
 #include "voting/data/data_dispatcher.h"
@@ -44,25 +45,12 @@ namespace {
 
 using namespace Terrace;
 using namespace MotmSubmodule;
+using Testing::SourceFile;
+using Testing::TinyPng;
 
 constexpr const char* kReadSecret = "ReadSecretReadSecretReadSecretReadSecret";
 constexpr const char* kVoteSecret = "VoteSecretVoteSecretVoteSecretVoteSecret";
 constexpr const char* kSeasonSecret = "SeasonSecretSeasonSecretSeasonSecret0000";
-
-std::string SourceFile(const std::string& relative) {
-  const char* root = std::getenv("TERRACE_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string TinyPng() {
-  Texture texture(4, 4);
-  texture.Fill({40, 90, 200, 255});
-  auto png = EncodePng(texture);
-  return png ? std::string(png.Value().begin(), png.Value().end()) : std::string();
-}
 
 // The season seed: a squad of 30 (player 5 injured, which the season still offers), the
 // season targets as given. A player id outside the squad is a response without a player.

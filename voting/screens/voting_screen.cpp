@@ -296,14 +296,19 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
   const std::string url =
       (config ? config->Model().motm.endpoints.userScoreData : std::string()) + "?ts=" + ts + "&sign=" + sign;
   Log::Info(url);
-  BackgroundRequests* requests = BackgroundRequestsOf(player());
+  PostSignedVote(player(), url, vote.body, onFinished, alive_);
+}
+
+void PostSignedVote(Player& player, const std::string& url, const std::string& body, Event<bool>& onFinished,
+                    const std::shared_ptr<bool>& alive) {
+  BackgroundRequests* requests = BackgroundRequestsOf(player);
   if (!requests) {
     Log::Info("no HTTP client for the vote");
     onFinished.Raise(false);
     return;
   }
-  HttpRequest request = HttpRequest::Post(url, vote.body, "application/json");
-  request.timeoutSeconds = kVoteTimeoutSeconds;
+  HttpRequest request = HttpRequest::Post(url, body, "application/json");
+  request.timeoutSeconds = VotingScreen::kVoteTimeoutSeconds;
   // The worker holds the request only; the outcome reaches the event on the frame loop.
   requests->Start(
       std::move(request),
@@ -316,7 +321,7 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
         Log::Info("Response: " + outcome.Value().Text());
         onFinished.Raise(true);
       },
-      alive_);
+      alive);
 }
 
 void VotingScreen::OnVotingRequestComplete(bool success) {

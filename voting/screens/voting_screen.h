@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 #include "voting/screens/game_screen.h"
+
+namespace Terrace {
+class Player;
+}  // namespace Terrace
 
 namespace MotmSubmodule {
 
@@ -33,6 +38,12 @@ struct SignedVote {
 SignedVote BuildSignedVote(const std::string& userName, const std::string& email, const std::string& sessionId,
                            const std::string& votedResponse, const std::string& targetName, bool valid,
                            const std::string& secret, const std::string& ts);
+// Posts a signed vote's JSON body to `url` on a worker thread, with the vote's time-out;
+// `onFinished` hears the outcome on the frame loop (false without an HTTP client, on a
+// failed request or a refusal), unless `alive` has gone by then. The event must outlive
+// the request as long as `alive` does.
+void PostSignedVote(Terrace::Player& player, const std::string& url, const std::string& body,
+                    Terrace::Event<bool>& onFinished, const std::shared_ptr<bool>& alive);
 // The card slot's model index in a fresh layout of n valid players; -1 for none.
 int FirstLayoutModel(int slot, int n);
 

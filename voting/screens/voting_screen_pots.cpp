@@ -8,8 +8,6 @@
 #include "engine/core/transform.h"
 #include "host/preference_keys.h"
 #include "platform/browser.h"
-#include "platform/http/background_request.h"
-#include "platform/http/http_client.h"
 #include "platform/preference_store.h"
 #include "platform/settings.h"
 #include "voting/data/data_dispatcher.h"
@@ -218,27 +216,7 @@ void VotingScreenPots::PostDataToServer(const std::string& votedResponse, const 
                                           settings ? settings->secretSeasonVote : std::string(), ts);
   const std::string url = (settings ? settings->gameService : std::string()) + std::string(kSeasonVotePath) +
                           "?ts=" + ts + "&sign=" + GetSHA512_Managed(vote.signedText);
-  BackgroundRequests* requests = BackgroundRequestsOf(player());
-  if (!requests) {
-    Log::Info("no HTTP client for the season vote");
-    onFinished.Raise(false);
-    return;
-  }
-  HttpRequest request = HttpRequest::Post(url, vote.body, "application/json");
-  request.timeoutSeconds = kVoteTimeoutSeconds;
-  // The worker holds the request only; the outcome reaches the event on the frame loop.
-  requests->Start(
-      std::move(request),
-      [&onFinished](const Result<HttpResponse>& outcome) {
-        if (HttpFailed(outcome)) {
-          onFinished.Raise(false);
-          Log::Info(HttpFailureText(outcome));
-          return;
-        }
-        Log::Info("Response: " + outcome.Value().Text());
-        onFinished.Raise(true);
-      },
-      alive_);
+  PostSignedVote(player(), url, vote.body, onFinished, alive_);
 }
 
 void VotingScreenPots::OnVotingRequestComplete(bool success) {

@@ -32,7 +32,6 @@ inline constexpr std::string_view kSeasonVotePath = "/argame2/score";
 
 class VotingScreenPots : public GameScreen {
  public:
-  static constexpr double kVoteTimeoutSeconds = 12;
   static constexpr float kSnackbarFadeSeconds = 0.25f;
   static constexpr int kFirstCurrentIndex = 6;
 
