@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -82,10 +81,7 @@ class VotingScene : public testing::Test {
     DataDispatcher::CurrentlyDownloading.clear();
     const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
     ASSERT_FALSE(document.empty());
-    content.WriteFile("kzq/shared/Unity/Motm/config.json", document);
-    const std::regex url(R"(\{\{SERVICE_URL\}\}(/[^"]+\.png))");
-    for (std::sregex_iterator it(document.begin(), document.end(), url), end; it != end; ++it)
-      content.WriteFile((*it)[1].str().substr(1), TinyPng());
+    Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
     content.WriteFile("service/voting_season.json", kSeed);
     for (const char* p : {"h/07.png", "h/09.png", "ud/shared/trn/unity_sponsor_PoTS.png",
                           "ud/shared/trn/unity_instructions_PoTS.png"})

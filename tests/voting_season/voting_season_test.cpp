@@ -8,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -107,10 +106,7 @@ class VotingSeason : public testing::Test {
     DataDispatcher::CurrentlyDownloading.clear();
     const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
     ASSERT_FALSE(document.empty());
-    content.WriteFile("kzq/shared/Unity/Motm/config.json", document);
-    const std::regex url(R"(\{\{SERVICE_URL\}\}(/[^"]+\.png))");
-    for (std::sregex_iterator it(document.begin(), document.end(), url), end; it != end; ++it)
-      content.WriteFile((*it)[1].str().substr(1), TinyPng());
+    Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
     for (const char* p : {"ud/shared/trn/unity_sponsor_PoTS.png", "ud/shared/trn/unity_instructions_PoTS.png"})
       content.WriteFile(p, TinyPng());
     content.WriteFile("service/voting_season.json", Seed(season));

@@ -109,10 +109,7 @@ class MatchVote : public testing::Test {
     DataDispatcher::CurrentlyDownloading.clear();
     const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
     ASSERT_FALSE(document.empty());
-    content.WriteFile("kzq/shared/Unity/Motm/config.json", document);
-    const std::regex url(R"(\{\{SERVICE_URL\}\}(/[^"]+\.png))");
-    for (std::sregex_iterator it(document.begin(), document.end(), url), end; it != end; ++it)
-      content.WriteFile((*it)[1].str().substr(1), TinyPng());
+    Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
     content.WriteFile("service/voting_season.json", kSeed);
     for (const char* p : {"h/07.png", "h/08.png", "h/09.png", "h/11.png"}) content.WriteFile(p, TinyPng());
     for (const char* code : {"dmv", "cos"})

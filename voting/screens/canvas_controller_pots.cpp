@@ -19,34 +19,7 @@ namespace MotmSubmodule {
 using namespace Terrace;
 namespace Keys = Terrace::PrefKeys;
 
-void HeadlineAreaPots::Start() {
-  if (CanvasGroup* menu = menuView.Get()) {
-    menu->alpha = 0;
-    menu->interactable = menu->blocksRaycasts = false;
-  }
-  isMenuOpen = false;
-}
-
-void HeadlineAreaPots::OnClickMainBack() {
-  Log::Info("Main Back Click");
-  MainBack.Raise();
-}
-
-void HeadlineAreaPots::SetActiveMenu(bool value) {
-  CanvasGroup* menu = menuView.Get();
-  isMenuOpen = value;
-  if (value) {
-    if (menu) Ui::FadeGroup(*this, *menu, 1, kMenuFadeSeconds, GroupInput::Accept);
-    Invoke(&HeadlineAreaPots::HideMenu, kMenuOpenSeconds);
-  } else if (menu) {
-    Ui::FadeGroup(*this, *menu, 0, kMenuFadeSeconds, GroupInput::Ignore);
-  }
-}
-
-void HeadlineAreaPots::HideMenu() {
-  CancelInvoke(&HeadlineAreaPots::HideMenu);
-  SetActiveMenu(false);
-}
+void HeadlineAreaPots::Start() { CloseMenuAtOnce(); }
 
 void CanvasControllerPots::Start() {
   auto* prefs = player().services().Find<PreferenceStore>();

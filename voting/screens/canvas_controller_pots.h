@@ -18,6 +18,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/menu_bar.h"
 #include "voting/screens/motm_screen.h"
 #include "voting/screens/voting_screen_pots.h"
 
@@ -27,24 +28,12 @@ class InstructionScreen;
 
 enum class PotsScreen { Instruction = 0, Voting = 1 };
 
-class HeadlineAreaPots final : public GameScreen {
+class HeadlineAreaPots final : public MenuBar {
  public:
-  static constexpr float kMenuFadeSeconds = 0.25f;
-  static constexpr float kMenuOpenSeconds = 3;
-
-  Terrace::Event<> MainBack;
-  Terrace::Event<int> MenuItemClick;
   Terrace::Weak<Terrace::Image> background;
   Terrace::Weak<Terrace::GameObject> backIcon;
   MotmScreen currentScreen = MotmScreen::Voting;
-  Terrace::Weak<Terrace::CanvasGroup> menuView;
-  bool isMenuOpen = false;
 
-  void OnClickMainBack();
-  void OnClickMenu() { SetActiveMenu(!isMenuOpen); }
-  void SetActiveMenu(bool value);
-  void HideMenu();
-  void OnClickMenuItem(int index) { MenuItemClick.Raise(index); }
   void OnSetCurrentScreen(MotmScreen screen) { currentScreen = screen; }
 
  protected:

@@ -61,11 +61,7 @@ void HeadlineArea::Start() {
   const std::string locale = prefs ? PrefKeys::feature_locale.Read(*prefs, "") : std::string();
   if (const char* text = TitleFor(locale))
     if (Text* t = title.Get()) t->text = text;
-  if (CanvasGroup* menu = menuView.Get()) {
-    menu->alpha = 0;
-    menu->interactable = menu->blocksRaycasts = false;
-  }
-  isMenuOpen = false;
+  CloseMenuAtOnce();
   SetHeadlineView();
   if (Config* config = Config::Instance()) Keep(config->ConfigReady.Subscribe([this] { OnConfigReady(); }));
 }
@@ -97,26 +93,6 @@ void HeadlineArea::OnConfigReady() {
   }
 }
 
-void HeadlineArea::OnClickMainBack() {
-  Log::Info("Main Back Click");
-  MainBack.Raise();
-}
-
-void HeadlineArea::SetActiveMenu(bool value) {
-  CanvasGroup* menu = menuView.Get();
-  isMenuOpen = value;
-  if (value) {
-    if (menu) Ui::FadeGroup(*this, *menu, 1, kMenuFadeSeconds, GroupInput::Accept);
-    Invoke(&HeadlineArea::HideMenu, kMenuOpenSeconds);
-  } else if (menu) {
-    Ui::FadeGroup(*this, *menu, 0, kMenuFadeSeconds, GroupInput::Ignore);
-  }
-}
-
-void HeadlineArea::HideMenu() {
-  CancelInvoke(&HeadlineArea::HideMenu);
-  SetActiveMenu(false);
-}
 
 void HeadlineArea::OnSetCurrentScreen(MotmScreen screen) {
   currentScreen = screen;

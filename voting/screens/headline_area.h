@@ -19,7 +19,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "voting/data/voting_images.h"
-#include "voting/screens/game_screen.h"
+#include "voting/screens/menu_bar.h"
 #include "voting/screens/motm_screen.h"
 
 namespace MotmSubmodule {
@@ -30,17 +30,13 @@ struct ScreenRatio {
   int height = 0;
 };
 
-class HeadlineArea : public GameScreen {
+class HeadlineArea : public MenuBar {
  public:
-  static constexpr float kMenuFadeSeconds = 0.25f;
-  // The menu closes by itself this long after it was opened.
-  static constexpr float kMenuOpenSeconds = 3;
   static constexpr const char* kEnglishTitle = "MAN OF THE MATCH";
   static constexpr const char* kSpanishTitle = "JUGADOR DEL PARTIDO";
 
   // Raised by the bar's controls.
-  Terrace::Event<> LeftTab, RightTab, MainBack;
-  Terrace::Event<int> MenuItemClick;
+  Terrace::Event<> LeftTab, RightTab;
   // Inputs from the controller.
   Terrace::Event<MotmScreen> SetCurrentScreen;
   Terrace::Event<const UserModel&> SetUserModel;
@@ -59,24 +55,15 @@ class HeadlineArea : public GameScreen {
   Terrace::Weak<Terrace::Text> score;
   Terrace::Weak<ServerLoadImage> sponsor;  // motm.sponsorImage, set by the controller
   Terrace::Weak<Terrace::Text> title;
-  Terrace::Weak<Terrace::CanvasGroup> menuView;
   Terrace::Weak<Terrace::Image> allResults, rewards, predict, leaderboad;  // the menu's icons
   std::shared_ptr<Terrace::Sprite> allresultsActive, allresultsInActive, rewardsActive, rewardsInActive,
       predictActive, predictInActive, leaderboardActive, leaderboardInActive;
   Terrace::Weak<ServerLoadImage> sponsorBg_;        // motm.headlineArea.sponsorbar
   Terrace::Weak<ServerLoadImage> sponsorTitleBar_;  // motm.headlineArea.sponsorbarLogo
-  bool isMenuOpen = false;
   MotmScreen currentScreen = MotmScreen::AllResult;  // as SetCurrentScreen last said
 
   void OnClickLeftTab() { LeftTab.Raise(); }
   void OnClickRightTab() { RightTab.Raise(); }
-  void OnClickMainBack();
-  void OnClickMenu() { SetActiveMenu(!isMenuOpen); }
-  // Opening fades the menu in and closes it kMenuOpenSeconds later; a close in between
-  // does not call that off.
-  void SetActiveMenu(bool value);
-  void HideMenu();
-  void OnClickMenuItem(int index) { MenuItemClick.Raise(index); }
   void OnClickAllResults() { AllResults.Raise(); }
   void OnClickLeaderboard() { Leaderboard(); }
   void OnClickRewards() { Rewards.Raise(); }

@@ -65,10 +65,7 @@ std::vector<Winners> AllResultScreen::WinningPlayer(const targets& target) {
     Winners w;
     w.Name = r.metaData.playerName;
     w.Number = r.metaData.playerNumber;
-    const int percent = sum == 0 ? 0
-                                 : static_cast<int>(std::floor(static_cast<float>(r.votes) /
-                                                               static_cast<float>(sum) * 100.0f));
-    w.VotingPercent = std::to_string(percent);
+    w.VotingPercent = std::to_string(FlooredPercent(r.votes, sum));
     w.Position = r.metaData.playerPosition;
     w.HeadshotUrl = r.metaData.playerImage;
     if (!w.Name.empty()) winners.push_back(std::move(w));

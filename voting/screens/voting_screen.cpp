@@ -166,18 +166,7 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
       ++badFields;
       continue;
     }
-    PlayerCarouselCardModel card;
-    card.Name = r.metaData.playerName;
-    card.Number = r.metaData.playerNumber;
-    card.Position = r.metaData.playerPosition;
-    card.HeadShotURL = r.metaData.playerImage;
-    card.VoteScore = totalVotesReady && totalVotes > 0
-                         ? std::to_string(static_cast<int>(std::floor(static_cast<float>(r.votes) /
-                                                                      static_cast<float>(totalVotes) * 100.0f)))
-                         : std::string("0");
-    card.ResponseID = r.response;
-    card.alreadyVoted = alreadyVoted;
-    PlayerCardData.push_back(std::move(card));
+    PlayerCardData.push_back(CardOf(r, totalVotesReady ? totalVotes : 0, alreadyVoted));
   }
   totalNumberOfPlayers -= badFields;
   if (badFields >= totalNumberOfPlayers) Log::Info("Too many bad fields!");
@@ -297,6 +286,23 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
       (config ? config->Model().motm.endpoints.userScoreData : std::string()) + "?ts=" + ts + "&sign=" + sign;
   Log::Info(url);
   PostSignedVote(player(), url, vote.body, onFinished, alive_);
+}
+
+int FlooredPercent(int votes, int total) {
+  if (total == 0) return 0;
+  return static_cast<int>(std::floor(static_cast<float>(votes) / static_cast<float>(total) * 100.0f));
+}
+
+PlayerCarouselCardModel CardOf(const responses& r, int totalVotes, bool alreadyVoted) {
+  PlayerCarouselCardModel card;
+  card.Name = r.metaData.playerName;
+  card.Number = r.metaData.playerNumber;
+  card.Position = r.metaData.playerPosition;
+  card.HeadShotURL = r.metaData.playerImage;
+  card.VoteScore = std::to_string(totalVotes > 0 ? FlooredPercent(r.votes, totalVotes) : 0);
+  card.ResponseID = r.response;
+  card.alreadyVoted = alreadyVoted;
+  return card;
 }
 
 void PostSignedVote(Player& player, const std::string& url, const std::string& body, Event<bool>& onFinished,

@@ -44,6 +44,12 @@ SignedVote BuildSignedVote(const std::string& userName, const std::string& email
 // the request as long as `alive` does.
 void PostSignedVote(Terrace::Player& player, const std::string& url, const std::string& body,
                     Terrace::Event<bool>& onFinished, const std::shared_ptr<bool>& alive);
+// The whole percentage of `total` that `votes` make, rounded down in single precision;
+// 0 while the total is 0.
+int FlooredPercent(int votes, int total);
+// A candidate's card: its player, its share of `totalVotes` (0 while that is not yet
+// known, passed as 0) and whether the user has voted.
+PlayerCarouselCardModel CardOf(const responses& response, int totalVotes, bool alreadyVoted);
 // The card slot's model index in a fresh layout of n valid players; -1 for none.
 int FirstLayoutModel(int slot, int n);
 

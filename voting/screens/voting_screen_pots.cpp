@@ -114,18 +114,7 @@ void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incomin
       ++badFields;
       continue;
     }
-    PlayerCarouselCardModel card;
-    card.Name = r.metaData.playerName;
-    card.Number = r.metaData.playerNumber;
-    card.Position = r.metaData.playerPosition;
-    card.HeadShotURL = r.metaData.playerImage;
-    card.VoteScore = totalVotesReady && totalVotes > 0
-                         ? std::to_string(static_cast<int>(std::floor(static_cast<float>(r.votes) /
-                                                                      static_cast<float>(totalVotes) * 100.0f)))
-                         : std::string("0");
-    card.ResponseID = r.response;
-    card.alreadyVoted = alreadyVoted;
-    PlayerCardData.push_back(std::move(card));
+    PlayerCardData.push_back(CardOf(r, totalVotesReady ? totalVotes : 0, alreadyVoted));
   }
   const int n = static_cast<int>(target.responses.size()) - badFields;
   if (badFields >= n) Log::Info("Too many bad fields!");
