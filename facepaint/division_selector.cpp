@@ -15,7 +15,11 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "facepaint/facepaint_texts.h"
+#include "facepaint/game_manager.h"
 #include "host/build_order.h"
+#include "host/host_handoff.h"
 #include "host/preference_keys.h"
 #include "platform/http/http_client.h"
 #include "platform/preference_store.h"
@@ -68,6 +72,12 @@ std::optional<std::string> DivisionSelector::TeamIdOfLine(const std::string& lin
   return id;
 }
 
+std::string DivisionSelector::TeamDisplayName(const std::string& teamId) {
+  std::string name = teamId;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
 void DivisionSelector::Start() {
   selectID = -1;
   teamIconCountBrontavel = teamIconCount123 = 0;
@@ -95,18 +105,73 @@ void DivisionSelector::LoadTeamImages(int teamSelectID) {
   const Settings* settings = player().services().Find<Settings>();
   const std::string host = settings ? settings->contentHost : "";
   teamImageURL = host + (teamSelectID == 0 ? kFirstLeague : kSecondLeague);
+  if (loading_) return;  // the list is on its way already
   StartCoroutine(LoadImageAssetsFromURL(teamImageURL));
+}
+
+void DivisionSelector::Retry() {
+  if (!errorShown_ || loading_) return;
+  Log::Info("Retrying the team list");
+  if (GameObject* l = LoadingPanel.Get())
+    if (auto* group = l->GetComponent<CanvasGroup>()) group->alpha = 1;
+  LoadTeamImages(selectID);
+}
+
+void DivisionSelector::Back() {
+  PreferenceStore& prefs = player().services().Get<PreferenceStore>();
+  PrefKeys::scene_id.Write(prefs, -1);
+  player().resources().UnloadUnused();
+  HostHandOff(player(), kFacepaintDispatcherClass);
+}
+
+void DivisionSelector::ShowError() {
+  GameObject* panel = ErrorPanel.Get();
+  if (!panel) return;
+  const FacepaintTexts& texts = FacepaintTextsFor(player());
+  if (Text* text = panel->GetComponentInChildren<Text>(IncludeInactive::Yes)) text->text = std::string(texts.connection);
+  if (auto* group = panel->GetComponent<CanvasGroup>()) {
+    group->alpha = 1;
+    group->interactable = group->blocksRaycasts = true;
+  }
+  errorShown_ = true;
+  if (!retryTimerRunning_) StartCoroutine(RetryWhileError());
+}
+
+void DivisionSelector::HideError() {
+  errorShown_ = false;
+  if (GameObject* panel = ErrorPanel.Get())
+    if (auto* group = panel->GetComponent<CanvasGroup>()) {
+      group->alpha = 0;
+      group->interactable = group->blocksRaycasts = false;
+    }
+}
+
+// While the error shows the list is asked for again every few seconds, so the picker
+// carries on by itself once the club answers.
+Task DivisionSelector::RetryWhileError() {
+  retryTimerRunning_ = true;
+  while (errorShown_) {
+    co_await WaitForSeconds{3};
+    if (errorShown_ && !loading_) LoadTeamImages(selectID);
+  }
+  retryTimerRunning_ = false;
 }
 
 Task DivisionSelector::LoadImageAssetsFromURL(std::string url) {
   auto* http = player().services().Find<HttpClient>();
   if (!http) co_return;
+  loading_ = true;
   auto op = http->Send(HttpRequest::Get(url + "/teams.txt"));
   co_await op;
+  loading_ = false;
   if (op->Failed()) {
     Log::Info(op->FailureText());
+    // Not a dead end: the reason, a retry and the way back, over the loading panel.
+    ShowError();
     co_return;
   }
+  HideError();
+  loading_ = true;
   const std::string body = op->Response()->body;
   size_t start = 0;
   while (start <= body.size()) {
@@ -118,6 +183,7 @@ Task DivisionSelector::LoadImageAssetsFromURL(std::string url) {
     if (!id) continue;
     co_await LoadImageFromURL(url + "/" + line, *id);
   }
+  loading_ = false;
   Weak<GameObject> self(gameObject());
   if (selectID == 0 || selectID == 1) {
     co_await FadeOutScreen(self, 0.5f);
@@ -169,12 +235,15 @@ void DivisionSelector::MakeButton(const std::string& teamname, std::shared_ptr<T
   made.name = teamname;
   made.transform().SetLocalScale({1, 1, 1});
   made.transform().SetLocalPosition({0, 0, 0});
+  teamLogoHeight = RectOf(made).Rect().height;
   // Three logos a row of 200 units, as a grid layout would lay them.
   RectTransform& rect = RectOf(made);
   rect.anchorMin = rect.anchorMax = {0.5f, 1};
   rect.SetAnchoredPosition({-300 + 300 * static_cast<float>(index % 3), -120 - 200 * static_cast<float>(index / 3)});
-  if (auto* button = made.GetComponent<TeamLogoButton>())
+  if (auto* button = made.GetComponent<TeamLogoButton>()) {
     if (RawImage* raw = button->TeamButton.Get()) raw->texture = std::move(logo);
+    if (Text* name = button->TeamName.Get()) name->text = TeamDisplayName(teamname);
+  }
 }
 
 void DivisionSelector::GetTeamButton(const std::string& teamNameID, GameObject* g) {

@@ -20,6 +20,7 @@ namespace Terrace {
 class GameObject;
 class RawImage;
 class ScrollRect;
+class Text;
 class Texture;
 }  // namespace Terrace
 
@@ -33,6 +34,7 @@ class TeamLogoButton : public Terrace::Component {
 
   Terrace::Weak<Terrace::RawImage> TeamButton;
   Terrace::Weak<Terrace::GameObject> TeamSelectedIcon;
+  Terrace::Weak<Terrace::Text> TeamName;  // the team's name under its logo
 
   void ButtonClicked();
 };
@@ -53,10 +55,13 @@ class DivisionSelector : public Terrace::Component {
   Terrace::Weak<Terrace::GameObject> MarvelaBrontavelTeamSelector, Marvela123TeamSelector;
   Terrace::Weak<Terrace::GameObject> MarvelaBrontavelScrollContent, Marvela123ScrollContent;
   // The logo button template: makes one under the parent (a button with a
-  // TeamLogoButton); `teamLogoHeight` is its rectangle's height.
+  // TeamLogoButton); `teamLogoHeight` is its rectangle's height, measured on the logos made.
   std::function<Terrace::GameObject&(Terrace::GameObject& parent)> TeamLogoPrefab;
-  float teamLogoHeight = 180;
+  float teamLogoHeight = 0;
   Terrace::Weak<Terrace::GameObject> LoadingPanel;
+  // Shown when the team list cannot be fetched: its first text says why, with a retry
+  // (also tried by itself every few seconds) and a way back to the club app.
+  Terrace::Weak<Terrace::GameObject> ErrorPanel;
   Terrace::Weak<Terrace::ScrollRect> ScrollView123, ScrollViewBrontavel;
   int selectID = -1;
   std::string teamImageURL;
@@ -75,6 +80,9 @@ class DivisionSelector : public Terrace::Component {
   void ClickTeamContinueButton();
   void OnScrollChange();
   void ExitFeature();
+  void Retry();
+  // Back to the club app (the picker's back controls and key).
+  void Back();
   Terrace::Task FadeOutScreen(Terrace::Weak<Terrace::GameObject> cg, float time);
   Terrace::Task FadeInScreen(Terrace::Weak<Terrace::GameObject> cg, float time);
   void saveImage(const std::string& path, const std::vector<uint8_t>& imageBytes);
@@ -83,6 +91,8 @@ class DivisionSelector : public Terrace::Component {
   // The team id of a line of teams.txt: its second "_"-separated piece; none for a line
   // without one (an empty last line among them).
   static std::optional<std::string> TeamIdOfLine(const std::string& line);
+  // The name shown under a team's logo: its id in capitals.
+  static std::string TeamDisplayName(const std::string& teamId);
 
  protected:
   void Start() override;
@@ -90,6 +100,13 @@ class DivisionSelector : public Terrace::Component {
  private:
   void MakeButton(const std::string& teamname, std::shared_ptr<Terrace::Texture> logo);
   std::string FileName(const std::string& path) const;
+  void ShowError();
+  void HideError();
+  Terrace::Task RetryWhileError();
+
+  bool errorShown_ = false;
+  bool loading_ = false;
+  bool retryTimerRunning_ = false;
 };
 
 }  // namespace Facepaint

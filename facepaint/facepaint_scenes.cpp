@@ -15,6 +15,7 @@
 #include "engine/render/sprite.h"
 #include "engine/ui/scroll_rect.h"
 #include "facepaint/division_selector.h"
+#include "facepaint/facepaint_texts.h"
 #include "facepaint/game_manager.h"
 #include "facepaint/load_asset_bundle.h"
 #include "facepaint/mask_icon_button.h"
@@ -43,6 +44,24 @@ GameObject& CoverPanel(GameObject& parent, const std::string& name, const std::s
   Ui::AddGroup(panel.gameObject(), alpha);
   Text& label = Ui::MakeLabel(panel.gameObject(), "Text", text, 56, kStyle.text);
   Ui::Place(RectOf(label.gameObject()), {0.1f, 0.3f}, {0.9f, 0.7f});
+  return panel.gameObject();
+}
+
+// A full-screen warning over everything: the reason (its first text), a retry and the
+// way back; hidden and letting touches through until shown.
+GameObject& WarningWithRetry(GameObject& parent, const std::string& name, const FacepaintTexts& texts, Component& owner,
+                             std::function<void()> retry, std::function<void()> back) {
+  Image& panel = Ui::MakePanel(parent, name, kStyle.background);
+  CanvasGroup& group = Ui::AddGroup(panel.gameObject(), 0);
+  group.interactable = group.blocksRaycasts = false;
+  Text& label = Ui::MakeLabel(panel.gameObject(), "Text", "", 52, kStyle.text);
+  Ui::Place(RectOf(label.gameObject()), {0.08f, 0.5f}, {0.92f, 0.72f});
+  Button& again = Ui::MakeButton(panel.gameObject(), "retryButton", std::string(texts.retry), kStyle);
+  Ui::Place(RectOf(again.gameObject()), {0.18f, 0.37f}, {0.82f, 0.44f});
+  Button& leave = Ui::MakeButton(panel.gameObject(), "warningBackButton", std::string(texts.back), kStyle, false);
+  Ui::Place(RectOf(leave.gameObject()), {0.18f, 0.27f}, {0.82f, 0.34f});
+  owner.Keep(again.OnClick.Subscribe(std::move(retry)));
+  owner.Keep(leave.OnClick.Subscribe(std::move(back)));
   return panel.gameObject();
 }
 
@@ -162,22 +181,55 @@ void BuildFacepaintTeamsScene(Player& player) {
     d->ClickDivisionContinue();
   }));
 
-  // One logo: the logo, and a gold ring as its selection mark (hidden until tapped).
-  picker.teamLogoHeight = 180;
+  // The way back to the club app, on each screen of the picker.
+  auto back = [&](GameObject& screen) {
+    Button& b = Ui::MakeButton(screen, "backButton", "<", kStyle, false);
+    Ui::Place(RectOf(b.gameObject()), {0.03f, 0.93f}, {0.15f, 0.985f});
+    picker.Keep(b.OnClick.Subscribe([weak] {
+      if (DivisionSelector* d = weak.Get()) d->Back();
+    }));
+  };
+  back(division.gameObject());
+  back(first);
+  back(second);
+
+  // Over the loading panel when the team list cannot be fetched.
+  picker.ErrorPanel = Weak<GameObject>(WarningWithRetry(
+      root, "TeamsErrorPanel", FacepaintTextsFor(player), picker,
+      [weak] {
+        if (DivisionSelector* d = weak.Get()) d->Retry();
+      },
+      [weak] {
+        if (DivisionSelector* d = weak.Get()) d->Back();
+      }));
+
+  // One logo: a card with the logo and the team's name under it, and a gold ring as its
+  // selection mark (hidden until tapped). Three cards a row of 200 units.
   picker.TeamLogoPrefab = [](GameObject& parent) -> GameObject& {
     Image& frame = Ui::MakePanel(parent, "TeamLogo", kStyle.surface, 24);
-    Ui::Place(RectOf(frame.gameObject()), {0.5f, 1}, {0.5f, 1}, {180, 180});
+    Ui::Place(RectOf(frame.gameObject()), {0.5f, 1}, {0.5f, 1}, {270, 190});
     auto& button = frame.gameObject().AddComponent<Button>();
     button.targetGraphic = Weak<Graphic>(frame);
     Image& mark = Ui::MakePanel(frame.gameObject(), "TeamSelectedIcon", kStyle.secondary, 30);
-    Ui::Place(RectOf(mark.gameObject()), {0, 0}, {1, 1}, {24, 24});
+    Ui::Place(RectOf(mark.gameObject()), {0, 0}, {1, 1}, {20, 20});
     mark.gameObject().SetActive(false);
+    Image& card = Ui::MakePanel(frame.gameObject(), "Card", kStyle.surface, 24);
+    card.raycastTarget = false;
     GameObject& logo = Ui::MakeRect(frame.gameObject(), "TeamButton").gameObject();
-    Ui::Place(RectOf(logo), {0.06f, 0.06f}, {0.94f, 0.94f});
+    Ui::Place(RectOf(logo), {0.5f, 1}, {0.5f, 1}, {124, 124}, {0, -72});
     auto& raw = logo.AddComponent<RawImage>();
+    raw.raycastTarget = false;
+    Text& name = Ui::MakeLabel(frame.gameObject(), "TeamName", "", 30, kStyle.textOnSurface, TextAnchor::MiddleCenter,
+                               FontStyle::Bold);
+    Ui::Place(RectOf(name.gameObject()), {0, 0}, {1, 0}, {-16, 48}, {0, 30});
+    name.resizeTextForBestFit = true;
+    name.resizeTextMinSize = 20;
+    name.resizeTextMaxSize = 30;
+    name.raycastTarget = false;
     auto& team = frame.gameObject().AddComponent<TeamLogoButton>();
     team.TeamButton = Weak<RawImage>(raw);
     team.TeamSelectedIcon = Weak<GameObject>(mark.gameObject());
+    team.TeamName = Weak<Text>(name);
     Weak<TeamLogoButton> weakTeam(team);
     team.Keep(button.OnClick.Subscribe([weakTeam] {
       if (TeamLogoButton* t = weakTeam.Get()) t->ButtonClicked();
@@ -197,47 +249,78 @@ void BuildFacepaintStartScene(Player& player) {
   Ui::Place(RectOf(splashText.gameObject()), {0.05f, 0.05f}, {0.95f, 0.2f});
   splash.gameObject().SetActive(false);
 
-  GameObject& warning = CoverPanel(root, "WarningPanel", "", 0);
-  warning.tag = "warning";
+  // Last (below): the session looks the panels up when it wakes.
+  GameObject& manager = player.CreateObject("GameManager");
+  const FacepaintTexts& texts = FacepaintTextsFor(player);
 
   // The popup: voting's document holder, filled by the popup to read the face paint block.
   GameObject& holder = player.CreateObject("Config");
   holder.AddComponent<MotmSubmodule::Config>();
   holder.AddComponent<PopUpLanguage>();
-  Image& popupPanel = Ui::MakePanel(root, "PopUp", kStyle.surface, kStyle.cornerRadius);
-  Ui::Place(RectOf(popupPanel.gameObject()), {0.08f, 0.25f}, {0.92f, 0.75f});
-  Ui::AddGroup(popupPanel.gameObject(), 0).interactable = false;
+  // The popup over a dimmed screen: the title (up to two lines), the four texts, the
+  // privacy line (a link) and the two controls, decline on a tinted ground so it reads
+  // on the white card.
+  Image& dim = Ui::MakePanel(root, "PopUp", {0, 0, 0, 0.55f});
+  Ui::AddGroup(dim.gameObject(), 0).interactable = false;
+  dim.gameObject().GetComponent<CanvasGroup>()->blocksRaycasts = false;
+  Image& popupPanel = Ui::MakePanel(dim.gameObject(), "PopUpCard", kStyle.surface, kStyle.cornerRadius);
+  Ui::Place(RectOf(popupPanel.gameObject()), {0.06f, 0.17f}, {0.94f, 0.83f});
   auto& popup = root.AddComponent<Popup>();
-  popup.popUpGo = Weak<GameObject>(popupPanel.gameObject());
-  Text& title = Ui::MakeLabel(popupPanel.gameObject(), "title", "Face paint", 64, kStyle.textOnSurface);
-  Ui::Place(RectOf(title.gameObject()), {0.05f, 0.8f}, {0.95f, 0.95f});
-  popup.title = Weak<Text>(title);
-  // The texts between the title and the buttons, top to bottom.
-  auto line = [&](const std::string& name, float top, float bottom, int size) -> Weak<Text> {
-    Text& label = Ui::MakeLabel(popupPanel.gameObject(), name, "", size, kStyle.textOnSurface);
-    Ui::Place(RectOf(label.gameObject()), {0.06f, bottom}, {0.94f, top});
-    return Weak<Text>(label);
+  popup.popUpGo = Weak<GameObject>(dim.gameObject());
+  auto line = [&](const std::string& name, const std::string& text, float top, float bottom, int size,
+                  FontStyle style) -> Text& {
+    Text& label = Ui::MakeLabel(popupPanel.gameObject(), name, text, size, kStyle.textOnSurface,
+                                TextAnchor::MiddleCenter, style);
+    Ui::Place(RectOf(label.gameObject()), {0.07f, bottom}, {0.93f, top});
+    label.resizeTextForBestFit = true;
+    label.resizeTextMinSize = size * 2 / 3;
+    label.resizeTextMaxSize = size;
+    return label;
   };
-  popup.subHeader = line("subHeader", 0.78f, 0.66f, 40);
-  popup.camera = line("camera", 0.64f, 0.52f, 36);
-  popup.storage = line("storage", 0.50f, 0.38f, 36);
-  popup.subFooter = line("subFooter", 0.36f, 0.24f, 32);
+  popup.title = Weak<Text>(line("title", "Face paint", 0.96f, 0.78f, 60, FontStyle::Bold));
+  popup.subHeader = Weak<Text>(line("subHeader", "", 0.76f, 0.65f, 40, FontStyle::Normal));
+  popup.camera = Weak<Text>(line("camera", "", 0.63f, 0.51f, 38, FontStyle::Normal));
+  popup.storage = Weak<Text>(line("storage", "", 0.49f, 0.39f, 38, FontStyle::Normal));
+  Text& footer = line("subFooter", "", 0.37f, 0.25f, 34, FontStyle::Normal);
+  footer.color = kStyle.primary;
+  popup.subFooter = Weak<Text>(footer);
+  Weak<Popup> weakPopup(popup);
+  auto& privacy = footer.gameObject().AddComponent<Button>();
+  privacy.targetGraphic = Weak<Graphic>(footer);
+  popup.Keep(privacy.OnClick.Subscribe([weakPopup] {
+    if (Popup* p = weakPopup.Get()) p->OnClickPrivacy();
+  }));
   Button& accept = Ui::MakeButton(popupPanel.gameObject(), "yesButton", "OK", kStyle);
-  Ui::Place(RectOf(accept.gameObject()), {0.55f, 0.05f}, {0.95f, 0.2f});
+  Ui::Place(RectOf(accept.gameObject()), {0.52f, 0.05f}, {0.94f, 0.19f});
   popup.yesButton = Weak<Image>(accept.gameObject().GetComponent<Image>());
   popup.yes = Weak<Text>(accept.gameObject().GetComponentInChildren<Text>());
-  Weak<Popup> weakPopup(popup);
   popup.Keep(accept.OnClick.Subscribe([weakPopup] {
     if (Popup* p = weakPopup.Get()) p->GDPR(true);
   }));
-  Button& decline = Ui::MakeButton(popupPanel.gameObject(), "noButton", "X", kStyle, false);
-  Ui::Place(RectOf(decline.gameObject()), {0.05f, 0.05f}, {0.45f, 0.2f});
+  Button& decline = Ui::MakeButton(popupPanel.gameObject(), "noButton", std::string(texts.decline), kStyle, false);
+  Ui::Place(RectOf(decline.gameObject()), {0.06f, 0.05f}, {0.48f, 0.19f});
+  decline.gameObject().GetComponent<Image>()->color = {0.9f, 0.93f, 0.94f, 1};
   popup.Keep(decline.OnClick.Subscribe([weakPopup] {
     if (Popup* p = weakPopup.Get()) p->GDPR(false);
   }));
+  for (Button* b : {&accept, &decline}) {
+    Text* label = b->gameObject().GetComponentInChildren<Text>();
+    label->color = kStyle.textOnSurface;
+    label->resizeTextForBestFit = true;
+    label->resizeTextMinSize = 30;
+    label->resizeTextMaxSize = 48;
+  }
 
-  // Last: the session looks the panels above up when it wakes.
-  GameObject& manager = player.CreateObject("GameManager");
+  GameObject& warning = WarningWithRetry(
+      root, "WarningPanel", texts, popup,
+      [] {
+        if (GameManager::instance) GameManager::instance->Retry();
+      },
+      [] {
+        if (GameManager::instance) GameManager::instance->Back();
+      });
+  warning.tag = "warning";
+
   manager.AddComponent<GameManager>();
 }
 
@@ -302,11 +385,15 @@ void BuildFacepaintCameraScene(Player& player) {
   Ui::Place(RectOf(photo), {0, 0}, {1, 1});
   photo.AddComponent<RawImage>();
   photo.SetActive(false);
-  GameObject& controls = Ui::MakeRect(shareScreen, "ShareOrClose").gameObject();
+  // The preview's controls over the share screen, not inside it: the share screen never
+  // takes touches, and a group that lets touches through lets them through for all below.
+  GameObject& controls = Ui::MakeRect(root, "ShareOrClose").gameObject();
   Ui::Place(RectOf(controls), {0, 0}, {1, 1});
   auto& controlsCG = Ui::AddGroup(controls, 0);
   controlsCG.interactable = false;
   controlsCG.blocksRaycasts = false;
+  // While the preview is up nothing of the camera screen below answers.
+  Ui::MakePanel(controls, "PreviewBlocker", {0, 0, 0, 0});
   GameObject& share = button(controls, "ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
   GameObject& save = button(controls, "SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
   GameObject& del = button(controls, "DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
@@ -340,8 +427,17 @@ void BuildFacepaintCameraScene(Player& player) {
   on(del, [](NativeShare& n) { n.Close(); });
   on(close, [](NativeShare& n) { n.Close(); });
 
+  // Without a camera the view stays black: say so over it, in the fan's language.
+  if (!faceManager.source) {
+    Text& noCamera = Ui::MakeLabel(ui, "NoCameraText", std::string(FacepaintTextsFor(player).noCamera), 50, kStyle.text);
+    Ui::Place(RectOf(noCamera.gameObject()), {0.08f, 0.42f}, {0.92f, 0.66f});
+    noCamera.raycastTarget = false;
+  }
+
   GameObject& cover = CoverPanel(root, "BackGroundImage", "", 1);
   GameObject& permissionPanel = CoverPanel(root, "CameraPermissionPanel", "", 0);
+  permissionPanel.GetComponent<CanvasGroup>()->blocksRaycasts = false;  // until it shows
+  permissionPanel.GetComponent<CanvasGroup>()->interactable = false;
   auto& permission = permissionPanel.AddComponent<CameraPermission>();
   permission.cg = Weak<CanvasGroup>(permissionPanel.GetComponent<CanvasGroup>());
   permission.cameraPermission = Weak<Text>(permissionPanel.GetComponentInChildren<Text>());
@@ -371,10 +467,11 @@ void BuildFacepaintCameraScene(Player& player) {
   catalogue.TeamBottomImage = Weak<Image>(teamBottom);
   catalogue.RecorderButton = Weak<Image>(recorder);
   // The built-in "Prefab/MaskButtonIcon": a button whose image is the frame, with a
-  // child image for the icon; 120 reference pixels square, laid left to right.
+  // child image for the icon; 120 reference pixels square, laid left to right and named
+  // by their place (MaskButtonIcon1 is the first design) so that scripts can tap one.
   catalogue.maskButtonTemplate = [](GameObject& parent) -> GameObject& {
     const int index = static_cast<int>(parent.transform().Children().size());
-    Image& frameImage = Ui::MakePanel(parent, "MaskButtonIcon", {1, 1, 1, 1});
+    Image& frameImage = Ui::MakePanel(parent, "MaskButtonIcon" + std::to_string(index + 1), {1, 1, 1, 1});
     RectTransform& rect = RectOf(frameImage.gameObject());
     Ui::Place(rect, {0, 0.5f}, {0, 0.5f}, {110, 110}, {90.0f + 170.0f * static_cast<float>(index), 0});
     auto& b = frameImage.gameObject().AddComponent<Button>();

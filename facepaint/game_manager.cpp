@@ -11,6 +11,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "facepaint/facepaint_services.h"
+#include "facepaint/facepaint_texts.h"
 #include "host/build_order.h"
 #include "host/host_handoff.h"
 #include "host/preference_keys.h"
@@ -74,6 +75,7 @@ void GameManager::Awake() {
     const std::string url = player().services().Get<PreferenceStore>().GetString(PrefKeys::facepaint_url.name,
                                                                                    assetDownloadURL);
     if (CheckAssetsExistsAtPath(url)) LoadAssetBundleURL();
+    else if (locationMissing_) OpenTeamPicker();
     else ReportError();
   } else {
     Log::Info("GameManager destroyed!!");
@@ -93,19 +95,96 @@ void GameManager::FindWarningPanel() {
   if (GameObject* panel = player().Find("WarningPanel", IncludeInactive::Yes)) WarningPanel = Weak<GameObject>(*panel);
 }
 
+namespace {
+
+// An address that can name a team's bundle location at all.
+bool LooksLikeLocation(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+}  // namespace
+
 bool GameManager::CheckAssetsExistsAtPath(const std::string& url) {
+  locationMissing_ = unreachable_ = false;
   auto* http = player().services().Find<HttpClient>();
   if (!http) {
     Log::Info(url + " doesn't exist: no HTTP client");
+    unreachable_ = true;
+    return false;
+  }
+  if (!LooksLikeLocation(url)) {
+    Log::Info(url + " doesn't exist: not a web address");
+    locationMissing_ = true;
     return false;
   }
   // Blocks the frame for up to 1.2 s, once, while the start scene is made.
   auto outcome = http->SendBlocking(HttpRequest::Head(url).Timeout(1.2));
   if (HttpFailed(outcome)) {
     Log::Info(url + " doesn't exist: " + HttpFailureText(outcome));
+    // Answered with an error status: the club is there, the team's bundles are not.
+    locationMissing_ = HttpAnswered(outcome);
+    unreachable_ = !locationMissing_;
     return false;
   }
   return true;
+}
+
+void GameManager::OpenTeamPicker() {
+  Log::Info("No team's face paint at \"" + PrefKeys::facepaint_url.Read(player().services().Get<PreferenceStore>()) +
+            "\": opening the team picker");
+  PrefKeys::facepaint_url.Write(player().services().Get<PreferenceStore>(), "");
+  // The picker's continue opens the start scene again, which makes a fresh session.
+  if (instance == this) instance = nullptr;
+  player().Destroy(gameObject());
+  player().scenes().LoadScene(Build::kFacepaintTeams);
+}
+
+Task GameManager::CheckAgain() {
+  checking_ = true;
+  const std::string url = PrefKeys::facepaint_url.Read(player().services().Get<PreferenceStore>());
+  auto* http = player().services().Find<HttpClient>();
+  if (!LooksLikeLocation(url)) {
+    checking_ = false;
+    OpenTeamPicker();
+    co_return;
+  }
+  if (!http) {
+    checking_ = false;
+    co_return;
+  }
+  auto op = http->Send(HttpRequest::Head(url).Timeout(1.2));
+  co_await op;
+  checking_ = false;
+  if (!op->Failed()) {
+    Log::Info("The team's bundle location answers again");
+    unreachable_ = false;
+    HideWarning();
+    LoadAssetBundleURL();
+  } else if (op->Answered()) {
+    Log::Info(url + " doesn't exist: " + op->FailureText());
+    OpenTeamPicker();
+  } else {
+    Log::Info(url + " doesn't exist: " + op->FailureText());
+    unreachable_ = true;
+    ReportError();
+  }
+}
+
+void GameManager::Retry() {
+  if (checking_ || !warningShown_) return;
+  Log::Info("Retrying");
+  StartCoroutine(CheckAgain());
+}
+
+// While the warning shows the location is checked again every few seconds, so the
+// feature carries on by itself once the club answers.
+Task GameManager::RetryWhileWarning() {
+  retryTimerRunning_ = true;
+  while (warningShown_) {
+    co_await WaitForSeconds{3};
+    if (warningShown_ && !checking_) StartCoroutine(CheckAgain());
+  }
+  retryTimerRunning_ = false;
 }
 
 void GameManager::LoadAssetBundleURL() {
@@ -145,6 +224,8 @@ Task GameManager::DownloadAssetBundle() {
   co_await download;
   if (!download->Succeeded()) {
     Log::Error("uwr error: " + download->error);
+    // Not a dead end: the warning with its retry.
+    ReportError();
     co_return;
   }
   asset_bundle = download->bundle;
@@ -175,8 +256,7 @@ Task GameManager::LoadSplashImage() {
     if (Text* text = FirstText(*splashObject))
       text->text = PrefKeys::SplashText.Read(player().services().Get<PreferenceStore>());
     splashObject->SetActive(true);
-    if (GameObject* panel = WarningPanel.Get())
-      if (auto* group = panel->GetComponent<CanvasGroup>()) group->alpha = 0;
+    HideWarning();
     StartCoroutine(LoadNextScene());
     co_return;
   }
@@ -206,6 +286,14 @@ void GameManager::HideSplashCanvas() {
 }
 
 void GameManager::ReportError() {
+  // In the fan's language: the club's own text when it arrived, else face paint's.
+  const Facepaint::FacepaintTexts& texts = Facepaint::FacepaintTextsFor(player());
+  ShowWarning(unreachable_ ? std::string(texts.connection)
+                           : PrefKeys::ErrorText.Read(player().services().Get<PreferenceStore>(),
+                                                      std::string(texts.somethingWrong)));
+}
+
+void GameManager::ShowWarning(const std::string& message) {
   GameObject* panel = WarningPanel.Get();
   if (!panel) return;
   panel->SetActive(true);
@@ -214,8 +302,20 @@ void GameManager::ReportError() {
     group->blocksRaycasts = true;
     group->interactable = true;
   }
-  if (Text* text = FirstText(*panel))
-    text->text = PrefKeys::ErrorText.Read(player().services().Get<PreferenceStore>(), "Please try again later!");
+  if (Text* text = FirstText(*panel)) text->text = message;
+  warningShown_ = true;
+  if (!retryTimerRunning_) StartCoroutine(RetryWhileWarning());
+}
+
+void GameManager::HideWarning() {
+  warningShown_ = false;
+  GameObject* panel = WarningPanel.Get();
+  if (!panel) return;
+  if (auto* group = panel->GetComponent<CanvasGroup>()) {
+    group->alpha = 0;
+    group->blocksRaycasts = false;
+    group->interactable = false;
+  }
 }
 
 void GameManager::SetTeamID(const std::string& id) {

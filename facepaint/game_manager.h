@@ -59,6 +59,9 @@ class GameManager : public Terrace::Component {
   Terrace::Event<> ShowPopUp;
 
   bool CheckAssetsExistsAtPath(const std::string& url);
+  // Why the last location check failed: the address names no team's bundles (empty,
+  // malformed or answered with an error status) rather than the club being unreachable.
+  bool LocationMissing() const { return locationMissing_; }
   void LoadAssetBundleURL();
   Terrace::Task AssetBundleRoutine();
   Terrace::Task Initialize();
@@ -67,6 +70,11 @@ class GameManager : public Terrace::Component {
   Terrace::Task LoadNextScene();
   void HideSplashCanvas();
   void ReportError();
+  // The warning's retry control (and its own timer while the warning shows): checks the
+  // location again without blocking the frame and carries on from there.
+  void Retry();
+  // No team's bundles at the stored location (none stored, or out of date): the picker.
+  void OpenTeamPicker();
   void SetTeamID(const std::string& id);
   const std::string& GetTeamID() const { return teamID; }
   Terrace::Task FadeOutScreen(Terrace::Weak<Terrace::GameObject> cg, float time);
@@ -83,5 +91,15 @@ class GameManager : public Terrace::Component {
 
  private:
   Terrace::Task LoadSprite(std::string name, std::shared_ptr<Terrace::Sprite>& into);
+  Terrace::Task CheckAgain();
+  Terrace::Task RetryWhileWarning();
   void FindWarningPanel();
+  void ShowWarning(const std::string& text);
+  void HideWarning();
+
+  bool locationMissing_ = false;
+  bool unreachable_ = false;  // the last failure was the club not answering
+  bool warningShown_ = false;
+  bool checking_ = false;
+  bool retryTimerRunning_ = false;
 };

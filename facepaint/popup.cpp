@@ -132,11 +132,13 @@ void Popup::QuitUnityAndroid() { HostHandOff(player(), Facepaint::kFacepaintDisp
 void CameraPermission::FixedUpdate() {
   CanvasGroup* group = cg.Get();
   if (!group) return;
-  if (GameManager::PermissionPairGranted(player())) {
-    group->alpha = 0;
-    return;
-  }
-  group->alpha = 1;
+  // Hidden, the panel lets every touch through to the camera screen's controls; shown,
+  // it covers them.
+  const bool granted = GameManager::PermissionPairGranted(player());
+  group->alpha = granted ? 0 : 1;
+  group->blocksRaycasts = !granted;
+  group->interactable = !granted;
+  if (granted) return;
   if (Text* label = cameraPermission.Get())
     label->text = PrefKeys::cameraPermissions.Read(player().services().Get<PreferenceStore>());
   Log::Info("Some permission(s) are not granted...");

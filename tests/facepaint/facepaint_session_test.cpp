@@ -5,11 +5,16 @@
 // missing, and Back clearing the location and the cache.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/core/game_object.h"
 #include "engine/render/image_codec.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "facepaint/facepaint_texts.h"
 #include "facepaint/ar_face_swapper.h"
 #include "facepaint/facepaint_scenes.h"
 #include "facepaint/game_manager.h"
@@ -129,8 +134,19 @@ struct FacepaintSession : testing::Test {
     InstallHttpClient(player, CurlHttpClient::Create().Value());
     player.scenes().Register(Build::kFacepaintStart, "FacepaintStart", Facepaint::BuildFacepaintStartScene);
     player.scenes().Register(Build::kFacepaintCamera, "FacepaintCamera", Facepaint::BuildFacepaintCameraScene);
+    if (startScene == Build::kFacepaintTeams)  // the start scene's session under another index
+      player.scenes().Register(Build::kFacepaintTeams, "FacepaintTeams", Facepaint::BuildFacepaintStartScene);
+    else
+      player.scenes().Register(Build::kFacepaintTeams, "FacepaintTeams", [](Player&) {});
     player.scenes().Register(0, "Start", [](Player&) {});
-    p->Boot(Build::kFacepaintStart);
+    p->Boot(startScene);
+  }
+  int startScene = Build::kFacepaintStart;
+  // A tap through the event system at the centre of the active UI object of that name.
+  void Tap(std::string_view name) {
+    auto at = LocateUiObject(p->player(), name);
+    ASSERT_TRUE(at) << "no active " << name;
+    p->Tap(*at);
   }
   bool Until(const std::function<bool()>& c) { return StepRealtimeUntil(*p, c); }
   int ActiveScene() { return (*p)->scenes().ActiveScene().buildIndex; }
@@ -221,11 +237,75 @@ TEST_F(FacepaintSession, ALocationWithoutItsTrailingSlashIsAManifestError) {
   EXPECT_EQ(BundleDownloads(), 0u);
 }
 
-TEST_F(FacepaintSession, ALocationThatDoesNotAnswerShowsTheWarningPanel) {
-  PrefKeys::facepaint_url.Write(*prefs, server.Url("/nowhere/"));
+// No team's bundles where the stored address points (out of date, or none stored): the
+// team picker, not a dead end; the stale address goes.
+TEST_F(FacepaintSession, AnOutOfDateOrMissingLocationOpensTheTeamPicker) {
+  for (const std::string& url : {server.Url("/nowhere/"), std::string(), std::string("not an address")}) {
+    PrefKeys::facepaint_url.Write(*prefs, url);
+    Visit();
+    p->RunFrames(2);
+    EXPECT_EQ(ActiveScene(), Build::kFacepaintTeams) << url;
+    EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
+    EXPECT_FALSE(GameManager::instance) << "the picker's continue starts a fresh session";
+  }
+  EXPECT_TRUE(p->log().ContainsSubstring("opening the team picker"));
+}
+
+// The club not answering: the reason in the fan's language with a retry and a way back;
+// the location is tried again by itself, and the feature carries on once it answers.
+TEST_F(FacepaintSession, AnUnreachableClubShowsARetryInTheFansLanguageAndCarriesOnWhenItAnswers) {
+  PrefKeys::facepaint_locale.Write(*prefs, "ca_ES");
+  auto away = std::make_shared<std::atomic<bool>>(true);
+  server.Head("/team/", [away](const httplib::Request&, httplib::Response& res) {
+    if (*away) std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the check's 1.2 s
+    res.status = 200;
+  });
   Visit();
-  EXPECT_TRUE(p->log().Contains(server.Url("/nowhere/") + " doesn't exist: HTTP/1.1 404 Not Found"));
+  ASSERT_TRUE(Warning());
   EXPECT_EQ(Warning()->alpha, 1);
+  EXPECT_TRUE(Warning()->blocksRaycasts);
+  const auto& catalan = Facepaint::FacepaintTextsOf("ca");
+  EXPECT_EQ((*p)->Find("WarningPanel")->GetComponentInChildren<Text>()->text, catalan.connection);
+  EXPECT_EQ((*p)->Find("retryButton")->GetComponentInChildren<Text>()->text, catalan.retry);
+  EXPECT_EQ((*p)->Find("warningBackButton")->GetComponentInChildren<Text>()->text, catalan.back);
+  // A retry while the club is still away keeps the warning.
+  Tap("retryButton");
+  EXPECT_TRUE(p->log().Contains("Retrying"));
+  const std::string failed = server.Url("/team/") + " doesn't exist: ";
+  ASSERT_TRUE(Until([&] {
+    size_t n = 0;
+    for (const std::string& line : p->log().Lines()) n += line.starts_with(failed);
+    return n >= 2;
+  }));
+  EXPECT_EQ(Warning()->alpha, 1);
+  EXPECT_EQ(ActiveScene(), Build::kFacepaintStart);
+  // Back: the warning's retry finds it by itself.
+  *away = false;
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  EXPECT_EQ(BundleDownloads(), 1u);
+}
+
+TEST_F(FacepaintSession, TheWarningsBackControlReturnsToTheClubApp) {
+  server.SetDelay("/team/", std::chrono::milliseconds(3000));
+  Visit();
+  PrefKeys::scene_id.Write(*prefs, 1);
+  Tap("warningBackButton");
+  EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -1);
+  EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
+}
+
+// The splash belongs to the start scene: the same session in any other scene reports
+// the error instead.
+TEST_F(FacepaintSession, TheSplashShowsOnlyInTheStartScene) {
+  startScene = Build::kFacepaintTeams;
+  Visit();
+  ASSERT_TRUE(Until([&] { return p->log().Contains("ReportError"); }));
+  GameObject* splash = (*p)->Find("SplashImage", IncludeInactive::Yes);
+  ASSERT_TRUE(splash);
+  EXPECT_FALSE(splash->ActiveSelf());
+  EXPECT_EQ(Warning()->alpha, 1);
+  p->RunSeconds(2.5);
+  EXPECT_FALSE(p->log().Contains("Loading Next Scene"));
 }
 
 TEST_F(FacepaintSession, ABundleWithOnlyJpgSplashesStillShowsTheSplash) {
@@ -316,9 +396,10 @@ TEST_F(FacepaintSession, BackClearsTheLocationAndTheCache) {
   EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
   EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -1);
   EXPECT_FALSE(cache->IsVersionCached(server.Url("/team/Android/facepaintbundle"), Hash128::Of(bundle)));
-  // Starting again without a new location ends at the warning panel.
+  // Starting again without a new location opens the team picker.
   Visit();
-  EXPECT_EQ(Warning()->alpha, 1);
+  p->RunFrames(2);
+  EXPECT_EQ(ActiveScene(), Build::kFacepaintTeams);
 }
 
 // The popup's texts come from the voting document's face paint block in the host's

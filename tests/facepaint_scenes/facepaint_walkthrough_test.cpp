@@ -1,7 +1,8 @@
 // The whole face paint visit, rendered for real (Mesa, off-screen) on the sample content
-// and the sample face video: the team picker, the team's splash, the camera screen with
-// the face wearing two designs in turn, and a photo. Writes the screenshots of each
-// step to build/<preset>/facepaint-shots/ for a look.
+// and the sample face video, every step a tap through the event system as a fan's finger
+// gives it: the team picker, the team's splash, the camera screen with the face wearing
+// two designs in turn, a photo and its share. Writes the screenshots of each step to
+// build/<preset>/facepaint-shots/ for a look.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "engine/render/render_service.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "facepaint/ar_face_swapper.h"
 #include "facepaint/division_selector.h"
@@ -81,6 +83,12 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   player.scenes().Register(Build::kFacepaintCamera, "FacepaintCamera", Facepaint::BuildFacepaintCameraScene);
   t.Boot(Build::kFacepaintTeams);
   t.RunFrames(1);
+  // A tap at the centre of the active UI object of that name, as the input script's.
+  auto tap = [&](std::string_view name) {
+    auto at = LocateUiObject(player, name);
+    ASSERT_TRUE(at) << "no active " << name;
+    t.Tap(*at);
+  };
   auto shoot = [&](const std::string& name) {
     rendering.RequestScreenshot(shots + "/" + name);
     t.RunFrames(1);
@@ -90,8 +98,9 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   // The picker: the first league, its six teams, CF Marisma tapped.
   auto* picker = player.FindObjectOfType<Facepaint::DivisionSelector>();
   ASSERT_TRUE(picker);
-  picker->ClickMarvelaBrontavelButton();
-  picker->ClickDivisionContinue();
+  tap("MarvelaBrontavelButton");
+  EXPECT_EQ(picker->selectID, 0);
+  tap("DivisionContinue");
   ASSERT_TRUE(StepRealtimeUntil(t, [&] {
     return picker->teamIconCountBrontavel == 6 &&
            picker->MarvelaBrontavelTeamSelector.Get()->GetComponent<CanvasGroup>()->alpha == 1;
@@ -99,10 +108,10 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   t.RunSeconds(0.6);
   GameObject* marisma = player.Find("marisma");
   ASSERT_TRUE(marisma);
-  marisma->GetComponent<Facepaint::TeamLogoButton>()->ButtonClicked();
+  tap("marisma");
   shoot("team-picker.png");
   EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), server.Url("/wvo/Unity/Marvela/UnityAssetBundles/marisma/"));
-  picker->ClickTeamContinueButton();
+  tap("MarvelaBrontavelContinue");
 
   // The splash of the team's bundle, then the camera screen.
   ASSERT_TRUE(StepRealtimeUntil(t, [&] {
@@ -124,7 +133,7 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   ASSERT_TRUE(faces->FaceVisible());
   EXPECT_EQ(swapper->ARMat->MainTexture(), swapper->faceTexs[0]);
   shoot("face-design-1.png");
-  swapper->faceButtons[2].Get()->Button_Click();
+  tap("MaskButtonIcon3");
   t.RunSeconds(0.5);
   ASSERT_TRUE(faces->FaceVisible());
   EXPECT_EQ(swapper->ARMat->MainTexture(), swapper->faceTexs[2]);
@@ -133,13 +142,20 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   // A photo, shared with the team's hashtags.
   auto* share = player.FindObjectOfType<Facepaint::NativeShare>();
   ASSERT_TRUE(share);
-  share->ShareScreenshotWithText("");
+  tap("RecorderButton");
   ASSERT_TRUE(t.RunUntil([&] { return share->texture != nullptr; }, 3));
   t.RunFrames(2);
   shoot("capture.png");
-  share->Share(GameManager::instance->HashTagText, share->screenShotPath, "", "");
+  tap("ShareButton");
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].text, "#marisma #FacePaint #CFM\n");
+  // Closing the preview gives the camera screen back: the first design again, then "<".
+  tap("CloseButton");
+  t.RunFrames(2);
+  tap("MaskButtonIcon1");
+  EXPECT_EQ(swapper->ARMat->MainTexture(), swapper->faceTexs[0]);
+  tap("BackButton");
+  EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "") << "back leaves the feature";
   GameManager::instance = nullptr;
 }
 

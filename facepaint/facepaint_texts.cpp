@@ -1,0 +1,55 @@
+#include "facepaint/facepaint_texts.h"
+
+#include <array>
+#include <cctype>
+
+#include "engine/core/player.h"
+#include "host/preference_keys.h"
+#include "platform/preference_store.h"
+
+namespace Facepaint {
+
+namespace {
+
+constexpr std::array<FacepaintTexts, 5> kTexts{{
+    {"es", "No hemos podido conectar con el club.\nComprueba tu conexión y vuelve a intentarlo.",
+     "¡Vaya! Algo ha fallado.\nVuelve a intentarlo.", "REINTENTAR", "VOLVER",
+     "No encontramos ninguna cámara.\nConecta una cámara para pintarte la cara.", "CARGANDO...", "NO, GRACIAS"},
+    {"ca", "No hem pogut connectar amb el club.\nComprova la connexió i torna-ho a provar.",
+     "Vaja! Alguna cosa ha fallat.\nTorna-ho a provar.", "REINTENTA", "TORNA",
+     "No hem trobat cap càmera.\nConnecta'n una per pintar-te la cara.", "CARREGANT...", "NO, GRÀCIES"},
+    {"eu", "Ezin izan dugu klubarekin konektatu.\nEgiaztatu konexioa eta saiatu berriro.",
+     "Ene! Zerbait gaizki atera da.\nSaiatu berriro.", "SAIATU BERRIRO", "ITZULI",
+     "Ez dugu kamerarik aurkitu.\nKonektatu kamera bat aurpegia margotzeko.", "KARGATZEN...", "EZ ORAIN"},
+    {"en", "We could not reach the club.\nCheck your connection and try again.",
+     "Oops! Something went wrong.\nPlease try again.", "TRY AGAIN", "BACK",
+     "No camera found.\nConnect a camera to paint your face.", "LOADING...", "NO, THANKS"},
+    {"fr", "Impossible de joindre le club.\nVérifie ta connexion et réessaie.",
+     "Oups ! Une erreur s’est produite.\nRéessaie.", "RÉESSAYER", "RETOUR",
+     "Aucune caméra trouvée.\nBranche une caméra pour te maquiller.", "CHARGEMENT...", "NON MERCI"},
+}};
+
+}  // namespace
+
+const FacepaintTexts& FacepaintTextsOf(std::string_view locale) {
+  std::string language;
+  for (char c : locale) {
+    if (c == '_' || c == '-') break;
+    language += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (const FacepaintTexts& t : kTexts)
+    if (t.language == language) return t;
+  return kTexts[0];
+}
+
+const FacepaintTexts& FacepaintTextsFor(Terrace::Player& player) {
+  using namespace Terrace;
+  if (auto* prefs = player.services().Find<PreferenceStore>()) {
+    const std::string facepaint = PrefKeys::facepaint_locale.Read(*prefs);
+    if (!facepaint.empty()) return FacepaintTextsOf(facepaint);
+    return FacepaintTextsOf(PrefKeys::feature_locale.Read(*prefs));
+  }
+  return FacepaintTextsOf(PrefKeys::feature_locale.fallback);
+}
+
+}  // namespace Facepaint
