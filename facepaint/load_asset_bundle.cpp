@@ -93,6 +93,8 @@ Task LoadAssetBundle::LoadAssetsFromBundle(std::shared_ptr<AssetBundle> bundle) 
   if (GameManager::instance) GameManager::instance->reloadedAssets = false;
   OnAssetsLoaded.Raise();
   if (GameObject* ui = UICanvas.Get()) ui->SetActive(true);
+  Log::Info("Face paint camera screen ready with " + std::to_string(faceSwapper.Get() ? faceSwapper.Get()->faceTexs.size() : 0) +
+            " designs");
 }
 
 Task LoadAssetBundle::MakeMaskButton(std::shared_ptr<AssetBundle> bundle, std::string iconName) {
