@@ -352,7 +352,7 @@ void BuildFacepaintCameraScene(Player& player) {
   };
   Image& headline = image(ui, "HeadLineLogo", {0, 0.92f}, {1, 1});
   Image& sponsor = image(headline.gameObject(), "HeadLineLogoImageSponsor", {0.7f, 0.1f}, {0.95f, 0.9f});
-  Text& header = Ui::MakeLabel(headline.gameObject(), "TopFeatureText", "", 48, kStyle.text);
+
   Image& frame = image(ui, "TeamFrame", {0, 0.16f}, {1, 0.92f});
   Image& border = image(frame.gameObject(), "BorderFrame", {0, 0}, {1, 1});
   Image& tl = image(frame.gameObject(), "TopLeftCornerLogo", {0, 0.85f}, {0.2f, 1});
@@ -362,12 +362,26 @@ void BuildFacepaintCameraScene(Player& player) {
   Image& bottom1 = image(ui, "BottomPanel1", {0, 0.08f}, {1, 0.16f});
   Image& bottom2 = image(ui, "BottomPanel2", {0, 0}, {1, 0.08f});
   Image& teamBottom = image(bottom2.gameObject(), "TeamBottomImage", {0.35f, 0}, {0.65f, 1});
+  // The invitation to choose a design, at the foot of the frame over the designs (the
+  // headline bar carries the club's name); left out of the photo.
+  Image& headerPill = Ui::MakePanel(ui, "TopFeaturePill", {0, 0, 0, 0.45f}, 28);
+  Ui::Place(RectOf(headerPill.gameObject()), {0.22f, 0.168f}, {0.78f, 0.208f});
+  headerPill.raycastTarget = false;
+  Text& header = Ui::MakeLabel(headerPill.gameObject(), "TopFeatureText", "", 38, kStyle.text);
+  header.resizeTextForBestFit = true;
+  header.resizeTextMinSize = 24;
+  header.resizeTextMaxSize = 38;
+  header.raycastTarget = false;
   GameObject& strip = Ui::MakeRect(bottom1.gameObject(), "IconScrollPanel").gameObject();
   Ui::Place(RectOf(strip), {0, 0}, {1, 1});
   Image& recorder = image(bottom2.gameObject(), "RecorderButton", {0.42f, 0.1f}, {0.58f, 0.9f});
   auto button = [&](GameObject& parent, const std::string& name, Vector2 min, Vector2 max) -> GameObject& {
     Button& b = Ui::MakeButton(parent, name, "", kStyle);
     Ui::Place(RectOf(b.gameObject()), min, max);
+    Text* label = b.gameObject().GetComponentInChildren<Text>();
+    label->resizeTextForBestFit = true;
+    label->resizeTextMinSize = 24;
+    label->resizeTextMaxSize = 44;
     return b.gameObject();
   };
   GameObject& back = button(ui, "BackButton", {0.02f, 0.93f}, {0.12f, 0.99f});
@@ -415,7 +429,14 @@ void BuildFacepaintCameraScene(Player& player) {
       if (NativeShare* n = weakShare.Get()) action(*n);
     }));
   };
-  on(recorder.gameObject(), [](NativeShare& n) { n.ShareScreenshotWithText(""); });
+  Weak<GameObject> weakPill(headerPill.gameObject());
+  auto showPill = [weakPill](bool shown) {
+    if (GameObject* pill = weakPill.Get()) pill->SetActive(shown);
+  };
+  on(recorder.gameObject(), [showPill](NativeShare& n) {
+    showPill(false);
+    n.ShareScreenshotWithText("");
+  });
   on(back, [](NativeShare& n) { n.Back(); });
   on(share, [](NativeShare& n) {
     n.Share(GameManager::instance ? GameManager::instance->HashTagText : "", n.screenShotPath, "", "");
@@ -424,8 +445,14 @@ void BuildFacepaintCameraScene(Player& player) {
     n.SaveToCameraRoll();
     n.StartCoroutine(n.ShowFinished());
   });
-  on(del, [](NativeShare& n) { n.Close(); });
-  on(close, [](NativeShare& n) { n.Close(); });
+  on(del, [showPill](NativeShare& n) {
+    n.Close();
+    showPill(true);
+  });
+  on(close, [showPill](NativeShare& n) {
+    n.Close();
+    showPill(true);
+  });
 
   // Without a camera the view stays black: say so over it, in the fan's language.
   if (!faceManager.source) {

@@ -443,4 +443,41 @@ TEST_F(FacepaintSession, ThePopupSpeaksTheHostsLanguage) {
   }
 }
 
+// Declining the popup (a tap on its decline control) leaves for the club app and forgets
+// the team's address, so the next visit asks for a team again.
+TEST_F(FacepaintSession, DecliningThePopupLeavesAndForgetsTheTeam) {
+  permissions->Set(kStoragePermission, PermissionState::Denied);
+  permissions->Set(kCameraPermission, PermissionState::Denied);
+  Visit();
+  ASSERT_TRUE(Until([&] { return p->log().Contains("PopUp active"); }));
+  PrefKeys::scene_id.Write(*prefs, 1);
+  Tap("noButton");
+  EXPECT_TRUE(p->log().Contains("ANDROID QUIT"));
+  EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
+  EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -1);
+  EXPECT_TRUE(permissions->Requests().empty()) << "nothing asked of the system";
+  EXPECT_FALSE((*p)->Find("PopUp")) << "the popup is gone for good";
+}
+
+// The popup's own rule: with the permissions given it shows only when the document asks
+// for it every time.
+TEST_F(FacepaintSession, ThePopupShowsWithThePermissionsGivenOnlyWhenTheDocumentAsksAlways) {
+  for (const bool always : {false, true}) {
+    const std::string document = std::string(R"({"facepaint": {"showPopUpAlways": )") + (always ? "true" : "false") +
+                                 R"(, "popUp": {"popUpButtonColor": "#00FF00"}}})";
+    server.Get("/config.json", [document](const httplib::Request&, httplib::Response& res) {
+      res.set_content(document, "application/json");
+    });
+    PrefKeys::unity_config.Write(*prefs, server.Url("/config.json"));
+    Visit();
+    auto* popup = (*p)->FindObjectOfType<Popup>();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(Until([&] { return popup->yesButton.Get()->color == Vector4{0, 1, 0, 1}; }));
+    popup->LoadNextScene();
+    auto* group = popup->popUpGo.Get()->GetComponent<CanvasGroup>();
+    EXPECT_EQ(group->alpha, always ? 1 : 0) << "showPopUpAlways " << always;
+    EXPECT_EQ(group->blocksRaycasts, always);
+  }
+}
+
 }  // namespace
