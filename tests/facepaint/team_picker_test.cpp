@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/image_codec.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "facepaint/facepaint_texts.h"
 #include "engine/ui/scroll_rect.h"
 #include "facepaint/division_selector.h"
 #include "facepaint/facepaint_scenes.h"
@@ -31,6 +35,7 @@ namespace {
 
 struct TeamPicker : testing::Test {
   LoopbackServer server;
+  std::shared_ptr<std::atomic<bool>> listAway = std::make_shared<std::atomic<bool>>(false);
   TempDir dir{"terrace-teams"};
   std::unique_ptr<TestPlayer> p;
   std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
@@ -39,7 +44,11 @@ struct TeamPicker : testing::Test {
   void SetUp() override {
     store = std::make_shared<FileSaveFileStore>((dir / "files").string());
     // Seven teams and the usual empty last line; the second league has one.
-    server.Get("/wvo/Unity/Marvela/MarvelaBrontavel/teams.txt", [](const httplib::Request&, httplib::Response& res) {
+    server.Get("/wvo/Unity/Marvela/MarvelaBrontavel/teams.txt", [away = listAway](const httplib::Request&, httplib::Response& res) {
+      if (*away) {
+        res.status = 503;
+        return;
+      }
       res.set_content("01_g_logo.png\n02_b_logo.png\n03_c_logo.png\n04_d_logo.png\n05_e_logo.png\n06_f_logo.png\n"
                       "07_a_logo.png\n",
                       "text/plain");
@@ -141,7 +150,49 @@ TEST_F(TeamPicker, TheGridScrollsNoFurtherThanItsRows) {
   EXPECT_EQ(content.LocalPosition().y, 400) << "(7 + 1) div 3 rows of 200";
   content.SetLocalPosition({0, 50, 0});
   Picker().OnScrollChange();
-  EXPECT_EQ(content.LocalPosition().y, Picker().teamLogoHeight);
+  // No lower than the logo template's own height.
+  const float logoHeight = RectOf(Picker().MarvelaBrontavelScrollContent.Get()->transform().Children()[0]->gameObject()).Rect().height;
+  EXPECT_GT(logoHeight, 0);
+  EXPECT_EQ(Picker().teamLogoHeight, logoHeight);
+  EXPECT_EQ(content.LocalPosition().y, logoHeight);
+}
+
+// Each logo carries its team's name.
+TEST_F(TeamPicker, EachLogoShowsItsTeamsName) {
+  Visit();
+  OpenFirstLeague();
+  std::vector<std::string> names;
+  for (Transform* child : Picker().MarvelaBrontavelScrollContent.Get()->transform().Children())
+    names.push_back(child->gameObject().GetComponent<Facepaint::TeamLogoButton>()->TeamName.Get()->text);
+  EXPECT_EQ(names, (std::vector<std::string>{"G", "B", "C", "D", "E", "F", "A"}));
+  EXPECT_EQ(DivisionSelector::TeamDisplayName("vallenorte"), "VALLENORTE");
+}
+
+// The team list not coming: the reason with a retry, tapped through the event system,
+// and the list once the club answers again, in the same visit.
+TEST_F(TeamPicker, AListThatDoesNotComeShowsARetryAndTheGridFollowsOnceItComes) {
+  *listAway = true;
+  prefs->SetString("feature_locale", "en-GB");
+  Visit();
+  auto at = [&](std::string_view name) {
+    auto where = LocateUiObject(p->player(), name);
+    EXPECT_TRUE(where) << name;
+    return where.value_or(Vector2{0, 0});
+  };
+  p->Tap(at("MarvelaBrontavelButton"));
+  p->Tap(at("DivisionContinue"));
+  CanvasGroup* error = Picker().ErrorPanel.Get()->GetComponent<CanvasGroup>();
+  ASSERT_TRUE(StepRealtimeUntil(*p, [&] { return error->alpha == 1; }));
+  EXPECT_TRUE(error->blocksRaycasts);
+  EXPECT_EQ(Picker().ErrorPanel.Get()->GetComponentInChildren<Text>()->text, Facepaint::FacepaintTextsOf("en").connection);
+  *listAway = false;
+  p->Tap(at("TeamsErrorPanel/retryButton"));
+  ASSERT_TRUE(StepRealtimeUntil(*p, [&] {
+    return Picker().teamIconCountBrontavel == 7 &&
+           Picker().MarvelaBrontavelTeamSelector.Get()->GetComponent<CanvasGroup>()->alpha == 1;
+  }));
+  EXPECT_EQ(error->alpha, 0);
+  EXPECT_FALSE(error->blocksRaycasts);
 }
 
 TEST(TeamList, TheTeamIdIsTheLinesSecondPiece) {

@@ -15,6 +15,7 @@
 #include "platform/face/camera_face_source.h"
 #include "platform/face/face_manager.h"
 #include "platform/face/face_mesh.h"
+#include "platform/face/face_tracker.h"
 #include "tests/support/test_player.h"
 
 namespace Terrace {
@@ -161,6 +162,44 @@ TEST_F(FaceTrackingTest, FrameWithoutAFaceHidesTheMaskAndTheNextFaceBringsItBack
   const auto back = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.frame == FaceVideo::kGoneEnd; });
   ASSERT_NE(back, seen.end());
   EXPECT_LT(Distance(back->keypoints[2], truth_[FaceVideo::kGoneEnd].keypoints[2]), 10.0f);
+}
+
+// A face lost and found again far away starts afresh: the tracker's first look at it is
+// the same as a new tracker's, not pulled back towards where the old face was.
+TEST(FaceTracker, AFaceFoundAgainAfterALostFrameIsNotPulledTowardsTheOldPlace) {
+  auto picture = OpenCameraFile(TERRACE_FACE_PICTURE_FILE);
+  ASSERT_TRUE(picture.Ok()) << picture.ErrorText();
+  CameraFrame face;
+  ASSERT_TRUE(picture.Value()->Read(face));
+  constexpr int kSide = 720;
+  // The picture pasted into a grey frame at (x, y); no paste gives a frame without a face.
+  auto frameWith = [&](std::optional<std::pair<int, int>> at) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(kSide * kSide * 3), 128);
+    if (at)
+      for (int row = 0; row < face.height; ++row)
+        std::copy_n(&face.rgb[static_cast<size_t>(row * face.width * 3)], face.width * 3,
+                    &rgb[static_cast<size_t>(((at->second + row) * kSide + at->first) * 3)]);
+    return rgb;
+  };
+  auto load = [] {
+    auto detector = FaceDetector::Load(TERRACE_FACE_MODEL_FILE);
+    EXPECT_TRUE(detector.Ok()) << detector.ErrorText();
+    return std::make_unique<FaceTracker>(std::move(detector.Value()));
+  };
+  auto tracker = load();
+  const auto there = frameWith(std::make_pair(0, 0));
+  double time = 0;
+  for (int i = 0; i < 10; ++i, time += 1.0 / 30) ASSERT_TRUE(tracker->Track(there.data(), kSide, kSide, time));
+  EXPECT_FALSE(tracker->Track(frameWith(std::nullopt).data(), kSide, kSide, time)) << "lost";
+  time += 1.0 / 30;
+  const auto elsewhere = frameWith(std::make_pair(kSide - face.width, kSide - face.height));
+  const auto again = tracker->Track(elsewhere.data(), kSide, kSide, time);
+  const auto fresh = load()->Track(elsewhere.data(), kSide, kSide, time);
+  ASSERT_TRUE(again && fresh);
+  for (size_t k = 0; k < kFaceKeypointCount; ++k) {
+    EXPECT_NEAR(again->keypoints[k].x, fresh->keypoints[k].x, 0.5f) << "keypoint " << k;
+    EXPECT_NEAR(again->keypoints[k].y, fresh->keypoints[k].y, 0.5f) << "keypoint " << k;
+  }
 }
 
 TEST(CameraSource, BadFilesAreClearErrors) {
