@@ -222,8 +222,9 @@ void BuildFacepaintTeamsScene(Player& player) {
     Text& name = Ui::MakeLabel(frame.gameObject(), "TeamName", "", 30, kStyle.textOnSurface, TextAnchor::MiddleCenter,
                                FontStyle::Bold);
     Ui::Place(RectOf(name.gameObject()), {0, 0}, {1, 0}, {-16, 48}, {0, 30});
+    name.horizontalOverflow = HorizontalWrapMode::Overflow;
     name.resizeTextForBestFit = true;
-    name.resizeTextMinSize = 20;
+    name.resizeTextMinSize = 18;
     name.resizeTextMaxSize = 30;
     name.raycastTarget = false;
     auto& team = frame.gameObject().AddComponent<TeamLogoButton>();
@@ -306,6 +307,7 @@ void BuildFacepaintStartScene(Player& player) {
   for (Button* b : {&accept, &decline}) {
     Text* label = b->gameObject().GetComponentInChildren<Text>();
     label->color = kStyle.textOnSurface;
+    label->horizontalOverflow = HorizontalWrapMode::Overflow;
     label->resizeTextForBestFit = true;
     label->resizeTextMinSize = 30;
     label->resizeTextMaxSize = 48;
@@ -378,9 +380,12 @@ void BuildFacepaintCameraScene(Player& player) {
   auto button = [&](GameObject& parent, const std::string& name, Vector2 min, Vector2 max) -> GameObject& {
     Button& b = Ui::MakeButton(parent, name, "", kStyle);
     Ui::Place(RectOf(b.gameObject()), min, max);
+    // One line, smaller when the fan's word is long ("Compartir").
     Text* label = b.gameObject().GetComponentInChildren<Text>();
+    label->rectTransform().Stretch(10, 0, 10, 0);
+    label->horizontalOverflow = HorizontalWrapMode::Overflow;
     label->resizeTextForBestFit = true;
-    label->resizeTextMinSize = 24;
+    label->resizeTextMinSize = 20;
     label->resizeTextMaxSize = 44;
     return b.gameObject();
   };

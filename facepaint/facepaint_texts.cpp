@@ -12,21 +12,21 @@ namespace Facepaint {
 namespace {
 
 constexpr std::array<FacepaintTexts, 5> kTexts{{
-    {"es", "No hemos podido conectar con el club.\nComprueba tu conexión y vuelve a intentarlo.",
-     "¡Vaya! Algo ha fallado.\nVuelve a intentarlo.", "REINTENTAR", "VOLVER",
-     "No encontramos ninguna cámara.\nConecta una cámara para pintarte la cara.", "CARGANDO...", "AHORA NO"},
-    {"ca", "No hem pogut connectar amb el club.\nComprova la connexió i torna-ho a provar.",
-     "Vaja! Alguna cosa ha fallat.\nTorna-ho a provar.", "REINTENTA", "TORNA",
-     "No hem trobat cap càmera.\nConnecta'n una per pintar-te la cara.", "CARREGANT...", "ARA NO"},
-    {"eu", "Ezin izan dugu klubarekin konektatu.\nEgiaztatu konexioa eta saiatu berriro.",
-     "Ene! Zerbait gaizki atera da.\nSaiatu berriro.", "SAIATU BERRIRO", "ITZULI",
-     "Ez dugu kamerarik aurkitu.\nKonektatu kamera bat aurpegia margotzeko.", "KARGATZEN...", "EZ ORAIN"},
-    {"en", "We could not reach the club.\nCheck your connection and try again.",
-     "Oops! Something went wrong.\nPlease try again.", "TRY AGAIN", "BACK",
-     "No camera found.\nConnect a camera to paint your face.", "LOADING...", "NOT NOW"},
-    {"fr", "Impossible de joindre le club.\nVérifie ta connexion et réessaie.",
-     "Oups ! Une erreur s’est produite.\nRéessaie.", "RÉESSAYER", "RETOUR",
-     "Aucune caméra trouvée.\nBranche une caméra pour te maquiller.", "CHARGEMENT...", "PLUS TARD"},
+    {"es", "No hemos podido conectar con el club. Comprueba tu conexión y vuelve a intentarlo.",
+     "¡Vaya! Algo ha fallado. Vuelve a intentarlo.", "REINTENTAR", "VOLVER",
+     "No encontramos ninguna cámara. Conecta una cámara para pintarte la cara.", "CARGANDO...", "AHORA NO"},
+    {"ca", "No hem pogut connectar amb el club. Comprova la connexió i torna-ho a provar.",
+     "Vaja! Alguna cosa ha fallat. Torna-ho a provar.", "REINTENTA", "TORNA",
+     "No hem trobat cap càmera. Connecta'n una per pintar-te la cara.", "CARREGANT...", "ARA NO"},
+    {"eu", "Ezin izan dugu klubarekin konektatu. Egiaztatu konexioa eta saiatu berriro.",
+     "Ene! Zerbait gaizki atera da. Saiatu berriro.", "SAIATU BERRIRO", "ITZULI",
+     "Ez dugu kamerarik aurkitu. Konektatu kamera bat aurpegia margotzeko.", "KARGATZEN...", "EZ ORAIN"},
+    {"en", "We could not reach the club. Check your connection and try again.",
+     "Oops! Something went wrong. Please try again.", "TRY AGAIN", "BACK",
+     "No camera found. Connect a camera to paint your face.", "LOADING...", "NOT NOW"},
+    {"fr", "Impossible de joindre le club. Vérifie ta connexion et réessaie.",
+     "Oups ! Une erreur s’est produite. Réessaie.", "RÉESSAYER", "RETOUR",
+     "Aucune caméra trouvée. Branche une caméra pour te maquiller.", "CHARGEMENT...", "PLUS TARD"},
 }};
 
 }  // namespace

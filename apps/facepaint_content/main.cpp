@@ -180,9 +180,9 @@ void PaintTeam(const Team& t, const fs::path& out) {
     const char* sponsors[] = {"OLIVARRA", "SALINATEL", "VENTAMAR", "KALMO"};
     for (int i = 0; i < 4; ++i)
       Save(ui / (std::string("photo_frame_sponsor_") + corners[i] + ".png"), Button(220, 90, t.primary, sponsors[i], ink));
-    Save(ui / "share_button.png", Button(220, 100, t.secondary, "SHARE", t.primary));
-    Save(ui / "save_button.png", Button(220, 100, t.secondary, "SAVE", t.primary));
-    Save(ui / "delete_button.png", Button(220, 100, t.secondary, "DELETE", t.primary));
+    // Blank grounds: the camera screen writes the buttons' texts in the fan's language.
+    for (const char* name : {"share_button.png", "save_button.png", "delete_button.png"})
+      Save(ui / name, Button(220, 100, t.secondary, "", t.primary));
   }
   // The splash images, one per screen shape.
   const bool jpg = std::string(t.id) == "costaluz";

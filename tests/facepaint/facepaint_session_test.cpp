@@ -28,6 +28,7 @@
 #include "platform/http/curl_http_client.h"
 #include "platform/permissions.h"
 #include "platform/preference_store.h"
+#include "platform/settings.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/step_until.h"
 #include "tests/support/temp_dir.h"
@@ -131,6 +132,11 @@ struct FacepaintSession : testing::Test {
     player.services().Provide<PreferenceStore>(prefs);
     player.services().Provide<PermissionService>(permissions);
     player.services().Provide<BundleCache>(cache);
+    if (!camera.empty()) {
+      auto settings = std::make_shared<Settings>();
+      settings->values["TERRACE_CAMERA"] = camera;
+      player.services().Provide<Settings>(settings);
+    }
     InstallHttpClient(player, CurlHttpClient::Create().Value());
     player.scenes().Register(Build::kFacepaintStart, "FacepaintStart", Facepaint::BuildFacepaintStartScene);
     player.scenes().Register(Build::kFacepaintCamera, "FacepaintCamera", Facepaint::BuildFacepaintCameraScene);
@@ -142,6 +148,7 @@ struct FacepaintSession : testing::Test {
     p->Boot(startScene);
   }
   int startScene = Build::kFacepaintStart;
+  std::string camera;  // the settings' camera; "" provides no settings
   // A tap through the event system at the centre of the active UI object of that name.
   void Tap(std::string_view name) {
     auto at = LocateUiObject(p->player(), name);
@@ -478,6 +485,19 @@ TEST_F(FacepaintSession, ThePopupShowsWithThePermissionsGivenOnlyWhenTheDocument
     EXPECT_EQ(group->alpha, always ? 1 : 0) << "showPopUpAlways " << always;
     EXPECT_EQ(group->blocksRaycasts, always);
   }
+}
+
+// Without a camera the camera screen says so, in the fan's language, instead of a black
+// frame and no word.
+TEST_F(FacepaintSession, WithoutACameraTheCameraScreenSaysSo) {
+  camera = (dir / "no-such-camera.mp4").string();
+  PrefKeys::facepaint_locale.Write(*prefs, "eu_ES");
+  Visit();
+  ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
+  GameObject* label = (*p)->Find("NoCameraText");
+  ASSERT_TRUE(label) << "shown with the camera screen";
+  EXPECT_EQ(label->GetComponent<Text>()->text, Facepaint::FacepaintTextsOf("eu").noCamera);
+  EXPECT_TRUE(p->log().ContainsSubstring("Face tracking off: "));
 }
 
 }  // namespace
