@@ -4,6 +4,7 @@
 
 #include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "facepaint/screen_fade.h"
 #include "engine/core/player.h"
@@ -122,6 +123,10 @@ void DivisionSelector::Back() {
   PrefKeys::scene_id.Write(prefs, -1);
   player().resources().UnloadUnused();
   HostHandOff(player(), kFacepaintDispatcherClass);
+}
+
+void DivisionSelector::Update() {
+  if (player().input().GetKeyUp(KeyCode::Escape)) Back();
 }
 
 void DivisionSelector::ShowError() {

@@ -96,6 +96,7 @@ class DivisionSelector : public Terrace::Component {
 
  protected:
   void Start() override;
+  void Update() override;  // the back key
 
  private:
   void MakeButton(const std::string& teamname, std::shared_ptr<Terrace::Texture> logo);

@@ -4,6 +4,7 @@
 
 #include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "facepaint/screen_fade.h"
 #include "engine/core/player.h"
@@ -85,6 +86,10 @@ void GameManager::Awake() {
     LoadAssetBundleURL();
   }
   FindWarningPanel();
+}
+
+void GameManager::Update() {
+  if (warningShown_ && player().input().GetKeyUp(KeyCode::Escape)) Back();
 }
 
 void GameManager::OnDestroy() {

@@ -87,6 +87,7 @@ class GameManager : public Terrace::Component {
 
  protected:
   void Awake() override;
+  void Update() override;  // the back key while the warning shows
   void OnDestroy() override;
 
  private:

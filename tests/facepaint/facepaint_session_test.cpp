@@ -292,13 +292,23 @@ TEST_F(FacepaintSession, AnUnreachableClubShowsARetryInTheFansLanguageAndCarries
   EXPECT_EQ(BundleDownloads(), 1u);
 }
 
-TEST_F(FacepaintSession, TheWarningsBackControlReturnsToTheClubApp) {
+// The warning's back control and the back key both return to the club app.
+TEST_F(FacepaintSession, TheWarningsBackControlAndTheBackKeyReturnToTheClubApp) {
   server.SetDelay("/team/", std::chrono::milliseconds(3000));
-  Visit();
-  PrefKeys::scene_id.Write(*prefs, 1);
-  Tap("warningBackButton");
-  EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -1);
-  EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
+  for (const bool key : {false, true}) {
+    PrefKeys::facepaint_url.Write(*prefs, server.Url("/team/"));
+    Visit();
+    ASSERT_EQ(Warning()->alpha, 1);
+    PrefKeys::scene_id.Write(*prefs, 1);
+    if (key) {
+      p->Back();
+      p->RunFrames(2);
+    } else {
+      Tap("warningBackButton");
+    }
+    EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -1) << (key ? "key" : "control");
+    EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
+  }
 }
 
 // The splash belongs to the start scene: the same session in any other scene reports

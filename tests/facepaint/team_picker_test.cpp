@@ -157,6 +157,23 @@ TEST_F(TeamPicker, TheGridScrollsNoFurtherThanItsRows) {
   EXPECT_EQ(content.LocalPosition().y, logoHeight);
 }
 
+// The picker's back control and the back key return to the club app.
+TEST_F(TeamPicker, BackReturnsToTheClubApp) {
+  for (const bool key : {false, true}) {
+    Visit();
+    PrefKeys::scene_id.Write(*prefs, 10);
+    if (key) {
+      p->Back();
+      p->RunFrames(2);
+    } else {
+      auto at = LocateUiObject(p->player(), "backButton");
+      ASSERT_TRUE(at);
+      p->Tap(*at);
+    }
+    EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -1) << (key ? "key" : "control");
+  }
+}
+
 // Each logo carries its team's name.
 TEST_F(TeamPicker, EachLogoShowsItsTeamsName) {
   Visit();
