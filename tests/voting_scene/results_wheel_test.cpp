@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +200,70 @@ TEST(ResultsWheel, ALockedWheelIgnoresDragsAndTheRingRecyclesPastSeven) {
   for (int step = 0; step < 5; ++step) r.screen->OnMatchCardDataTrigger(card);  // back: 4 -> 0 -> 8
   EXPECT_EQ(r.screen->backCurrentIndex, 8) << "wrapped below 0";
   EXPECT_EQ(card.CurrentDataModel->TargetName, "J8");
+}
+
+TEST(ResultsWheel, ALockedWheelTurnsOnceItsListGrowsPastSix) {
+  // A drag over the front card, slow enough to throw nothing: it turns the wheel by the
+  // drag alone (a degree for each 10 px step).
+  auto drag = [](Results& r) {
+    Vector2 finger{420, 800};
+    r.t->Down(finger);
+    r.t->RunFrames(1);
+    for (int i = 0; i < 20; ++i) {
+      finger.y += 10;
+      r.t->Move(finger);
+      r.t->RunFrames(8);
+    }
+    r.t->Up(finger);
+    r.t->RunFrames(1);
+    r.t->RunSeconds(1.2);
+  };
+  AllResultCarousel* wheel = nullptr;
+  for (int before : {0, 1, 2, 3}) {
+    SCOPED_TRACE(before);
+    Results r;
+    wheel = AllResultCarousel::Instance();
+    r.screen->TargetDataModelReceived.Raise(Season(before));
+    r.t->RunFrames(1);
+    const float locked = wheel->CurrentRotation();
+    drag(r);
+    ASSERT_NEAR(wheel->CurrentRotation(), locked, 1e-3) << "locked";
+    r.screen->TargetDataModelReceived.Raise(Season(8));
+    r.t->RunFrames(1);
+    EXPECT_FALSE(wheel->IsFixedRotation);
+    EXPECT_NEAR(wheel->CurrentRotation(), 0, 1e-3) << "the ring starts square on the grid";
+    EXPECT_EQ(r.Slots(), (std::vector<std::string>{"J0", "J1", "J2", "J3", "J4", "J5", "J2", "J3", "J4", "J5", "J6", "J7"}));
+    drag(r);
+    EXPECT_NEAR(wheel->CurrentRotation(), 340, 0.5) << "twenty steps up turn it twenty degrees";
+  }
+}
+
+TEST(ResultsWheel, TheLargestThrowTurnsTheWheel150DegreesOverASecond) {
+  Results r;
+  r.screen->TargetDataModelReceived.Raise(Season(9));
+  r.t->RunFrames(1);
+  AllResultCarousel& wheel = *AllResultCarousel::Instance();
+  // A quick flick down: far over the fastest throw, clamped to it.
+  Vector2 finger{420, 1700};
+  r.t->Down(finger);
+  r.t->RunFrames(1);
+  for (int i = 0; i < 2; ++i) {
+    finger.y -= 600;
+    r.t->Move(finger);
+    r.t->RunFrames(1);
+  }
+  const float released = wheel.CurrentRotation();
+  r.t->Up(finger);
+  r.t->RunFrames(1);
+  EXPECT_FLOAT_EQ(wheel.dragVelocity, -30) << "clamped";
+  r.t->RunSeconds(0.5);
+  const float halfway = std::fmod(wheel.CurrentRotation() - released + 360.0f, 360.0f);
+  EXPECT_GT(halfway, 100);
+  EXPECT_LT(halfway, 149) << "still coasting after half a second";
+  r.t->RunSeconds(0.6);
+  EXPECT_NEAR(std::fmod(wheel.CurrentRotation() - released + 360.0f, 360.0f), 150, 1e-2);
+  r.t->RunSeconds(1);
+  EXPECT_NEAR(std::fmod(wheel.CurrentRotation() - released + 360.0f, 360.0f), 150, 1e-2) << "no snap";
 }
 
 TEST(ResultsWheel, AListGrowingPastSixShowsEveryCardTheFixedLayoutHid) {
