@@ -371,6 +371,27 @@ TEST_F(VotingScene, YesInThePrivacyPopupIsStoredByTheService) {
   EXPECT_EQ(prefs->GetInt("share_data", -1), 1);
 }
 
+TEST_F(VotingScene, TheSeasonScenesBackKeyAndBackControlLeaveThePlayer) {
+  for (bool key : {true, false}) {
+    SCOPED_TRACE(key ? "back key" : "back control");
+    Boot(Build::kVotingSeason);
+    ASSERT_TRUE(StepUntil([&] { return Alpha("loading") == 0; }));
+    t->RunSeconds(1);
+    ASSERT_FALSE(t->player().QuitRequested());
+    if (key) {
+      t->Back();
+      t->player().Step();
+    } else {
+      Tap("exitInstructionButton");  // the instructions lie over the bar's controls
+      t->RunSeconds(0.6);
+      Tap("mainBackButton");
+    }
+    EXPECT_TRUE(t->player().QuitRequested());
+    EXPECT_TRUE(host->CallLines().empty()) << "the season scene does not hand back to the club app";
+    t.reset();
+  }
+}
+
 TEST_F(VotingScene, TheSeasonSceneLiftsItsOverlayShowsTheInstructionsOnceAndPollsTheFeed) {
   PrefKeys::tutorial_complete.Write(*prefs, 0);  // reset to -1 by the scene: instructions again
   Boot(Build::kVotingSeason);

@@ -13,6 +13,7 @@
 #include "common/ui_kit/ui_builder.h"
 #include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
+#include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -418,6 +419,40 @@ TEST(VotingWheel, AReturningFanFindsTheWheelOnTheirPick) {
     EXPECT_FALSE(w.screen->alreadyVoted);
     for (const PlayerCarouselCardModel& m : w.screen->PlayerCardData) EXPECT_FALSE(m.IsUserVote) << m.ResponseID;
   }
+}
+
+TEST(VotingWheel, OnlyACandidateWithoutAnyPictureAddressShowsTheLoadingPicture) {
+  Wheel w(60);
+  const auto loading = std::make_shared<Texture>(2, 2);
+  const auto ana = std::make_shared<Texture>(2, 2);
+  DataDispatcher::UltimateHeadshotLookup.clear();
+  DataDispatcher::UltimateHeadshotLookup[PlayerCarouselCardView::kLoadingHeadshotPath] = loading;  // no content host set
+  DataDispatcher::UltimateHeadshotLookup["http://pics.test/ana.png"] = ana;
+  std::vector<responses> squad = {Response("p0", 0, "Ana"), Response("p1", 0, "Bea"), Response("p2", 0, "Cris")};
+  squad[0].metaData.playerImage = "http://pics.test/ana.png";
+  squad[1].metaData.playerImage = "";            // empty: nothing to look up
+  squad[2].metaData.playerImage = std::nullopt;  // absent from the document
+  w.screen->TargetDataModelReceived.Raise(OneMatch(squad));
+  w.t->RunFrames(3);
+  auto shown = [&](const std::string& response) -> std::shared_ptr<Texture> {
+    for (auto& weak : w.screen->CarouselCards)
+      if (PlayerCarouselCardView* card = weak.Get(); card && card->CurrentDataModel && card->CurrentDataModel->ResponseID == response)
+        return card->headshot.Get()->texture;
+    ADD_FAILURE() << response;
+    return nullptr;
+  };
+  const PlayerCarouselCardView& any = *w.screen->CarouselCards[0].Get();
+  EXPECT_EQ(shown("p0"), ana);
+  EXPECT_EQ(shown("p1"), any.placeholderHeadshotTexture);
+  EXPECT_EQ(shown("p2"), loading);
+  // The document's own records tell the two apart.
+  const auto parsed = ParseTargetsDataModel(
+      R"({"targets": [{"targetName": "J3", "responses": [{"response": "a", "metaData": {"playerImage": ""}},
+                                                         {"response": "b", "metaData": {}}]}]})");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->targets[0].responses[0].metaData.playerImage, std::optional<std::string>(""));
+  EXPECT_EQ(parsed->targets[0].responses[1].metaData.playerImage, std::nullopt);
+  DataDispatcher::UltimateHeadshotLookup.clear();
 }
 
 TEST(VotingWheel, RecyclingContinuesTheRingInBothDirections) {
