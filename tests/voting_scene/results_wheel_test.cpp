@@ -18,6 +18,8 @@
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/text.h"
 #include "engine/ui/rect_transform.h"
 #include "platform/preference_store.h"
 #include "platform/settings.h"
@@ -291,6 +293,61 @@ TEST(ResultsWheel, AListGrowingPastSixShowsEveryCardTheFixedLayoutHid) {
   r.screen->TargetDataModelReceived.Raise(Season(7));
   r.t->RunFrames(1);
   EXPECT_EQ(r.Slots(), (std::vector<std::string>{"J0", "J1", "J2", "J3", "J4", "J5", "J1", "J2", "J3", "J4", "J5", "J6"}));
+}
+
+TEST(ResultsWheel, EveryCardShownWholeLiesWithinTheViewAndTheOthersAreGone) {
+  for (int height : {1920, 2400}) {
+    SCOPED_TRACE(height);
+    Results r;
+    r.t->player().screen().height = height;
+    r.screen->TargetDataModelReceived.Raise(Season(9));
+    r.t->RunFrames(1);
+    AllResultCarousel& wheel = *AllResultCarousel::Instance();
+    GameObject* view = r.t->player().Find("resultsView");
+    ASSERT_NE(view, nullptr);
+    Vector2 box[4];
+    RectOf(*view).ScreenCorners(box);
+    for (float angle = 0; angle < 360; angle += 5) {
+      SCOPED_TRACE(angle);
+      wheel.RotateCarouselToAngle(angle);
+      r.t->RunFrames(1);
+      int whole = 0;
+      for (size_t slot = 0; slot < 12; ++slot) {
+        const MatchCardView& card = r.Card(slot);
+        const float alpha = GroupAlpha(card.gameObject());
+        if (alpha < 0.99f) {
+          EXPECT_FALSE(GroupsAllowInteraction(card.gameObject()) && alpha < 0.5f) << "a faded card takes no taps";
+          continue;
+        }
+        ++whole;
+        Vector2 c[4];
+        RectOf(card.gameObject()).ScreenCorners(c);
+        for (const Vector2& p : c) {
+          EXPECT_GE(p.x, box[0].x - 0.5f) << slot;
+          EXPECT_LE(p.x, box[2].x + 0.5f) << slot;
+          EXPECT_GE(p.y, box[0].y - 0.5f) << slot;
+          EXPECT_LE(p.y, box[2].y + 0.5f) << slot;
+        }
+      }
+      EXPECT_GE(whole, 2) << "the front of the wheel is always on show";
+    }
+  }
+}
+
+TEST(ResultsWheel, ACardIsTitledWithTheMatchsOwnLabel) {
+  Results r;
+  TargetsDataModel model;
+  model.targets = {Finished("J09"), Finished("J10")};
+  model.targets[0].metaData.title = "Jornada 1: CF Marisma – Atlético Robledal";
+  r.screen->TargetDataModelReceived.Raise(model);
+  EXPECT_EQ(r.Card(0).gameNumber.Get()->text, "Jornada 1: CF Marisma – Atlético Robledal");
+  EXPECT_EQ(r.Card(1).gameNumber.Get()->text, "J10") << "without a label, the name";
+  EXPECT_EQ(r.Model("J09").TargetName, "J09") << "the vote still names the target";
+  // One line on the card's band, however long.
+  Text& title = *r.Card(0).gameNumber.Get();
+  const TextLayout& layout = title.Layout();
+  EXPECT_EQ(layout.lines.size(), 1u);
+  EXPECT_LE(layout.size.x, RectOf(title.gameObject()).Rect().width + 0.5f);
 }
 
 struct ClockCase {

@@ -18,6 +18,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_trigger_area.h"
 #include "platform/http/fake_http_client.h"
 #include "platform/http/http_client.h"
@@ -453,6 +454,20 @@ TEST(VotingWheel, OnlyACandidateWithoutAnyPictureAddressShowsTheLoadingPicture) 
   EXPECT_EQ(parsed->targets[0].responses[0].metaData.playerImage, std::optional<std::string>(""));
   EXPECT_EQ(parsed->targets[0].responses[1].metaData.playerImage, std::nullopt);
   DataDispatcher::UltimateHeadshotLookup.clear();
+}
+
+TEST(VotingWheel, TheMatchLineShowsTheMatchsOwnLabelOnOneLine) {
+  Wheel w(60);
+  TargetsDataModel model = Squad(3);
+  w.screen->TargetDataModelReceived.Raise(model);
+  EXPECT_EQ(w.screen->weekNumber.Get()->text, "J3") << "without a label, the name";
+  model.targets[0].metaData.title = "Jornada 3: CF Marisma – Atlético Robledal de los Infantes";
+  w.screen->TargetDataModelReceived.Raise(model);
+  Text& line = *w.screen->weekNumber.Get();
+  EXPECT_EQ(line.text, model.targets[0].metaData.title);
+  EXPECT_EQ(w.screen->targetName, "J3");
+  EXPECT_EQ(line.Layout().lines.size(), 1u);
+  EXPECT_LE(line.Layout().size.x, RectOf(line.gameObject()).Rect().width + 0.5f);
 }
 
 TEST(VotingWheel, RecyclingContinuesTheRingInBothDirections) {
