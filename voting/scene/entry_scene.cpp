@@ -80,7 +80,7 @@ void BuildUserEntryScene(Player& player) {
   }
 
   // What Next found missing, between the form and the buttons.
-  entry.message = &Label(c, "message", "", 36, {.anchor = {0.5f, 0}, .size = {960, 110}, .position = {0, 640}},
+  entry.message = &Label(c, "message", "", 34, {.anchor = {0.5f, 0}, .size = {960, 100}, .position = {0, 580}},
                          kStyle.secondary, FontStyle::Normal);
   // From the hub's "TUS DATOS" the fan goes back to the hub once the details are stored;
   // opened by the club app, the form leads on to the next scene of the build.
