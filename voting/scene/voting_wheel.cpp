@@ -224,8 +224,9 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Ui::MakePanel(confirmRect.gameObject(), "Dim", {0.01f, 0.05f, 0.06f, 0.8f});
   Image& card = Ui::MakePanel(confirmRect.gameObject(), "Card", {0.03f, 0.16f, 0.19f, 0.98f}, kStyle.cornerRadius);
   Ui::Place(card.rectTransform(), {.size = {900, 560}});
+  // The question in the middle of the space over the buttons.
   highlight.confirmationWindowText =
-      &Label(card.gameObject(), "confirmationWindowText", "", 46, {.anchor = {0.5f, 1}, .size = {820, 220}, .position = {0, -160}});
+      &Label(card.gameObject(), "confirmationWindowText", "", 46, {.anchor = {0.5f, 1}, .size = {820, 300}, .position = {0, -195}});
   Button& yes = Ui::MakeButton(card.gameObject(), "confirmVoteButton", "CONFIRMAR", kStyle, true);
   Ui::Place(RectOf(yes.gameObject()), {.anchor = {0.5f, 0}, .size = {400, 120}, .position = {215, 110}});
   Ui::OnClick(yes, [h] { h->OnClickConfirmVote(); });
