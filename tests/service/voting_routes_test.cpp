@@ -514,7 +514,7 @@ TEST(SampleVotingSeason, ShowsPastMatchesWithWinnersAnOpenOneAFutureOneAndTheSea
     int winners = 0;
     for (const responses& resp : t.responses) {
       players.insert(resp.metaData.playerId);
-      EXPECT_TRUE(local(resp.metaData.playerImage)) << resp.metaData.playerImage;
+      EXPECT_TRUE(local(resp.metaData.playerImage.value_or(""))) << resp.metaData.playerImage.value_or("");
       winners += resp.metaData.correct;
     }
     if (t.endTime < now) {

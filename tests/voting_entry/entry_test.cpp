@@ -15,15 +15,19 @@
 #include "engine/core/player.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "host/build_order.h"
 #include "host/preference_keys.h"
+#include "platform/ar_session.h"
 #include "platform/clipboard.h"
+#include "platform/host_bridge/fake_host_bridge.h"
 #include "platform/preference_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
 #include "voting/scene/voting_scene.h"
 #include "voting/screens/editor_board.h"
 #include "voting/screens/email_validation.h"
+#include "voting/screens/permission_control.h"
 
 namespace {
 
@@ -142,6 +146,154 @@ TEST_F(UserEntry, BackReturnsToTheHubWhoseButtonOpensTheEntryAgain) {
   Tap("userEntryButton");
   EXPECT_EQ(Active(), Build::kUserEntry);
   EXPECT_EQ(Field(0).Value(), "ana@club.example");
+}
+
+TEST_F(UserEntry, TheBackKeyGoesBackAsTheBackControlDoes) {
+  Boot();
+  t->Back();
+  t->RunFrames(2);
+  EXPECT_EQ(Active(), Build::kVotingHub);
+}
+
+TEST_F(UserEntry, OpenedFromTheHubNextStoresTheDetailsAndReturnsToTheHub) {
+  Boot(Build::kVotingHub);
+  Tap("userEntryButton");
+  ASSERT_EQ(Active(), Build::kUserEntry);
+  Type("inputfields0", "ana@club.example");
+  Type("inputfields1", "Ana");
+  Type("inputfields2", "Núñez");
+  Tap("nextButton");
+  EXPECT_EQ(Active(), Build::kVotingHub) << "the fan came from the hub";
+  EXPECT_EQ(PrefKeys::janrain_email.Read(*prefs), "ana@club.example");
+  // The hub's trace is gone with that visit: the club app's own opening leads on.
+  t.reset();
+  Boot();
+  Tap("nextButton");
+  EXPECT_EQ(Active(), Build::kPenaltyGame);
+}
+
+TEST_F(UserEntry, AMalformedEmailIsRefusedWithAMessageInTheFansLanguage) {
+  struct Case {
+    const char* locale;  // nullptr: the key is absent (Spanish)
+    const char* words;   // part of the message
+  };
+  for (const Case c : {Case{nullptr, "no parece válido"}, Case{"en-GB", "does not look right"},
+                       Case{"ca-ES", "no sembla vàlid"}}) {
+    SCOPED_TRACE(c.words);
+    prefs = std::make_shared<MemoryPreferenceStore>();
+    if (c.locale) PrefKeys::feature_locale.Write(*prefs, c.locale);
+    Boot();
+    Type("inputfields0", "ana@club");
+    Type("inputfields1", "Ana");
+    Type("inputfields2", "Núñez");
+    Tap("nextButton");
+    EXPECT_EQ(Active(), Build::kUserEntry);
+    EXPECT_TRUE(Logged("invalid email"));
+    EXPECT_FALSE(prefs->HasKey(PrefKeys::janrain_email.name)) << "nothing stored";
+    const Text* message = Screen().message.Get();
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(message->text.find(c.words), std::string::npos) << message->text;
+    // Mended, it goes on and the message goes.
+    Field(0).SetValue("ana@club.example");
+    Tap("nextButton");
+    EXPECT_EQ(Active(), Build::kPenaltyGame);
+  }
+  // An empty field says so too.
+  prefs = std::make_shared<MemoryPreferenceStore>();
+  Boot();
+  Tap("nextButton");
+  EXPECT_NE(Screen().message.Get()->text.find("Rellena los tres campos"), std::string::npos);
+}
+
+TEST_F(UserEntry, TheHubsBackKeyLeavesForTheClubAppAsItsExitDoes) {
+  auto host = std::make_shared<FakeHostBridge>();
+  t.reset();
+  t = std::make_unique<Testing::TestPlayer>(1.0 / 30);
+  t->player().services().Provide<PreferenceStore>(prefs);
+  t->player().services().Provide<HostBridge>(host);
+  t->player().scenes().Register(Build::kVotingHub, "VotingHub", MotmSubmodule::BuildVotingHubScene);
+  t->Boot(Build::kVotingHub);
+  t->RunFrames(2);
+  auto handOffs = [&] {
+    int n = 0;
+    for (const std::string& line : host->CallLines()) n += line.find("currentActivity") != std::string::npos;  // where a hand-off begins
+    return n;
+  };
+  ASSERT_EQ(handOffs(), 0);
+  Tap("leaveButton");
+  const int byExit = handOffs();
+  ASSERT_GE(byExit, 1) << testing::PrintToString(host->CallLines());
+  t->Back();
+  t->RunFrames(2);
+  EXPECT_EQ(handOffs(), 2 * byExit) << testing::PrintToString(host->CallLines());
+}
+
+TEST(PermissionControl, StartsTheArSessionOnceTheCameraIsAllowed) {
+  Testing::TestPlayer t;
+  Player& p = t.player();
+  auto ar = std::make_shared<TestArSession>();
+  ar->SetPermission(CameraPermission::NotDetermined);
+  InstallArSession(p, ar);
+  GameObject& session = p.CreateObject("ARSession");
+  session.SetActive(false);
+  GameObject& camera = p.CreateObject("ARCamera");
+  PermissionControl& control = p.CreateObject("PermissionControl").AddComponent<PermissionControl>();
+  control.arSession = &session;
+  control.arCamManager = &camera;
+  t.RunFrames(3);
+  EXPECT_FALSE(session.ActiveSelf()) << "not yet allowed";
+  ar->SetPermission(CameraPermission::Denied);
+  t.RunFrames(3);
+  EXPECT_FALSE(session.ActiveSelf()) << "refused";
+  ar->SetPermission(CameraPermission::Granted);
+  t.RunFrames(1);
+  EXPECT_TRUE(session.ActiveSelf());
+  // Checked every frame: a session switched off is started again.
+  session.SetActive(false);
+  t.RunFrames(1);
+  EXPECT_TRUE(session.ActiveSelf());
+  // Without the camera there is nothing to report the permission.
+  session.SetActive(false);
+  control.arCamManager = nullptr;
+  t.RunFrames(3);
+  EXPECT_FALSE(session.ActiveSelf());
+}
+
+TEST(EmailAddress, OnlyAWellFormedAddressPasses) {
+  struct Case {
+    std::string address;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"ana@club.example", true},
+      {"ana.núñez+voto@correo.club.es", true},
+      {"a@b.co", true},
+      {"ana@xn--marisma-9za.es", true},
+      {"", false},
+      {"ana", false},
+      {"ana@", false},
+      {"@club.es", false},
+      {"ana@club", false},            // no top-level domain
+      {"ana@club.e", false},          // one letter is not one
+      {"ana@@club.es", false},
+      {"ana@club@es.es", false},
+      {"ana núñez@club.es", false},   // a space
+      {"ana@club .es", false},
+      {"ana@club..es", false},
+      {"ana@.club.es", false},
+      {"ana@club.es.", false},
+      {"ana@-club.es", false},
+      {".ana@club.es", false},
+      {"ana.@club.es", false},
+      {"an..a@club.es", false},
+      {"ana\n@club.es", false},
+      {std::string("ana\x01@club.es"), false},
+      {std::string(65, 'a') + "@club.es", false},  // the local part's limit
+      {std::string(64, 'a') + "@club.es", true},
+      {"a@" + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(63, 'd') + "." + std::string(60, 'e'), true},  // 254 bytes,
+      {"a@" + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(63, 'd') + "." + std::string(61, 'e'), false},  // 255,
+  };
+  for (const Case& c : cases) EXPECT_EQ(EmailValidation::IsWellFormedEmail(c.address), c.ok) << c.address;
 }
 
 TEST_F(UserEntry, TheStoredEmailCheckLogsTheAddressOrItsAbsence) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/text.h"
 #include "engine/ui/rect_transform.h"
 #include "platform/preference_store.h"
 #include "platform/settings.h"
@@ -201,6 +204,70 @@ TEST(ResultsWheel, ALockedWheelIgnoresDragsAndTheRingRecyclesPastSeven) {
   EXPECT_EQ(card.CurrentDataModel->TargetName, "J8");
 }
 
+TEST(ResultsWheel, ALockedWheelTurnsOnceItsListGrowsPastSix) {
+  // A drag over the front card, slow enough to throw nothing: it turns the wheel by the
+  // drag alone (a degree for each 10 px step).
+  auto drag = [](Results& r) {
+    Vector2 finger{420, 800};
+    r.t->Down(finger);
+    r.t->RunFrames(1);
+    for (int i = 0; i < 20; ++i) {
+      finger.y += 10;
+      r.t->Move(finger);
+      r.t->RunFrames(8);
+    }
+    r.t->Up(finger);
+    r.t->RunFrames(1);
+    r.t->RunSeconds(1.2);
+  };
+  AllResultCarousel* wheel = nullptr;
+  for (int before : {0, 1, 2, 3}) {
+    SCOPED_TRACE(before);
+    Results r;
+    wheel = AllResultCarousel::Instance();
+    r.screen->TargetDataModelReceived.Raise(Season(before));
+    r.t->RunFrames(1);
+    const float locked = wheel->CurrentRotation();
+    drag(r);
+    ASSERT_NEAR(wheel->CurrentRotation(), locked, 1e-3) << "locked";
+    r.screen->TargetDataModelReceived.Raise(Season(8));
+    r.t->RunFrames(1);
+    EXPECT_FALSE(wheel->IsFixedRotation);
+    EXPECT_NEAR(wheel->CurrentRotation(), 0, 1e-3) << "the ring starts square on the grid";
+    EXPECT_EQ(r.Slots(), (std::vector<std::string>{"J0", "J1", "J2", "J3", "J4", "J5", "J2", "J3", "J4", "J5", "J6", "J7"}));
+    drag(r);
+    EXPECT_NEAR(wheel->CurrentRotation(), 340, 0.5) << "twenty steps up turn it twenty degrees";
+  }
+}
+
+TEST(ResultsWheel, TheLargestThrowTurnsTheWheel150DegreesOverASecond) {
+  Results r;
+  r.screen->TargetDataModelReceived.Raise(Season(9));
+  r.t->RunFrames(1);
+  AllResultCarousel& wheel = *AllResultCarousel::Instance();
+  // A quick flick down: far over the fastest throw, clamped to it.
+  Vector2 finger{420, 1700};
+  r.t->Down(finger);
+  r.t->RunFrames(1);
+  for (int i = 0; i < 2; ++i) {
+    finger.y -= 600;
+    r.t->Move(finger);
+    r.t->RunFrames(1);
+  }
+  const float released = wheel.CurrentRotation();
+  r.t->Up(finger);
+  r.t->RunFrames(1);
+  EXPECT_FLOAT_EQ(wheel.dragVelocity, -30) << "clamped";
+  r.t->RunSeconds(0.5);
+  const float halfway = std::fmod(wheel.CurrentRotation() - released + 360.0f, 360.0f);
+  EXPECT_GT(halfway, 100);
+  EXPECT_LT(halfway, 149) << "still coasting after half a second";
+  r.t->RunSeconds(0.6);
+  EXPECT_NEAR(std::fmod(wheel.CurrentRotation() - released + 360.0f, 360.0f), 150, 1e-2);
+  r.t->RunSeconds(1);
+  EXPECT_NEAR(std::fmod(wheel.CurrentRotation() - released + 360.0f, 360.0f), 150, 1e-2) << "no snap";
+}
+
 TEST(ResultsWheel, AListGrowingPastSixShowsEveryCardTheFixedLayoutHid) {
   // From each fixed layout to seven: all twelve cards up, every match on the ring. (The
   // wheel keeps the fixed layout's angle, so a card that comes back inside the recycling
@@ -226,6 +293,61 @@ TEST(ResultsWheel, AListGrowingPastSixShowsEveryCardTheFixedLayoutHid) {
   r.screen->TargetDataModelReceived.Raise(Season(7));
   r.t->RunFrames(1);
   EXPECT_EQ(r.Slots(), (std::vector<std::string>{"J0", "J1", "J2", "J3", "J4", "J5", "J1", "J2", "J3", "J4", "J5", "J6"}));
+}
+
+TEST(ResultsWheel, EveryCardShownWholeLiesWithinTheViewAndTheOthersAreGone) {
+  for (int height : {1920, 2400}) {
+    SCOPED_TRACE(height);
+    Results r;
+    r.t->player().screen().height = height;
+    r.screen->TargetDataModelReceived.Raise(Season(9));
+    r.t->RunFrames(1);
+    AllResultCarousel& wheel = *AllResultCarousel::Instance();
+    GameObject* view = r.t->player().Find("resultsView");
+    ASSERT_NE(view, nullptr);
+    Vector2 box[4];
+    RectOf(*view).ScreenCorners(box);
+    for (float angle = 0; angle < 360; angle += 5) {
+      SCOPED_TRACE(angle);
+      wheel.RotateCarouselToAngle(angle);
+      r.t->RunFrames(1);
+      int whole = 0;
+      for (size_t slot = 0; slot < 12; ++slot) {
+        const MatchCardView& card = r.Card(slot);
+        const float alpha = GroupAlpha(card.gameObject());
+        if (alpha < 0.99f) {
+          EXPECT_FALSE(GroupsAllowInteraction(card.gameObject()) && alpha < 0.5f) << "a faded card takes no taps";
+          continue;
+        }
+        ++whole;
+        Vector2 c[4];
+        RectOf(card.gameObject()).ScreenCorners(c);
+        for (const Vector2& p : c) {
+          EXPECT_GE(p.x, box[0].x - 0.5f) << slot;
+          EXPECT_LE(p.x, box[2].x + 0.5f) << slot;
+          EXPECT_GE(p.y, box[0].y - 0.5f) << slot;
+          EXPECT_LE(p.y, box[2].y + 0.5f) << slot;
+        }
+      }
+      EXPECT_GE(whole, 2) << "the front of the wheel is always on show";
+    }
+  }
+}
+
+TEST(ResultsWheel, ACardIsTitledWithTheMatchsOwnLabel) {
+  Results r;
+  TargetsDataModel model;
+  model.targets = {Finished("J09"), Finished("J10")};
+  model.targets[0].metaData.title = "Jornada 1: CF Marisma – Atlético Robledal";
+  r.screen->TargetDataModelReceived.Raise(model);
+  EXPECT_EQ(r.Card(0).gameNumber.Get()->text, "Jornada 1: CF Marisma – Atlético Robledal");
+  EXPECT_EQ(r.Card(1).gameNumber.Get()->text, "J10") << "without a label, the name";
+  EXPECT_EQ(r.Model("J09").TargetName, "J09") << "the vote still names the target";
+  // One line on the card's band, however long.
+  Text& title = *r.Card(0).gameNumber.Get();
+  const TextLayout& layout = title.Layout();
+  EXPECT_EQ(layout.lines.size(), 1u);
+  EXPECT_LE(layout.size.x, RectOf(title.gameObject()).Rect().width + 0.5f);
 }
 
 struct ClockCase {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -33,11 +34,14 @@
 #include "tests/support/sample_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
+#include "common/documents/json.h"
 #include "voting/data/data_dispatcher.h"
+#include "voting/data/data_fetcher.h"
 #include "voting/data/voting_images.h"
 #include "voting/scene/voting_scene.h"
 #include "voting/screens/canvas_controller.h"
 #include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/card_wheels.h"
 #include "voting/screens/headline_area.h"
 #include "voting/screens/result_and_vote_screens.h"
 
@@ -206,6 +210,56 @@ TEST_F(VotingScene, TheHeadlineBarNavigatesByTheControllerTable) {
   EXPECT_EQ(handOffs(), 1);
 }
 
+TEST_F(VotingScene, TheStoredShortListIsFollowedByTodaysLongerOneWhoseWheelTurns) {
+  // Today's list: eight finished matches. The device kept two from an earlier visit, and
+  // the sample document's useCache shows those first.
+  std::string seed = R"json({"squad": [{"id": "7", "name": "Hugo Marín", "number": "7", "position": "FW",
+                                         "image": "{{SERVICE_URL}}/h/07.png"}], "matches": [)json";
+  for (int i = 1; i <= 8; ++i)
+    seed += std::string(i > 1 ? "," : "") + R"({"targetName": "J0)" + std::to_string(i) +
+            R"(", "homeTeam": "DMV", "awayTeam": "ROB", "startHours": -)" + std::to_string(400 - 40 * i) +
+            R"(, "endHours": -)" + std::to_string(380 - 40 * i) + R"(, "players": ["7"], "votes": {"7": 3}})";
+  seed += "], \"season\": []}";
+  service.reset();
+  content.WriteFile("service/voting_season.json", seed);
+  Service::ServiceConfig config;
+  config.contentRoot = content.Path().string();
+  config.logRequests = false;
+  config.secrets.votingRead = kReadSecret;
+  service = std::make_unique<Service::GameService>(config);
+  Service::RegisterVotingRoutes(*service);
+  ASSERT_TRUE(service->Start().Ok());
+  TargetsDataModel stored;
+  for (const char* name : {"J01", "J02"}) {
+    targets& m = stored.targets.emplace_back();
+    m.targetName = name;
+    m.startTime = 1e12;
+    m.endTime = 1.1e12;  // long finished
+    m.metaData.homeTeam = "DMV";
+    m.metaData.awayTeam = "ROB";
+  }
+  ASSERT_TRUE(FileSaveFileStore(data.Path().string()).WriteString(std::string(kStoredTargetsFile), Json::Write(stored)).Ok());
+
+  Boot(Build::kVotingMatch);
+  std::vector<size_t> lists;
+  AllResultScreen& results = *Controller().allresultScreen.Get();
+  Subscription seen =
+      results.TargetDataModelReceived.Subscribe([&](const TargetsDataModel& m) { lists.push_back(m.targets.size()); });
+  ASSERT_TRUE(StepUntil([&] { return results.totalMatchCardValidToShow == 8; }));
+  WaitForCover();
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(lists.front(), 2u) << "the stored list came first";
+  EXPECT_EQ(lists.back(), 8u);
+  AllResultCarousel& wheel = *AllResultCarousel::Instance();
+  EXPECT_FALSE(wheel.IsFixedRotation);
+  // The fan drags the wheel up over the front card.
+  const float before = wheel.CurrentRotation();
+  t->Swipe({420, 700}, {420, 1100}, 0.5);
+  t->RunSeconds(1.5);
+  const float turned = std::fmod(before - wheel.CurrentRotation() + 360.0f, 360.0f);
+  EXPECT_GT(turned, 10.0f) << "the wheel must turn; it stood at " << before;
+}
+
 TEST_F(VotingScene, TheMenuOpensItsEntrysScreenAndLightsItsIcon) {
   Boot(Build::kVotingMatch);
   WaitForCover();
@@ -315,6 +369,27 @@ TEST_F(VotingScene, YesInThePrivacyPopupIsStoredByTheService) {
   ASSERT_TRUE(StepUntil([&] { return visible() != -1; })) << "the consent never reached the service";
   EXPECT_EQ(visible(), 1);
   EXPECT_EQ(prefs->GetInt("share_data", -1), 1);
+}
+
+TEST_F(VotingScene, TheSeasonScenesBackKeyAndBackControlLeaveThePlayer) {
+  for (bool key : {true, false}) {
+    SCOPED_TRACE(key ? "back key" : "back control");
+    Boot(Build::kVotingSeason);
+    ASSERT_TRUE(StepUntil([&] { return Alpha("loading") == 0; }));
+    t->RunSeconds(1);
+    ASSERT_FALSE(t->player().QuitRequested());
+    if (key) {
+      t->Back();
+      t->player().Step();
+    } else {
+      Tap("exitInstructionButton");  // the instructions lie over the bar's controls
+      t->RunSeconds(0.6);
+      Tap("mainBackButton");
+    }
+    EXPECT_TRUE(t->player().QuitRequested());
+    EXPECT_TRUE(host->CallLines().empty()) << "the season scene does not hand back to the club app";
+    t.reset();
+  }
 }
 
 TEST_F(VotingScene, TheSeasonSceneLiftsItsOverlayShowsTheInstructionsOnceAndPollsTheFeed) {

@@ -13,10 +13,12 @@
 #include "common/ui_kit/ui_builder.h"
 #include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
+#include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_trigger_area.h"
 #include "platform/http/fake_http_client.h"
 #include "platform/http/http_client.h"
@@ -27,6 +29,7 @@
 #include "voting/data/data_fetcher.h"
 #include "voting/scene/voting_wheel.h"
 #include "voting/screens/card_wheels.h"
+#include "voting/screens/language_manager.h"
 #include "voting/screens/player_cards.h"
 #include "voting/screens/voting_screen.h"
 
@@ -93,6 +96,7 @@ struct Wheel {
     config.Publish(document);
     DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
     dispatcher.deviceUniqueIdentifier = "id-1";  // the identity without a signed-in user
+    root.AddComponent<LanguageManager>();
     Canvas& canvas = Ui::MakeCanvas(p, "Canvas");
     RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "votingScreen");
     rect.Stretch();
@@ -113,6 +117,34 @@ struct Wheel {
         if (card->GetComponent<UiTriggerArea>()->Overlaps(*frame)) in.push_back(card);
     return in;
   }
+  // The response of the one card in the frame ("" when there is not exactly one).
+  std::string Offered() const {
+    const auto in = InFrame();
+    return in.size() == 1 && in[0]->CurrentDataModel ? in[0]->CurrentDataModel->ResponseID : std::string();
+  }
+  // A tap on the named UI object, as an input script's tap lands.
+  void Tap(const char* name) {
+    auto at = LocateUiObject(t->player(), name);
+    ASSERT_TRUE(at) << name;
+    t->Tap(*at);
+  }
+  // A drag down (positive) or up by whole steps of 10 px, one step every `framesPerStep`
+  // frames (slow enough to throw nothing), the finger lifted where it stopped.
+  void Drag(int steps, int framesPerStep = 10, bool lift = true) {
+    t->Down(finger);
+    t->RunFrames(1);
+    for (int i = 0; i < std::abs(steps); ++i) {
+      finger.y += steps > 0 ? -10.0f : 10.0f;
+      t->Move(finger);
+      t->RunFrames(framesPerStep);
+    }
+    if (lift) Lift();
+  }
+  void Lift() {
+    t->Up(finger);
+    t->RunFrames(1);
+  }
+  Vector2 finger{300, 1200};
   std::vector<std::string> Scores() const {
     std::vector<std::string> out;
     for (const auto& m : screen->PlayerCardData) out.push_back(m.VoteScore);
@@ -154,6 +186,27 @@ TEST_P(WheelThrow, ADragAndThrowEndsOnTheGridWithOneCardInTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, WheelThrow, testing::Values(30.0, 60.0, 144.0));
+
+TEST(VotingWheel, ASlowDragSnapsToTheNearestStepAndExactlyHalfwayStays) {
+  struct Case {
+    int steps;       // degrees dragged past the wheel's angle 0 (one per 10 px)
+    float settled;   // where the wheel comes to rest
+    bool frameTold;  // the frame hears the wheel stopped
+  };
+  const Case cases[] = {{14, 0, true}, {15, 15, false}, {16, 30, true}, {45, 45, false}, {-15, 345, false}, {-16, 330, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    Wheel w(60);
+    w.screen->TargetDataModelReceived.Raise(Squad(14));
+    w.t->RunFrames(2);
+    Carousel::Instance()->Reset();
+    w.Drag(c.steps);
+    w.t->RunSeconds(1.0);
+    EXPECT_NEAR(w.Angle(), c.settled, 1e-3);
+    // Told, the frame's vote area fills out again; half way it stays empty.
+    EXPECT_FLOAT_EQ(PlayerHighlightCard::Instance()->votingBg.Get()->fillAmount, c.frameTold ? 1.0f : 0.0f);
+  }
+}
 
 TEST(VotingWheel, ADragFollowsTheFingerAndAThrowKeepsTurning) {
   Wheel w(60);
@@ -221,6 +274,200 @@ TEST(VotingWheel, TheFirstLayoutClosesTheRingBehindTheWheel) {
   EXPECT_EQ(FirstLayoutModel(11, 4), 3);
   EXPECT_EQ(FirstLayoutModel(6, 4), 2);
   EXPECT_EQ(FirstLayoutModel(0, 0), -1);
+}
+
+TEST(VotingWheel, ACardPushedBackOutOfTheTriggerIsLoadedAgainTheOtherWay) {
+  Wheel w(60);
+  w.screen->ShowScreen.Raise();
+  w.screen->TargetDataModelReceived.Raise(Squad(14));
+  w.t->RunSeconds(1);
+  PlayerCarouselCardView& card = *w.screen->CarouselCards[6].Get();  // just ahead of the trigger
+  ASSERT_EQ(card.CurrentDataModel->ResponseID, "p8");
+  // Down: the wheel turns counter-clockwise and slot 6 moves into the trigger, where it
+  // takes the model after the front end of the ring.
+  w.Drag(14, 4, false);
+  EXPECT_EQ(card.CurrentDataModel->ResponseID, "p6");
+  const UiTriggerArea& trigger = *w.screen->loadPlayerCarouselCardDataTrigger.Get()->GetComponent<UiTriggerArea>();
+  ASSERT_TRUE(card.GetComponent<UiTriggerArea>()->Overlaps(trigger));
+  // Back up before it got through: it leaves the way it came and is the back end's again.
+  for (int i = 0; i < 8; ++i) {
+    w.finger.y += 10;
+    w.t->Move(w.finger);
+    w.t->RunFrames(4);
+  }
+  ASSERT_FALSE(card.GetComponent<UiTriggerArea>()->Overlaps(trigger));
+  EXPECT_EQ(card.CurrentDataModel->ResponseID, "p8");
+  w.Lift();
+  w.t->RunSeconds(1);
+  // The ring is whole: the next card down the trigger continues it.
+  EXPECT_EQ(w.screen->currentIndex, 5);
+  EXPECT_EQ(w.screen->backCurrentIndex, 8);
+}
+
+TEST(VotingWheel, TheQuestionIsEnglishFirstThenTheFansLanguageWithItsMarkOnTheNamesLine) {
+  Wheel w(60);
+  std::vector<responses> squad = {Response("p0", 0, "Ana"), Response("p1", 0, "Álex Quintana"), Response("p2", 0, "Bea")};
+  w.screen->TargetDataModelReceived.Raise(OneMatch(squad));
+  w.t->RunFrames(3);
+  // The next card turns into the frame.
+  w.Drag(30);
+  w.t->RunSeconds(1);
+  PlayerHighlightCard& frame = *PlayerHighlightCard::Instance();
+  Text& question = *frame.confirmationWindowText.Get();
+  ASSERT_EQ(w.Offered(), "p1");
+  EXPECT_EQ(question.text, std::string("Vote for Álex Quintana") + kNoBreakSpace + "?") << "English on entering";
+  LanguageManager& languages = *LanguageManager::Instance();
+  languages.AppStrings.confirmationWindowMessage = "¿Quieres votar a ";
+  languages.RefreshLanguage();
+  EXPECT_EQ(question.text, std::string("¿Quieres votar a Álex Quintana") + kNoBreakSpace + "?");
+  // On the screen: the mark never sits alone on a line of its own.
+  w.Tap("voteButton");
+  w.t->RunSeconds(0.5);
+  const TextLayout& layout = question.Layout();
+  ASSERT_FALSE(layout.lines.empty());
+  const TextLine& last = layout.lines.back();
+  EXPECT_GT(last.endChar - last.firstChar, 2) << "the last line holds more than the mark";
+}
+
+TEST(VotingWheel, TheFansAcceptedVoteCountsInThePercentagesAtOnce) {
+  Wheel w(60);
+  w.http->SetHandler([](const HttpRequest&) -> Result<HttpResponse> {
+    HttpResponse answer;
+    answer.statusCode = 200;
+    answer.body = "{}";
+    return answer;
+  });
+  // Twelve votes so far, none for the player in the frame.
+  auto match = [](int first, int second) {
+    return OneMatch({Response("p0", first, "Ana"), Response("p1", second, "Bea"), Response("p2", 1, "Cris")});
+  };
+  w.screen->TargetDataModelReceived.Raise(match(0, 11));
+  w.t->RunFrames(3);
+  ASSERT_EQ(w.Offered(), "p0");
+  w.Tap("voteButton");
+  w.t->RunSeconds(0.5);
+  w.Tap("confirmVoteButton");
+  ASSERT_TRUE(w.t->StepUntil([&] { return w.t->log().Contains("Request Complete"); }));
+  w.t->RunFrames(3);
+  EXPECT_TRUE(w.screen->alreadyVoted);
+  EXPECT_EQ(w.Scores(), (std::vector<std::string>{"7", "84", "7"})) << "1, 11 and 1 of 13";
+  // The next document holds the vote: it is not counted twice; later votes add as usual.
+  w.screen->TargetDataModelReceived.Raise(match(1, 11));
+  w.t->RunFrames(3);
+  EXPECT_EQ(w.Scores(), (std::vector<std::string>{"7", "84", "7"}));
+  w.screen->TargetDataModelReceived.Raise(match(2, 12));
+  w.t->RunFrames(3);
+  EXPECT_EQ(w.Scores(), (std::vector<std::string>{"13", "80", "6"}));
+}
+
+TEST(VotingWheel, AReturningFanFindsTheWheelOnTheirPick) {
+  UserHistoryModel history;
+  auto record = [&history](const std::string& target, const std::string& input) {
+    UserHistory::Scores s;
+    s.targetName = target;
+    s.input = input;
+    history.scores.push_back(s);
+  };
+  // Voted from this device.
+  {
+    Wheel w(60);
+    w.prefs->SetInt("J3", 0);
+    w.prefs->SetString("vote-J3", "p9");
+    w.screen->ShowScreen.Raise();
+    w.screen->TargetDataModelReceived.Raise(Squad(14));
+    w.t->RunSeconds(1);
+    EXPECT_EQ(w.Offered(), "p9");
+    EXPECT_TRUE(PlayerHighlightCard::Instance()->yourVote.Get()->ActiveSelf());
+    // The ring goes on from the pick both ways.
+    w.Drag(-30);
+    w.t->RunSeconds(1.5);
+    EXPECT_EQ(w.Offered(), "p8");
+    w.Drag(60);
+    w.t->RunSeconds(1.5);
+    EXPECT_EQ(w.Offered(), "p10");
+  }
+  // Recorded by the service (another device): the history arrives after the first layout,
+  // before the fan touched the wheel.
+  {
+    Wheel w(60);
+    record("J1", "p2");  // the same ids on another match mark nothing here
+    record("J3", "p4");
+    w.screen->ShowScreen.Raise();
+    w.screen->TargetDataModelReceived.Raise(Squad(14));
+    w.t->RunFrames(3);
+    EXPECT_EQ(w.Offered(), "p0");
+    w.screen->UserHistoryModelReceived.Raise(history);
+    w.t->RunSeconds(1);
+    EXPECT_EQ(w.Offered(), "p4");
+    EXPECT_TRUE(w.screen->alreadyVoted) << "the service holds the fan's vote";
+    EXPECT_EQ(w.screen->PendingMessage(), "thankyouForVoting");
+    EXPECT_TRUE(PlayerHighlightCard::Instance()->yourVote.Get()->ActiveSelf());
+    int marked = 0;
+    for (const PlayerCarouselCardModel& m : w.screen->PlayerCardData) marked += m.IsUserVote;
+    EXPECT_EQ(marked, 1);
+  }
+  // Only another match in the history: nothing marked, not voted, the wheel on player 1.
+  {
+    Wheel w(60);
+    history.scores.clear();
+    record("J1", "p4");
+    w.screen->UserHistoryModelReceived.Raise(history);
+    w.screen->ShowScreen.Raise();
+    w.screen->TargetDataModelReceived.Raise(Squad(14));
+    w.screen->UserHistoryModelReceived.Raise(history);
+    w.t->RunSeconds(1);
+    EXPECT_EQ(w.Offered(), "p0");
+    EXPECT_FALSE(w.screen->alreadyVoted);
+    for (const PlayerCarouselCardModel& m : w.screen->PlayerCardData) EXPECT_FALSE(m.IsUserVote) << m.ResponseID;
+  }
+}
+
+TEST(VotingWheel, OnlyACandidateWithoutAnyPictureAddressShowsTheLoadingPicture) {
+  Wheel w(60);
+  const auto loading = std::make_shared<Texture>(2, 2);
+  const auto ana = std::make_shared<Texture>(2, 2);
+  DataDispatcher::UltimateHeadshotLookup.clear();
+  DataDispatcher::UltimateHeadshotLookup[PlayerCarouselCardView::kLoadingHeadshotPath] = loading;  // no content host set
+  DataDispatcher::UltimateHeadshotLookup["http://pics.test/ana.png"] = ana;
+  std::vector<responses> squad = {Response("p0", 0, "Ana"), Response("p1", 0, "Bea"), Response("p2", 0, "Cris")};
+  squad[0].metaData.playerImage = "http://pics.test/ana.png";
+  squad[1].metaData.playerImage = "";            // empty: nothing to look up
+  squad[2].metaData.playerImage = std::nullopt;  // absent from the document
+  w.screen->TargetDataModelReceived.Raise(OneMatch(squad));
+  w.t->RunFrames(3);
+  auto shown = [&](const std::string& response) -> std::shared_ptr<Texture> {
+    for (auto& weak : w.screen->CarouselCards)
+      if (PlayerCarouselCardView* card = weak.Get(); card && card->CurrentDataModel && card->CurrentDataModel->ResponseID == response)
+        return card->headshot.Get()->texture;
+    ADD_FAILURE() << response;
+    return nullptr;
+  };
+  const PlayerCarouselCardView& any = *w.screen->CarouselCards[0].Get();
+  EXPECT_EQ(shown("p0"), ana);
+  EXPECT_EQ(shown("p1"), any.placeholderHeadshotTexture);
+  EXPECT_EQ(shown("p2"), loading);
+  // The document's own records tell the two apart.
+  const auto parsed = ParseTargetsDataModel(
+      R"({"targets": [{"targetName": "J3", "responses": [{"response": "a", "metaData": {"playerImage": ""}},
+                                                         {"response": "b", "metaData": {}}]}]})");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->targets[0].responses[0].metaData.playerImage, std::optional<std::string>(""));
+  EXPECT_EQ(parsed->targets[0].responses[1].metaData.playerImage, std::nullopt);
+  DataDispatcher::UltimateHeadshotLookup.clear();
+}
+
+TEST(VotingWheel, TheMatchLineShowsTheMatchsOwnLabelOnOneLine) {
+  Wheel w(60);
+  TargetsDataModel model = Squad(3);
+  w.screen->TargetDataModelReceived.Raise(model);
+  EXPECT_EQ(w.screen->weekNumber.Get()->text, "J3") << "without a label, the name";
+  model.targets[0].metaData.title = "Jornada 3: CF Marisma – Atlético Robledal de los Infantes";
+  w.screen->TargetDataModelReceived.Raise(model);
+  Text& line = *w.screen->weekNumber.Get();
+  EXPECT_EQ(line.text, model.targets[0].metaData.title);
+  EXPECT_EQ(w.screen->targetName, "J3");
+  EXPECT_EQ(line.Layout().lines.size(), 1u);
+  EXPECT_LE(line.Layout().size.x, RectOf(line.gameObject()).Rect().width + 0.5f);
 }
 
 TEST(VotingWheel, RecyclingContinuesTheRingInBothDirections) {

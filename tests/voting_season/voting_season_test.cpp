@@ -360,6 +360,20 @@ TEST_F(VotingSeason, AtTheNextStartTheMarkerShowsTheVoteAndPercentagesComeWithTh
   EXPECT_EQ(Screen().PlayerCardData[0].VoteScore, "8");  // 6 of 72
 }
 
+TEST_F(VotingSeason, AReturningFanFindsTheWheelOnTheirPick) {
+  Serve({{.players = Ids(1, 12)}});
+  PrefKeys::pots.Write(*prefs, "8");
+  OpenVoting();
+  t->RunSeconds(1);
+  EXPECT_EQ(PlayerHighlightCard::Instance()->potentialResponse, "8") << "the card in the frame";
+  // The ring carries on from there: slot j shows the pick's j-th successor.
+  const std::vector<std::string> slots = Slots();
+  ASSERT_EQ(slots.size(), 12u);
+  EXPECT_EQ(slots[0], "8");
+  EXPECT_EQ(slots[1], "9");
+  EXPECT_EQ(slots[11], "7");
+}
+
 TEST_F(VotingSeason, WithoutANameOrAnEMailTheVoteStaysOnTheDevice) {
   struct Case {
     const char* what;

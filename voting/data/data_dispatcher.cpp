@@ -111,7 +111,7 @@ void DataDispatcher::OnConfigReceived(const std::string& message) {
 void DataDispatcher::FetchPictures(const TargetsDataModel& model, std::string_view logoSuffix, bool seasonFeed) {
   for (const targets& target : model.targets) {
     for (const responses& r : target.responses)
-      if (!r.metaData.playerName.empty()) GetTexture2DFromURL(r.metaData.playerImage);
+      if (!r.metaData.playerName.empty()) GetTexture2DFromURL(r.metaData.playerImage.value_or(""));
     const std::string away = ContentHost() + std::string(kTeamLogoPrefix) + Lower(target.metaData.awayTeam) +
                              std::string(logoSuffix);
     const std::string home = ContentHost() + std::string(kTeamLogoPrefix) + Lower(target.metaData.homeTeam) +
@@ -188,7 +188,7 @@ std::vector<LeaderboardPlayerDetails> DataDispatcher::WinningPlayer(const target
   std::vector<LeaderboardPlayerDetails> winners;
   for (const responses& r : target.responses) {
     if (r.votes != most || r.metaData.playerName.empty()) continue;
-    winners.push_back({r.metaData.playerName, r.metaData.playerId, r.metaData.playerImage, 1});
+    winners.push_back({r.metaData.playerName, r.metaData.playerId, r.metaData.playerImage.value_or(""), 1});
   }
   return winners;
 }

@@ -13,6 +13,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "host/build_order.h"
 #include "voting/scene/scene_look.h"
 #include "voting/scene/scene_parts.h"
 #include "voting/screens/editor_board.h"
@@ -76,6 +77,16 @@ void BuildUserEntryScene(Player& player) {
     field.contentType = look.type;
     field.characterLimit = look.limit;
     entry.inputfields[i] = &field;
+  }
+
+  // What Next found missing, between the form and the buttons.
+  entry.message = &Label(c, "message", "", 34, {.anchor = {0.5f, 0}, .size = {960, 100}, .position = {0, 580}},
+                         kStyle.secondary, FontStyle::Normal);
+  // From the hub's "TUS DATOS" the fan goes back to the hub once the details are stored;
+  // opened by the club app, the form leads on to the next scene of the build.
+  if (GameObject* marker = player.Find(kFromHubMarker, IncludeInactive::Yes)) {
+    entry.nextBuildIndex = Build::kVotingHub;
+    player.Destroy(*marker);
   }
 
   Weak<EmailValidation> handle = &entry;

@@ -61,6 +61,14 @@ using Look::kInk;
 using Look::kStyle;
 using Look::kWhite;
 
+// The back key leaves the hub for the club app, as its "SALIR" does.
+class HubBackKey final : public Component {
+ protected:
+  void Update() override {
+    if (player().input().GetKeyUp(KeyCode::Escape)) HostHandOff(player(), kVotingDispatcherActivity);
+  }
+};
+
 }  // namespace
 
 void BuildVotingHubScene(Player& player) {
@@ -76,9 +84,13 @@ void BuildVotingHubScene(Player& player) {
   KitButton(c, "seasonVotingButton", "JUGADOR DE LA TEMPORADA", {.size = {760, 170}, .position = {0, -90}}, false,
             [p] { p->scenes().LoadScene(4); });
   KitButton(c, "userEntryButton", "TUS DATOS", {.size = {760, 150}, .position = {0, -300}}, false,
-            [p] { p->scenes().LoadScene(Terrace::Build::kUserEntry); });
+            [p] {
+              if (!p->Find(kFromHubMarker, IncludeInactive::Yes)) p->DontDestroyOnLoad(p->CreateObject(kFromHubMarker));
+              p->scenes().LoadScene(Terrace::Build::kUserEntry);
+            });
   KitButton(c, "leaveButton", "SALIR", {.anchor = {0.5f, 0}, .size = {420, 130}, .position = {0, 200}}, false,
             [p] { HostHandOff(*p, kVotingDispatcherActivity); });
+  c.AddComponent<HubBackKey>();
 }
 
 }  // namespace MotmSubmodule

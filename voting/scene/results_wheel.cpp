@@ -1,5 +1,7 @@
 #include "voting/scene/results_wheel.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "voting/screens/result_and_vote_screens.h"
 
 #include "voting/scene/scene_look.h"
+#include "voting/scene/wheel_fade.h"
 
 namespace MotmSubmodule {
 
@@ -40,6 +43,8 @@ constexpr int kCards = 12;
 constexpr float kRowHeight = 150;
 // The screen's heading band at its top (the heading's label spans 40 to 140).
 constexpr float kHeadingBand = 160;
+// The sponsor's strip at the screen's foot (its picture spans 20 to 100), kept clear.
+constexpr float kSponsorBand = 120;
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
             Vector4 color = kInk, FontStyle style = FontStyle::Bold, TextAnchor align = TextAnchor::MiddleCenter) {
@@ -96,7 +101,12 @@ MatchCardView& Card(Player& player, GameObject& wheel, int slot, std::shared_ptr
   Image& band = Ui::MakePanel(card, "TitleBand", kStyle.primary, 18);
   Ui::Place(band.rectTransform(), {.anchor = {0.5f, 1}, .size = {620, 64}, .position = {0, -32}});
   band.raycastTarget = false;
+  // The match's label ("Jornada 9: CF Marisma – Atlético Robledal") fits the band.
   view.gameNumber = &Label(band.gameObject(), "gameNumber", "", 30, {.size = {580, 60}}, kWhite);
+  view.gameNumber.Get()->resizeTextForBestFit = true;
+  view.gameNumber.Get()->resizeTextMinSize = 18;
+  view.gameNumber.Get()->resizeTextMaxSize = 30;
+  view.gameNumber.Get()->horizontalOverflow = HorizontalWrapMode::Overflow;  // one line, smaller
 
   view.homeTeam = &Picture(card, "homeTeam", {.anchor = {0, 0.5f}, .size = {96, 96}, .position = {80, 10}}, Crest(20, 90, 100));
   view.atOrVs = &Label(card, "atOrVs", "vs", 28, {.anchor = {0, 0.5f}, .size = {70, 50}, .position = {160, 10}}, kStyle.muted);
@@ -190,7 +200,7 @@ void BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
   // The wheel turns in the area below the screen's heading and is cut off at its edge, so
   // the cards leaving the front pass under the heading's band instead of over its text.
   RectTransform& viewRect = Ui::MakeRect(s, "resultsView");
-  viewRect.Stretch(0, 0, 0, kHeadingBand);
+  viewRect.Stretch(0, kSponsorBand, 0, kHeadingBand);
   viewRect.gameObject().AddComponent<RectMask>();
   RectTransform& holderRect = Ui::MakeRect(viewRect.gameObject(), "allResultCarousel");
   Ui::Place(holderRect, {.size = {10, 10}, .position = {kFrontX + kRadius, 0}});
@@ -204,7 +214,12 @@ void BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
   carousel.wheel = &wheelRect.gameObject();
   screen.wheel = &wheelRect.gameObject();
   std::shared_ptr<Sprite> cardSprite = Ui::RoundedSprite(player, 28);
-  for (int slot = 0; slot < kCards; ++slot) Card(player, wheelRect.gameObject(), slot, cardSprite);
+  WheelEdgeFade& fade = wheelRect.gameObject().AddComponent<WheelEdgeFade>();
+  fade.wheel = &wheelRect.gameObject();
+  for (int slot = 0; slot < kCards; ++slot) {
+    MatchCardView& card = Card(player, wheelRect.gameObject(), slot, cardSprite);
+    fade.cards[static_cast<size_t>(slot)] = &Ui::AddGroup(card.gameObject(), 1);
+  }
 
   // Behind the wheel, where the ring of the first layout closes (between slots 5 and 6).
   RectTransform& triggerRect = Ui::MakeRect(holder, "loadMatchCardDataTrigger");

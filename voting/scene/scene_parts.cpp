@@ -1,5 +1,7 @@
 #include "voting/scene/scene_parts.h"
 
+#include <cmath>
+
 #include "engine/core/player.h"
 #include "engine/ui/raw_image.h"
 #include "platform/digests.h"
@@ -71,6 +73,23 @@ std::string DeviceIdOf(Player& player) {
   if (!files) return {};
   auto id = DeviceUniqueIdentifier(files->RootFolder());
   return id ? id.Value() : std::string();
+}
+
+void UnderHeadline::LateUpdate() {
+  if (!looked_) {
+    looked_ = true;
+    if (Terrace::Transform* parent = transform().Parent())
+      for (Terrace::Transform* sibling : parent->Children())
+        if (sibling->gameObject().name == "headlineArea") bar_ = sibling->gameObject().GetComponent<Terrace::RectTransform>();
+  }
+  const Terrace::RectTransform* bar = bar_.Get();
+  auto* rect = GetComponent<Terrace::RectTransform>();
+  if (!bar || !rect) return;
+  // The bar hangs from the top edge by its centre.
+  const float inset = bar->sizeDelta.y * 0.5f - bar->AnchoredPosition().y;
+  if (std::abs(inset - inset_) < 0.5f) return;
+  inset_ = inset;
+  rect->Stretch(0, 0, 0, inset);
 }
 
 }  // namespace MotmSubmodule::Parts

@@ -9,7 +9,9 @@
 
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
+#include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/handle.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
@@ -51,11 +53,26 @@ ServerLoadImage& PictureSlot(Terrace::GameObject& parent, const std::string& nam
 // The kit's rounded sprite in one colour (for options whose chosen state is its own sprite).
 std::shared_ptr<Terrace::Sprite> TintedRounded(Terrace::Player& player, float radius, Terrace::Vector4 colour);
 
+// Keeps a screen's top edge on the headline bar's bottom edge: on a screen at least twice
+// as tall as wide the bar moves down to its configured height (leaving room above it),
+// and the screen's heading must not pass under it. It looks for the bar among its
+// object's siblings ("headlineArea") and does nothing without one.
+class UnderHeadline final : public Terrace::Component {
+ protected:
+  void LateUpdate() override;
+
+ private:
+  Terrace::Weak<Terrace::RectTransform> bar_;
+  float inset_ = kHeadlineHeight;
+  bool looked_ = false;
+};
+
 // A screen object: the area under the headline, with its canvas group and screen component.
 template <class Screen>
 Screen& ScreenObject(Terrace::GameObject& canvas, const std::string& name, bool underHeadline = true) {
   Terrace::RectTransform& rect = Terrace::Ui::MakeRect(canvas, name);
   rect.Stretch(0, 0, 0, underHeadline ? kHeadlineHeight : 0);
+  if (underHeadline) rect.gameObject().AddComponent<UnderHeadline>();
   Terrace::Ui::AddGroup(rect.gameObject(), 0).interactable = false;
   rect.gameObject().GetComponent<Terrace::CanvasGroup>()->blocksRaycasts = false;
   return rect.gameObject().AddComponent<Screen>();

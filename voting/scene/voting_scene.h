@@ -18,5 +18,8 @@ void BuildVotingSeasonScene(Terrace::Player& player);
 void BuildVotingHubScene(Terrace::Player& player);
 // The user entry form (e-mail, first and last name) one build index above the hub.
 void BuildUserEntryScene(Terrace::Player& player);
+// The object the hub leaves across the load when it opens the user entry form, so that
+// the form returns to the hub once the details are stored.
+inline constexpr const char* kFromHubMarker = "UserEntryFromHub";
 
 }  // namespace MotmSubmodule

@@ -23,6 +23,7 @@
 
 #include "voting/scene/scene_look.h"
 #include "voting/scene/scene_parts.h"
+#include "voting/scene/wheel_fade.h"
 
 namespace MotmSubmodule {
 
@@ -149,7 +150,10 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Carousel& carousel = wheelRect.gameObject().AddComponent<Carousel>();
   carousel.wheel = &wheelRect.gameObject();
   parts.wheel = &wheelRect.gameObject();
-  for (int slot = 0; slot < static_cast<int>(kCardsPerTurn); ++slot) Card(wheelRect.gameObject(), slot);
+  WheelEdgeFade& fade = wheelRect.gameObject().AddComponent<WheelEdgeFade>();
+  fade.wheel = &wheelRect.gameObject();
+  for (int slot = 0; slot < static_cast<int>(kCardsPerTurn); ++slot)
+    fade.cards[static_cast<size_t>(slot)] = &Ui::AddGroup(Card(wheelRect.gameObject(), slot).gameObject(), 1);
 
   // Behind the wheel, where the ring of the first layout closes (between slots 5 and 6).
   RectTransform& triggerRect = Ui::MakeRect(holder, "loadPlayerCarouselCardDataTrigger");
@@ -205,6 +209,11 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   parts.snackBarText = &Label(snackRect.gameObject(), "snackBarText", "", 38, {.size = {940, 120}}, kWhite, FontStyle::Normal);
   parts.weekNumber = &Label(s, "weekNumber", "", 40, {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -175}},
                             kStyle.secondary);
+  // The match's label with both teams fits the line.
+  parts.weekNumber->resizeTextForBestFit = true;
+  parts.weekNumber->resizeTextMinSize = 26;
+  parts.weekNumber->resizeTextMaxSize = 40;
+  parts.weekNumber->horizontalOverflow = HorizontalWrapMode::Overflow;  // one line, smaller
 
   // The confirmation window over everything on the screen.
   RectTransform& confirmRect = Ui::MakeRect(s, "confirmationWindow");
@@ -215,8 +224,9 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Ui::MakePanel(confirmRect.gameObject(), "Dim", {0.01f, 0.05f, 0.06f, 0.8f});
   Image& card = Ui::MakePanel(confirmRect.gameObject(), "Card", {0.03f, 0.16f, 0.19f, 0.98f}, kStyle.cornerRadius);
   Ui::Place(card.rectTransform(), {.size = {900, 560}});
+  // The question in the middle of the space over the buttons.
   highlight.confirmationWindowText =
-      &Label(card.gameObject(), "confirmationWindowText", "", 46, {.anchor = {0.5f, 1}, .size = {820, 220}, .position = {0, -160}});
+      &Label(card.gameObject(), "confirmationWindowText", "", 46, {.anchor = {0.5f, 1}, .size = {820, 300}, .position = {0, -195}});
   Button& yes = Ui::MakeButton(card.gameObject(), "confirmVoteButton", "CONFIRMAR", kStyle, true);
   Ui::Place(RectOf(yes.gameObject()), {.anchor = {0.5f, 0}, .size = {400, 120}, .position = {215, 110}});
   Ui::OnClick(yes, [h] { h->OnClickConfirmVote(); });

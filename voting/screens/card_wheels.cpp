@@ -47,7 +47,10 @@ void CardWheelBase::AutoRotate() {
   SpinningClockwise = false;
 }
 
-void CardWheelBase::Reset() { SetAngle(0); }
+void CardWheelBase::Reset() {
+  SetAngle(0);
+  dragged_ = false;
+}
 
 void CardWheelBase::OnPointerDown(PointerEventData&) {
   if (IgnoresDrags()) return;
@@ -56,6 +59,7 @@ void CardWheelBase::OnPointerDown(PointerEventData&) {
 
 void CardWheelBase::OnBeginDrag(PointerEventData& data) {
   if (IgnoresDrags()) return;
+  dragged_ = true;
   OnDragBegan();
   rotationTween.Kill();
   autoRotateAdjustTween.Kill();
@@ -101,8 +105,10 @@ void Carousel::FinishDrag(float velocity) {
 void Carousel::Snap() {
   const float angle = CurrentRotation();
   const float r = std::fmod(angle, kGridDegrees);
-  // Exactly half way the wheel stays where it is and the frame is not told.
-  if (r == kGridDegrees / 2) return;
+  // Exactly half way the wheel stays where it is and the frame is not told. The angle
+  // reads back from the rotation with a little float noise (15 comes back as 15.000001),
+  // so half way is anything within a hair of it.
+  if (std::abs(r - kGridDegrees / 2) <= kHalfwayTolerance) return;
   float by;
   if (r > kGridDegrees / 2) {
     SpinningClockwise = false;

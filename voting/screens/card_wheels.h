@@ -51,6 +51,8 @@ class CardWheelBase : public Terrace::Component,
   void AutoRotate();
   // Angle 0 at once.
   void Reset();
+  // A drag has begun since the last Reset().
+  bool Dragged() const { return dragged_; }
   virtual void FinishDrag(float velocity) = 0;
 
   void OnPointerDown(Terrace::PointerEventData& data) override;
@@ -64,11 +66,16 @@ class CardWheelBase : public Terrace::Component,
   void SetAngle(float degrees);
   // Turns from the current angle by `by` degrees (either way, literally) over `seconds`.
   Terrace::Tween TurnBy(float by, float seconds, Terrace::Ease ease);
+
+ private:
+  bool dragged_ = false;
 };
 
 class Carousel final : public CardWheelBase, public Terrace::SingleInstance<Carousel> {
  public:
   static constexpr float kGridDegrees = 30;
+  // How far from exactly half a step the wheel still counts as half way (degrees).
+  static constexpr float kHalfwayTolerance = 1e-3f;
   Terrace::Weak<Terrace::GameObject> votingScreen;  // for the scene; the wheel does not use it
 
   using Terrace::SingleInstance<Carousel>::Instance;

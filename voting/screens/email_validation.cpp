@@ -1,7 +1,9 @@
 #include "voting/screens/email_validation.h"
 
+#include <cctype>
 #include <string>
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "host/preference_keys.h"
@@ -15,13 +17,80 @@ namespace {
 constexpr std::array<const PrefKeys::StringKey*, 3> kFieldKeys = {
     &PrefKeys::janrain_email, &PrefKeys::janrain_firstname, &PrefKeys::janrain_lastname};
 
+// The screen's messages in Spanish, English, Catalan and Basque (the club's languages).
+constexpr const char* kEmptyFields[4] = {
+    "Rellena los tres campos para continuar.",
+    "Fill in all three fields to continue.",
+    "Omple els tres camps per continuar.",
+    "Bete hiru eremuak jarraitzeko.",
+};
+constexpr const char* kBadEmail[4] = {
+    "Ese correo no parece válido. Escríbelo así: nombre@dominio.com",
+    "That e-mail does not look right. Write it like name@domain.com",
+    "Aquest correu no sembla vàlid. Escriu-lo així: nom@domini.com",
+    "Helbide hori ez dirudi zuzena. Idatzi honela: izena@domeinua.com",
+};
+
+bool IsLabelByte(unsigned char c) { return c >= 0x80 || std::isalnum(c) != 0; }
+
 }  // namespace
 
+bool EmailValidation::IsWellFormedEmail(std::string_view address) {
+  if (address.empty() || address.size() > static_cast<size_t>(kEmailLimit)) return false;
+  const size_t at = address.find('@');
+  if (at == std::string_view::npos || address.find('@', at + 1) != std::string_view::npos) return false;
+  const std::string_view local = address.substr(0, at);
+  const std::string_view domain = address.substr(at + 1);
+  if (local.empty() || local.size() > 64 || local.front() == '.' || local.back() == '.' ||
+      local.find("..") != std::string_view::npos)
+    return false;
+  for (const char ch : local) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7f || c == '"' || c == ',' || c == ';' || c == '<' || c == '>' || c == '(' || c == ')' ||
+        c == '[' || c == ']' || c == '\\')
+      return false;
+  }
+  // Dot-separated labels, at least two of them.
+  size_t start = 0, labels = 0;
+  std::string_view last;
+  while (start <= domain.size()) {
+    size_t dot = domain.find('.', start);
+    if (dot == std::string_view::npos) dot = domain.size();
+    const std::string_view label = domain.substr(start, dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (const char ch : label)
+      if (!IsLabelByte(static_cast<unsigned char>(ch)) && ch != '-') return false;
+    ++labels;
+    last = label;
+    start = dot + 1;
+  }
+  return labels >= 2 && last.size() >= 2;
+}
+
 void EmailValidation::Start() {
+  if (Text* t = message.Get()) t->text.clear();
   const auto* prefs = player().services().Find<PreferenceStore>();
   if (!prefs) return;
   for (std::size_t i = 0; i < inputfields.size(); ++i)
     if (InputField* field = inputfields[i].Get()) field->SetValue(kFieldKeys[i]->Read(*prefs));
+}
+
+void EmailValidation::Update() {
+  // The back key does what the screen's back control does.
+  if (player().input().GetKeyUp(KeyCode::Escape)) Back();
+}
+
+void EmailValidation::Say(const char* const (&texts)[4]) {
+  Text* t = message.Get();
+  if (!t) return;
+  const auto* prefs = player().services().Find<PreferenceStore>();
+  const std::string locale = prefs ? PrefKeys::feature_locale.Read(*prefs) : std::string(PrefKeys::feature_locale.fallback);
+  const std::string language = locale.substr(0, locale.find('-'));
+  size_t index = 0;
+  if (language == "en") index = 1;
+  else if (language == "ca") index = 2;
+  else if (language == "eu") index = 3;
+  t->text = texts[index];
 }
 
 void EmailValidation::ClickNext() {
@@ -30,9 +99,15 @@ void EmailValidation::ClickNext() {
     const InputField* field = inputfields[i].Get();
     if (!field || field->Value().empty()) {
       Log::Info("empty fields");
+      Say(kEmptyFields);
       return;
     }
     values[i] = field->Value();
+  }
+  if (!IsWellFormedEmail(values[0])) {
+    Log::Info("invalid email");
+    Say(kBadEmail);
+    return;
   }
   auto* prefs = player().services().Find<PreferenceStore>();
   if (!prefs) {
@@ -41,7 +116,8 @@ void EmailValidation::ClickNext() {
     return;
   }
   for (std::size_t i = 0; i < values.size(); ++i) kFieldKeys[i]->Write(*prefs, values[i]);
-  player().scenes().LoadScene(player().scenes().ActiveScene().buildIndex + 1);
+  if (Text* t = message.Get()) t->text.clear();
+  player().scenes().LoadScene(nextBuildIndex >= 0 ? nextBuildIndex : player().scenes().ActiveScene().buildIndex + 1);
 }
 
 void EmailValidation::Back() { player().scenes().LoadScene(player().scenes().ActiveScene().buildIndex - 1); }

@@ -106,11 +106,13 @@ void PlayerHighlightCard::ApplyBadgeRule() {
   if (!badge) return;
   const auto* prefs = player().services().Find<PreferenceStore>();
   const std::string stored = prefs ? prefs->GetString("vote-" + CurrentTargetName, "") : std::string();
-  badge->SetActive(stored == potentialResponse);
+  // The vote history's record marks the card too (a vote made on another device).
+  badge->SetActive(stored == potentialResponse || potentialIsUserVote_);
 }
 
 void PlayerHighlightCard::Question(const std::string& message) {
-  if (Text* t = confirmationWindowText.Get()) t->text = message + currentPlayerName + " ?";
+  // The question mark stays on the name's line: a no-break space in place of the plain one.
+  if (Text* t = confirmationWindowText.Get()) t->text = message + currentPlayerName + kNoBreakSpace + "?";
 }
 
 void PlayerHighlightCard::OnUiTriggerEnter(UiTriggerArea& other) {
@@ -119,6 +121,7 @@ void PlayerHighlightCard::OnUiTriggerEnter(UiTriggerArea& other) {
   card->OnHighlightCardEnter();
   if (card->CurrentDataModel) {
     potentialResponse = card->CurrentDataModel->ResponseID;
+    potentialIsUserVote_ = card->CurrentDataModel->IsUserVote;
     currentPlayerName = card->CurrentDataModel->Name;
     const Config* config = Config::Instance();
     Question(config ? config->Model().motm.en.confirmationWindowMessage : std::string());
@@ -131,6 +134,7 @@ void PlayerHighlightCard::OnUiTriggerStay(UiTriggerArea& other) {
   if (!card) return;
   if (card->CurrentDataModel) {
     potentialResponse = card->CurrentDataModel->ResponseID;
+    potentialIsUserVote_ = card->CurrentDataModel->IsUserVote;
     currentPlayerName = card->CurrentDataModel->Name;
     followLanguage_ = true;
   }
@@ -231,16 +235,16 @@ void PlayerCarouselCardView::OnSetDataModel(const PlayerCarouselCardModel& given
     if (Text* t = label->Get()) t->text = model.Name;
   for (const Weak<Text>* label : {&number, &highlightNumber})
     if (Text* t = label->Get()) t->text = model.Number;
-  // Our records cannot tell an absent picture address from an empty one: both get the
-  // content host's loading picture.
-  if (model.HeadShotURL.empty()) {
+  // A candidate without any picture address points at the content host's loading
+  // picture; an empty address stays empty and shows the placeholder.
+  if (!model.HeadShotURL) {
     const auto* settings = player().services().Find<Settings>();
     model.HeadShotURL = (settings ? settings->contentHost : std::string()) + kLoadingHeadshotPath;
   }
   if (RawImage* image = headshot.Get()) {
     image->texture = placeholderHeadshotTexture;
     const auto& lookup = DataDispatcher::UltimateHeadshotLookup;
-    if (auto it = lookup.find(model.HeadShotURL); it != lookup.end() && it->second) image->texture = it->second;
+    if (auto it = lookup.find(*model.HeadShotURL); it != lookup.end() && it->second) image->texture = it->second;
   }
   if (Text* t = playerPosition.Get()) t->text = model.Position;
   if (Text* t = voteScore.Get()) t->text = model.VoteScore;

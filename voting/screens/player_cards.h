@@ -28,6 +28,9 @@ namespace MotmSubmodule {
 
 class PlayerCarouselCardView;
 
+// U+00A0, which the text layout never breaks at.
+inline constexpr const char* kNoBreakSpace = "\u00A0";
+
 class PlayerHighlightCard final : public Terrace::Component,
                                   public Terrace::UiTriggerHandler,
                                   public Terrace::SingleInstance<PlayerHighlightCard> {
@@ -74,6 +77,7 @@ class PlayerHighlightCard final : public Terrace::Component,
   void ApplyBadgeRule();
   void Question(const std::string& message);
   bool followLanguage_ = false;  // a card stayed: the question follows the language refresh
+  bool potentialIsUserVote_ = false;  // the card in the frame is the history's record
 };
 
 class PlayerCarouselCardView final : public Terrace::Component {

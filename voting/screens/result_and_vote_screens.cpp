@@ -67,7 +67,7 @@ std::vector<Winners> AllResultScreen::WinningPlayer(const targets& target) {
     w.Number = r.metaData.playerNumber;
     w.VotingPercent = std::to_string(FlooredPercent(r.votes, sum));
     w.Position = r.metaData.playerPosition;
-    w.HeadshotUrl = r.metaData.playerImage;
+    w.HeadshotUrl = r.metaData.playerImage.value_or("");
     if (!w.Name.empty()) winners.push_back(std::move(w));
   }
   return winners;
@@ -94,7 +94,10 @@ void AllResultScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming
                     .count());
   for (const targets& target : model.targets) {
     MatchCardModel card;
-    card.TargetName = card.GameNumber = card.Title = target.targetName;
+    card.TargetName = card.GameNumber = target.targetName;
+    // The card's title is the match's own label ("Jornada 9: CF Marisma – ...") when the
+    // document has one; the bare target name ("J09") otherwise.
+    card.Title = target.metaData.title.empty() ? target.targetName : target.metaData.title;
     card.awayTeam = target.metaData.awayTeam;
     card.homeTeam = target.metaData.homeTeam;
     card.GameId = target.metaData.gameId;
@@ -137,11 +140,21 @@ void AllResultScreen::LayOut() {
       card->SetDataModel.Raise(MatchCardData[static_cast<size_t>(index)]);
     }
   };
+  AllResultCarousel* carousel = AllResultCarousel::Instance();
   if (n >= 7) {
-    // A fixed layout of three or fewer matches hid the cards it left empty; the turning
-    // wheel needs all twelve again, or a list that grew past six turns with gaps.
+    // A fixed layout of three or fewer matches hid the cards it left empty and locked the
+    // wheel; the turning wheel needs all twelve cards again and must turn (a stored list
+    // of two or three shown first, then today's longer one, would otherwise stay locked).
     for (const Weak<MatchCardView>& weak : CarouselCards)
       if (MatchCardView* card = weak.Get()) card->gameObject().SetActive(true);
+    if (carousel) carousel->IsFixedRotation = false;
+    // The fixed layouts place the matches by their own pattern and angle: the ring starts
+    // afresh, square on the grid, so its recycling trigger sits where the ring closes.
+    if (lastLayoutFixed_) {
+      loadingCardDataFirstTime = true;
+      if (carousel) carousel->RotateCarouselToAngle(0);
+    }
+    lastLayoutFixed_ = false;
     if (loadingCardDataFirstTime) {
       for (size_t j = 0; j < CarouselCards.size(); ++j) {
         const int slot = static_cast<int>(j);
@@ -162,7 +175,7 @@ void AllResultScreen::LayOut() {
     loadingCardDataFirstTime = false;
     return;
   }
-  AllResultCarousel* carousel = AllResultCarousel::Instance();
+  lastLayoutFixed_ = true;
   if (carousel) carousel->IsFixedRotation = true;
   for (const Weak<MatchCardView>& weak : CarouselCards)
     if (MatchCardView* card = weak.Get()) card->gameObject().SetActive(false);

@@ -61,6 +61,7 @@ class AllResultScreen : public GameScreen {
 
  private:
   void LayOut();
+  bool lastLayoutFixed_ = false;  // the last fill had six matches or fewer
 };
 
 }  // namespace MotmSubmodule

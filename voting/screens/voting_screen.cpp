@@ -100,6 +100,7 @@ void VotingScreen::SetTargetName(const std::string& target) {
 void VotingScreen::OnShowScreen() {
   GameScreen::OnShowScreen();
   loadingCardDataFirstTime = true;
+  laidOutOnPick_ = false;
   currentIndex = 5;
   backCurrentIndex = totalNumberOfPlayers < 6 ? 0 : totalNumberOfPlayers - 6;
   if (Carousel* wheelComponent = Carousel::Instance()) {
@@ -115,8 +116,9 @@ const targets* VotingScreen::CurrentTarget() const {
   return &targetDataModel->targets[static_cast<size_t>(currentTargetIndex)];
 }
 
-void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
-  if (targetName.empty() || model.targets.empty()) return;
+void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming) {
+  if (targetName.empty() || incoming.targets.empty()) return;
+  TargetsDataModel model = incoming;  // `incoming` may be the document held here
   bool found = false;
   for (size_t i = 0; i < model.targets.size(); ++i) {
     if (model.targets[i].targetName == targetName) {
@@ -130,8 +132,9 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
     currentTargetIndex = 0;
   }
   if (currentTargetIndex >= static_cast<int>(model.targets.size())) currentTargetIndex = 0;
-  const targets& target = model.targets[static_cast<size_t>(currentTargetIndex)];
+  targets& target = model.targets[static_cast<size_t>(currentTargetIndex)];
   targetName = target.targetName;
+  CountOwnVote(target);
 
   const double nowSeconds =
       now ? std::floor(now())
@@ -140,7 +143,10 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
                     .count());
   const double end = target.endTime / 1000.0;
   const auto* prefs = player().services().Find<PreferenceStore>();
-  const bool voted = prefs && prefs->GetInt(gameID, -1) == 0;
+  // The service's record of the fan's vote on this match (another device, a reinstall)
+  // counts as a vote as much as the flag stored here.
+  const std::string recorded = RecordedVote();
+  const bool voted = (prefs && prefs->GetInt(gameID, -1) == 0) || !recorded.empty();
   alreadyVoted = voted;
   if (nowSeconds < end) pendingMessage_ = voted ? "thankyouForVoting" : "votingInProgress";
   if (nowSeconds > end) {
@@ -156,9 +162,9 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
 
   PlayerCardData.clear();
   badFields = 0;
-  if (Text* t = weekNumber.Get()) t->text = target.targetName;
-  const TargetsDataModel copy = model;  // `model` may be the document held here
-  targetDataModel = copy;
+  // The match's own label ("Jornada 9: CF Marisma – ...") when the document has one.
+  if (Text* t = weekNumber.Get()) t->text = target.metaData.title.empty() ? target.targetName : target.metaData.title;
+  targetDataModel = std::move(model);
   const targets& current = targetDataModel->targets[static_cast<size_t>(currentTargetIndex)];
   totalNumberOfPlayers = static_cast<int>(current.responses.size());
   for (const responses& r : current.responses) {
@@ -167,23 +173,34 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
       continue;
     }
     PlayerCardData.push_back(CardOf(r, totalVotesReady ? totalVotes : 0, alreadyVoted));
+    PlayerCardData.back().IsUserVote = !recorded.empty() && r.response == recorded;
   }
   totalNumberOfPlayers -= badFields;
   if (badFields >= totalNumberOfPlayers) Log::Info("Too many bad fields!");
 
   const int n = totalNumberOfPlayers;
+  // A fan who has voted finds the wheel on their pick: the whole ring turns by the pick's
+  // index, so it lands in the frame and the recycling carries on from there.
+  const int pick = PickIndex();
+  if (!loadingCardDataFirstTime && pick > 0 && !laidOutOnPick_ && WheelUntouched()) {
+    loadingCardDataFirstTime = true;  // the pick became known after the first layout
+    if (Carousel* wheelComponent = Carousel::Instance()) wheelComponent->Reset();
+  }
   if (loadingCardDataFirstTime) {
+    const int shift = pick > 0 ? pick : 0;
     for (size_t j = 0; j < CarouselCards.size(); ++j) {
       PlayerCarouselCardView* card = CarouselCards[j].Get();
-      const int index = FirstLayoutModel(static_cast<int>(j), n);
-      if (!card || index < 0) continue;
+      const int first = FirstLayoutModel(static_cast<int>(j), n);
+      if (!card || first < 0) continue;
+      const int index = (first + shift) % n;
       PlayerCardData[static_cast<size_t>(index)].CardIndex = index;
       card->SetDataModel.Raise(PlayerCardData[static_cast<size_t>(index)]);
     }
     if (n > 0) {
-      currentIndex = n < 6 ? 5 % n : currentIndex;
-      backCurrentIndex = n < 6 ? Wrap(-6, n) : n - 6;
+      currentIndex = ((n < 6 ? 5 % n : 5) + shift) % n;
+      backCurrentIndex = ((n < 6 ? Wrap(-6, n) : n - 6) + shift) % n;
     }
+    laidOutOnPick_ = pick >= 0;
   } else {
     for (const Weak<PlayerCarouselCardView>& weak : CarouselCards) {
       PlayerCarouselCardView* card = weak.Get();
@@ -198,21 +215,58 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& model) {
 }
 
 void VotingScreen::OnUserHistoryDataReceived(const UserHistoryModel& model) {
-  if (currentTargetIndex == -1 || model.scores.empty()) return;
-  const auto* chosen = &model.scores.front();
-  for (const auto& score : model.scores) {
-    if (score.targetName == targetName) {
-      chosen = &score;
-      Log::Info(score.targetName);
-      break;
-    }
-  }
+  // Kept for the fills to come: every fill builds fresh models and marks the recorded
+  // vote on them again.
+  userHistory_ = model;
+  if (currentTargetIndex == -1) return;
+  // Only this match's record counts: the service's response ids repeat across matches, so
+  // another match's record would mark whichever player shares its id here.
+  const std::string recorded = RecordedVote();
+  if (recorded.empty()) return;
+  Log::Info(targetName);
   for (PlayerCarouselCardModel& m : PlayerCardData) {
-    if (m.ResponseID == chosen->input) {
+    if (m.ResponseID == recorded) {
       m.IsUserVote = true;
       break;
     }
   }
+}
+
+std::string VotingScreen::RecordedVote() const {
+  if (!userHistory_ || targetName.empty()) return {};
+  for (const auto& score : userHistory_->scores)
+    if (score.targetName == targetName) return score.input;
+  return {};
+}
+
+int VotingScreen::PickIndex() const {
+  std::string pick;
+  for (const PlayerCarouselCardModel& m : PlayerCardData)
+    if (m.IsUserVote) pick = m.ResponseID;
+  if (pick.empty()) {
+    // The vote made on this device, once the service took it.
+    const auto* prefs = player().services().Find<PreferenceStore>();
+    if (prefs && prefs->GetInt(gameID, -1) == 0) pick = prefs->GetString("vote-" + targetName, "");
+  }
+  if (pick.empty()) return -1;
+  for (size_t i = 0; i < PlayerCardData.size(); ++i)
+    if (PlayerCardData[i].ResponseID == pick) return static_cast<int>(i);
+  return -1;
+}
+
+bool VotingScreen::WheelUntouched() const {
+  // Shown with the wheel at 0 and its short automatic turn of half a degree; a fan's drag
+  // moves it further (or stops it short and snaps it to the grid).
+  const Carousel* wheelComponent = Carousel::Instance();
+  if (!wheelComponent) return false;
+  const float angle = wheelComponent->CurrentRotation();
+  return angle <= 0.5f + 1e-3f && !wheelComponent->Dragged();
+}
+
+void VotingScreen::CountOwnVote(targets& target) const {
+  if (!ownVote_ || ownVote_->target != target.targetName) return;
+  for (responses& r : target.responses)
+    if (r.response == ownVote_->response && r.votes <= ownVote_->before) r.votes = ownVote_->before + 1;
 }
 
 void VotingScreen::OnLoadPlayerCarouselCardDataTrigger(PlayerCarouselCardView& card) {
@@ -256,6 +310,7 @@ std::string VotingScreen::GetSHA512_Managed(const std::string& text_to_encrypt) 
 }
 
 void VotingScreen::OnVoted(const std::string& responseID) {
+  posted_.push_back({targetName, responseID, 0});
   PostDataToServer(responseID, targetName, VotingRequestComplete);
   pendingMessage_ = "thankyouForVoting";
 }
@@ -332,7 +387,23 @@ void PostSignedVote(Player& player, const std::string& url, const std::string& b
 
 void VotingScreen::OnVotingRequestComplete(bool success) {
   Log::Info(success ? "True" : "False");
+  // Completions come back in the order the requests ended; the oldest posted is taken.
+  std::optional<OwnVote> vote;
+  if (!posted_.empty()) {
+    vote = posted_.front();
+    posted_.erase(posted_.begin());
+  }
   if (!success) return;
+  // The document on show was fetched before the vote: the fan's own vote is counted into
+  // the percentages at once, until a document that already holds it comes.
+  if (vote) {
+    vote->before = 0;
+    const targets* current = CurrentTarget();
+    if (current && current->targetName == vote->target)
+      for (const responses& r : current->responses)
+        if (r.response == vote->response) vote->before = r.votes;
+    ownVote_ = vote;
+  }
   if (auto* prefs = player().services().Find<PreferenceStore>()) {
     prefs->SetInt(gameID, 0);
     prefs->Save();

@@ -110,8 +110,25 @@ class VotingScreen : public GameScreen {
   void Update() override;
 
  private:
+  // A vote the service accepted, and the votes its player had in the document on show.
+  struct OwnVote {
+    std::string target, response;
+    int before = 0;
+  };
   void Hand(PlayerCarouselCardView& card, PlayerCarouselCardModel& model);
   void OnLanguageRefresh();
+  // The response the user's vote history records for the match on show; "" for none.
+  std::string RecordedVote() const;
+  // The model index of the user's own vote (the history's, else the one accepted from this
+  // device); -1 for none.
+  int PickIndex() const;
+  bool WheelUntouched() const;
+  // Adds the fan's accepted vote to a document that does not hold it yet.
+  void CountOwnVote(targets& target) const;
+  std::optional<UserHistoryModel> userHistory_;
+  std::vector<OwnVote> posted_;     // votes on their way, oldest first
+  std::optional<OwnVote> ownVote_;  // the last vote the service accepted
+  bool laidOutOnPick_ = false;      // the first layout started on the user's pick
   std::string pendingMessage_;
   std::optional<TargetsDataModel> recountModel_;
   int64_t recountFrame_ = 0;

@@ -121,10 +121,17 @@ void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incomin
   targetDataModel = std::move(model);
 
   if (loadingCardDataFirstTime) {
+    // A fan who has voted finds the wheel on their pick: the ring turns by its index.
+    int shift = 0;
+    const std::string pick = StoredSeasonVote(player());
+    for (size_t i = 0; !pick.empty() && i < PlayerCardData.size(); ++i)
+      if (PlayerCardData[i].ResponseID == pick) shift = static_cast<int>(i);
+    if (n > 0) currentIndex = (kFirstCurrentIndex + shift) % n;
     for (size_t j = 0; j < CarouselCards.size(); ++j) {
       PlayerCarouselCardView* card = CarouselCards[j].Get();
-      const int index = SeasonFirstLayoutModel(static_cast<int>(j), n);
-      if (!card || index < 0) continue;
+      const int first = SeasonFirstLayoutModel(static_cast<int>(j), n);
+      if (!card || first < 0) continue;
+      const int index = (first + shift) % n;
       PlayerCardData[static_cast<size_t>(index)].CardIndex = index;
       card->SetDataModel.Raise(PlayerCardData[static_cast<size_t>(index)]);
     }

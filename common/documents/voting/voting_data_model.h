@@ -23,7 +23,8 @@ struct metaData {
   std::string playerName;  // "" marks an entry that is not a player
   std::string playerId;
   std::string playerNumber;  // shirt number
-  std::string playerImage;   // head shot URL
+  // Head shot URL; nullopt when the document has none at all (an empty one stays "").
+  std::optional<std::string> playerImage;
   std::string playerPosition;
   bool playerEnabled = false;
   bool correct = false;
@@ -235,7 +236,7 @@ struct PlayerCarouselCardModel {
   int CardIndex = 0;
   std::string ResponseID;  // what a vote for this player sends
   std::string Name, Number, Position;
-  std::string HeadShotURL;
+  std::optional<std::string> HeadShotURL;  // nullopt: the candidate has no picture address
   std::string VoteScore = "0";  // whole percentage as decimal digits
   bool alreadyVoted = false;    // the card shows VoteScore
   bool IsUserVote = false;
