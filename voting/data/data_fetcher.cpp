@@ -22,14 +22,14 @@ using Terrace::Log::Info;
 
 namespace {
 
-// A body of two characters or fewer ("[]", "{}") carries no data.
-bool HasData(const std::string& body) { return body.size() > 2; }
-
 // Characters, not bytes: UTF-8 continuation bytes do not count.
 size_t CharacterCount(const std::string& text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(),
                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
+
+// A body of two characters or fewer ("[]", "{}", "é ") carries no data.
+bool HasData(const std::string& body) { return CharacterCount(body) > 2; }
 
 }  // namespace
 
@@ -187,8 +187,10 @@ void DataFetcher::Send(Terrace::HttpRequest request, Completion completion) {
     Info("WWW Error: no HTTP client");
     return;
   }
-  // No request has a time-out of its own.
+  // No request has a time-out of its own, neither for the whole exchange nor for the
+  // connection: the operating system's connect attempts decide when a host is unreachable.
   request.timeoutSeconds = 0;
+  request.connectTimeoutSeconds = 0;
   auto operation = http->Send(std::move(request));
   Pending& pending = pending_.emplace_back();
   pending.operation = operation;
