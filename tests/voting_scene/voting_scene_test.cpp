@@ -23,6 +23,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "host/build_order.h"
 #include "host/preference_keys.h"
 #include "platform/host_bridge/fake_host_bridge.h"
@@ -75,6 +76,7 @@ class VotingScene : public testing::Test {
   std::unique_ptr<Testing::TestPlayer> t;
   std::mutex mutex;
   int seasonFeeds = 0;
+  Service::ServiceConfig config;
 
   void SetUp() override {
     DataDispatcher::UltimateHeadshotLookup.clear();
@@ -89,10 +91,14 @@ class VotingScene : public testing::Test {
     for (const char* code : {"dmv", "rob", "cos"})
       for (const char* shade : {"_dark", "_white"})
         content.WriteFile(std::string("kzq/shared/logos/esp_") + code + shade + ".png", TinyPng());
-    Service::ServiceConfig config;
     config.contentRoot = content.Path().string();
     config.logRequests = false;
     config.secrets.votingRead = kReadSecret;
+    StartService();
+  }
+  // A service on config's port (0: a free one), replacing the one there was.
+  void StartService() {
+    service.reset();
     service = std::make_unique<Service::GameService>(config);
     Service::RegisterVotingRoutes(*service);
     service->Server().SetObserver([this](const Service::HttpRequest& req) {
@@ -100,6 +106,11 @@ class VotingScene : public testing::Test {
       if (req.path == std::string(Service::kSeasonFeedPath)) ++seasonFeeds;
     });
     ASSERT_TRUE(service->Start().Ok());
+  }
+  std::string TextOf(const char* object) {
+    GameObject* g = (*t)->Find(object, IncludeInactive::Yes);
+    Text* text = g ? g->GetComponentInChildren<Text>(IncludeInactive::Yes) : nullptr;
+    return text ? text->text : "(none)";
   }
   void TearDown() override { t.reset(); }
 
@@ -347,6 +358,78 @@ TEST_F(VotingScene, TheSeasonSceneLiftsItsOverlayShowsTheInstructionsOnceAndPoll
     std::lock_guard lock(mutex);
     return seasonFeeds >= before + 2;
   }));
+}
+
+TEST_F(VotingScene, AStuckStartIsToldInTheFansLanguageAndARetryRecoversOnceTheServiceIsBack) {
+  const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
+  struct Case {
+    const char* what;
+    const char* locale;  // nullptr: absent
+    bool serviceDown, brokenDocument;
+    const char* message;
+    const char* retry;
+    const char* exit;
+  };
+  const Case cases[] = {
+      {"service never started", nullptr, true, false,
+       "No hemos podido conectar con el club. Comprueba tu conexión e inténtalo de nuevo.", "REINTENTAR", "SALIR"},
+      {"service never started, Basque", "eu-ES", true, false,
+       "Ezin izan gara klubarekin konektatu. Egiaztatu konexioa eta saiatu berriro.", "SAIATU BERRIRO", "IRTEN"},
+      {"broken document, English", "en-GB", false, true,
+       "Voting isn't available right now. Please try again in a few minutes.", "TRY AGAIN", "EXIT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs = std::make_shared<MemoryPreferenceStore>();
+    if (c.locale) PrefKeys::feature_locale.Write(*prefs, c.locale);
+    if (c.brokenDocument) content.WriteFile("kzq/shared/Unity/Motm/config.json", "<html>maintenance</html>");
+    if (c.serviceDown) {
+      config.port = service->Port();
+      service->Stop();
+    }
+    Boot(Build::kVotingMatch);
+    ASSERT_TRUE(StepUntil([&] { return Alpha("loadingError") == 1; })) << "no message for the fan";
+    EXPECT_EQ(TextOf("errorMessage"), c.message);
+    EXPECT_EQ(TextOf("retryButton"), c.retry);
+    EXPECT_EQ(TextOf("exitButton"), c.exit);
+    EXPECT_FLOAT_EQ(Alpha("blackLoading"), 1);
+    if (c.serviceDown) {
+      // Still down: the retry asks again and the message comes back.
+      Tap("retryButton");
+      t->RunFrames(1);
+      EXPECT_LT(Alpha("loadingError"), 1);
+      ASSERT_TRUE(StepUntil([&] { return Alpha("loadingError") == 1; }));
+      StartService();
+    } else {
+      Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
+    }
+    // The service is back: one tap and the feature starts, on the results.
+    Tap("retryButton");
+    ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; })) << "the start never recovered";
+    t->RunSeconds(6);
+    EXPECT_FLOAT_EQ(Alpha("loadingError"), 0);
+    EXPECT_EQ(Controller().currentScreen(), MotmScreen::AllResult);
+    EXPECT_FLOAT_EQ(Alpha("allresultScreen"), 1);
+    EXPECT_FALSE(Controller().allresultScreen->gameObject().GetComponentsInChildren<Text>().empty());
+    t.reset();
+    config.port = 0;
+  }
+}
+
+TEST_F(VotingScene, AMatchListThatCannotBeHadIsToldWithTheDocumentsTextAndExitLeaves) {
+  std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
+  const std::string from = "{{SERVICE_URL}}/motm/targets";
+  document.replace(document.find(from), from.size(), "{{SERVICE_URL}}/motm/nowhere");
+  Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
+  PrefKeys::feature_locale.Write(*prefs, "en-US");
+  Boot(Build::kVotingMatch);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("loadingError") == 1; }));
+  EXPECT_EQ(TextOf("errorMessage"), "Please check your internet connection");  // the document's English block
+  Tap("exitButton");
+  t->RunFrames(2);
+  int handOffs = 0;
+  for (const std::string& line : host->CallLines()) handOffs += line.find("currentActivity") != std::string::npos;
+  EXPECT_EQ(handOffs, 1);
 }
 
 }  // namespace

@@ -209,7 +209,10 @@ Terrace::Task DataFetcher::Wait(std::shared_ptr<Terrace::HttpOperation> operatio
   co_await operation;
   std::erase_if(pending_, [&](const Pending& p) { return p.operation == operation; });
   if (operation->Failed()) {
-    Info("WWW Error: " + operation->FailureText());
+    const std::string error = operation->FailureText();
+    Info("WWW Error: " + error);
+    if (completion == Completion::Config) ConfigFailed.Raise(error);
+    if (completion == Completion::Targets) MessageFailed.Raise(error);
     co_return;
   }
   Complete(completion, operation->Response()->body);

@@ -54,6 +54,10 @@ class DataFetcher final : public Terrace::Component, public Terrace::SingleInsta
   Terrace::Event<const std::string&> SoccerLeaderboardMessageReceived;
   Terrace::Event<> FetchUserScore;                     // declared only
   Terrace::Event<const std::string&> GetUserPrizes;  // target name; bound to OnGetUserPrizes
+  // A failed document or match list request, with the error text (the loading screen
+  // tells the fan and offers a retry).
+  Terrace::Event<const std::string&> ConfigFailed;
+  Terrace::Event<const std::string&> MessageFailed;
 
   std::string configURL;
   std::string dataURL;
