@@ -41,6 +41,7 @@
 #include "voting/screens/canvas_controller_pots.h"
 #include "voting/screens/headline_area.h"
 #include "voting/screens/result_and_vote_screens.h"
+#include "voting/screens/scene_markers.h"
 
 namespace {
 
@@ -430,6 +431,40 @@ TEST_F(VotingScene, AMatchListThatCannotBeHadIsToldWithTheDocumentsTextAndExitLe
   int handOffs = 0;
   for (const std::string& line : host->CallLines()) handOffs += line.find("currentActivity") != std::string::npos;
   EXPECT_EQ(handOffs, 1);
+}
+
+TEST_F(VotingScene, TheHubsBackKeyHandsBackToTheHostAsItsLeaveControlDoes) {
+  // The hand-off starts with the current activity (the fake host stops there).
+  auto handOffLines = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : host->CallLines())
+      if (line.find("currentActivity") != std::string::npos) lines.push_back(line);
+    return lines;
+  };
+  Boot(Build::kVotingHub);
+  t->RunFrames(2);
+  Tap("leaveButton");
+  t->RunFrames(2);
+  const auto byControl = handOffLines();
+  ASSERT_FALSE(byControl.empty());
+  t.reset();
+  host = std::make_shared<FakeHostBridge>();
+  Boot(Build::kVotingHub);
+  t->RunFrames(2);
+  t->Back();
+  t->RunFrames(2);
+  EXPECT_EQ(handOffLines(), byControl);
+}
+
+TEST_F(VotingScene, TheMatchSceneCarriesItsTwoMarkers) {
+  Boot(Build::kVotingMatch);
+  t->RunFrames(1);
+  const auto initiations = t->player().FindObjectsOfType<Initiation>();
+  const auto whiteRects = t->player().FindObjectsOfType<WhiteRect>();
+  ASSERT_EQ(initiations.size(), 1u);
+  ASSERT_EQ(whiteRects.size(), 1u);
+  EXPECT_EQ(initiations.front()->gameObject().name, "VotingMatch");
+  EXPECT_EQ(whiteRects.front()->gameObject().name, "bgShade");
 }
 
 }  // namespace

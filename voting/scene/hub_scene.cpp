@@ -12,6 +12,7 @@
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
 #include "engine/core/game_object.h"
+#include "engine/core/input.h"
 #include "engine/core/player.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -61,11 +62,20 @@ using Look::kInk;
 using Look::kStyle;
 using Look::kWhite;
 
+// The back key does what the hub's leave control does: back to the club's app.
+class HubBackKey final : public Component {
+ protected:
+  void Update() override {
+    if (player().input().GetKeyUp(KeyCode::Escape)) HostHandOff(player(), kVotingDispatcherActivity);
+  }
+};
+
 }  // namespace
 
 void BuildVotingHubScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "VotingHubCanvas", 0);
   GameObject& c = canvas.gameObject();
+  c.AddComponent<HubBackKey>();
   Ui::MakeGradient(c, "Shade", kStyle.primary, kStyle.background);
   Label(c, "Title", "CF MARISMA", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -420}}, kStyle.secondary);
   Label(c, "Subtitle", "Tu voto elige al mejor", 48, {.anchor = {0.5f, 1}, .size = {1000, 80}, .position = {0, -530}},

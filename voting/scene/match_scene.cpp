@@ -42,6 +42,7 @@
 #include "voting/screens/primary_color_text.h"
 #include "voting/screens/result_and_vote_screens.h"
 #include "voting/screens/rewards.h"
+#include "voting/screens/scene_markers.h"
 #include "voting/scene/results_wheel.h"
 #include "voting/scene/voting_wheel.h"
 
@@ -636,6 +637,7 @@ CanvasGroup& BuildBlackLoading(Player& player) {
 void BuildVotingMatchScene(Player& player) {
   // The data side first: the others subscribe to it when they start.
   GameObject& root = player.CreateObject("VotingMatch");
+  root.AddComponent<Initiation>();
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
   root.AddComponent<DataFetcher>();
@@ -649,6 +651,7 @@ void BuildVotingMatchScene(Player& player) {
   CanvasController& controller = c.AddComponent<CanvasController>();
   RectTransform& bgRect = Ui::MakeRect(c, "bgShade");
   bgRect.Stretch();
+  bgRect.gameObject().AddComponent<WhiteRect>();
   Ui::MakeGradient(bgRect.gameObject(), "Shade", kStyle.primary, kStyle.background);
   controller.bg = &PictureSlot(c, "bg", nullptr);
   controller.bgSponsor = &PictureSlot(c, "bgSponsor", {.anchor = {0.5f, 0}, .size = {240, 80}, .position = {0, 60}});
