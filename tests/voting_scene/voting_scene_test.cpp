@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #include "apps/service/game_service.h"
 #include "apps/service/voting_routes.h"
+#include "common/documents/voting/voting_document.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/render/image_codec.h"
@@ -22,10 +24,13 @@
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "host/build_order.h"
 #include "host/preference_keys.h"
+#include "platform/browser.h"
+#include "platform/digests.h"
 #include "platform/host_bridge/fake_host_bridge.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
@@ -40,6 +45,7 @@
 #include "voting/screens/canvas_controller.h"
 #include "voting/screens/canvas_controller_pots.h"
 #include "voting/screens/headline_area.h"
+#include "voting/screens/rewards.h"
 #include "voting/screens/result_and_vote_screens.h"
 #include "voting/screens/scene_markers.h"
 
@@ -74,6 +80,7 @@ class VotingScene : public testing::Test {
   std::unique_ptr<Service::GameService> service;
   std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
   std::shared_ptr<FakeHostBridge> host = std::make_shared<FakeHostBridge>();
+  std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
   std::unique_ptr<Testing::TestPlayer> t;
   std::mutex mutex;
   int seasonFeeds = 0;
@@ -121,6 +128,7 @@ class VotingScene : public testing::Test {
     p.screen().height = screenHeight;
     p.services().Provide<PreferenceStore>(prefs);
     p.services().Provide<HostBridge>(host);
+    p.services().Provide<BrowserService>(browser);
     p.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data.Path().string()));
     auto settings = std::make_shared<Settings>();
     settings->contentHost = service->Url();
@@ -465,6 +473,124 @@ TEST_F(VotingScene, TheMatchSceneCarriesItsTwoMarkers) {
   ASSERT_EQ(whiteRects.size(), 1u);
   EXPECT_EQ(initiations.front()->gameObject().name, "VotingMatch");
   EXPECT_EQ(whiteRects.front()->gameObject().name, "bgShade");
+}
+
+TEST_F(VotingScene, ThePrizesScreenShowsTheDocumentsPrizesOnlyWhileAMatchIsOpen) {
+  // Every match closed: J3 ended an hour ago.
+  std::string closed = kSeed;
+  const std::string open = R"("startHours": -24, "endHours": 72)";
+  closed.replace(closed.find(open), open.size(), R"("startHours": -24, "endHours": -1)");
+  struct Case {
+    const char* what;
+    std::string seed;
+    bool prizes;
+  };
+  for (const Case& c : {Case{"a match is open", kSeed, true}, Case{"every match closed", closed, false}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(data.Path() / "targets");  // no stored match list from the case before
+    content.WriteFile("service/voting_season.json", c.seed);
+    StartService();
+    browser = std::make_shared<RecordingBrowser>();
+    Boot(Build::kVotingMatch);
+    WaitForCover();
+    Tap("rewardsTab");
+    t->RunSeconds(0.6);
+    ASSERT_EQ(Controller().currentScreen(), MotmScreen::Rewards);
+    RewardsScreen& rewards = *Controller().rewardsScreen.Get();
+    EXPECT_EQ(rewards.grandPrize->gameObject().ActiveSelf(), c.prizes);
+    EXPECT_EQ(rewards.regularPrize->gameObject().ActiveSelf(), c.prizes);
+    EXPECT_EQ(rewards.noPrizes->ActiveSelf(), !c.prizes);
+    if (c.prizes) {
+      // The document's pictures, and the page of this week's entry.
+      const std::string grand = service->Url() + "/kzq/shared/Unity/Motm/img/prize_grand.png";
+      ASSERT_TRUE(StepUntil([&] { return ImageDownloader::Instance()->Find(grand) != nullptr; }));
+      t->RunFrames(2);
+      EXPECT_EQ(rewards.grandPrize->GetComponent<RawImage>()->texture, ImageDownloader::Instance()->Find(grand));
+      Tap("grandPrize");
+      ASSERT_EQ(browser->Opened().size(), 1u);
+      EXPECT_EQ(browser->Opened().front(), service->Url() + "/kzq/shared/club/premios.html");
+    }
+    t.reset();
+  }
+}
+
+TEST(VotingRewards, ThisWeeksEntryGivesThePagesAndTheDocumentThePictures) {
+  Motm motm;
+  motm.rewardsGrandPrize = "grand.png";
+  motm.rewardsRegularPrize = "regular.png";
+  motm.rewards = {{"2024-09-08", "r2", "g2"}, {"2024-09-01", "r1", "g1"}, {"2024-09-15", "r3", "g3"}};
+  struct Case {
+    const char* day;
+    const char* grandPage;
+  };
+  for (const Case c : {Case{"2024-08-31", ""}, Case{"2024-09-01", "g1"}, Case{"2024-09-14", "g2"}, Case{"2027-01-03", "g3"}}) {
+    SCOPED_TRACE(c.day);
+    const RewardsDataModel model = RewardsFromDocument(motm, c.day);
+    EXPECT_EQ(model.GrandPrize, "grand.png");
+    EXPECT_EQ(model.RegularPrize, "regular.png");
+    EXPECT_EQ(model.grandPrizeUrl, c.grandPage);
+  }
+}
+
+TEST_F(VotingScene, APrizeTheServiceReportsShowsOnceOpensItsPageUnlessNoopAndResetsOnClose) {
+  // The fan picked the winners of the two closed matches; each carries a prize.
+  const std::string id = DeviceUniqueIdentifier(data.Path().string()).Value();
+  std::string seed = kSeed;
+  const std::string j1 = R"("votes": {"7": 5}})";
+  seed.replace(seed.find(j1), j1.size(),
+               R"("votes": {"7": 5}, "prize": {"prizeUrl": "{{SERVICE_URL}}/p/shirt.png",
+                   "prizeClickthroughUrl": "{{SERVICE_URL}}/kzq/shared/club/premios.html"}},
+                  {"targetName": "J2", "homeTeam": "PEN", "awayTeam": "DMV", "startHours": -48, "endHours": -30,
+                   "players": ["7", "9"], "votes": {"9": 3},
+                   "prize": {"prizeUrl": "{{SERVICE_URL}}/p/ball.png", "prizeClickthroughUrl": "https://club.test/NOOP"}})");
+  const std::string end = R"(}]
+})";
+  seed.replace(seed.rfind(end), end.size(),
+               R"(}],
+  "fans": [{"userName": ")" + id + R"(", "userEmail": ")" + id + R"(", "sessionId": ")" + id +
+                   R"(", "votes": {"J1": "7", "J2": "9"}}]
+})");
+  content.WriteFile("service/voting_season.json", seed);
+  content.WriteFile("p/shirt.png", TinyPng({200, 30, 30, 255}));
+  content.WriteFile("p/ball.png", TinyPng({30, 200, 30, 255}));
+  content.WriteFile("pqx/shared/pqx_dmv/images/fisk_predictor/team_loading.png", TinyPng());
+  StartService();
+  prefs->SetString(PrefKeys::VoteKey("J1"), "7");
+  prefs->SetString(PrefKeys::VoteKey("J2"), "9");
+  Boot(Build::kVotingMatch);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; }));
+  // Not over the onboarding: it waits for the splash to go.
+  t->RunSeconds(2);
+  EXPECT_FLOAT_EQ(Alpha("prizePopup"), 0);
+  PrizePopupView& popup = *PrizePopupView::Instance();
+  RawImage& picture = *popup.prizeImage->GetComponent<RawImage>();
+  struct Step {
+    const char* target;
+    const char* picture;
+    size_t pagesAfterTap;
+  };
+  for (const Step s : {Step{"J1", "/p/shirt.png", 1}, Step{"J2", "/p/ball.png", 1}}) {
+    SCOPED_TRACE(s.target);
+    ASSERT_TRUE(StepUntil([&] { return Alpha("prizePopup") == 1; })) << "the prize never showed";
+    EXPECT_EQ(popup.title->text, "Premios de la semana");  // the document's Spanish title
+    EXPECT_EQ(popup.model.target, s.target);
+    ASSERT_TRUE(StepUntil([&] { return picture.texture == ImageDownloader::Instance()->Find(service->Url() + s.picture); }));
+    Tap("prizeImage");
+    EXPECT_EQ(browser->Opened().size(), s.pagesAfterTap);  // a NOOP page is not opened
+    EXPECT_EQ(prefs->GetInt(PrefKeys::PrizeShownKey(s.target), 0), 1);
+    Tap("closePrizeButton");
+    t->RunSeconds(0.27);
+    EXPECT_FLOAT_EQ(Alpha("prizePopup"), 0);
+    EXPECT_EQ(picture.texture, popup.defaultPrizeTex) << "the next prize must not show this one";
+  }
+  ASSERT_EQ(browser->Opened().size(), 1u);
+  EXPECT_EQ(browser->Opened().front(), service->Url() + "/kzq/shared/club/premios.html");
+  // The next visit: both were shown, neither comes again.
+  t.reset();
+  Boot(Build::kVotingMatch);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; }));
+  t->RunSeconds(8);
+  EXPECT_FLOAT_EQ(Alpha("prizePopup"), 0);
 }
 
 }  // namespace

@@ -517,6 +517,9 @@ RewardsScreen& BuildRewards(GameObject& canvas) {
   };
   screen.grandPrize = prize("grandPrize", -560, &RewardsScreen::OnClickGrandPrize);
   screen.regularPrize = prize("regularPrize", -1180, &RewardsScreen::OnClickRegularPrize);
+  screen.noPrizes = &Label(s, "noPrizes", "Ahora no hay ningún partido abierto.\nLos premios vuelven con la próxima votación.", 40,
+                           {.anchor = {0.5f, 1}, .size = {940, 200}, .position = {0, -560}}, kWhite, FontStyle::Normal)
+                         .gameObject();
   return screen;
 }
 
