@@ -45,6 +45,7 @@
 #include "voting/screens/canvas_controller.h"
 #include "voting/screens/canvas_controller_pots.h"
 #include "voting/screens/headline_area.h"
+#include "voting/screens/leaderboard_screen.h"
 #include "voting/screens/rewards.h"
 #include "voting/screens/result_and_vote_screens.h"
 #include "voting/screens/scene_markers.h"
@@ -591,6 +592,54 @@ TEST_F(VotingScene, APrizeTheServiceReportsShowsOnceOpensItsPageUnlessNoopAndRes
   ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; }));
   t->RunSeconds(8);
   EXPECT_FLOAT_EQ(Alpha("prizePopup"), 0);
+}
+
+TEST(VotingRanking, EachNumberSaysWhatItCountsInTheFansLanguage) {
+  struct Case {
+    ScoreKind kind;
+    int count;
+    const char* code;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {ScoreKind::Points, 1, "es", "punto"},          {ScoreKind::Points, 12, "es", "puntos"},
+      {ScoreKind::Points, 0, "ca", "punts"},          {ScoreKind::Points, 1, "eu", "puntu"},
+      {ScoreKind::Points, 3, "en", "points"},         {ScoreKind::Points, 2, "fr", "puntos"},
+      {ScoreKind::MvpAwards, 1, "es", "vez MVP"},     {ScoreKind::MvpAwards, 4, "ca", "cops MVP"},
+      {ScoreKind::MvpAwards, 2, "eu", "aldiz MVP"},   {ScoreKind::MvpAwards, 1, "en", "time MVP"},
+      {ScoreKind::MvpAwards, 5, "", "veces MVP"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScoreUnit(c.kind, c.count, c.code), c.unit) << c.code << " " << c.count;
+}
+
+TEST_F(VotingScene, TheRankingsShowTheirUnitsInTheFansLanguage) {
+  std::string seed = kSeed;
+  const std::string end = R"(}]
+})";
+  seed.replace(seed.rfind(end), end.size(), R"(}],
+  "fans": [{"userName": "Ane L.", "userEmail": "ane@fans", "sessionId": "s-ane", "share": true, "votes": {"J1": "7"}}]
+})");
+  content.WriteFile("service/voting_season.json", seed);
+  StartService();
+  PrefKeys::feature_locale.Write(*prefs, "ca-ES");
+  Boot(Build::kVotingMatch);
+  WaitForCover();
+  Tap("leaderboardTab");
+  // Marín won J1 and shares the open match (nobody voted yet) with Goikoetxea.
+  auto rowText = [&](const char* row, const char* label) {
+    GameObject* r = (*t)->Find(row, IncludeInactive::Yes);
+    for (Transform* child : r ? r->transform().Children() : std::vector<Transform*>{})
+      if (child->gameObject().name == label) return child->gameObject().GetComponent<Text>()->text;
+    return std::string("(none)");
+  };
+  ASSERT_TRUE(StepUntil([&] { return rowText("playerRow2", "score") == "1"; }));
+  EXPECT_EQ(rowText("playerRow1", "score"), "2");
+  EXPECT_EQ(rowText("playerRow1", "scoreUnit"), "cops MVP");
+  EXPECT_EQ(rowText("playerRow2", "scoreUnit"), "cop MVP");
+  Tap("userscoreButton");
+  ASSERT_TRUE(StepUntil([&] { return rowText("userRow", "playerName") == "Ane L."; }));
+  EXPECT_EQ(rowText("userRow", "score"), "1");
+  EXPECT_EQ(rowText("userRow", "scoreUnit"), "punt");
 }
 
 }  // namespace

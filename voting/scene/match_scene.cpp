@@ -370,8 +370,10 @@ GameObject& PlayerRow(GameObject& parent, int index, float height) {
   r.tempTexture = Clear();
   r.playerName = &Label(row, "playerName", "", 40, {.anchor = {0, 0.5f}, .size = {520, 80}, .position = {500, 0}},
                         kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
-  r.score = &Label(row, "score", "", 44, {.anchor = {1, 0.5f}, .size = {160, 80}, .position = {-90, 0}},
+  r.score = &Label(row, "score", "", 44, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-110, 14}},
                    kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+  r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-110, -30}},
+                       kStyle.muted, FontStyle::Normal, TextAnchor::MiddleRight);
   row.SetActive(false);
   return row;
 }
@@ -385,8 +387,10 @@ GameObject& UserRow(RectTransform& content) {
                       kStyle.secondary);
   r.playerName = &Label(row, "playerName", "", 40, {.anchor = {0, 0.5f}, .size = {580, 80}, .position = {450, 0}},
                         kWhite, FontStyle::Normal, TextAnchor::MiddleLeft);
-  r.score = &Label(row, "score", "", 42, {.anchor = {1, 0.5f}, .size = {200, 80}, .position = {-110, 0}}, kWhite,
+  r.score = &Label(row, "score", "", 42, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-110, 14}}, kWhite,
                    FontStyle::Normal, TextAnchor::MiddleRight);
+  r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-110, -30}},
+                       kStyle.muted, FontStyle::Normal, TextAnchor::MiddleRight);
   return row;
 }
 
