@@ -642,4 +642,72 @@ TEST_F(VotingScene, TheRankingsShowTheirUnitsInTheFansLanguage) {
   EXPECT_EQ(rowText("userRow", "scoreUnit"), "punt");
 }
 
+TEST_F(VotingScene, ANewMatchListMovesTheVoteToTheResultsOnlyWhileAMatchIsLive) {
+  std::string closed = kSeed;
+  const std::string open = R"("startHours": -24, "endHours": 72)";
+  closed.replace(closed.find(open), open.size(), R"("startHours": -24, "endHours": -1)");
+  struct Case {
+    const char* what;
+    std::string seed;
+    MotmScreen after;
+  };
+  for (const Case& c : {Case{"a match is live", kSeed, MotmScreen::AllResult}, Case{"none is", closed, MotmScreen::Voting}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(data.Path() / "targets");
+    content.WriteFile("service/voting_season.json", c.seed);
+    StartService();
+    prefs = std::make_shared<MemoryPreferenceStore>();
+    PrefKeys::game_mode.Write(*prefs, 0);
+    PrefKeys::current_game.Write(*prefs, "J3");
+    PrefKeys::tutorial_complete.Write(*prefs, 0);
+    Boot(Build::kVotingMatch);
+    WaitForCover();
+    ASSERT_EQ(Controller().currentScreen(), MotmScreen::Voting);
+    EXPECT_FLOAT_EQ(Alpha("votingScreen"), 1);
+    int lists = 0;
+    Subscription s = DataDispatcher::Instance()->TargetDataModelReceived.Subscribe([&](const TargetsDataModel&) { ++lists; });
+    Controller().RefreshData();
+    ASSERT_TRUE(StepUntil([&] { return lists == 1; }));
+    t->RunSeconds(0.6);
+    EXPECT_EQ(Controller().currentScreen(), c.after);
+    EXPECT_FLOAT_EQ(Alpha("allresultScreen"), c.after == MotmScreen::AllResult ? 1 : 0);
+    EXPECT_FLOAT_EQ(Alpha("votingScreen"), c.after == MotmScreen::Voting ? 1 : 0);
+    t.reset();
+  }
+}
+
+TEST_F(VotingScene, BackOnTheInstructionScreenDoesNothing) {
+  PrefKeys::game_mode.Write(*prefs, 0);
+  PrefKeys::current_game.Write(*prefs, "J3");
+  PrefKeys::tutorial_complete.Write(*prefs, 0);
+  prefs->SetInt("J3", 1);  // a flag under the match's name opens the instructions with it
+  Boot(Build::kVotingMatch);
+  WaitForCover();
+  ASSERT_EQ(Controller().currentScreen(), MotmScreen::Instruction);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 1);
+  Tap("mainBackButton");
+  t->RunSeconds(0.6);
+  EXPECT_EQ(Controller().currentScreen(), MotmScreen::Instruction);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 1);
+  for (const std::string& line : host->CallLines()) EXPECT_EQ(line.find("currentActivity"), std::string::npos) << line;
+}
+
+TEST_F(VotingScene, TheMenusTwoSceneItemsOpenTheSeasonVoteAndTheHub) {
+  struct Case {
+    const char* item;
+    int scene;
+  };
+  for (const Case c : {Case{"seasonItem", Build::kVotingSeason}, Case{"hubItem", Build::kVotingHub}}) {
+    SCOPED_TRACE(c.item);
+    Boot(Build::kVotingMatch);
+    WaitForCover();
+    Tap("menuButton");
+    t->RunSeconds(0.4);
+    Tap(c.item);
+    t->RunFrames(2);
+    EXPECT_EQ(t->player().scenes().ActiveScene().buildIndex, c.scene);
+    t.reset();
+  }
+}
+
 }  // namespace

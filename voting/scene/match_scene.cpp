@@ -286,7 +286,7 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
   // and moves with it): the four entries, their icons lit for the screen in front, and
   // the match sponsor at its foot.
   RectTransform& menuRect = Ui::MakeRect(bar, "menuView");
-  Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 700}, .position = {-310, -250 - 350}});
+  Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 940}, .position = {-310, -250 - 470}});
   GameObject& menu = menuRect.gameObject();
   Image& menuBg = Ui::MakePanel(menu, "menuBg", {0.03f, 0.16f, 0.19f, 1}, kStyle.cornerRadius);
   menuBg.raycastTarget = true;  // a tap between the entries stays in the menu
@@ -334,6 +334,20 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
     headline.*e.image = &icon;
     Label(row.gameObject(), "Text", e.label, 34, {.anchor = {0, 0.5f}, .size = {340, 80}, .position = {300, 0}}, kWhite,
           FontStyle::Bold, TextAnchor::MiddleLeft);
+    y -= 118;
+  }
+  // The other voting scenes: the season's vote (menu item 0) and the voting hub (item 1).
+  const std::pair<const char*, const char*> scenes[] = {{"seasonItem", "TEMPORADA"}, {"hubItem", "INICIO"}};
+  for (int index = 0; index < 2; ++index) {
+    Image& row = Ui::MakePanel(menu, scenes[index].first, kRow, 30);
+    Ui::Place(row.rectTransform(), {.anchor = {0.5f, 1}, .size = {500, 104}, .position = {0, y}});
+    Button& button = row.gameObject().AddComponent<Button>();
+    button.targetGraphic = &row;
+    Ui::OnClick(button, [h, index] {
+      h->HideMenu();
+      h->OnClickMenuItem(index);
+    });
+    Label(row.gameObject(), "Text", scenes[index].second, 34, {.size = {500, 80}}, kWhite, FontStyle::Bold);
     y -= 118;
   }
   Label(menu, "sponsorCaption", "Patrocinado por", 26, {.anchor = {0.5f, 0}, .size = {500, 40}, .position = {0, 150}},
