@@ -575,6 +575,7 @@ TEST_F(VotingScene, APrizeTheServiceReportsShowsOnceOpensItsPageUnlessNoopAndRes
     ASSERT_TRUE(StepUntil([&] { return Alpha("prizePopup") == 1; })) << "the prize never showed";
     EXPECT_EQ(popup.title->text, "Premios de la semana");  // the document's Spanish title
     EXPECT_EQ(popup.model.target, s.target);
+    EXPECT_EQ(popup.matchTitle->text, s.target);  // the seed's matches carry no title
     ASSERT_TRUE(StepUntil([&] { return picture.texture == ImageDownloader::Instance()->Find(service->Url() + s.picture); }));
     Tap("prizeImage");
     EXPECT_EQ(browser->Opened().size(), s.pagesAfterTap);  // a NOOP page is not opened

@@ -384,9 +384,9 @@ GameObject& PlayerRow(GameObject& parent, int index, float height) {
   r.tempTexture = Clear();
   r.playerName = &Label(row, "playerName", "", 40, {.anchor = {0, 0.5f}, .size = {520, 80}, .position = {500, 0}},
                         kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
-  r.score = &Label(row, "score", "", 44, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-110, 14}},
+  r.score = &Label(row, "score", "", 44, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-125, 14}},
                    kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
-  r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-110, -30}},
+  r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-125, -30}},
                        kStyle.muted, FontStyle::Normal, TextAnchor::MiddleRight);
   row.SetActive(false);
   return row;
@@ -401,9 +401,9 @@ GameObject& UserRow(RectTransform& content) {
                       kStyle.secondary);
   r.playerName = &Label(row, "playerName", "", 40, {.anchor = {0, 0.5f}, .size = {580, 80}, .position = {450, 0}},
                         kWhite, FontStyle::Normal, TextAnchor::MiddleLeft);
-  r.score = &Label(row, "score", "", 42, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-110, 14}}, kWhite,
+  r.score = &Label(row, "score", "", 42, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-125, 14}}, kWhite,
                    FontStyle::Normal, TextAnchor::MiddleRight);
-  r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-110, -30}},
+  r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-125, -30}},
                        kStyle.muted, FontStyle::Normal, TextAnchor::MiddleRight);
   return row;
 }
@@ -526,15 +526,15 @@ RewardsScreen& BuildRewards(GameObject& canvas) {
         {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -190}}, kStyle.muted, FontStyle::Normal);
   RewardsScreen* rs = &screen;
   auto prize = [&](const std::string& name, float y, void (RewardsScreen::*click)()) {
-    ServerLoadImage& slot = PictureSlot(s, name, {.anchor = {0.5f, 1}, .size = {840, 588}, .position = {0, y}});
+    ServerLoadImage& slot = PictureSlot(s, name, {.anchor = {0.5f, 1}, .size = {760, 532}, .position = {0, y}});
     Button& b = slot.gameObject().AddComponent<Button>();
     slot.GetComponent<RawImage>()->raycastTarget = true;
     b.targetGraphic = slot.GetComponent<RawImage>();
     Ui::OnClick(b, [rs, click] { (rs->*click)(); });
     return &slot;
   };
-  screen.grandPrize = prize("grandPrize", -560, &RewardsScreen::OnClickGrandPrize);
-  screen.regularPrize = prize("regularPrize", -1180, &RewardsScreen::OnClickRegularPrize);
+  screen.grandPrize = prize("grandPrize", -540, &RewardsScreen::OnClickGrandPrize);
+  screen.regularPrize = prize("regularPrize", -1110, &RewardsScreen::OnClickRegularPrize);
   screen.noPrizes = &Label(s, "noPrizes", "Ahora no hay ningún partido abierto.\nLos premios vuelven con la próxima votación.", 40,
                            {.anchor = {0.5f, 1}, .size = {940, 200}, .position = {0, -560}}, kWhite, FontStyle::Normal)
                          .gameObject();
@@ -605,6 +605,8 @@ void BuildPopups(Player& player) {
   Ui::Place(prizeCard.rectTransform(), {.size = {920, 1000}});
   prize.title = &Label(prizeCard.gameObject(), "title", "", 50, {.anchor = {0.5f, 1}, .size = {840, 90}, .position = {0, -90}},
                        kStyle.secondary);
+  prize.matchTitle = &Label(prizeCard.gameObject(), "matchTitle", "", 34,
+                            {.anchor = {0.5f, 1}, .size = {840, 90}, .position = {0, -175}}, kWhite, FontStyle::Normal);
   ServerLoadImage& prizeImage = PictureSlot(prizeCard.gameObject(), "prizeImage", {.size = {780, 546}, .position = {0, 20}});
   prize.prizeImage = &prizeImage;
   prize.defaultPrizeTex = Clear();

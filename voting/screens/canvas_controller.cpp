@@ -412,7 +412,12 @@ void CanvasController::ShowNextPrize() {
   const UserPrizes prize = prizesToShow_.front();
   prizesToShow_.pop_front();
   if (auto* prefs = player().services().Find<PreferenceStore>()) prefs->SetInt(Keys::PrizeShownKey(prize.target), 1);
-  popup->ShowPrize(prize);
+  // The match by its title in the list (in the fan's language), else by its name.
+  std::string match = prize.target;
+  if (currentTargetsDataModel)
+    for (const targets& t : currentTargetsDataModel->targets)
+      if (t.targetName == prize.target && !t.metaData.title.empty()) match = t.metaData.title;
+  popup->ShowPrize(prize, match);
 }
 
 void CanvasController::Update() {

@@ -119,8 +119,9 @@ void PrizePopupView::ShowPrizePopUp() {
   if (CanvasGroup* group = cg.Get()) Ui::FadeGroup(*this, *group, 1, kFadeSeconds, GroupInput::Accept);
 }
 
-void PrizePopupView::ShowPrize(const UserPrizes& prize) {
+void PrizePopupView::ShowPrize(const UserPrizes& prize, const std::string& match) {
   model = prize;
+  if (Text* t = matchTitle.Get()) t->text = match;
   PointAtPrize();
   ShowPrizePopUp();
 }

@@ -62,14 +62,16 @@ class PrizePopupView final : public Terrace::Component, public Terrace::SingleIn
 
   Terrace::Weak<Terrace::CanvasGroup> cg;
   Terrace::Weak<Terrace::Text> title;
+  Terrace::Weak<Terrace::Text> matchTitle;  // the match the prize was won on
   Terrace::Weak<ServerLoadImage> prizeImage;
   std::shared_ptr<Terrace::Texture> defaultPrizeTex;
   UserPrizes model;
   Terrace::Event<> PrizePopupHideComplete;  // raised as the hide starts
 
   void ShowPrizePopUp();
-  // Shows this prize: its picture (the placeholder until it is in) and its page.
-  void ShowPrize(const UserPrizes& prize);
+  // Shows this prize, won on the match named `match`: its picture (the placeholder until
+  // it is in) and its page.
+  void ShowPrize(const UserPrizes& prize, const std::string& match);
   // Shown, or still fading out.
   bool Showing() const { return showing_; }
   void HidePrizePopUp();
