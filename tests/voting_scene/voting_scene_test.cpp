@@ -501,6 +501,7 @@ TEST_F(VotingScene, ThePrizesScreenShowsTheDocumentsPrizesOnlyWhileAMatchIsOpen)
     EXPECT_EQ(rewards.grandPrize->gameObject().ActiveSelf(), c.prizes);
     EXPECT_EQ(rewards.regularPrize->gameObject().ActiveSelf(), c.prizes);
     EXPECT_EQ(rewards.noPrizes->ActiveSelf(), !c.prizes);
+    EXPECT_EQ(rewards.prizesCaption->ActiveSelf(), c.prizes);
     if (c.prizes) {
       // The document's pictures, and the page of this week's entry.
       const std::string grand = service->Url() + "/kzq/shared/Unity/Motm/img/prize_grand.png";

@@ -522,8 +522,10 @@ RewardsScreen& BuildRewards(GameObject& canvas) {
   RewardsScreen& screen = ScreenObject<RewardsScreen>(canvas, "rewardsScreen");
   GameObject& s = screen.gameObject();
   Label(s, "Heading", "PREMIOS", 64, {.anchor = {0.5f, 1}, .size = {960, 110}, .position = {0, -100}}, kStyle.secondary);
-  Label(s, "Subheading", "Vota en el partido abierto y entra en el sorteo", 36,
-        {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -190}}, kStyle.muted, FontStyle::Normal);
+  screen.prizesCaption = &Label(s, "Subheading", "Vota en el partido abierto y entra en el sorteo", 36,
+                                {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -190}}, kStyle.muted,
+                                FontStyle::Normal)
+                              .gameObject();
   RewardsScreen* rs = &screen;
   auto prize = [&](const std::string& name, float y, void (RewardsScreen::*click)()) {
     ServerLoadImage& slot = PictureSlot(s, name, {.anchor = {0.5f, 1}, .size = {760, 532}, .position = {0, y}});

@@ -74,6 +74,8 @@ void RewardsScreen::FixedUpdate() {
     if (ServerLoadImage* s = slot->Get(); s && s->gameObject().ActiveSelf() != ShowPrizes)
       s->gameObject().SetActive(ShowPrizes);
   if (GameObject* none = noPrizes.Get(); none && none->ActiveSelf() == ShowPrizes) none->SetActive(!ShowPrizes);
+  if (GameObject* caption = prizesCaption.Get(); caption && caption->ActiveSelf() != ShowPrizes)
+    caption->SetActive(ShowPrizes);
 }
 
 void RewardsScreen::OnSetRewardsModel(const RewardsDataModel& model) {

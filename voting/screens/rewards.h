@@ -38,8 +38,8 @@ RewardsDataModel RewardsFromDocument(const Motm& motm, const std::string& day);
 class RewardsScreen final : public GameScreen, public Terrace::SingleInstance<RewardsScreen> {
  public:
   Terrace::Weak<ServerLoadImage> grandPrize, regularPrize;
-  // Shown instead of the prizes while no match is open.
-  Terrace::Weak<Terrace::GameObject> noPrizes;
+  // Shown instead of the prizes while no match is open, and the caption shown with them.
+  Terrace::Weak<Terrace::GameObject> noPrizes, prizesCaption;
   Terrace::Event<const RewardsDataModel&> SetRewardsModel;
   std::string dateToday;   // local date "yyyy-MM-dd", set at start
   bool ShowPrizes = false;  // the controller copies "a match is open" here each physics step
