@@ -376,7 +376,7 @@ void CanvasController::AskForPrizes(const TargetsDataModel& model) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
   for (const targets& target : model.targets) {
     const std::string& name = target.targetName;
-    if (name.empty() || target.endTime > nowMs) continue;
+    if (name.empty() || target.endTime > nowMs || prizesAsked_.contains(name)) continue;
     if (prefs->GetInt(Keys::PrizeShownKey(name), 0) == 1) continue;
     bool voted = !prefs->GetString(Keys::VoteKey(name), std::string(Keys::kVoteFallback)).empty() ||
                  prefs->GetInt(name, Keys::kVoteAcceptedFallback) == 0;
@@ -392,8 +392,10 @@ void CanvasController::AskForPrizes(const TargetsDataModel& model) {
 
 void CanvasController::SendPrizeAsks() {
   DataFetcher* fetcher = DataFetcher::Instance();
-  for (const std::string& name : std::exchange(prizesToAsk_, {}))
+  for (const std::string& name : std::exchange(prizesToAsk_, {})) {
+    prizesAsked_.insert(name);
     if (fetcher) fetcher->GetUserPrizes.Raise(name);
+  }
 }
 
 void CanvasController::OnUserPrizeReceived(const UserPrizes& prize) {

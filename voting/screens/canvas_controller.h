@@ -110,8 +110,8 @@ class CanvasController final : public Terrace::Component, public Terrace::Single
   void RaiseSetCurrentScreen();
   bool ResultsReportLive() const;
   // Asks the service for the prizes of the closed matches the user voted on whose prize
-  // has not been shown, a moment after each match list (a refresh that follows a stored
-  // list at once cancels every request in flight).
+  // has not been shown, once a scene and a moment after the match list (a refresh that
+  // follows a stored list at once cancels every request in flight).
   void AskForPrizes(const TargetsDataModel& model);
   void SendPrizeAsks();
   void ShowNextPrize();
@@ -124,6 +124,7 @@ class CanvasController final : public Terrace::Component, public Terrace::Single
   // Prizes wait until the cover and the onboarding have gone.
   bool frontClear_ = false;
   std::set<std::string> prizesToAsk_;
+  std::set<std::string> prizesAsked_;  // once a scene: a stored list and the network's name the same matches
   std::deque<UserPrizes> prizesToShow_;
 };
 
