@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <variant>

@@ -12,7 +12,6 @@
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
 #include "engine/core/game_object.h"
-#include "engine/core/input.h"
 #include "engine/core/player.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -62,7 +61,7 @@ using Look::kInk;
 using Look::kStyle;
 using Look::kWhite;
 
-// The back key does what the hub's leave control does: back to the club's app.
+// The back key leaves the hub for the club app, as its "SALIR" does.
 class HubBackKey final : public Component {
  protected:
   void Update() override {
@@ -75,7 +74,6 @@ class HubBackKey final : public Component {
 void BuildVotingHubScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "VotingHubCanvas", 0);
   GameObject& c = canvas.gameObject();
-  c.AddComponent<HubBackKey>();
   Ui::MakeGradient(c, "Shade", kStyle.primary, kStyle.background);
   Label(c, "Title", "CF MARISMA", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -420}}, kStyle.secondary);
   Label(c, "Subtitle", "Tu voto elige al mejor", 48, {.anchor = {0.5f, 1}, .size = {1000, 80}, .position = {0, -530}},
@@ -89,6 +87,7 @@ void BuildVotingHubScene(Player& player) {
             [p] { p->scenes().LoadScene(Terrace::Build::kUserEntry); });
   KitButton(c, "leaveButton", "SALIR", {.anchor = {0.5f, 0}, .size = {420, 130}, .position = {0, 200}}, false,
             [p] { HostHandOff(*p, kVotingDispatcherActivity); });
+  c.AddComponent<HubBackKey>();
 }
 
 }  // namespace MotmSubmodule
