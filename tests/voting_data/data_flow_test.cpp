@@ -514,4 +514,31 @@ TEST(VotingReads, NoReadHasATimeOutAndNoDataMeansTwoCharactersNotTwoBytes) {
   EXPECT_EQ(reads, 4);
 }
 
+TEST(VotingReads, AFeedRefreshDoesNotDropTheDocumentOnItsWay) {
+  Testing::TestPlayer t(1.0 / 30);
+  auto http = std::make_shared<FakeHttpClient>();
+  auto prefs = std::make_shared<MemoryPreferenceStore>();
+  prefs->SetString("unity_config", "http://content.test/config.json");
+  t->services().Provide<PreferenceStore>(prefs);
+  t->services().Provide<SaveFileStore>(std::make_shared<MemorySaveFileStore>());
+  InstallHttpClient(t.player(), http);
+  http->SetResponse("http://content.test/config.json", 200, R"({"motm": {}})");
+  t->scenes().Register(4, "VotingSeason", [](Player& player) {
+    auto& root = player.CreateObject("Voting");
+    root.AddComponent<Config>();
+    root.AddComponent<DataFetcher>();
+    root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = kDevice;
+  });
+  http->Hold();
+  t.Boot(4);
+  t.RunFrames(2);
+  ASSERT_EQ(DataFetcher::Instance()->PendingRequests(), 1u);
+  // The season screens ask for their feed every two seconds from the start.
+  DataFetcher::Instance()->StartPots.Raise();
+  DataFetcher::Instance()->StartPots.Raise();
+  EXPECT_EQ(DataFetcher::Instance()->PendingRequests(), 2u) << "the document and the latest feed";
+  http->Release();
+  ASSERT_TRUE(t.RunUntil([] { return Config::Instance()->ConfigModel.has_value(); }, 2));
+}
+
 }  // namespace

@@ -712,4 +712,21 @@ TEST_F(VotingScene, TheMenusTwoSceneItemsOpenTheSeasonVoteAndTheHub) {
   }
 }
 
+TEST_F(VotingScene, TheSeasonVoteStuckWithoutItsServiceRecoversOnRetry) {
+  config.port = service->Port();
+  service->Stop();
+  PrefKeys::feature_locale.Write(*prefs, "ca-ES");
+  Boot(Build::kVotingSeason);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("loadingError") == 1; })) << "no message for the fan";
+  EXPECT_EQ(TextOf("errorMessage"), "No hem pogut connectar amb el club. Comprova la connexió i torna-ho a provar.");
+  EXPECT_EQ(TextOf("retryButton"), "REINTENTA");
+  StartService();
+  Tap("retryButton");
+  ASSERT_TRUE(StepUntil([&] { return Alpha("loading") == 0; })) << "the season vote never started";
+  EXPECT_FLOAT_EQ(Alpha("loadingError"), 0);
+  auto* controller = t->player().FindObjectsOfType<CanvasControllerPots>().front();
+  EXPECT_EQ(controller->currentScreen(), PotsScreen::Voting);
+  config.port = 0;
+}
+
 }  // namespace

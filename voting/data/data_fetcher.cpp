@@ -194,15 +194,21 @@ void DataFetcher::Send(Terrace::HttpRequest request, Completion completion) {
   auto operation = http->Send(std::move(request));
   Pending& pending = pending_.emplace_back();
   pending.operation = operation;
+  pending.document = completion == Completion::Config;
   pending.task = StartCoroutine(Wait(operation, completion));
 }
 
 void DataFetcher::CancelPending() {
-  auto pending = std::exchange(pending_, {});
-  for (Pending& p : pending) {
+  std::vector<Pending> kept;
+  for (Pending& p : std::exchange(pending_, {})) {
+    if (p.document) {
+      kept.push_back(std::move(p));
+      continue;
+    }
     StopCoroutine(p.task);
     p.operation->Cancel();
   }
+  pending_ = std::move(kept);
 }
 
 Terrace::Task DataFetcher::Wait(std::shared_ptr<Terrace::HttpOperation> operation, Completion completion) {

@@ -99,12 +99,15 @@ class DataFetcher final : public Terrace::Component, public Terrace::SingleInsta
   struct Pending {
     std::shared_ptr<Terrace::HttpOperation> operation;
     Terrace::TaskId task{};
+    bool document = false;
   };
   enum class Completion { Config, Targets, Pots, Gots, UserScore, UserHistory, UserPrize, Leaderboard, Soccer };
 
   void OnConfigReady();
   void Send(Terrace::HttpRequest request, Completion completion);
-  // Ends every pending request; their completion steps never run.
+  // Ends every pending request but the document's; their completion steps never run. The
+  // document is asked for once: a feed refresh that dropped it would leave the feature
+  // waiting for ever.
   void CancelPending();
   Terrace::Task Wait(std::shared_ptr<Terrace::HttpOperation> operation, Completion completion);
   void Complete(Completion completion, const std::string& body);

@@ -46,6 +46,7 @@
 #include "voting/scene/results_wheel.h"
 #include "voting/scene/voting_wheel.h"
 
+#include "voting/scene/loading_error.h"
 #include "voting/scene/scene_look.h"
 #include "voting/scene/scene_parts.h"
 
@@ -637,23 +638,8 @@ CanvasGroup& BuildBlackLoading(Player& player) {
                                    {.size = {900, 200}, .position = {0, -160}}, kStyle.muted, FontStyle::Normal);
 
   // The message when the start is stuck, over the cover and whatever lies under it.
-  RectTransform& errorRect = Ui::MakeRect(canvas.gameObject(), "loadingError");
-  errorRect.Stretch();
-  CanvasGroup& errorGroup = Ui::AddGroup(errorRect.gameObject(), 0);
-  errorGroup.interactable = errorGroup.blocksRaycasts = false;
-  Ui::MakeGradient(errorRect.gameObject(), "ErrorShade", kStyle.primary, {0, 0, 0, 1});
-  Label(errorRect.gameObject(), "ErrorTitle", "MVP DEL PARTIDO", 90, {.size = {1000, 130}, .position = {0, 360}},
-        kStyle.secondary);
-  loading.errorMessage = &Label(errorRect.gameObject(), "errorMessage", "", 44, {.size = {900, 300}, .position = {0, 130}},
-                                kWhite, FontStyle::Normal);
   LoadingScreen* ls = &loading;
-  Button& retry = KitButton(errorRect.gameObject(), "retryButton", "", {.size = {640, 150}, .position = {0, -140}}, true,
-                            [ls] { ls->OnClickRetry(); });
-  loading.retryLabel = retry.gameObject().GetComponentInChildren<Text>();
-  Button& exit = KitButton(errorRect.gameObject(), "exitButton", "", {.size = {640, 130}, .position = {0, -320}}, false,
-                           [ls] { ls->OnClickExit(); });
-  loading.exitLabel = exit.gameObject().GetComponentInChildren<Text>();
-  loading.errorPanel = &errorGroup;
+  BuildLoadingError(canvas.gameObject(), loading, "MVP DEL PARTIDO", 90, [ls] { ls->OnClickExit(); });
   return group;
 }
 
