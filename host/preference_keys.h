@@ -77,6 +77,8 @@ inline constexpr StringKey janrain_lastname{"janrain_lastname", ""};
 inline std::string VoteKey(std::string_view targetName) { return "vote-" + std::string(targetName); }
 inline constexpr std::string_view kVoteFallback = "";
 inline constexpr int32_t kVoteAcceptedFallback = -1;  // read under the target name itself
+// 1 once the prize the service reported for a match has been shown to the user.
+inline std::string PrizeShownKey(std::string_view targetName) { return "prize-" + std::string(targetName); }
 
 // Penalty game.
 inline constexpr StringKey user_email{"user_email", "###"};

@@ -33,6 +33,10 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 long Milliseconds(double seconds) { return seconds <= 0 ? 0L : static_cast<long>(seconds * 1000.0 + 0.5); }
 
+// libcurl reads a connect limit of 0 as its own 300 s; no limit of ours asks for the longest
+// it takes (about 24 days), so the operating system's connect attempts decide.
+long ConnectMilliseconds(double seconds) { return seconds <= 0 ? 0x7FFFFFFFL : Milliseconds(seconds); }
+
 using Clock = std::chrono::steady_clock;
 
 Clock::duration Pause(double seconds) {
@@ -237,7 +241,7 @@ struct CurlHttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever this libcurl decodes (gzip, br...)
     curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(request.timeoutSeconds));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(request.connectTimeoutSeconds));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ConnectMilliseconds(request.connectTimeoutSeconds));
 
     // Certificates and host names are always checked; there is no switch to turn it off.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -26,7 +26,8 @@ struct HttpRequest {
   std::string body;                 // bytes; sent for Post only
   // Whole exchange, in seconds; 0 = no limit. A feature's bundle check uses 1.2 s.
   double timeoutSeconds = 30;
-  // Until the connection is up, in seconds; 0 = the library's own (300 s).
+  // Until the connection is up, in seconds; 0 = no limit of ours (the operating system's
+  // connect attempts decide).
   double connectTimeoutSeconds = 10;
 
   static HttpRequest Get(std::string url);

@@ -25,6 +25,7 @@
 #include "engine/render/texture.h"
 #include "host/preference_keys.h"
 #include "platform/http/curl_http_client.h"
+#include "platform/http/fake_http_client.h"
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
 #include "platform/settings.h"
@@ -462,6 +463,82 @@ TEST_F(VotingData, TheSeasonFeedFetchesWhiteLogosOnlyForTargetsWithTeams) {
   EXPECT_EQ(Requests(prefix + "_white.png"), 0);
   EXPECT_TRUE(t->log().Contains(service->Url() + prefix + "rob_white.png"));
   EXPECT_EQ(Dispatcher().response->targets.size(), 2u);  // the season feed replaced the match list
+}
+
+// Without a service: the fetcher's own requests and how it weighs a body.
+TEST(VotingReads, NoReadHasATimeOutAndNoDataMeansTwoCharactersNotTwoBytes) {
+  Testing::TestPlayer t(1.0 / 30);
+  auto http = std::make_shared<FakeHttpClient>();
+  auto prefs = std::make_shared<MemoryPreferenceStore>();
+  prefs->SetString("unity_config", "http://content.test/config.json");
+  t->services().Provide<PreferenceStore>(prefs);
+  t->services().Provide<SaveFileStore>(std::make_shared<MemorySaveFileStore>());
+  InstallHttpClient(t.player(), http);
+  http->SetResponse("http://content.test/config.json", 200,
+                    R"({"motm": {"endpoints": {"mainData": "http://service.test/targets",
+                                               "userPrizeData": "http://service.test/prizes"}}})");
+  http->SetResponse("http://service.test/targets", 200, R"({"targets": []})");
+  // The prize's body by target: two characters in three bytes, then three characters.
+  http->SetHandler([](const HttpRequest& request) -> Result<HttpResponse> {
+    HttpResponse response;
+    response.statusCode = 200;
+    response.body = request.url.find("target=two") != std::string::npos ? "\xC3\xA9." : "[\xC3\xA9]";
+    return response;
+  });
+  t->scenes().Register(3, "VotingMatch", [](Player& player) {
+    auto& root = player.CreateObject("Voting");
+    root.AddComponent<Config>();
+    root.AddComponent<DataFetcher>();
+    root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = kDevice;
+  });
+  t.Boot(3);
+  ASSERT_TRUE(t.RunUntil([&] { return DataDispatcher::Instance()->response.has_value(); }));
+  std::vector<std::string> raised;
+  Subscription s = DataFetcher::Instance()->UserPrizeReceived.Subscribe([&](const std::string& b) { raised.push_back(b); });
+  DataFetcher::Instance()->GetUserPrizes.Raise("two");
+  DataFetcher::Instance()->GetUserPrizes.Raise("three");
+  t.RunFrames(3);
+  EXPECT_TRUE(t.log().Contains("WWW UserPrize!: \xC3\xA9., 2"));
+  EXPECT_TRUE(t.log().Contains("WWW UserPrize!: [\xC3\xA9], 3"));
+  EXPECT_EQ(raised, std::vector<std::string>{"[\xC3\xA9]"});
+  // The document, the match list and both prizes (the pictures are the dispatcher's): no
+  // limit on the exchange or the connection.
+  int reads = 0;
+  for (const HttpRequest& request : http->Requests()) {
+    if (request.url.ends_with(".png")) continue;
+    SCOPED_TRACE(request.url);
+    ++reads;
+    EXPECT_EQ(request.timeoutSeconds, 0);
+    EXPECT_EQ(request.connectTimeoutSeconds, 0);
+  }
+  EXPECT_EQ(reads, 4);
+}
+
+TEST(VotingReads, AFeedRefreshDoesNotDropTheDocumentOnItsWay) {
+  Testing::TestPlayer t(1.0 / 30);
+  auto http = std::make_shared<FakeHttpClient>();
+  auto prefs = std::make_shared<MemoryPreferenceStore>();
+  prefs->SetString("unity_config", "http://content.test/config.json");
+  t->services().Provide<PreferenceStore>(prefs);
+  t->services().Provide<SaveFileStore>(std::make_shared<MemorySaveFileStore>());
+  InstallHttpClient(t.player(), http);
+  http->SetResponse("http://content.test/config.json", 200, R"({"motm": {}})");
+  t->scenes().Register(4, "VotingSeason", [](Player& player) {
+    auto& root = player.CreateObject("Voting");
+    root.AddComponent<Config>();
+    root.AddComponent<DataFetcher>();
+    root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = kDevice;
+  });
+  http->Hold();
+  t.Boot(4);
+  t.RunFrames(2);
+  ASSERT_EQ(DataFetcher::Instance()->PendingRequests(), 1u);
+  // The season screens ask for their feed every two seconds from the start.
+  DataFetcher::Instance()->StartPots.Raise();
+  DataFetcher::Instance()->StartPots.Raise();
+  EXPECT_EQ(DataFetcher::Instance()->PendingRequests(), 2u) << "the document and the latest feed";
+  http->Release();
+  ASSERT_TRUE(t.RunUntil([] { return Config::Instance()->ConfigModel.has_value(); }, 2));
 }
 
 }  // namespace

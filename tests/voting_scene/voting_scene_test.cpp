@@ -10,12 +10,14 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <variant>
 
 #include "apps/service/game_service.h"
 #include "apps/service/voting_routes.h"
+#include "common/documents/voting/voting_document.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/render/image_codec.h"
@@ -23,9 +25,13 @@
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "host/build_order.h"
 #include "host/preference_keys.h"
+#include "platform/browser.h"
+#include "platform/digests.h"
 #include "platform/host_bridge/fake_host_bridge.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/preference_store.h"
@@ -43,7 +49,10 @@
 #include "voting/screens/canvas_controller_pots.h"
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/headline_area.h"
+#include "voting/screens/leaderboard_screen.h"
+#include "voting/screens/rewards.h"
 #include "voting/screens/result_and_vote_screens.h"
+#include "voting/screens/scene_markers.h"
 
 namespace {
 
@@ -76,9 +85,11 @@ class VotingScene : public testing::Test {
   std::unique_ptr<Service::GameService> service;
   std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
   std::shared_ptr<FakeHostBridge> host = std::make_shared<FakeHostBridge>();
+  std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
   std::unique_ptr<Testing::TestPlayer> t;
   std::mutex mutex;
   int seasonFeeds = 0;
+  Service::ServiceConfig config;
 
   void SetUp() override {
     DataDispatcher::UltimateHeadshotLookup.clear();
@@ -93,10 +104,14 @@ class VotingScene : public testing::Test {
     for (const char* code : {"dmv", "rob", "cos"})
       for (const char* shade : {"_dark", "_white"})
         content.WriteFile(std::string("kzq/shared/logos/esp_") + code + shade + ".png", TinyPng());
-    Service::ServiceConfig config;
     config.contentRoot = content.Path().string();
     config.logRequests = false;
     config.secrets.votingRead = kReadSecret;
+    StartService();
+  }
+  // A service on config's port (0: a free one), replacing the one there was.
+  void StartService() {
+    service.reset();
     service = std::make_unique<Service::GameService>(config);
     Service::RegisterVotingRoutes(*service);
     service->Server().SetObserver([this](const Service::HttpRequest& req) {
@@ -104,6 +119,11 @@ class VotingScene : public testing::Test {
       if (req.path == std::string(Service::kSeasonFeedPath)) ++seasonFeeds;
     });
     ASSERT_TRUE(service->Start().Ok());
+  }
+  std::string TextOf(const char* object) {
+    GameObject* g = (*t)->Find(object, IncludeInactive::Yes);
+    Text* text = g ? g->GetComponentInChildren<Text>(IncludeInactive::Yes) : nullptr;
+    return text ? text->text : "(none)";
   }
   void TearDown() override { t.reset(); }
 
@@ -113,6 +133,7 @@ class VotingScene : public testing::Test {
     p.screen().height = screenHeight;
     p.services().Provide<PreferenceStore>(prefs);
     p.services().Provide<HostBridge>(host);
+    p.services().Provide<BrowserService>(browser);
     p.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data.Path().string()));
     auto settings = std::make_shared<Settings>();
     settings->contentHost = service->Url();
@@ -422,6 +443,365 @@ TEST_F(VotingScene, TheSeasonSceneLiftsItsOverlayShowsTheInstructionsOnceAndPoll
     std::lock_guard lock(mutex);
     return seasonFeeds >= before + 2;
   }));
+}
+
+TEST_F(VotingScene, AStuckStartIsToldInTheFansLanguageAndARetryRecoversOnceTheServiceIsBack) {
+  const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
+  struct Case {
+    const char* what;
+    const char* locale;  // nullptr: absent
+    bool serviceDown, brokenDocument;
+    const char* message;
+    const char* retry;
+    const char* exit;
+  };
+  const Case cases[] = {
+      {"service never started", nullptr, true, false,
+       "No hemos podido conectar con el club. Comprueba tu conexión e inténtalo de nuevo.", "REINTENTAR", "SALIR"},
+      {"service never started, Basque", "eu-ES", true, false,
+       "Ezin izan gara klubarekin konektatu. Egiaztatu konexioa eta saiatu berriro.", "SAIATU BERRIRO", "IRTEN"},
+      {"broken document, English", "en-GB", false, true,
+       "Voting isn't available right now. Please try again in a few minutes.", "TRY AGAIN", "EXIT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs = std::make_shared<MemoryPreferenceStore>();
+    if (c.locale) PrefKeys::feature_locale.Write(*prefs, c.locale);
+    if (c.brokenDocument) content.WriteFile("kzq/shared/Unity/Motm/config.json", "<html>maintenance</html>");
+    if (c.serviceDown) {
+      config.port = service->Port();
+      service->Stop();
+    }
+    Boot(Build::kVotingMatch);
+    ASSERT_TRUE(StepUntil([&] { return Alpha("loadingError") == 1; })) << "no message for the fan";
+    EXPECT_EQ(TextOf("errorMessage"), c.message);
+    EXPECT_EQ(TextOf("retryButton"), c.retry);
+    EXPECT_EQ(TextOf("exitButton"), c.exit);
+    EXPECT_FLOAT_EQ(Alpha("blackLoading"), 1);
+    if (c.serviceDown) {
+      // Still down: the retry asks again and the message comes back.
+      Tap("retryButton");
+      t->RunFrames(1);
+      EXPECT_LT(Alpha("loadingError"), 1);
+      ASSERT_TRUE(StepUntil([&] { return Alpha("loadingError") == 1; }));
+      StartService();
+    } else {
+      Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
+    }
+    // The service is back: one tap and the feature starts, on the results.
+    Tap("retryButton");
+    ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; })) << "the start never recovered";
+    t->RunSeconds(6);
+    EXPECT_FLOAT_EQ(Alpha("loadingError"), 0);
+    EXPECT_EQ(Controller().currentScreen(), MotmScreen::AllResult);
+    EXPECT_FLOAT_EQ(Alpha("allresultScreen"), 1);
+    EXPECT_FALSE(Controller().allresultScreen->gameObject().GetComponentsInChildren<Text>().empty());
+    t.reset();
+    config.port = 0;
+  }
+}
+
+TEST_F(VotingScene, AMatchListThatCannotBeHadIsToldWithTheDocumentsTextAndExitLeaves) {
+  std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
+  const std::string from = "{{SERVICE_URL}}/motm/targets";
+  document.replace(document.find(from), from.size(), "{{SERVICE_URL}}/motm/nowhere");
+  Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
+  PrefKeys::feature_locale.Write(*prefs, "en-US");
+  Boot(Build::kVotingMatch);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("loadingError") == 1; }));
+  EXPECT_EQ(TextOf("errorMessage"), "Please check your internet connection");  // the document's English block
+  Tap("exitButton");
+  t->RunFrames(2);
+  int handOffs = 0;
+  for (const std::string& line : host->CallLines()) handOffs += line.find("currentActivity") != std::string::npos;
+  EXPECT_EQ(handOffs, 1);
+}
+
+TEST_F(VotingScene, TheHubsBackKeyHandsBackToTheHostAsItsLeaveControlDoes) {
+  // The hand-off starts with the current activity (the fake host stops there).
+  auto handOffLines = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : host->CallLines())
+      if (line.find("currentActivity") != std::string::npos) lines.push_back(line);
+    return lines;
+  };
+  Boot(Build::kVotingHub);
+  t->RunFrames(2);
+  Tap("leaveButton");
+  t->RunFrames(2);
+  const auto byControl = handOffLines();
+  ASSERT_FALSE(byControl.empty());
+  t.reset();
+  host = std::make_shared<FakeHostBridge>();
+  Boot(Build::kVotingHub);
+  t->RunFrames(2);
+  t->Back();
+  t->RunFrames(2);
+  EXPECT_EQ(handOffLines(), byControl);
+}
+
+TEST_F(VotingScene, TheMatchSceneCarriesItsTwoMarkers) {
+  Boot(Build::kVotingMatch);
+  t->RunFrames(1);
+  const auto initiations = t->player().FindObjectsOfType<Initiation>();
+  const auto whiteRects = t->player().FindObjectsOfType<WhiteRect>();
+  ASSERT_EQ(initiations.size(), 1u);
+  ASSERT_EQ(whiteRects.size(), 1u);
+  EXPECT_EQ(initiations.front()->gameObject().name, "VotingMatch");
+  EXPECT_EQ(whiteRects.front()->gameObject().name, "bgShade");
+}
+
+TEST_F(VotingScene, ThePrizesScreenShowsTheDocumentsPrizesOnlyWhileAMatchIsOpen) {
+  // Every match closed: J3 ended an hour ago.
+  std::string closed = kSeed;
+  const std::string open = R"("startHours": -24, "endHours": 72)";
+  closed.replace(closed.find(open), open.size(), R"("startHours": -24, "endHours": -1)");
+  struct Case {
+    const char* what;
+    std::string seed;
+    bool prizes;
+  };
+  for (const Case& c : {Case{"a match is open", kSeed, true}, Case{"every match closed", closed, false}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(data.Path() / "targets");  // no stored match list from the case before
+    content.WriteFile("service/voting_season.json", c.seed);
+    StartService();
+    browser = std::make_shared<RecordingBrowser>();
+    Boot(Build::kVotingMatch);
+    WaitForCover();
+    Tap("rewardsTab");
+    t->RunSeconds(0.6);
+    ASSERT_EQ(Controller().currentScreen(), MotmScreen::Rewards);
+    RewardsScreen& rewards = *Controller().rewardsScreen.Get();
+    EXPECT_EQ(rewards.grandPrize->gameObject().ActiveSelf(), c.prizes);
+    EXPECT_EQ(rewards.regularPrize->gameObject().ActiveSelf(), c.prizes);
+    EXPECT_EQ(rewards.noPrizes->ActiveSelf(), !c.prizes);
+    EXPECT_EQ(rewards.prizesCaption->ActiveSelf(), c.prizes);
+    if (c.prizes) {
+      // The document's pictures, and the page of this week's entry.
+      const std::string grand = service->Url() + "/kzq/shared/Unity/Motm/img/prize_grand.png";
+      ASSERT_TRUE(StepUntil([&] { return ImageDownloader::Instance()->Find(grand) != nullptr; }));
+      t->RunFrames(2);
+      EXPECT_EQ(rewards.grandPrize->GetComponent<RawImage>()->texture, ImageDownloader::Instance()->Find(grand));
+      Tap("grandPrize");
+      ASSERT_EQ(browser->Opened().size(), 1u);
+      EXPECT_EQ(browser->Opened().front(), service->Url() + "/kzq/shared/club/premios.html");
+    }
+    t.reset();
+  }
+}
+
+TEST(VotingRewards, ThisWeeksEntryGivesThePagesAndTheDocumentThePictures) {
+  Motm motm;
+  motm.rewardsGrandPrize = "grand.png";
+  motm.rewardsRegularPrize = "regular.png";
+  motm.rewards = {{"2024-09-08", "r2", "g2"}, {"2024-09-01", "r1", "g1"}, {"2024-09-15", "r3", "g3"}};
+  struct Case {
+    const char* day;
+    const char* grandPage;
+  };
+  for (const Case c : {Case{"2024-08-31", ""}, Case{"2024-09-01", "g1"}, Case{"2024-09-14", "g2"}, Case{"2027-01-03", "g3"}}) {
+    SCOPED_TRACE(c.day);
+    const RewardsDataModel model = RewardsFromDocument(motm, c.day);
+    EXPECT_EQ(model.GrandPrize, "grand.png");
+    EXPECT_EQ(model.RegularPrize, "regular.png");
+    EXPECT_EQ(model.grandPrizeUrl, c.grandPage);
+  }
+}
+
+TEST_F(VotingScene, APrizeTheServiceReportsShowsOnceOpensItsPageUnlessNoopAndResetsOnClose) {
+  // The fan picked the winners of the two closed matches; each carries a prize.
+  const std::string id = DeviceUniqueIdentifier(data.Path().string()).Value();
+  std::string seed = kSeed;
+  const std::string j1 = R"("votes": {"7": 5}})";
+  seed.replace(seed.find(j1), j1.size(),
+               R"("votes": {"7": 5}, "prize": {"prizeUrl": "{{SERVICE_URL}}/p/shirt.png",
+                   "prizeClickthroughUrl": "{{SERVICE_URL}}/kzq/shared/club/premios.html"}},
+                  {"targetName": "J2", "homeTeam": "PEN", "awayTeam": "DMV", "startHours": -48, "endHours": -30,
+                   "players": ["7", "9"], "votes": {"9": 3},
+                   "prize": {"prizeUrl": "{{SERVICE_URL}}/p/ball.png", "prizeClickthroughUrl": "https://club.test/NOOP"}})");
+  const std::string end = R"(}]
+})";
+  seed.replace(seed.rfind(end), end.size(),
+               R"(}],
+  "fans": [{"userName": ")" + id + R"(", "userEmail": ")" + id + R"(", "sessionId": ")" + id +
+                   R"(", "votes": {"J1": "7", "J2": "9"}}]
+})");
+  content.WriteFile("service/voting_season.json", seed);
+  content.WriteFile("p/shirt.png", TinyPng({200, 30, 30, 255}));
+  content.WriteFile("p/ball.png", TinyPng({30, 200, 30, 255}));
+  content.WriteFile("pqx/shared/pqx_dmv/images/fisk_predictor/team_loading.png", TinyPng());
+  StartService();
+  prefs->SetString(PrefKeys::VoteKey("J1"), "7");
+  prefs->SetString(PrefKeys::VoteKey("J2"), "9");
+  Boot(Build::kVotingMatch);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; }));
+  // Not over the onboarding: it waits for the splash to go.
+  t->RunSeconds(2);
+  EXPECT_FLOAT_EQ(Alpha("prizePopup"), 0);
+  PrizePopupView& popup = *PrizePopupView::Instance();
+  RawImage& picture = *popup.prizeImage->GetComponent<RawImage>();
+  struct Step {
+    const char* target;
+    const char* picture;
+    size_t pagesAfterTap;
+  };
+  for (const Step s : {Step{"J1", "/p/shirt.png", 1}, Step{"J2", "/p/ball.png", 1}}) {
+    SCOPED_TRACE(s.target);
+    ASSERT_TRUE(StepUntil([&] { return Alpha("prizePopup") == 1; })) << "the prize never showed";
+    EXPECT_EQ(popup.title->text, "Premios de la semana");  // the document's Spanish title
+    EXPECT_EQ(popup.model.target, s.target);
+    EXPECT_EQ(popup.matchTitle->text, s.target);  // the seed's matches carry no title
+    ASSERT_TRUE(StepUntil([&] { return picture.texture == ImageDownloader::Instance()->Find(service->Url() + s.picture); }));
+    Tap("prizeImage");
+    EXPECT_EQ(browser->Opened().size(), s.pagesAfterTap);  // a NOOP page is not opened
+    EXPECT_EQ(prefs->GetInt(PrefKeys::PrizeShownKey(s.target), 0), 1);
+    Tap("closePrizeButton");
+    t->RunSeconds(0.27);
+    EXPECT_FLOAT_EQ(Alpha("prizePopup"), 0);
+    EXPECT_EQ(picture.texture, popup.defaultPrizeTex) << "the next prize must not show this one";
+  }
+  ASSERT_EQ(browser->Opened().size(), 1u);
+  EXPECT_EQ(browser->Opened().front(), service->Url() + "/kzq/shared/club/premios.html");
+  // The next visit: both were shown, neither comes again.
+  t.reset();
+  Boot(Build::kVotingMatch);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("blackLoading") == 0; }));
+  t->RunSeconds(8);
+  EXPECT_FLOAT_EQ(Alpha("prizePopup"), 0);
+}
+
+TEST(VotingRanking, EachNumberSaysWhatItCountsInTheFansLanguage) {
+  struct Case {
+    ScoreKind kind;
+    int count;
+    const char* code;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {ScoreKind::Points, 1, "es", "punto"},          {ScoreKind::Points, 12, "es", "puntos"},
+      {ScoreKind::Points, 0, "ca", "punts"},          {ScoreKind::Points, 1, "eu", "puntu"},
+      {ScoreKind::Points, 3, "en", "points"},         {ScoreKind::Points, 2, "fr", "puntos"},
+      {ScoreKind::MvpAwards, 1, "es", "vez MVP"},     {ScoreKind::MvpAwards, 4, "ca", "cops MVP"},
+      {ScoreKind::MvpAwards, 2, "eu", "aldiz MVP"},   {ScoreKind::MvpAwards, 1, "en", "time MVP"},
+      {ScoreKind::MvpAwards, 5, "", "veces MVP"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScoreUnit(c.kind, c.count, c.code), c.unit) << c.code << " " << c.count;
+}
+
+TEST_F(VotingScene, TheRankingsShowTheirUnitsInTheFansLanguage) {
+  std::string seed = kSeed;
+  const std::string end = R"(}]
+})";
+  seed.replace(seed.rfind(end), end.size(), R"(}],
+  "fans": [{"userName": "Ane L.", "userEmail": "ane@fans", "sessionId": "s-ane", "share": true, "votes": {"J1": "7"}}]
+})");
+  content.WriteFile("service/voting_season.json", seed);
+  StartService();
+  PrefKeys::feature_locale.Write(*prefs, "ca-ES");
+  Boot(Build::kVotingMatch);
+  WaitForCover();
+  Tap("leaderboardTab");
+  // Marín won J1 and shares the open match (nobody voted yet) with Goikoetxea.
+  auto rowText = [&](const char* row, const char* label) {
+    GameObject* r = (*t)->Find(row, IncludeInactive::Yes);
+    for (Transform* child : r ? r->transform().Children() : std::vector<Transform*>{})
+      if (child->gameObject().name == label) return child->gameObject().GetComponent<Text>()->text;
+    return std::string("(none)");
+  };
+  ASSERT_TRUE(StepUntil([&] { return rowText("playerRow2", "score") == "1"; }));
+  EXPECT_EQ(rowText("playerRow1", "score"), "2");
+  EXPECT_EQ(rowText("playerRow1", "scoreUnit"), "cops MVP");
+  EXPECT_EQ(rowText("playerRow2", "scoreUnit"), "cop MVP");
+  Tap("userscoreButton");
+  ASSERT_TRUE(StepUntil([&] { return rowText("userRow", "playerName") == "Ane L."; }));
+  EXPECT_EQ(rowText("userRow", "score"), "1");
+  EXPECT_EQ(rowText("userRow", "scoreUnit"), "punt");
+}
+
+TEST_F(VotingScene, ANewMatchListMovesTheVoteToTheResultsOnlyWhileAMatchIsLive) {
+  std::string closed = kSeed;
+  const std::string open = R"("startHours": -24, "endHours": 72)";
+  closed.replace(closed.find(open), open.size(), R"("startHours": -24, "endHours": -1)");
+  struct Case {
+    const char* what;
+    std::string seed;
+    MotmScreen after;
+  };
+  for (const Case& c : {Case{"a match is live", kSeed, MotmScreen::AllResult}, Case{"none is", closed, MotmScreen::Voting}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(data.Path() / "targets");
+    content.WriteFile("service/voting_season.json", c.seed);
+    StartService();
+    prefs = std::make_shared<MemoryPreferenceStore>();
+    PrefKeys::game_mode.Write(*prefs, 0);
+    PrefKeys::current_game.Write(*prefs, "J3");
+    PrefKeys::tutorial_complete.Write(*prefs, 0);
+    Boot(Build::kVotingMatch);
+    WaitForCover();
+    ASSERT_EQ(Controller().currentScreen(), MotmScreen::Voting);
+    EXPECT_FLOAT_EQ(Alpha("votingScreen"), 1);
+    int lists = 0;
+    Subscription s = DataDispatcher::Instance()->TargetDataModelReceived.Subscribe([&](const TargetsDataModel&) { ++lists; });
+    Controller().RefreshData();
+    ASSERT_TRUE(StepUntil([&] { return lists == 1; }));
+    t->RunSeconds(0.6);
+    EXPECT_EQ(Controller().currentScreen(), c.after);
+    EXPECT_FLOAT_EQ(Alpha("allresultScreen"), c.after == MotmScreen::AllResult ? 1 : 0);
+    EXPECT_FLOAT_EQ(Alpha("votingScreen"), c.after == MotmScreen::Voting ? 1 : 0);
+    t.reset();
+  }
+}
+
+TEST_F(VotingScene, BackOnTheInstructionScreenDoesNothing) {
+  PrefKeys::game_mode.Write(*prefs, 0);
+  PrefKeys::current_game.Write(*prefs, "J3");
+  PrefKeys::tutorial_complete.Write(*prefs, 0);
+  prefs->SetInt("J3", 1);  // a flag under the match's name opens the instructions with it
+  Boot(Build::kVotingMatch);
+  WaitForCover();
+  ASSERT_EQ(Controller().currentScreen(), MotmScreen::Instruction);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 1);
+  Tap("mainBackButton");
+  t->RunSeconds(0.6);
+  EXPECT_EQ(Controller().currentScreen(), MotmScreen::Instruction);
+  EXPECT_FLOAT_EQ(Alpha("instructionScreen"), 1);
+  for (const std::string& line : host->CallLines()) EXPECT_EQ(line.find("currentActivity"), std::string::npos) << line;
+}
+
+TEST_F(VotingScene, TheMenusTwoSceneItemsOpenTheSeasonVoteAndTheHub) {
+  struct Case {
+    const char* item;
+    int scene;
+  };
+  for (const Case c : {Case{"seasonItem", Build::kVotingSeason}, Case{"hubItem", Build::kVotingHub}}) {
+    SCOPED_TRACE(c.item);
+    Boot(Build::kVotingMatch);
+    WaitForCover();
+    Tap("menuButton");
+    t->RunSeconds(0.4);
+    Tap(c.item);
+    t->RunFrames(2);
+    EXPECT_EQ(t->player().scenes().ActiveScene().buildIndex, c.scene);
+    t.reset();
+  }
+}
+
+TEST_F(VotingScene, TheSeasonVoteStuckWithoutItsServiceRecoversOnRetry) {
+  config.port = service->Port();
+  service->Stop();
+  PrefKeys::feature_locale.Write(*prefs, "ca-ES");
+  Boot(Build::kVotingSeason);
+  ASSERT_TRUE(StepUntil([&] { return Alpha("loadingError") == 1; })) << "no message for the fan";
+  EXPECT_EQ(TextOf("errorMessage"), "No hem pogut connectar amb el club. Comprova la connexió i torna-ho a provar.");
+  EXPECT_EQ(TextOf("retryButton"), "REINTENTA");
+  StartService();
+  Tap("retryButton");
+  ASSERT_TRUE(StepUntil([&] { return Alpha("loading") == 0; })) << "the season vote never started";
+  EXPECT_FLOAT_EQ(Alpha("loadingError"), 0);
+  auto* controller = t->player().FindObjectsOfType<CanvasControllerPots>().front();
+  EXPECT_EQ(controller->currentScreen(), PotsScreen::Voting);
+  config.port = 0;
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ struct VotingSplashScene : testing::Test {
   }
   // The start scene at build index 1 with its splash, warning and alert objects; the
   // next scene brings a second loader of its own.
-  void Boot(int width, int height) {
+  void Boot(int width, int height, int splashIndex = 1) {
     t = std::make_unique<Testing::TestPlayer>(1.0 / 30);
     Player& p = t->player();
     p.screen().width = width;
@@ -107,17 +107,18 @@ struct VotingSplashScene : testing::Test {
     p.services().Provide<BundleCache>(std::make_shared<BundleCache>((dir / "bundles").string()));
     InstallHttpClient(p, CurlHttpClient::Create().Value());
     p.scenes().Register(0, "Start", [](Player&) {});
-    p.scenes().Register(1, "Splash", [](Player& player) {
+    if (splashIndex != 1) p.scenes().Register(1, "Other", [](Player&) {});
+    p.scenes().Register(splashIndex, "Splash", [](Player& player) {
       player.CreateObject("SplashImage").AddComponent<Image>();
       GameObject& warning = player.CreateObject("WarningPanel");
       warning.AddComponent<CanvasGroup>().alpha = 0;
       warning.CreateChild("AlertText").AddComponent<Text>();
       player.CreateObject("GameManager").AddComponent<GameManager>();
     });
-    p.scenes().Register(2, "Next", [](Player& player) {
+    p.scenes().Register(splashIndex + 1, "Next", [](Player& player) {
       player.CreateObject("GameManager").AddComponent<GameManager>();
     });
-    t->Boot(1);
+    t->Boot(splashIndex);
   }
   int Scene() { return (*t)->scenes().ActiveScene().buildIndex; }
   std::string Alert() {
@@ -186,6 +187,22 @@ TEST_F(VotingSplashScene, EveryFailureShowsTheWarningWithTheConnectionText) {
     EXPECT_EQ(Alert(), "CHECK YOUR CONNECTION\nAND TRY AGAIN.");
     TearDown();
   }
+}
+
+TEST_F(VotingSplashScene, TheSplashIsShownAndTheLoaderMovesOnOnlyFromBuildIndexOne) {
+  // The same start scene at build index 3: the bundle and its splash load, but it is no
+  // start scene, so the loader reports instead of moving on.
+  Serve(true);
+  Boot(1080, 1920, 3);
+  ASSERT_TRUE(t->StepUntil([&] { return Logged("ReportError"); })) << Alert();
+  t->RunFrames(5);
+  EXPECT_EQ(Scene(), 3);
+  EXPECT_FALSE(Logged("Loading Next Scene"));
+  EXPECT_EQ(WarningAlpha(), 1);
+  EXPECT_EQ(Alert(), "CHECK YOUR CONNECTION\nAND TRY AGAIN.");
+  GameObject* splash = (*t)->Find("SplashImage", IncludeInactive::Yes);
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->GetComponent<Image>()->sprite, nullptr);
 }
 
 }  // namespace

@@ -105,7 +105,10 @@ void DataDispatcher::OnConfigReceived(const std::string& message) {
     if (auto* store = player().services().Find<Terrace::SaveFileStore>())
       Terrace::CheckStoredPictures(*store, document.global.useCache, document.global.crc);
   });
-  if (!published) Info("Model is null");
+  if (!published) {
+    Info("Model is null");
+    ConfigRejected.Raise();
+  }
 }
 
 void DataDispatcher::FetchPictures(const TargetsDataModel& model, std::string_view logoSuffix, bool seasonFeed) {
@@ -129,7 +132,10 @@ void DataDispatcher::FetchPictures(const TargetsDataModel& model, std::string_vi
 
 void DataDispatcher::OnMessageReceived(const std::string& message) {
   auto model = ParseTargetsDataModel(message);
-  if (!model) return;
+  if (!model) {
+    MessageRejected.Raise();
+    return;
+  }
   response = std::move(*model);
   FetchPictures(*response, "_dark.png", false);
   if (const Config* config = Config::Instance()) GetTexture2DFromURL(config->Model().motm.multipleWinners);

@@ -43,6 +43,9 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
   Terrace::Event<const UserHistoryModel&> UserHistoryModelReceived;
   Terrace::Event<const UserPrizes&> UserPrizesModelReceived;
   Terrace::Event<const std::string&> ImageReady;  // a URL entered the picture map; no subscriber
+  // A document or match list body that does not parse (the loading screen tells the fan).
+  Terrace::Event<> ConfigRejected;
+  Terrace::Event<> MessageRejected;
 
   std::string Username;  // user name for requests
   std::string Email;     // e-mail for requests

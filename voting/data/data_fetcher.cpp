@@ -22,14 +22,14 @@ using Terrace::Log::Info;
 
 namespace {
 
-// A body of two characters or fewer ("[]", "{}") carries no data.
-bool HasData(const std::string& body) { return body.size() > 2; }
-
 // Characters, not bytes: UTF-8 continuation bytes do not count.
 size_t CharacterCount(const std::string& text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(),
                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
+
+// A body of two characters or fewer ("[]", "{}", "é ") carries no data.
+bool HasData(const std::string& body) { return CharacterCount(body) > 2; }
 
 }  // namespace
 
@@ -187,27 +187,38 @@ void DataFetcher::Send(Terrace::HttpRequest request, Completion completion) {
     Info("WWW Error: no HTTP client");
     return;
   }
-  // No request has a time-out of its own.
+  // No request has a time-out of its own, neither for the whole exchange nor for the
+  // connection: the operating system's connect attempts decide when a host is unreachable.
   request.timeoutSeconds = 0;
+  request.connectTimeoutSeconds = 0;
   auto operation = http->Send(std::move(request));
   Pending& pending = pending_.emplace_back();
   pending.operation = operation;
+  pending.document = completion == Completion::Config;
   pending.task = StartCoroutine(Wait(operation, completion));
 }
 
 void DataFetcher::CancelPending() {
-  auto pending = std::exchange(pending_, {});
-  for (Pending& p : pending) {
+  std::vector<Pending> kept;
+  for (Pending& p : std::exchange(pending_, {})) {
+    if (p.document) {
+      kept.push_back(std::move(p));
+      continue;
+    }
     StopCoroutine(p.task);
     p.operation->Cancel();
   }
+  pending_ = std::move(kept);
 }
 
 Terrace::Task DataFetcher::Wait(std::shared_ptr<Terrace::HttpOperation> operation, Completion completion) {
   co_await operation;
   std::erase_if(pending_, [&](const Pending& p) { return p.operation == operation; });
   if (operation->Failed()) {
-    Info("WWW Error: " + operation->FailureText());
+    const std::string error = operation->FailureText();
+    Info("WWW Error: " + error);
+    if (completion == Completion::Config) ConfigFailed.Raise(error);
+    if (completion == Completion::Targets) MessageFailed.Raise(error);
     co_return;
   }
   Complete(completion, operation->Response()->body);

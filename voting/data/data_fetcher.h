@@ -54,6 +54,10 @@ class DataFetcher final : public Terrace::Component, public Terrace::SingleInsta
   Terrace::Event<const std::string&> SoccerLeaderboardMessageReceived;
   Terrace::Event<> FetchUserScore;                     // declared only
   Terrace::Event<const std::string&> GetUserPrizes;  // target name; bound to OnGetUserPrizes
+  // A failed document or match list request, with the error text (the loading screen
+  // tells the fan and offers a retry).
+  Terrace::Event<const std::string&> ConfigFailed;
+  Terrace::Event<const std::string&> MessageFailed;
 
   std::string configURL;
   std::string dataURL;
@@ -95,12 +99,15 @@ class DataFetcher final : public Terrace::Component, public Terrace::SingleInsta
   struct Pending {
     std::shared_ptr<Terrace::HttpOperation> operation;
     Terrace::TaskId task{};
+    bool document = false;
   };
   enum class Completion { Config, Targets, Pots, Gots, UserScore, UserHistory, UserPrize, Leaderboard, Soccer };
 
   void OnConfigReady();
   void Send(Terrace::HttpRequest request, Completion completion);
-  // Ends every pending request; their completion steps never run.
+  // Ends every pending request but the document's; their completion steps never run. The
+  // document is asked for once: a feed refresh that dropped it would leave the feature
+  // waiting for ever.
   void CancelPending();
   Terrace::Task Wait(std::shared_ptr<Terrace::HttpOperation> operation, Completion completion);
   void Complete(Completion completion, const std::string& body);

@@ -42,9 +42,11 @@
 #include "voting/screens/primary_color_text.h"
 #include "voting/screens/result_and_vote_screens.h"
 #include "voting/screens/rewards.h"
+#include "voting/screens/scene_markers.h"
 #include "voting/scene/results_wheel.h"
 #include "voting/scene/voting_wheel.h"
 
+#include "voting/scene/loading_error.h"
 #include "voting/scene/scene_look.h"
 #include "voting/scene/scene_parts.h"
 
@@ -285,7 +287,7 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
   // and moves with it): the four entries, their icons lit for the screen in front, and
   // the match sponsor at its foot.
   RectTransform& menuRect = Ui::MakeRect(bar, "menuView");
-  Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 700}, .position = {-310, -250 - 350}});
+  Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 940}, .position = {-310, -250 - 470}});
   GameObject& menu = menuRect.gameObject();
   Image& menuBg = Ui::MakePanel(menu, "menuBg", {0.03f, 0.16f, 0.19f, 1}, kStyle.cornerRadius);
   menuBg.raycastTarget = true;  // a tap between the entries stays in the menu
@@ -335,6 +337,20 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
           FontStyle::Bold, TextAnchor::MiddleLeft);
     y -= 118;
   }
+  // The other voting scenes: the season's vote (menu item 0) and the voting hub (item 1).
+  const std::pair<const char*, const char*> scenes[] = {{"seasonItem", "TEMPORADA"}, {"hubItem", "INICIO"}};
+  for (int index = 0; index < 2; ++index) {
+    Image& row = Ui::MakePanel(menu, scenes[index].first, kRow, 30);
+    Ui::Place(row.rectTransform(), {.anchor = {0.5f, 1}, .size = {500, 104}, .position = {0, y}});
+    Button& button = row.gameObject().AddComponent<Button>();
+    button.targetGraphic = &row;
+    Ui::OnClick(button, [h, index] {
+      h->HideMenu();
+      h->OnClickMenuItem(index);
+    });
+    Label(row.gameObject(), "Text", scenes[index].second, 34, {.size = {500, 80}}, kWhite, FontStyle::Bold);
+    y -= 118;
+  }
   Label(menu, "sponsorCaption", "Patrocinado por", 26, {.anchor = {0.5f, 0}, .size = {500, 40}, .position = {0, 150}},
         kStyle.muted, FontStyle::Normal);
   headline.sponsor = &PictureSlot(menu, "sponsor", {.anchor = {0.5f, 0}, .size = {270, 90}, .position = {0, 80}});
@@ -369,8 +385,10 @@ GameObject& PlayerRow(GameObject& parent, int index, float height) {
   r.tempTexture = Clear();
   r.playerName = &Label(row, "playerName", "", 40, {.anchor = {0, 0.5f}, .size = {520, 80}, .position = {500, 0}},
                         kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
-  r.score = &Label(row, "score", "", 44, {.anchor = {1, 0.5f}, .size = {160, 80}, .position = {-90, 0}},
+  r.score = &Label(row, "score", "", 44, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-125, 14}},
                    kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+  r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-125, -30}},
+                       kStyle.muted, FontStyle::Normal, TextAnchor::MiddleRight);
   row.SetActive(false);
   return row;
 }
@@ -384,8 +402,10 @@ GameObject& UserRow(RectTransform& content) {
                       kStyle.secondary);
   r.playerName = &Label(row, "playerName", "", 40, {.anchor = {0, 0.5f}, .size = {580, 80}, .position = {450, 0}},
                         kWhite, FontStyle::Normal, TextAnchor::MiddleLeft);
-  r.score = &Label(row, "score", "", 42, {.anchor = {1, 0.5f}, .size = {200, 80}, .position = {-110, 0}}, kWhite,
+  r.score = &Label(row, "score", "", 42, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-125, 14}}, kWhite,
                    FontStyle::Normal, TextAnchor::MiddleRight);
+  r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-125, -30}},
+                       kStyle.muted, FontStyle::Normal, TextAnchor::MiddleRight);
   return row;
 }
 
@@ -503,19 +523,24 @@ RewardsScreen& BuildRewards(GameObject& canvas) {
   RewardsScreen& screen = ScreenObject<RewardsScreen>(canvas, "rewardsScreen");
   GameObject& s = screen.gameObject();
   Label(s, "Heading", "PREMIOS", 64, {.anchor = {0.5f, 1}, .size = {960, 110}, .position = {0, -100}}, kStyle.secondary);
-  Label(s, "Subheading", "Vota en el partido abierto y entra en el sorteo", 36,
-        {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -190}}, kStyle.muted, FontStyle::Normal);
+  screen.prizesCaption = &Label(s, "Subheading", "Vota en el partido abierto y entra en el sorteo", 36,
+                                {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -190}}, kStyle.muted,
+                                FontStyle::Normal)
+                              .gameObject();
   RewardsScreen* rs = &screen;
   auto prize = [&](const std::string& name, float y, void (RewardsScreen::*click)()) {
-    ServerLoadImage& slot = PictureSlot(s, name, {.anchor = {0.5f, 1}, .size = {840, 588}, .position = {0, y}});
+    ServerLoadImage& slot = PictureSlot(s, name, {.anchor = {0.5f, 1}, .size = {760, 532}, .position = {0, y}});
     Button& b = slot.gameObject().AddComponent<Button>();
     slot.GetComponent<RawImage>()->raycastTarget = true;
     b.targetGraphic = slot.GetComponent<RawImage>();
     Ui::OnClick(b, [rs, click] { (rs->*click)(); });
     return &slot;
   };
-  screen.grandPrize = prize("grandPrize", -560, &RewardsScreen::OnClickGrandPrize);
-  screen.regularPrize = prize("regularPrize", -1180, &RewardsScreen::OnClickRegularPrize);
+  screen.grandPrize = prize("grandPrize", -540, &RewardsScreen::OnClickGrandPrize);
+  screen.regularPrize = prize("regularPrize", -1110, &RewardsScreen::OnClickRegularPrize);
+  screen.noPrizes = &Label(s, "noPrizes", "Ahora no hay ningún partido abierto.\nLos premios vuelven con la próxima votación.", 40,
+                           {.anchor = {0.5f, 1}, .size = {940, 200}, .position = {0, -560}}, kWhite, FontStyle::Normal)
+                         .gameObject();
   return screen;
 }
 
@@ -583,6 +608,8 @@ void BuildPopups(Player& player) {
   Ui::Place(prizeCard.rectTransform(), {.size = {920, 1000}});
   prize.title = &Label(prizeCard.gameObject(), "title", "", 50, {.anchor = {0.5f, 1}, .size = {840, 90}, .position = {0, -90}},
                        kStyle.secondary);
+  prize.matchTitle = &Label(prizeCard.gameObject(), "matchTitle", "", 34,
+                            {.anchor = {0.5f, 1}, .size = {840, 90}, .position = {0, -175}}, kWhite, FontStyle::Normal);
   ServerLoadImage& prizeImage = PictureSlot(prizeCard.gameObject(), "prizeImage", {.size = {780, 546}, .position = {0, 20}});
   prize.prizeImage = &prizeImage;
   prize.defaultPrizeTex = Clear();
@@ -609,6 +636,10 @@ CanvasGroup& BuildBlackLoading(Player& player) {
                            kWhite, FontStyle::Normal);
   loading.internetWarning = &Label(rect.gameObject(), "internetWarning", "", 36,
                                    {.size = {900, 200}, .position = {0, -160}}, kStyle.muted, FontStyle::Normal);
+
+  // The message when the start is stuck, over the cover and whatever lies under it.
+  LoadingScreen* ls = &loading;
+  BuildLoadingError(canvas.gameObject(), loading, "MVP DEL PARTIDO", 90, [ls] { ls->OnClickExit(); });
   return group;
 }
 
@@ -617,6 +648,7 @@ CanvasGroup& BuildBlackLoading(Player& player) {
 void BuildVotingMatchScene(Player& player) {
   // The data side first: the others subscribe to it when they start.
   GameObject& root = player.CreateObject("VotingMatch");
+  root.AddComponent<Initiation>();
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
   root.AddComponent<DataFetcher>();
@@ -630,6 +662,7 @@ void BuildVotingMatchScene(Player& player) {
   CanvasController& controller = c.AddComponent<CanvasController>();
   RectTransform& bgRect = Ui::MakeRect(c, "bgShade");
   bgRect.Stretch();
+  bgRect.gameObject().AddComponent<WhiteRect>();
   Ui::MakeGradient(bgRect.gameObject(), "Shade", kStyle.primary, kStyle.background);
   controller.bg = &PictureSlot(c, "bg", nullptr);
   controller.bgSponsor = &PictureSlot(c, "bgSponsor", {.anchor = {0.5f, 0}, .size = {240, 80}, .position = {0, 60}});

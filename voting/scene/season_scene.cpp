@@ -49,6 +49,7 @@
 #include "voting/scene/results_wheel.h"
 #include "voting/scene/voting_wheel.h"
 
+#include "voting/scene/loading_error.h"
 #include "voting/scene/scene_look.h"
 #include "voting/scene/scene_parts.h"
 
@@ -199,6 +200,9 @@ void BuildVotingSeasonScene(Player& player) {
                            {.size = {1000, 90}, .position = {0, 10}}, kWhite, FontStyle::Normal);
   loading.internetWarning = &Label(loadingRect.gameObject(), "internetWarning", "", 36,
                                    {.size = {900, 200}, .position = {0, -160}}, kStyle.muted, FontStyle::Normal);
+  // A stuck start says so, with a retry; the way out is the scene's own back.
+  CanvasControllerPots* cp = &controller;
+  BuildLoadingError(loadingCanvas.gameObject(), loading, "JUGADOR DE LA TEMPORADA", 72, [cp] { cp->OnClickBack(); });
 }
 
 }  // namespace MotmSubmodule

@@ -1,5 +1,8 @@
 #include "voting/screens/canvas_controller.h"
 
+#include <chrono>
+#include <utility>
+
 #include "common/documents/voting/voting_document.h"
 #include "common/ui_kit/canvas_fade.h"
 #include "engine/core/game_object.h"
@@ -63,6 +66,14 @@ void CanvasController::Start() {
     Keep(d->LeaderBoardPlayersReceived.Subscribe(
         [this](const std::vector<LeaderboardPlayerDetails>& p) { OnLeaderboardPlayerReceived(p); }));
     Keep(d->UserModelReceived.Subscribe([this](const UserModel& m) { OnUserModelReceived(m); }));
+    Keep(d->UserPrizesModelReceived.Subscribe([this](const UserPrizes& p) { OnUserPrizeReceived(p); }));
+  }
+  if (PrizePopupView* popup = PrizePopupView::Instance()) {
+    // The next prize a moment after this one has faded (the fade's end resets the picture).
+    Keep(popup->PrizePopupHideComplete.Subscribe([this] {
+      CancelInvoke(&CanvasController::ShowNextPrize);
+      Invoke(&CanvasController::ShowNextPrize, kPrizeGapSeconds);
+    }));
   }
 
   // 3. The headline bar's controls.
@@ -88,6 +99,10 @@ void CanvasController::Start() {
     Keep(s->HideScreenComplete.Subscribe([this] { OnAllResultHideComplete(); }));
   }
   if (VotingScreen* s = votingScreen.Get()) Keep(s->HideScreenComplete.Subscribe([this] { OnVotingHideComplete(); }));
+  if (OnboardingScreen* s = onboardingScreen.Get()) Keep(s->HideScreenComplete.Subscribe([this] {
+    frontClear_ = true;
+    ShowNextPrize();
+  }));
 
   // 5. The first document.
   if (Config* config = Config::Instance()) Keep(config->ConfigReady.Subscribe([this] { OnFirstConfig(); }));
@@ -259,6 +274,7 @@ void CanvasController::HideLoading() {
 
 void CanvasController::LiveGameMode() {
   if (OnboardingScreen* onboarding = onboardingScreen.Get()) onboarding->StartOnboarding();
+  else frontClear_ = true;
   const auto* prefs = player().services().Find<PreferenceStore>();
   const std::string game = prefs ? Keys::current_game.Read(*prefs) : std::string();
   if (!game.empty()) {
@@ -273,6 +289,7 @@ void CanvasController::LiveGameMode() {
 
 void CanvasController::PostGameMode() {
   if (OnboardingScreen* onboarding = onboardingScreen.Get()) onboarding->StartOnboarding();
+  else frontClear_ = true;
   HideAllScreensExcept(MotmScreen::AllResult);
   RaiseSetCurrentScreen();
 }
@@ -311,6 +328,7 @@ bool CanvasController::ResultsReportLive() const {
 
 void CanvasController::OnTargetDataModelReceived(const TargetsDataModel& model) {
   currentTargetsDataModel = model;
+  AskForPrizes(model);
   AllResultScreen* results = allresultScreen.Get();
   if (CurrentScreen == MotmScreen::Instruction || CurrentScreen == MotmScreen::Voting) {
     if (results) results->TargetDataModelReceived.Raise(model);
@@ -348,6 +366,60 @@ void CanvasController::OnLeaderboardPlayerReceived(const std::vector<Leaderboard
 
 void CanvasController::OnUserModelReceived(const UserModel& model) {
   if (HeadlineArea* h = headlineArea.Get()) h->SetUserModel.Raise(model);
+}
+
+void CanvasController::AskForPrizes(const TargetsDataModel& model) {
+  DataFetcher* fetcher = DataFetcher::Instance();
+  const auto* prefs = player().services().Find<PreferenceStore>();
+  if (!fetcher || !prefs) return;
+  const double nowMs = static_cast<double>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  for (const targets& target : model.targets) {
+    const std::string& name = target.targetName;
+    if (name.empty() || target.endTime > nowMs || prizesAsked_.contains(name)) continue;
+    if (prefs->GetInt(Keys::PrizeShownKey(name), 0) == 1) continue;
+    bool voted = !prefs->GetString(Keys::VoteKey(name), std::string(Keys::kVoteFallback)).empty() ||
+                 prefs->GetInt(name, Keys::kVoteAcceptedFallback) == 0;
+    if (!voted && userHistoryModel)
+      for (const UserHistory::Scores& s : userHistoryModel->scores) voted = voted || s.targetName == name;
+    if (voted) prizesToAsk_.insert(name);
+  }
+  if (!prizesToAsk_.empty()) {
+    CancelInvoke(&CanvasController::SendPrizeAsks);
+    Invoke(&CanvasController::SendPrizeAsks, kPrizeAskDelaySeconds);
+  }
+}
+
+void CanvasController::SendPrizeAsks() {
+  DataFetcher* fetcher = DataFetcher::Instance();
+  for (const std::string& name : std::exchange(prizesToAsk_, {})) {
+    prizesAsked_.insert(name);
+    if (fetcher) fetcher->GetUserPrizes.Raise(name);
+  }
+}
+
+void CanvasController::OnUserPrizeReceived(const UserPrizes& prize) {
+  const auto* prefs = player().services().Find<PreferenceStore>();
+  if (prize.target.empty() || prize.prizeUrl.empty()) return;
+  if (prefs && prefs->GetInt(Keys::PrizeShownKey(prize.target), 0) == 1) return;
+  for (const UserPrizes& waiting : prizesToShow_)
+    if (waiting.target == prize.target) return;
+  prizesToShow_.push_back(prize);
+  ShowNextPrize();
+}
+
+void CanvasController::ShowNextPrize() {
+  PrizePopupView* popup = PrizePopupView::Instance();
+  if (!frontClear_ || !popup || popup->Showing() || prizesToShow_.empty()) return;
+  const UserPrizes prize = prizesToShow_.front();
+  prizesToShow_.pop_front();
+  if (auto* prefs = player().services().Find<PreferenceStore>()) prefs->SetInt(Keys::PrizeShownKey(prize.target), 1);
+  // The match by its title in the list (in the fan's language), else by its name.
+  std::string match = prize.target;
+  if (currentTargetsDataModel)
+    for (const targets& t : currentTargetsDataModel->targets)
+      if (t.targetName == prize.target && !t.metaData.title.empty()) match = t.metaData.title;
+  popup->ShowPrize(prize, match);
 }
 
 void CanvasController::Update() {

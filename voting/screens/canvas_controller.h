@@ -5,8 +5,10 @@
 // screens by type and holds no screen content. A scene component; the first is Instance().
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/documents/voting/voting_data_model.h"
@@ -37,6 +39,9 @@ class CanvasController final : public Terrace::Component, public Terrace::Single
   static constexpr float kBlackLoadingFadeSeconds = 0.25f;
   // While the leaderboard is in front its data is asked again this often.
   static constexpr float kLeaderboardRefreshSeconds = 30;
+  static constexpr float kPrizeAskDelaySeconds = 0.1f;
+  // From closing one prize to showing the next (its fade-out takes 0.25 s).
+  static constexpr float kPrizeGapSeconds = 0.5f;
 
   Terrace::Weak<HeadlineArea> headlineArea;
   Terrace::Weak<AllResultScreen> allresultScreen;
@@ -89,6 +94,8 @@ class CanvasController final : public Terrace::Component, public Terrace::Single
   void OnLeaderboardModelReceived(const LeaderboardModel& leaderboardModel);
   void OnLeaderboardPlayerReceived(const std::vector<LeaderboardPlayerDetails>& leaderboardPlayers);
   void OnUserModelReceived(const UserModel& model);
+  // A prize the service reports: shown once per match, when nothing lies over the screens.
+  void OnUserPrizeReceived(const UserPrizes& prize);
 
  protected:
   void Start() override;
@@ -102,12 +109,23 @@ class CanvasController final : public Terrace::Component, public Terrace::Single
   void PostGameMode();
   void RaiseSetCurrentScreen();
   bool ResultsReportLive() const;
+  // Asks the service for the prizes of the closed matches the user voted on whose prize
+  // has not been shown, once a scene and a moment after the match list (a refresh that
+  // follows a stored list at once cancels every request in flight).
+  void AskForPrizes(const TargetsDataModel& model);
+  void SendPrizeAsks();
+  void ShowNextPrize();
 
   MotmScreen CurrentScreen = MotmScreen::AllResult;
   bool configSeen_ = false;
   // The first run's instructions lie over the voting screen until the fan leaves them: the
   // voting screen's own opening (which passes through the same step) must not hide them.
   bool firstRunInstructions_ = false;
+  // Prizes wait until the cover and the onboarding have gone.
+  bool frontClear_ = false;
+  std::set<std::string> prizesToAsk_;
+  std::set<std::string> prizesAsked_;  // once a scene: a stored list and the network's name the same matches
+  std::deque<UserPrizes> prizesToShow_;
 };
 
 }  // namespace MotmSubmodule

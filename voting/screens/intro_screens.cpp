@@ -5,8 +5,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
+#include "host/host_handoff.h"
 #include "host/preference_keys.h"
 #include "platform/browser.h"
+#include "voting/data/data_dispatcher.h"
+#include "voting/data/data_fetcher.h"
+#include "voting/screens/canvas_controller.h"
 #include "voting/screens/language_manager.h"
 
 namespace MotmSubmodule {
@@ -92,7 +96,74 @@ void LoadingScreen::Start() {
       if (Text* w = internetWarning.Get()) w->text = m->AppStrings.internetWarningMessage;
     }));
   }
+
+  // A start that cannot go on says so; later failures leave what is on screen.
+  if (DataFetcher* fetcher = DataFetcher::Instance()) {
+    Keep(fetcher->ConfigFailed.Subscribe([this](const std::string&) { ShowError(LoadingTrouble::Offline); }));
+    Keep(fetcher->MessageFailed.Subscribe([this](const std::string&) {
+      if (!matchListIn_) ShowError(LoadingTrouble::NoMatchList);
+    }));
+  }
+  if (DataDispatcher* dispatcher = DataDispatcher::Instance()) {
+    Keep(dispatcher->ConfigRejected.Subscribe([this] { ShowError(LoadingTrouble::BrokenDocument); }));
+    Keep(dispatcher->MessageRejected.Subscribe([this] {
+      if (!matchListIn_) ShowError(LoadingTrouble::NoMatchList);
+    }));
+    Keep(dispatcher->TargetDataModelReceived.Subscribe([this](const TargetsDataModel&) { matchListIn_ = true; }));
+    Keep(dispatcher->PotsDataModelReceived.Subscribe([this](const TargetsDataModel&) { matchListIn_ = true; }));
+  }
 }
+
+std::string LoadingScreen::Language() const {
+  if (const LanguageManager* manager = LanguageManager::Instance()) return manager->Code();
+  const auto* prefs = player().services().Find<PreferenceStore>();
+  return LanguageCode(prefs ? Keys::feature_locale.Read(*prefs) : std::string(Keys::feature_locale.fallback));
+}
+
+LoadingErrorTexts LoadingScreen::BuiltInTexts(LoadingTrouble trouble, std::string_view code) {
+  const bool broken = trouble == LoadingTrouble::BrokenDocument;
+  if (code == "ca")
+    return {broken ? "La votació no està disponible ara mateix. Torna-ho a provar d'aquí a uns minuts."
+                   : "No hem pogut connectar amb el club. Comprova la connexió i torna-ho a provar.",
+            "REINTENTA", "SORTIR"};
+  if (code == "eu")
+    return {broken ? "Bozketa ez dago erabilgarri une honetan. Saiatu berriro minutu batzuk barru."
+                   : "Ezin izan gara klubarekin konektatu. Egiaztatu konexioa eta saiatu berriro.",
+            "SAIATU BERRIRO", "IRTEN"};
+  if (code == "en")
+    return {broken ? "Voting isn't available right now. Please try again in a few minutes."
+                   : "We couldn't reach the club. Check your connection and try again.",
+            "TRY AGAIN", "EXIT"};
+  return {broken ? "La votación no está disponible en este momento. Inténtalo de nuevo en unos minutos."
+                 : "No hemos podido conectar con el club. Comprueba tu conexión e inténtalo de nuevo.",
+          "REINTENTAR", "SALIR"};
+}
+
+void LoadingScreen::ShowError(LoadingTrouble trouble) {
+  LoadingErrorTexts texts = BuiltInTexts(trouble, Language());
+  // Once the document is in, its own connection text in the fan's language.
+  if (trouble == LoadingTrouble::NoMatchList)
+    if (const LanguageManager* m = LanguageManager::Instance(); m && !m->AppStrings.internetWarningMessage.empty())
+      texts.message = m->AppStrings.internetWarningMessage;
+  if (Text* t = errorMessage.Get()) t->text = texts.message;
+  if (Text* t = retryLabel.Get()) t->text = texts.retry;
+  if (Text* t = exitLabel.Get()) t->text = texts.exit;
+  errorShown_ = true;
+  if (CanvasGroup* panel = errorPanel.Get()) Ui::FadeGroup(*this, *panel, 1, kErrorFadeSeconds, GroupInput::Accept);
+}
+
+void LoadingScreen::OnClickRetry() {
+  if (!errorShown_) return;
+  errorShown_ = false;
+  if (CanvasGroup* panel = errorPanel.Get()) Ui::FadeGroup(*this, *panel, 0, kErrorFadeSeconds, GroupInput::Ignore);
+  DataFetcher* fetcher = DataFetcher::Instance();
+  if (!fetcher) return;
+  const Config* config = Config::Instance();
+  if (!config || !config->ConfigModel) fetcher->GetCongif.Raise();
+  else DataFetcher::RefreshData();
+}
+
+void LoadingScreen::OnClickExit() { HostHandOff(player(), kVotingDispatcherActivity); }
 
 void LoadingScreen::ShowInternetWarningMessage() {
   if (Text* warning = internetWarning.Get()) Ui::FadeGraphic(*this, *warning, 1, 0.5f);

@@ -9,6 +9,7 @@
 #include "host/preference_keys.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
+#include "voting/screens/language_manager.h"
 #include "voting/screens/preferences_popup.h"
 
 namespace MotmSubmodule {
@@ -23,7 +24,36 @@ void SetText(const Weak<Text>& text, const std::string& value, FontStyle style) 
     t->fontStyle = style;
   }
 }
+
+std::string FansLanguage() {
+  const LanguageManager* manager = LanguageManager::Instance();
+  return manager ? manager->Code() : std::string();
+}
+
+int CountOf(const std::string& score) {
+  int n = 0;
+  for (char c : score) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+    if (n > 1000000) return n;
+  }
+  return n;
+}
 }  // namespace
+
+std::string ScoreUnit(ScoreKind kind, int count, std::string_view code) {
+  const bool one = count == 1;
+  if (kind == ScoreKind::Points) {
+    if (code == "ca") return one ? "punt" : "punts";
+    if (code == "eu") return "puntu";
+    if (code == "en") return one ? "point" : "points";
+    return one ? "punto" : "puntos";
+  }
+  if (code == "ca") return one ? "cop MVP" : "cops MVP";
+  if (code == "eu") return "aldiz MVP";
+  if (code == "en") return one ? "time MVP" : "times MVP";
+  return one ? "vez MVP" : "veces MVP";
+}
 
 UserScoreTableRow::UserScoreTableRow() {
   Keep(SetDataModel.Subscribe([this](const UserScoreTableRowModel& model) {
@@ -31,6 +61,7 @@ UserScoreTableRow::UserScoreTableRow() {
     SetText(playerName, model.PlayerName, style);
     SetText(standing, model.Standing, style);
     SetText(score, model.Score, style);
+    SetText(scoreUnit, ScoreUnit(ScoreKind::Points, CountOf(model.Score), FansLanguage()), style);
   }));
 }
 
@@ -40,6 +71,7 @@ PlayerScoreTableRow::PlayerScoreTableRow() {
     SetText(playerName, model.Name, FontStyle::Bold);
     SetText(standing, std::to_string(transform().GetSiblingIndex() + 1), FontStyle::Bold);
     SetText(score, std::to_string(model.Score), FontStyle::Bold);
+    SetText(scoreUnit, ScoreUnit(ScoreKind::MvpAwards, model.Score, FansLanguage()), FontStyle::Normal);
     if (RawImage* image = playerHeadShot.Get()) image->texture = tempTexture;
     if (retry_) StopCoroutine(retry_);
     retry_ = {};

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/documents/voting/voting_data_model.h"
@@ -27,6 +28,14 @@
 
 namespace MotmSubmodule {
 
+// What a ranking number counts: a fan's points, or how often a player was named the
+// match's best.
+enum class ScoreKind { Points, MvpAwards };
+
+// The unit under a ranking number in a language ("es", "ca", "eu", "en"; Spanish otherwise),
+// singular for 1: "puntos", "veces MVP", "points", "times MVP"...
+std::string ScoreUnit(ScoreKind kind, int count, std::string_view languageCode);
+
 // One user row's content.
 struct UserScoreTableRowModel {
   std::string PlayerName;
@@ -41,6 +50,7 @@ class UserScoreTableRow final : public Terrace::Component {
  public:
   Terrace::Event<const UserScoreTableRowModel&> SetDataModel;
   Terrace::Weak<Terrace::Text> playerName, standing, score;
+  Terrace::Weak<Terrace::Text> scoreUnit;  // "puntos" under the score, in the fan's language
   Terrace::Vector4 highlight{1, 1, 1, 1};  // not used
 
   UserScoreTableRow();
@@ -54,6 +64,7 @@ class PlayerScoreTableRow final : public Terrace::Component {
 
   Terrace::Event<const LeaderboardPlayerDetails&> SetDataModel;
   Terrace::Weak<Terrace::Text> playerName, standing, score;
+  Terrace::Weak<Terrace::Text> scoreUnit;  // "veces MVP" under the wins, in the fan's language
   Terrace::Weak<Terrace::RawImage> playerHeadShot;
   std::shared_ptr<Terrace::Texture> tempTexture;
   LeaderboardPlayerDetails currentModel;
