@@ -5,6 +5,7 @@
 // writes its answers with the same records.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ TERRACE_JSON_RECORD(metaData, playerName, playerId, playerNumber, playerImage, p
 
 struct responses {
   std::string response;  // the candidate's id, sent back as the vote
-  int votes = 0;         // votes so far
+  int64_t votes = 0;     // votes so far (sums saturate: vote_counts.h)
   MotmSubmodule::metaData metaData;
   bool operator==(const responses&) const = default;
 };
