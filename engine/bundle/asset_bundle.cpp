@@ -21,7 +21,9 @@ constexpr std::string_view kIndexMagic = "terrace-bundle 1";
 // club's largest asset is a 1 MB splash).
 constexpr zip_uint64_t kMaxEntryBytes = 64ull << 20;
 
-std::string MegabytesText(uint64_t bytes) {
+// "48 KB", "256 MB" (rounded up).
+std::string ByteText(uint64_t bytes) {
+  if (bytes < (1u << 20)) return std::to_string((bytes + 1023) >> 10) + " KB";
   return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
 }
 
@@ -45,10 +47,14 @@ struct PictureBudget {
 
 // A decoded picture that gives its bytes back to the budget when its last user lets go.
 struct CountedPicture {
-  std::shared_ptr<Texture> texture;
-  std::shared_ptr<PictureBudget> budget;
-  uint64_t bytes = 0;
+  CountedPicture(std::shared_ptr<Texture> t, std::shared_ptr<PictureBudget> b, uint64_t n)
+      : texture(std::move(t)), budget(std::move(b)), bytes(n) {}
+  CountedPicture(const CountedPicture&) = delete;
+  CountedPicture& operator=(const CountedPicture&) = delete;
   ~CountedPicture() { budget->Release(bytes); }
+  std::shared_ptr<Texture> texture;
+  const std::shared_ptr<PictureBudget> budget;
+  const uint64_t bytes;
 };
 
 }  // namespace
@@ -130,7 +136,7 @@ class AssetBundle::Archive {
       return;
     }
     texture->name = entry;
-    auto counted = std::make_shared<CountedPicture>(CountedPicture{std::move(texture), budget_, bytes});
+    auto counted = std::make_shared<CountedPicture>(std::move(texture), budget_, bytes);
     std::shared_ptr<Texture> shared(counted, counted->texture.get());
     if (type == AssetType::Sprite) {
       into.sprite = Sprite::Create(std::move(shared));
@@ -146,9 +152,9 @@ class AssetBundle::Archive {
       : bytes_(std::move(bytes)), limits_(limits), budget_(std::make_shared<PictureBudget>(limits.maxPictureBytes)) {}
 
   std::string OverBudget(const std::string& entry, uint64_t bytes) const {
-    return entry + ": " + (bytes ? "its " + MegabytesText(bytes) + " of pixels take" : std::string("it takes")) +
-           " the bundle's pictures past their memory budget of " + MegabytesText(budget_->limit) + " (" +
-           MegabytesText(budget_->used.load()) + " in use)";
+    return entry + ": " + (bytes ? "its " + ByteText(bytes) + " of pixels take" : std::string("it takes")) +
+           " the bundle's pictures past their memory budget of " + ByteText(budget_->limit) + " (" +
+           ByteText(budget_->used.load()) + " in use)";
   }
 
   const std::string bytes_;
@@ -264,7 +270,7 @@ Result<std::shared_ptr<AssetBundle>> AssetBundle::Open(std::string bytes, AssetB
   auto index = archive->Read(static_cast<uint64_t>(indexAt), std::string(kIndexName), AssetBundleLimits::kMaxIndexBytes);
   if (!index) {
     if (index.ErrorText().starts_with("entry too large"))
-      return Error{"damaged bundle: the index is over " + MegabytesText(AssetBundleLimits::kMaxIndexBytes)};
+      return Error{"damaged bundle: the index is over " + ByteText(AssetBundleLimits::kMaxIndexBytes)};
     return Error{"damaged bundle: " + index.ErrorText()};
   }
 
@@ -401,7 +407,7 @@ void AssetBundle::Unload(Objects objects) {
 
 Result<AssetBundleManifest> AssetBundleManifest::Parse(std::string_view text) {
   if (text.size() > kMaxBytes)
-    return Error{"the manifest is " + MegabytesText(text.size()) + ", more than " + MegabytesText(kMaxBytes)};
+    return Error{"the manifest is over " + ByteText(kMaxBytes)};
   AssetBundleManifest m;
   std::unordered_map<std::string_view, size_t> firstLine;  // name -> its line, for the duplicate's error
   size_t lineNo = 0;
