@@ -459,6 +459,113 @@ class RefusedVideoSource final : public VideoSource {
 
 }  // namespace
 
+namespace {
+
+// Bytes in memory as an AVIOContext's source.
+struct MemoryInput {
+  std::span<const uint8_t> bytes;
+  int64_t at = 0;
+
+  static int Read(void* self, uint8_t* into, int size) {
+    auto& in = *static_cast<MemoryInput*>(self);
+    const int64_t left = static_cast<int64_t>(in.bytes.size()) - in.at;
+    if (left <= 0) return AVERROR_EOF;
+    const int n = static_cast<int>(std::min<int64_t>(left, size));
+    std::memcpy(into, in.bytes.data() + in.at, static_cast<size_t>(n));
+    in.at += n;
+    return n;
+  }
+  static int64_t Seek(void* self, int64_t offset, int whence) {
+    auto& in = *static_cast<MemoryInput*>(self);
+    const int64_t size = static_cast<int64_t>(in.bytes.size());
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t to;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_SET: to = offset; break;
+      case SEEK_CUR: to = in.at + offset; break;
+      case SEEK_END: to = size + offset; break;
+      default: return AVERROR(EINVAL);
+    }
+    if (to < 0 || to > size) return AVERROR(EINVAL);
+    in.at = to;
+    return to;
+  }
+};
+
+struct IoCloser {
+  void operator()(AVIOContext* c) const {
+    if (!c) return;
+    av_freep(&c->buffer);
+    avio_context_free(&c);
+  }
+};
+
+}  // namespace
+
+Result<VideoProbe> ProbeVideo(std::span<const uint8_t> bytes, const FfmpegVideoOptions& options) {
+  av_log_set_level(AV_LOG_FATAL);
+  MemoryInput input{bytes};
+  constexpr int kBuffer = 4096;
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kBuffer));
+  if (!buffer) return Error{"out of memory"};
+  std::unique_ptr<AVIOContext, IoCloser> io(
+      avio_alloc_context(buffer, kBuffer, 0, &input, &MemoryInput::Read, nullptr, &MemoryInput::Seek));
+  if (!io) {
+    av_free(buffer);
+    return Error{"out of memory"};
+  }
+  AVFormatContext* raw = avformat_alloc_context();
+  raw->pb = io.get();
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "none", 0);
+  const int opened = avformat_open_input(&raw, nullptr, nullptr, &opts);
+  av_dict_free(&opts);
+  if (opened < 0) return Error{"cannot open the video: " + AvError(opened)};
+  FormatPtr format(raw);
+  const std::string pixels = std::to_string(std::min<uint64_t>(options.maxPixels, static_cast<uint64_t>(INT32_MAX)));
+  std::vector<AVDictionary*> streamOptions(raw->nb_streams, nullptr);
+  for (AVDictionary*& d : streamOptions) av_dict_set(&d, "max_pixels", pixels.c_str(), 0);
+  const int found = avformat_find_stream_info(raw, streamOptions.empty() ? nullptr : streamOptions.data());
+  for (AVDictionary*& d : streamOptions) av_dict_free(&d);
+  if (found < 0) return Error{"cannot read the video: " + AvError(found)};
+  const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return Error{"no video stream"};
+  const AVStream& stream = *raw->streams[index];
+  const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+  if (!codec) return Error{"no decoder"};
+  CodecPtr decoder(avcodec_alloc_context3(codec));
+  if (avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return Error{"bad codec parameters"};
+  decoder->thread_count = 1;
+  decoder->max_pixels = std::stoll(pixels);
+  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return Error{"cannot open the decoder"};
+  // The first frame, within a bound of packets.
+  PacketPtr packet(av_packet_alloc());
+  FramePtr frame(av_frame_alloc());
+  int got = AVERROR(EAGAIN);
+  for (int packets = 0; got == AVERROR(EAGAIN) && packets < 256; ++packets) {
+    const int read = av_read_frame(raw, packet.get());
+    if (read < 0) {
+      avcodec_send_packet(decoder.get(), nullptr);
+    } else {
+      if (packet->stream_index == index) avcodec_send_packet(decoder.get(), packet.get());
+      av_packet_unref(packet.get());
+    }
+    got = avcodec_receive_frame(decoder.get(), frame.get());
+    if (read < 0 && got == AVERROR(EAGAIN)) break;
+  }
+  if (got < 0) return Error{"no frame"};
+  const uint64_t w = static_cast<uint64_t>(std::max(frame->width, 0)), h = static_cast<uint64_t>(std::max(frame->height, 0));
+  if (w == 0 || h == 0 || w * h > options.maxPixels) return Error{"a frame over the pixel bound"};
+  VideoProbe probe;
+  probe.width = frame->width;
+  probe.height = frame->height;
+  const AVRational rate = av_guess_frame_rate(raw, raw->streams[index], nullptr);
+  probe.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+  probe.hasSound = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+  return probe;
+}
+
 std::string VideoAddressFault(const std::string& url) {
   if (url.starts_with("http://") || url.starts_with("https://")) return {};
   if (url.empty()) return "no video address";

@@ -15,7 +15,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+
+#include "engine/core/result.h"
 
 #include "engine/render/image_codec.h"
 #include "engine/video/video_player.h"
@@ -40,6 +43,16 @@ struct FfmpegVideoOptions {
   // A video (or a stream that never ends) stops here with an error.
   double maxSeconds = 3 * 3600;
 };
+
+// What the probe of a video in memory finds: its first frame's size, its rate and
+// whether it has sound. Through FFmpeg's memory I/O (no protocol at all is open to the
+// input, not even file) with the same pixel bound as playback; for checks and fuzzing.
+struct VideoProbe {
+  int width = 0, height = 0;
+  double frameRate = 0;
+  bool hasSound = false;
+};
+Result<VideoProbe> ProbeVideo(std::span<const uint8_t> bytes, const FfmpegVideoOptions& options = {});
 
 // Why a video address is refused before FFmpeg sees it ("" when it may be opened): only
 // "file://" URLs and plain paths naming a regular file, and http(s) URLs.
