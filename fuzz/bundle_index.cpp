@@ -27,8 +27,10 @@ std::string Zip(const std::string& index) {
   zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
   zip_source_keep(out);
   zip_t* archive = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-  for (const auto& [name, bytes] : entries)
-    zip_file_add(archive, name, zip_source_buffer(archive, bytes.data(), bytes.size(), 0), 0);
+  for (const auto& [name, bytes] : entries) {
+    const zip_int64_t at = zip_file_add(archive, name, zip_source_buffer(archive, bytes.data(), bytes.size(), 0), 0);
+    if (at >= 0) zip_set_file_compression(archive, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0);  // quicker runs
+  }
   zip_close(archive);
   std::string data;
   zip_stat_t st;

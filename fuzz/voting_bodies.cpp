@@ -79,6 +79,7 @@ struct Service {
     if (!service->Start().Ok()) Terrace::Fuzz::Fail(__FILE__, __LINE__, "the service did not start", "");
     client = std::make_unique<httplib::Client>("127.0.0.1", service->Port());
     client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);  // no delayed-ACK wait between a request's header and body
   }
   ~Service() {
     client.reset();

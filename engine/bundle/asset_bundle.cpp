@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <span>
 
 #include "engine/core/player.h"
@@ -165,6 +167,17 @@ class AssetBundle::Archive {
 };
 
 namespace {
+
+// libzip turns every entry's DOS time into a time_t with mktime as it reads the central
+// directory; with TZ unset, glibc's mktime stats /etc/localtime on each call (to notice a
+// change of zone), three quarters of the opening of a 40,000-entry bundle. Naming the
+// same zone file in TZ makes glibc read it once. Done while statics are initialised,
+// before any thread runs, so no getenv races the setenv; an explicit TZ is kept.
+const bool kLocalZonePinned = [] {
+  if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
+  ::tzset();
+  return true;
+}();
 
 uint64_t Fnv1a(std::string_view bytes, uint64_t seed) {
   uint64_t h = seed;
