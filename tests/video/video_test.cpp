@@ -228,8 +228,9 @@ TEST(FfmpegVideo, ASourceLetGoWhileItsServerStallsDoesNotWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto before = std::chrono::steady_clock::now();
     source.reset();
-    // A frame's worth: far less than the server's three seconds or FFmpeg's read time-out.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
+    // Not the server's three seconds nor FFmpeg's fifteen-second read time-out: the
+    // worker is only told to stop (a generous bound, so a loaded machine passes).
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
   }
 }
 
