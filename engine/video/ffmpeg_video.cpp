@@ -15,6 +15,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -22,6 +23,20 @@ extern "C" {
 
 namespace Terrace {
 namespace {
+
+// Once per process, before FFmpeg's first use: the network, a quiet log (what goes wrong
+// reaches the player through Error()) and a bound on any one allocation, so that a size
+// field a hostile file makes up (a RIFF tag "of 1.7 GB" in a 5 KB file) is refused by
+// av_malloc instead of reserving the memory. The largest honest block is a frame at the
+// pixel bound (64 MB of RGBA) and its padding.
+void InitializeFfmpeg() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    avformat_network_init();
+    av_log_set_level(AV_LOG_FATAL);
+    av_max_alloc(256u << 20);
+  });
+}
 
 // "0.5 s", "10800 s".
 std::string SecondsText(double seconds) {
@@ -503,7 +518,7 @@ struct IoCloser {
 }  // namespace
 
 Result<VideoProbe> ProbeVideo(std::span<const uint8_t> bytes, const FfmpegVideoOptions& options) {
-  av_log_set_level(AV_LOG_FATAL);
+  InitializeFfmpeg();
   MemoryInput input{bytes};
   constexpr int kBuffer = 4096;
   auto* buffer = static_cast<uint8_t*>(av_malloc(kBuffer));
@@ -586,12 +601,7 @@ std::string VideoAddressFault(const std::string& url) {
 }
 
 std::unique_ptr<VideoSource> FfmpegVideoSourceFactory::Open(const std::string& url) {
-  static std::once_flag network;
-  std::call_once(network, [] {
-    avformat_network_init();
-    // What goes wrong reaches the player through Error(); the library stays quiet.
-    av_log_set_level(AV_LOG_FATAL);
-  });
+  InitializeFfmpeg();
   if (std::string why = VideoAddressFault(url); !why.empty()) return std::make_unique<RefusedVideoSource>(std::move(why));
   return std::make_unique<FfmpegVideoSource>(url, options_);
 }
