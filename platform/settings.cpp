@@ -111,13 +111,17 @@ Result<Settings> LoadSettings(const std::optional<std::string>& file, const Envi
     if (name.find("SECRET") != std::string_view::npos && !value.empty() && !IsSigningSecretShape(value))
       Log::Warning("Settings: " + std::string(name) + " is not 40 ASCII letters and digits");
   }
-  if (const std::string pixels = settings.Get("TERRACE_MAX_PICTURE_PIXELS"); !pixels.empty()) {
+  auto positive = [&](const char* key, std::optional<uint64_t>& into) {
+    const std::string text = settings.Get(key);
+    if (text.empty()) return;
     uint64_t value = 0;
-    const char* end = pixels.data() + pixels.size();
-    const auto [stop, error] = std::from_chars(pixels.data(), end, value);
-    if (error == std::errc() && stop == end && value > 0) settings.maxPicturePixels = value;
-    else Log::Warning("Settings: TERRACE_MAX_PICTURE_PIXELS is not a positive whole number; the default stays");
-  }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && stop == end && value > 0) into = value;
+    else Log::Warning("Settings: " + std::string(key) + " is not a positive whole number; the default stays");
+  };
+  positive("TERRACE_MAX_PICTURE_PIXELS", settings.maxPicturePixels);
+  positive("TERRACE_MAX_BUNDLE_PICTURE_BYTES", settings.maxBundlePictureBytes);
   return settings;
 }
 

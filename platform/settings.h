@@ -28,6 +28,9 @@ struct Settings {
   // TERRACE_MAX_PICTURE_PIXELS: the most pixels a downloaded or stored picture may have
   // (width times height); unset or unreadable leaves the decoder's default (16777216).
   std::optional<uint64_t> maxPicturePixels;
+  // TERRACE_MAX_BUNDLE_PICTURE_BYTES: the most bytes (RGBA, 4 a pixel) the live pictures
+  // decoded from one asset bundle may take; unset or unreadable leaves 268435456 (256 MB).
+  std::optional<uint64_t> maxBundlePictureBytes;
 
   // Every key, known or not: the file's keys and every TERRACE_* variable.
   std::map<std::string, std::string, std::less<>> values;

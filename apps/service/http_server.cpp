@@ -441,7 +441,7 @@ Status HttpServer::Listen(const std::string& host, int port, int ioThreads, int 
   s.stopping = false;
   s.Accept();
   for (auto& loop : s.loops) {
-    s.threads.emplace_back([&s, l = loop.get()] {
+    s.threads.emplace_back([l = loop.get()] {
       auto work = asio::make_work_guard(*l);  // a loop without connections yet keeps running
       l->run();
     });

@@ -238,7 +238,7 @@ void RegisterPenaltyRoutes(GameService& service) {
     const auto& points = u.score.score;
     const auto& targetName = u.score.targetName;
     if (!userName || !userEmail || !sessionId || !points || !targetName) return Refuse(res, 400, "bad body");
-    if (!FieldFits(*userName, kMaxNameBytes) || !FieldFits(*userEmail, kMaxEmailBytes) ||
+    if (!NameFits(*userName, kMaxNameBytes) || !FieldFits(*userEmail, kMaxEmailBytes) ||
         !FieldFits(*sessionId, kMaxNameBytes) || sessionId->empty() || !FieldFits(*targetName, kMaxNameBytes) ||
         targetName->empty() || !FieldFits(ticket, kMaxTicketBytes))
       return Refuse(res, 400, "bad field");

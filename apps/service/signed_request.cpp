@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/plain_text.h"
 #include "platform/digests.h"
 
 namespace Terrace::Service {
@@ -26,9 +27,10 @@ bool SignatureValid(std::string_view fields, std::string_view secret, std::strin
 }
 
 bool FieldFits(std::string_view value, size_t maxBytes) {
-  return value.size() <= maxBytes &&
-         std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  return value.size() <= maxBytes && IsPlainText(value) && value.find_first_of("\t\n") == std::string_view::npos;
 }
+
+bool NameFits(std::string_view value, size_t maxBytes) { return value.size() <= maxBytes && IsPlainName(value); }
 
 bool ParseSmallCount(std::string_view text, long long maxValue, long long& value) {
   if (text.empty() || text.size() > 9) return false;

@@ -25,13 +25,16 @@ std::string ExpectedSignature(std::string_view fields, std::string_view secret, 
 // True when ts is a whole number and sign matches (compared in constant time).
 bool SignatureValid(std::string_view fields, std::string_view secret, std::string_view ts, std::string_view sign);
 
-// The form of a signed write's fields, checked before anything is stored: a name or an
-// id is at most maxBytes and has no control characters; a points value is plain digits
-// from 0 to maxValue (no sign, no spaces, no exponent).
+// The form of a signed write's fields, checked before anything is stored: an id is at
+// most maxBytes of well-formed UTF-8 without control characters (C0, DEL, C1); a name
+// shown to other fans also has no bidirectional marks, embeddings, overrides or isolates
+// and no line or paragraph separator; a points value is plain digits from 0 to maxValue
+// (no sign, no spaces, no exponent).
 inline constexpr size_t kMaxNameBytes = 128;
 inline constexpr size_t kMaxEmailBytes = 254;
 inline constexpr size_t kMaxTicketBytes = 4096;
 bool FieldFits(std::string_view value, size_t maxBytes);
+bool NameFits(std::string_view value, size_t maxBytes);
 bool ParseSmallCount(std::string_view text, long long maxValue, long long& value);
 
 // Whether ts (whole seconds) is a number within the window around nowSeconds.

@@ -446,7 +446,7 @@ class Voting {
     const ServiceSecrets& secrets = service_.Config().secrets;
     if (!RequireFreshSignature(req, res, fields, feed == Feed::Matches ? secrets.vote : secrets.seasonVote)) return;
     if (u.userEmail->empty()) return Refuse(res, 400, "no identity");
-    if (!FieldFits(*u.userEmail, kMaxEmailBytes) || !FieldFits(*u.userName, kMaxNameBytes) ||
+    if (!FieldFits(*u.userEmail, kMaxEmailBytes) || !NameFits(*u.userName, kMaxNameBytes) ||
         !FieldFits(*u.sessionId, kMaxNameBytes))
       return Refuse(res, 400, "bad field");
     const SeedTarget* target = FindTarget(feed, *u.score.targetName);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "engine/core/plain_text.h"
 
 namespace Terrace {
 
@@ -147,7 +150,19 @@ struct Decoder {
   }
 };
 
-// Decodes every attribute and text of the tree in place (CDATA stays as written).
+// Why a decoded text may not be kept: ill-formed UTF-8, a control character other than
+// tab and newline, or a noncharacter ("" when it is plain).
+std::string FaultIn(std::string_view text) {
+  const auto fault = FindPlainTextFault(text);
+  if (!fault) return {};
+  if (fault->codePoint == 0xFFFFFFFFu) return "bytes that are not UTF-8";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(fault->codePoint));
+  return std::string(fault->codePoint == 0xFFFE || fault->codePoint == 0xFFFF ? "the noncharacter " : "the control character ") + code;
+}
+
+// Decodes every attribute and text of the tree in place (CDATA stays as written) and
+// refuses any name, attribute or text that is not plain text.
 Status DecodeTree(pugi::xml_document& document) {
   EntityTable entities;
   for (pugi::xml_node child : document.children())
@@ -157,16 +172,24 @@ Status DecodeTree(pugi::xml_document& document) {
   while (!pending.empty()) {
     pugi::xml_node node = pending.back();
     pending.pop_back();
-    if (node.type() == pugi::node_pcdata) {
-      auto text = decoder.Decode(node.value());
-      if (!text) return Error{text.ErrorText() + " in the text of <" + std::string(node.parent().name()) + ">"};
-      node.set_value(text.Value().c_str(), text.Value().size());
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      const std::string where = " in the text of <" + std::string(node.parent().name()) + ">";
+      auto text = node.type() == pugi::node_cdata ? Result<std::string>(std::string(node.value())) : decoder.Decode(node.value());
+      if (!text) return Error{text.ErrorText() + where};
+      if (const std::string fault = FaultIn(text.Value()); !fault.empty()) return Error{"XML: " + fault + where};
+      if (node.type() == pugi::node_pcdata) node.set_value(text.Value().c_str(), text.Value().size());
       continue;
     }
+    if (node.type() == pugi::node_element)
+      if (const std::string fault = FaultIn(node.name()); !fault.empty())
+        return Error{"XML: " + fault + " in an element's name"};
     for (pugi::xml_attribute attribute : node.attributes()) {
+      const std::string where = std::string(" in the attribute ") + attribute.name() + " of <" + node.name() + ">";
+      if (const std::string fault = FaultIn(attribute.name()); !fault.empty())
+        return Error{"XML: " + fault + " in an attribute's name of <" + node.name() + ">"};
       auto text = decoder.Decode(attribute.value());
-      if (!text)
-        return Error{text.ErrorText() + " in the attribute " + attribute.name() + " of <" + node.name() + ">"};
+      if (!text) return Error{text.ErrorText() + where};
+      if (const std::string fault = FaultIn(text.Value()); !fault.empty()) return Error{"XML: " + fault + where};
       attribute.set_value(text.Value().c_str(), text.Value().size());
     }
     for (pugi::xml_node child : node.children()) pending.push_back(child);

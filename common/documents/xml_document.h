@@ -68,7 +68,10 @@ class XmlDocument {
   // external one (nothing is fetched) or one holding markup stays as written. A
   // character reference to NUL, a surrogate or beyond Unicode, or entities nested over
   // 8 deep or adding over 1 MB of text make the document an error ("XML: character
-  // reference &#0; is not a Unicode character in the attribute Name of <Language>").
+  // reference &#0; is not a Unicode character in the attribute Name of <Language>"), as
+  // does any name, attribute or text (written or referenced) that is not UTF-8 or holds
+  // a control character other than tab and newline, or U+FFFE / U+FFFF ("XML: the
+  // control character U+001B in the text of <Text>").
   static Result<XmlDocument> Load(std::string_view text);
 
   XmlDocument(XmlDocument&&) noexcept;

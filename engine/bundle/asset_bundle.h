@@ -1,8 +1,11 @@
 // An asset bundle: a zip container (libzip) with an index, "bundle.index", that names the
 // bundle and lists its assets by full lower-case path, each an image (loaded as a sprite
 // or a texture) or a text. Loads match names without regard to letter case and run off
-// the frame loop; the bundle owns its file data until Unload. Built by BundleWriter (the
-// terrace-bundle tool and tests); the versioned cache in platform/ downloads them.
+// the frame loop; the bundle owns its file data until Unload. The archive is opened (and
+// its consistency checked) once, when the bundle opens, and stays open for every load.
+// Pictures decoded from one bundle and still alive share a memory budget; a picture that
+// would go past it is refused with an error. Built by BundleWriter (the terrace-bundle
+// tool and tests); the versioned cache in platform/ downloads them.
 #pragma once
 
 #include <array>
@@ -11,10 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/async_operation.h"
 #include "engine/core/result.h"
+#include "engine/render/image_codec.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 
@@ -50,6 +56,20 @@ bool IsSafeEntryName(std::string_view name);
 
 class AssetBundle;
 
+// What a bundle may hold and bring into memory. The index's bounds stop a hostile index
+// before it costs time; the picture budget counts the RGBA bytes of the pictures decoded
+// from the bundle that are still alive (the face paint catalogue keeps all of them).
+struct AssetBundleLimits {
+  static constexpr size_t kMaxIndexBytes = 8u << 20;
+  static constexpr size_t kMaxIndexLineBytes = 1024;
+  static constexpr size_t kMaxEntries = 100000;
+  // Default picture budget: 256 MB, four pictures at the pixel bound or sixty-four of 1024x1024.
+  static constexpr uint64_t kDefaultMaxPictureBytes = 256ull << 20;
+
+  uint64_t maxPictureBytes = kDefaultMaxPictureBytes;
+  uint64_t maxPicturePixels = kDefaultMaxPicturePixels;
+};
+
 // One asynchronous load; done on a later frame (never the frame it was asked in).
 class AssetBundleRequest : public AsyncOperation {
  public:
@@ -71,14 +91,19 @@ class AssetBundle : public Resource, public std::enable_shared_from_this<AssetBu
   // Opens a bundle from its bytes: a damaged container, a missing or malformed index,
   // an index naming a missing entry or an entry that would leave the bundle all give
   // an error text.
-  static Result<std::shared_ptr<AssetBundle>> Open(std::string bytes);
+  // An index over its bounds (AssetBundleLimits) or naming an asset twice is refused.
+  static Result<std::shared_ptr<AssetBundle>> Open(std::string bytes, AssetBundleLimits limits = {});
+  ~AssetBundle() override;
 
   const std::string& Name() const { return bundleName_; }
   // Every asset's full lower-case path, in the index's order.
   const std::vector<std::string>& GetAllAssetNames() const { return names_; }
   bool Contains(std::string_view assetName) const;
   std::optional<AssetKind> KindOf(std::string_view assetName) const;
-  bool FileDataLoaded() const { return data_ != nullptr; }
+  bool FileDataLoaded() const { return archive_ != nullptr; }
+  // The RGBA bytes of this bundle's decoded pictures that are still alive.
+  uint64_t PictureBytesInUse() const;
+  const AssetBundleLimits& Limits() const { return limits_; }
 
   // Starts a load; the request completes on a later frame on the player's loop. A
   // missing asset, a kind that does not match, or an unloaded bundle complete with
@@ -94,23 +119,25 @@ class AssetBundle : public Resource, public std::enable_shared_from_this<AssetBu
   void Unload(Objects objects);
   size_t LoadedObjectCount() const { return loaded_.size(); }
 
-  // Decodes one asset from a bundle's bytes (any thread). Public for the loads' worker.
-  static void Decode(const std::string& bytes, const std::string& entry, AssetKind kind, AssetType type,
-                     AssetBundleRequest& into);
+  // The open archive, shared with the loads in flight (it outlives an Unload until they end).
+  class Archive;
 
  private:
   friend class AssetBundleLoads;
   struct Entry {
     std::string name;
     AssetKind kind;
+    uint64_t zipIndex = 0;
   };
   const Entry* Find(std::string_view assetName) const;
   void Remember(const AssetBundleRequest& r);
 
-  std::shared_ptr<const std::string> data_;
+  std::shared_ptr<Archive> archive_;
+  AssetBundleLimits limits_;
   std::string bundleName_;
   std::vector<std::string> names_;
   std::vector<Entry> entries_;
+  std::unordered_map<std::string, size_t> byName_;  // lower-case path -> entries_ index
   struct Loaded {
     std::weak_ptr<Sprite> sprite;
     std::weak_ptr<Texture> texture;
@@ -122,8 +149,15 @@ class AssetBundle : public Resource, public std::enable_shared_from_this<AssetBu
 // The manifest bundle's "AssetBundleManifest": one line per bundle, "name hash".
 class AssetBundleManifest {
  public:
+  static constexpr size_t kMaxBytes = 4u << 20;
+  static constexpr size_t kMaxLines = 50000;
+  static constexpr size_t kMaxLineBytes = 512;
+
+  // Linear in the text. A malformed line, a bundle named twice, more than kMaxLines
+  // bundles, a line over kMaxLineBytes or a text over kMaxBytes is an error naming it.
   static Result<AssetBundleManifest> Parse(std::string_view text);
   std::string ToText() const;
+  // A bundle already listed gets the new hash.
   void Add(std::string bundleName, Hash128 hash);
   // The zero hash for a bundle the manifest does not list.
   Hash128 GetAssetBundleHash(std::string_view bundleName) const;
@@ -131,6 +165,7 @@ class AssetBundleManifest {
 
  private:
   std::vector<std::pair<std::string, Hash128>> bundles_;
+  std::unordered_map<std::string, size_t> byName_;  // name -> bundles_ index
 };
 inline constexpr std::string_view kManifestAssetName = "AssetBundleManifest";
 
@@ -146,6 +181,7 @@ class BundleWriter {
   std::string bundleName_;
   std::vector<std::pair<std::string, AssetKind>> entries_;
   std::vector<std::string> contents_;
+  std::unordered_set<std::string> names_;
 };
 
 }  // namespace Terrace

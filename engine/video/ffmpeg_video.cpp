@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -19,6 +23,30 @@ extern "C" {
 
 namespace Terrace {
 namespace {
+
+// Once per process, before FFmpeg's first use: the network, a quiet log (what goes wrong
+// reaches the player through Error()) and a bound on any one allocation, so that a size
+// field a hostile file makes up (a RIFF tag "of 1.7 GB" in a 5 KB file) is refused by
+// av_malloc instead of reserving the memory. The largest honest block is a frame at the
+// pixel bound (64 MB of RGBA) and its padding.
+void InitializeFfmpeg() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    avformat_network_init();
+    av_log_set_level(AV_LOG_FATAL);
+    av_max_alloc(256u << 20);
+  });
+}
+
+// "0.5 s", "10800 s".
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+// The file a "file://" URL or a plain path names.
+std::string LocalPath(const std::string& url) { return url.starts_with("file://") ? url.substr(7) : url; }
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -58,38 +86,43 @@ float SampleAt(const AVFrame& f, AVSampleFormat format, int channel, int index, 
   }
 }
 
-class FfmpegVideoSource final : public VideoSource {
+// A video's decoding state, shared by its source and its worker thread: the source lets
+// go of it without waiting (the worker notices the stop at its next step, or FFmpeg's
+// interrupt callback does inside a read) and the worker's reference keeps it alive
+// until the worker ends.
+class VideoDecoder {
+  friend class FfmpegVideoSource;
+
  public:
-  FfmpegVideoSource(std::string url, FfmpegVideoOptions options) : url_(std::move(url)), options_(options) {
+  VideoDecoder(std::string url, FfmpegVideoOptions options) : url_(std::move(url)), options_(options) {
     slots_.resize(static_cast<size_t>(std::max(2, options_.framesAhead)));
-    worker_ = std::thread([this] { Run(); });
   }
 
-  ~FfmpegVideoSource() override {
+  void Stop() {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
     stop_flag_ = true;
     wake_.notify_all();
-    worker_.join();
   }
 
-  bool Ready() const override { return ready_.load(); }
-  std::string Error() const override {
+  bool Ready() const { return ready_.load(); }
+  std::string Error() const {
     std::lock_guard lock(mutex_);
     return error_;
   }
-  int Width() const override { return width_.load(); }
-  int Height() const override { return height_.load(); }
-  double FrameRate() const override { return frameRate_.load(); }
-  std::shared_ptr<const AudioClip> Sound() const override {
+  int Width() const { return width_.load(); }
+  int Height() const { return height_.load(); }
+  double FrameRate() const { return frameRate_.load(); }
+  std::shared_ptr<const AudioClip> Sound() const {
     std::lock_guard lock(mutex_);
     return sound_;
   }
 
-  bool FrameAt(double seconds, Texture& out) override {
+  bool FrameAt(double seconds, Texture& out) {
     std::unique_lock lock(mutex_);
+    if (!error_.empty()) return false;
     // The latest ready frame due by now; the ones before it are skipped.
     Slot* chosen = nullptr;
     for (Slot& s : slots_)
@@ -115,7 +148,7 @@ class FfmpegVideoSource final : public VideoSource {
     return !(ended_ && !anyReady && seconds >= endTime_);
   }
 
-  void Rewind() override {
+  void Rewind() {
     {
       std::lock_guard lock(mutex_);
       ++generation_;
@@ -136,7 +169,7 @@ class FfmpegVideoSource final : public VideoSource {
     SlotState state = SlotState::Free;
   };
 
-  static int Interrupt(void* self) { return static_cast<FfmpegVideoSource*>(self)->stop_flag_.load() ? 1 : 0; }
+  static int Interrupt(void* self) { return static_cast<VideoDecoder*>(self)->stop_flag_.load() ? 1 : 0; }
 
   void Fail(const std::string& why) {
     std::lock_guard lock(mutex_);
@@ -145,12 +178,16 @@ class FfmpegVideoSource final : public VideoSource {
 
   FormatPtr OpenInput(std::string& why) {
     AVFormatContext* raw = avformat_alloc_context();
-    raw->interrupt_callback.callback = &FfmpegVideoSource::Interrupt;
+    raw->interrupt_callback.callback = &VideoDecoder::Interrupt;
     raw->interrupt_callback.opaque = this;
-    std::string path = url_;
-    if (path.starts_with("file://")) path = path.substr(7);
+    // FFmpeg opens only what its whitelist names, here and for whatever the input names
+    // in turn (a playlist's segments): a local file stays local, a network video stays
+    // on http(s) (with the tcp and tls they run on, never named on their own).
+    const bool network = url_.starts_with("http://") || url_.starts_with("https://");
+    const std::string path = network ? url_ : "file:" + LocalPath(url_);
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "rw_timeout", "15000000", 0);
+    av_dict_set(&opts, "protocol_whitelist", network ? "http,https,tcp,tls" : "file", 0);
     const int opened = avformat_open_input(&raw, path.c_str(), nullptr, &opts);
     av_dict_free(&opts);
     if (opened < 0) {
@@ -158,14 +195,31 @@ class FfmpegVideoSource final : public VideoSource {
       return nullptr;
     }
     FormatPtr format(raw);
-    if (const int found = avformat_find_stream_info(raw, nullptr); found < 0) {
+    // The probe decodes a frame of each stream: the pixel bound holds there already.
+    std::vector<AVDictionary*> streamOptions(raw->nb_streams, nullptr);
+    for (AVDictionary*& d : streamOptions) av_dict_set(&d, "max_pixels", std::to_string(MaxPixels()).c_str(), 0);
+    const int found = avformat_find_stream_info(raw, streamOptions.empty() ? nullptr : streamOptions.data());
+    for (AVDictionary*& d : streamOptions) av_dict_free(&d);
+    if (found < 0) {
       why = "cannot read " + url_ + ": " + AvError(found);
       return nullptr;
     }
     return format;
   }
 
-  static CodecPtr OpenDecoder(const AVStream& stream, int threads, std::string& why) {
+  // The decoders' own bound (an int in FFmpeg).
+  int64_t MaxPixels() const {
+    return static_cast<int64_t>(std::min<uint64_t>(options_.maxPixels, static_cast<uint64_t>(INT32_MAX)));
+  }
+  bool OverPixelBound(int64_t w, int64_t h) const {
+    return w > 0 && h > 0 && static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > options_.maxPixels;
+  }
+  std::string PixelBoundError(int64_t w, int64_t h) const {
+    return url_ + ": " + std::to_string(w) + "x" + std::to_string(h) + " is more than the " +
+           std::to_string(options_.maxPixels) + " pixels a video frame may have";
+  }
+
+  CodecPtr OpenDecoder(const AVStream& stream, int threads, std::string& why) const {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (!codec) {
       why = std::string("no decoder for ") + avcodec_get_name(stream.codecpar->codec_id);
@@ -174,6 +228,7 @@ class FfmpegVideoSource final : public VideoSource {
     CodecPtr context(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(context.get(), stream.codecpar);
     context->thread_count = threads;
+    context->max_pixels = MaxPixels();
     if (const int opened = avcodec_open2(context.get(), codec, nullptr); opened < 0) {
       why = std::string("cannot open the ") + codec->name + " decoder: " + AvError(opened);
       return nullptr;
@@ -193,7 +248,10 @@ class FfmpegVideoSource final : public VideoSource {
     const int channels = std::clamp(decoder->ch_layout.nb_channels, 1, 2);
     const int rate = decoder->sample_rate;
     if (rate <= 0) return nullptr;
-    const size_t limit = static_cast<size_t>(options_.maxSoundSeconds * rate) * static_cast<size_t>(channels);
+    // Samples kept at most: the time bound at this rate and channel count, and the bytes.
+    const double bySeconds = std::max(0.0, options_.maxSoundSeconds) * rate * channels;
+    const uint64_t byBytes = options_.maxSoundBytes / sizeof(float);
+    const size_t limit = static_cast<size_t>(std::min<double>(bySeconds, static_cast<double>(byBytes)));
     std::vector<float> samples;
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
@@ -206,7 +264,11 @@ class FfmpegVideoSource final : public VideoSource {
         av_frame_unref(frame.get());
       }
     };
-    while (!stop_flag_ && av_read_frame(format.get(), packet.get()) >= 0) {
+    // Up to the samples' bound, or the input's: what never ends stops.
+    uint64_t read = 0;
+    while (!stop_flag_ && samples.size() < limit && read < options_.maxSoundInputBytes &&
+           av_read_frame(format.get(), packet.get()) >= 0) {
+      read += static_cast<uint64_t>(std::max(0, packet->size));
       if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0) drain();
       av_packet_unref(packet.get());
     }
@@ -223,9 +285,15 @@ class FfmpegVideoSource final : public VideoSource {
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) return Fail(url_ + " has no video stream");
     AVStream* stream = format->streams[index];
+    if (OverPixelBound(stream->codecpar->width, stream->codecpar->height))
+      return Fail(PixelBoundError(stream->codecpar->width, stream->codecpar->height));
     CodecPtr decoder = OpenDecoder(*stream, 2, why);
     if (!decoder) return Fail(why);
-    if (decoder->width <= 0 || decoder->height <= 0) return Fail(url_ + " has no picture size");
+    // (The probe's decoder leaves the size unknown when it refused a frame over the bound.)
+    if (decoder->width <= 0 || decoder->height <= 0)
+      return Fail(url_ + " has no picture size within the " + std::to_string(options_.maxPixels) +
+                  " pixels a video frame may have");
+    if (OverPixelBound(decoder->width, decoder->height)) return Fail(PixelBoundError(decoder->width, decoder->height));
 
     const AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
     const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
@@ -308,6 +376,20 @@ class FfmpegVideoSource final : public VideoSource {
       const int64_t stamp = frame->best_effort_timestamp;
       const double pts = stamp == AV_NOPTS_VALUE ? static_cast<double>(counted) / fps : static_cast<double>(stamp - start) * timeBase;
       ++counted;
+      // A frame that grew past the bound mid-stream, or a video that runs past its length
+      // bound (a stream that never ends): it stops here with its reason.
+      std::string stopped;
+      if (OverPixelBound(frame->width, frame->height)) stopped = PixelBoundError(frame->width, frame->height);
+      else if (pts > options_.maxSeconds || static_cast<double>(counted) / fps > options_.maxSeconds)
+        stopped = url_ + " runs longer than the " + SecondsText(options_.maxSeconds) + " a video may last; it stops there";
+      if (!stopped.empty()) {
+        av_frame_unref(frame.get());
+        std::lock_guard lock(mutex_);
+        slot->state = SlotState::Free;
+        error_ = stopped;
+        ended_ = true;
+        break;
+      }
       scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGBA,
                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
       const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
@@ -349,18 +431,178 @@ class FfmpegVideoSource final : public VideoSource {
   std::atomic<bool> ready_{false};
   std::atomic<int> width_{0}, height_{0};
   std::atomic<double> frameRate_{0};
-  std::thread worker_;
+};
+
+// The source the player holds: its decoder runs on a detached worker that owns a share
+// of it, so the destructor only asks it to stop.
+class FfmpegVideoSource final : public VideoSource {
+ public:
+  FfmpegVideoSource(std::string url, FfmpegVideoOptions options)
+      : decoder_(std::make_shared<VideoDecoder>(std::move(url), options)) {
+    std::thread([decoder = decoder_] { decoder->Run(); }).detach();
+  }
+  ~FfmpegVideoSource() override { decoder_->Stop(); }
+
+  bool Ready() const override { return decoder_->Ready(); }
+  std::string Error() const override { return decoder_->Error(); }
+  int Width() const override { return decoder_->Width(); }
+  int Height() const override { return decoder_->Height(); }
+  double FrameRate() const override { return decoder_->FrameRate(); }
+  bool FrameAt(double seconds, Texture& out) override { return decoder_->FrameAt(seconds, out); }
+  void Rewind() override { decoder_->Rewind(); }
+  std::shared_ptr<const AudioClip> Sound() const override { return decoder_->Sound(); }
+
+ private:
+  std::shared_ptr<VideoDecoder> decoder_;
+};
+
+// A source that never opened: the address was refused.
+class RefusedVideoSource final : public VideoSource {
+ public:
+  explicit RefusedVideoSource(std::string why) : why_(std::move(why)) {}
+  bool Ready() const override { return false; }
+  std::string Error() const override { return why_; }
+  int Width() const override { return 0; }
+  int Height() const override { return 0; }
+  double FrameRate() const override { return 0; }
+  bool FrameAt(double, Texture&) override { return false; }
+  void Rewind() override {}
+
+ private:
+  std::string why_;
 };
 
 }  // namespace
 
+namespace {
+
+// Bytes in memory as an AVIOContext's source.
+struct MemoryInput {
+  std::span<const uint8_t> bytes;
+  int64_t at = 0;
+
+  static int Read(void* self, uint8_t* into, int size) {
+    auto& in = *static_cast<MemoryInput*>(self);
+    const int64_t left = static_cast<int64_t>(in.bytes.size()) - in.at;
+    if (left <= 0) return AVERROR_EOF;
+    const int n = static_cast<int>(std::min<int64_t>(left, size));
+    std::memcpy(into, in.bytes.data() + in.at, static_cast<size_t>(n));
+    in.at += n;
+    return n;
+  }
+  static int64_t Seek(void* self, int64_t offset, int whence) {
+    auto& in = *static_cast<MemoryInput*>(self);
+    const int64_t size = static_cast<int64_t>(in.bytes.size());
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t to;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_SET: to = offset; break;
+      case SEEK_CUR: to = in.at + offset; break;
+      case SEEK_END: to = size + offset; break;
+      default: return AVERROR(EINVAL);
+    }
+    if (to < 0 || to > size) return AVERROR(EINVAL);
+    in.at = to;
+    return to;
+  }
+};
+
+struct IoCloser {
+  void operator()(AVIOContext* c) const {
+    if (!c) return;
+    av_freep(&c->buffer);
+    avio_context_free(&c);
+  }
+};
+
+}  // namespace
+
+Result<VideoProbe> ProbeVideo(std::span<const uint8_t> bytes, const FfmpegVideoOptions& options) {
+  InitializeFfmpeg();
+  MemoryInput input{bytes};
+  constexpr int kBuffer = 4096;
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kBuffer));
+  if (!buffer) return Error{"out of memory"};
+  std::unique_ptr<AVIOContext, IoCloser> io(
+      avio_alloc_context(buffer, kBuffer, 0, &input, &MemoryInput::Read, nullptr, &MemoryInput::Seek));
+  if (!io) {
+    av_free(buffer);
+    return Error{"out of memory"};
+  }
+  AVFormatContext* raw = avformat_alloc_context();
+  raw->pb = io.get();
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "none", 0);
+  const int opened = avformat_open_input(&raw, nullptr, nullptr, &opts);
+  av_dict_free(&opts);
+  if (opened < 0) return Error{"cannot open the video: " + AvError(opened)};
+  FormatPtr format(raw);
+  const std::string pixels = std::to_string(std::min<uint64_t>(options.maxPixels, static_cast<uint64_t>(INT32_MAX)));
+  std::vector<AVDictionary*> streamOptions(raw->nb_streams, nullptr);
+  for (AVDictionary*& d : streamOptions) av_dict_set(&d, "max_pixels", pixels.c_str(), 0);
+  const int found = avformat_find_stream_info(raw, streamOptions.empty() ? nullptr : streamOptions.data());
+  for (AVDictionary*& d : streamOptions) av_dict_free(&d);
+  if (found < 0) return Error{"cannot read the video: " + AvError(found)};
+  const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return Error{"no video stream"};
+  const AVStream& stream = *raw->streams[index];
+  const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+  if (!codec) return Error{"no decoder"};
+  CodecPtr decoder(avcodec_alloc_context3(codec));
+  if (avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return Error{"bad codec parameters"};
+  decoder->thread_count = 1;
+  decoder->max_pixels = std::stoll(pixels);
+  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return Error{"cannot open the decoder"};
+  // The first frame, within a bound of packets.
+  PacketPtr packet(av_packet_alloc());
+  FramePtr frame(av_frame_alloc());
+  int got = AVERROR(EAGAIN);
+  for (int packets = 0; got == AVERROR(EAGAIN) && packets < 256; ++packets) {
+    const int read = av_read_frame(raw, packet.get());
+    if (read < 0) {
+      avcodec_send_packet(decoder.get(), nullptr);
+    } else {
+      if (packet->stream_index == index) avcodec_send_packet(decoder.get(), packet.get());
+      av_packet_unref(packet.get());
+    }
+    got = avcodec_receive_frame(decoder.get(), frame.get());
+    if (read < 0 && got == AVERROR(EAGAIN)) break;
+  }
+  if (got < 0) return Error{"no frame"};
+  const uint64_t w = static_cast<uint64_t>(std::max(frame->width, 0)), h = static_cast<uint64_t>(std::max(frame->height, 0));
+  if (w == 0 || h == 0 || w * h > options.maxPixels) return Error{"a frame over the pixel bound"};
+  VideoProbe probe;
+  probe.width = frame->width;
+  probe.height = frame->height;
+  const AVRational rate = av_guess_frame_rate(raw, raw->streams[index], nullptr);
+  probe.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+  probe.hasSound = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+  return probe;
+}
+
+std::string VideoAddressFault(const std::string& url) {
+  if (url.starts_with("http://") || url.starts_with("https://")) return {};
+  if (url.empty()) return "no video address";
+  // Anything else with a scheme ("tcp:", "udp:", "pipe:", "concat:", "data:") is refused;
+  // a plain path or a file:// URL must name a regular file.
+  const bool fileUrl = url.starts_with("file://");
+  if (!fileUrl) {
+    const size_t colon = url.find(':');
+    const size_t slash = url.find('/');
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash))
+      return "only file, http and https videos are played, not " + url;
+  }
+  const std::string path = LocalPath(url);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return {};  // FFmpeg says why it cannot open it
+  if (!S_ISREG(st.st_mode)) return url + " is not a regular file (a FIFO, a device or a folder is not played)";
+  return {};
+}
+
 std::unique_ptr<VideoSource> FfmpegVideoSourceFactory::Open(const std::string& url) {
-  static std::once_flag network;
-  std::call_once(network, [] {
-    avformat_network_init();
-    // What goes wrong reaches the player through Error(); the library stays quiet.
-    av_log_set_level(AV_LOG_FATAL);
-  });
+  InitializeFfmpeg();
+  if (std::string why = VideoAddressFault(url); !why.empty()) return std::make_unique<RefusedVideoSource>(std::move(why));
   return std::make_unique<FfmpegVideoSource>(url, options_);
 }
 

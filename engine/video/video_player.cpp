@@ -105,6 +105,17 @@ void VideoPlayer::Update() {
   }
   time_ += player().time().deltaTime;
   if (!source_->FrameAt(time_, *texture_)) {
+    // A source that stopped on an error (a stream past its length bound) ends the video
+    // with that error instead of its end event.
+    if (std::string error = source_->Error(); !error.empty()) {
+      playing_ = false;
+      StopSound();
+      source_.reset();
+      prepared_ = false;
+      Log::Info("VideoPlayer: " + error);
+      errorReceived.Raise(error);
+      return;
+    }
     loopPointReached.Raise();
     if (isLooping && source_) {
       source_->Rewind();

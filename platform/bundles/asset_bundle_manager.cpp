@@ -37,31 +37,43 @@ std::shared_ptr<AsyncOperation> AssetBundleManager::Initialize() {
   auto request = http->Send(HttpRequest::Get(baseURL_ + "Android"));
   auto alive = LifetimeToken();
   request->OnDone([this, op, alive](HttpOperation& done) {
-    struct FinishLast {
-      Initialization& op;
-      ~FinishLast() { op.Finish(); }
-    } finish{*op};
-    if (alive.expired()) return;
+    if (alive.expired()) return op->Finish();
     if (done.Failed()) {
       error_ = done.FailureText();
-      return;
+      return op->Finish();
     }
-    auto bundle = AssetBundle::Open(done.Response()->body);
-    if (!bundle) {
-      error_ = bundle.ErrorText();
-      return;
-    }
-    auto text = bundle.Value()->LoadAsset(kManifestAssetName, AssetType::Text);
-    if (!text->text) {
-      error_ = "the manifest bundle has no AssetBundleManifest";
-      return;
-    }
-    auto manifest = AssetBundleManifest::Parse(text->text->text);
-    if (!manifest) {
-      error_ = manifest.ErrorText();
-      return;
-    }
-    manifest_ = std::move(manifest).Value();
+    // Opening the bundle and reading its manifest is linear but not free (a manifest
+    // may list thousands of bundles): it runs on a worker, the result comes back here.
+    auto body = std::make_shared<std::string>(done.Response()->body);
+    auto parsed = std::make_shared<Result<AssetBundleManifest>>(Error{"pending"});
+    RunInBackground(
+        player(),
+        [body, parsed] {
+          auto bundle = AssetBundle::Open(std::move(*body));
+          if (!bundle) {
+            *parsed = Error{bundle.ErrorText()};
+            return;
+          }
+          auto text = bundle.Value()->LoadAsset(kManifestAssetName, AssetType::Text);
+          if (!text->text) {
+            *parsed = Error{"the manifest bundle has no AssetBundleManifest"};
+            return;
+          }
+          *parsed = AssetBundleManifest::Parse(text->text->text);
+        },
+        [this, op, alive, parsed] {
+          Result<AssetBundleManifest>& manifest = *parsed;
+          struct FinishLast {
+            Initialization& op;
+            ~FinishLast() { op.Finish(); }
+          } finish{*op};
+          if (alive.expired()) return;
+          if (!manifest) {
+            error_ = manifest.ErrorText();
+            return;
+          }
+          manifest_ = std::move(manifest).Value();
+        });
   });
   return op;
 }

@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "engine/core/player.h"
-#include "engine/core/player.h"
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/digests.h"
 #include "platform/http/http_client.h"
+#include "platform/settings.h"
 
 namespace Terrace {
 
@@ -37,17 +37,30 @@ bool BundleCache::Clear() {
   return !ec && ready_;
 }
 
+namespace {
+// The bounds the settings give (TERRACE_MAX_PICTURE_PIXELS, TERRACE_MAX_BUNDLE_PICTURE_BYTES).
+AssetBundleLimits LimitsOf(Player& player) {
+  AssetBundleLimits limits;
+  if (const Settings* settings = player.services().Find<Settings>()) {
+    if (settings->maxPicturePixels) limits.maxPicturePixels = *settings->maxPicturePixels;
+    if (settings->maxBundlePictureBytes) limits.maxPictureBytes = *settings->maxBundlePictureBytes;
+  }
+  return limits;
+}
+}  // namespace
+
 std::shared_ptr<BundleDownload> BundleCache::Download(Player& player, const std::string& url, Hash128 version) {
   auto download = std::make_shared<BundleDownload>();
+  const AssetBundleLimits limits = LimitsOf(player);
   const std::string path = PathOf(url, version);
 
   if (IsVersionCached(url, version)) {
     auto bytes = std::make_shared<Result<std::shared_ptr<AssetBundle>>>(Error{"pending"});
     RunInBackground(
         player,
-        [path, bytes] {
+        [path, bytes, limits] {
           auto file = ReadWholeFile(path);
-          *bytes = file ? AssetBundle::Open(std::move(file).Value())
+          *bytes = file ? AssetBundle::Open(std::move(file).Value(), limits)
                         : Result<std::shared_ptr<AssetBundle>>(Error{file.ErrorText()});
         },
         [download, bytes] {
@@ -68,7 +81,7 @@ std::shared_ptr<BundleDownload> BundleCache::Download(Player& player, const std:
   ++networkDownloads_;
   auto op = http->Send(HttpRequest::Get(url));
   const std::string urlFolder = FolderOf(url);
-  op->OnDone([&player, download, path, urlFolder](HttpOperation& done) {
+  op->OnDone([&player, download, path, urlFolder, limits](HttpOperation& done) {
     if (done.Failed()) {
       download->error = done.FailureText();
       download->Finish();
@@ -78,8 +91,8 @@ std::shared_ptr<BundleDownload> BundleCache::Download(Player& player, const std:
     auto opened = std::make_shared<Result<std::shared_ptr<AssetBundle>>>(Error{"pending"});
     RunInBackground(
         player,
-        [body, opened, path, urlFolder] {
-          *opened = AssetBundle::Open(*body);
+        [body, opened, path, urlFolder, limits] {
+          *opened = AssetBundle::Open(*body, limits);
           if (!*opened) return;  // a damaged download is not kept
           std::error_code ec;
           fs::remove_all(urlFolder, ec);  // the older versions of this bundle

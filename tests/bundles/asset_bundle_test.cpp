@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
+
 #include "engine/bundle/asset_bundle.h"
 #include "engine/render/image_codec.h"
 #include "tests/support/step_until.h"
@@ -181,6 +183,141 @@ TEST(AssetBundleManifest, GivesEachBundlesHashAndRoundTrips) {
   EXPECT_NE(Hash128::Of("a"), Hash128::Of("b"));
   EXPECT_FALSE(Hash128::Parse("xyz"));
   EXPECT_FALSE(AssetBundleManifest::Parse("facepaintbundle not-a-hash\n"));
+}
+
+TEST(AssetBundleManifest, DuplicatesAndOversizedManifestsAreRefusedByName) {
+  const std::string a = Hash128::Of("a").ToString(), b = Hash128::Of("b").ToString();
+  std::string manyLines;
+  for (size_t i = 0; i <= AssetBundleManifest::kMaxLines; ++i) manyLines += "b" + std::to_string(i) + " " + a + "\n";
+  struct Case {
+    std::string label;
+    std::string text;
+    std::string error;  // "" when the manifest is read
+  };
+  const Case cases[] = {
+      {"two bundles", "one " + a + "\ntwo " + b + "\n", ""},
+      {"a bundle named twice", "one " + a + "\ntwo " + b + "\n\none " + b + "\n",
+       "manifest line 4 names the bundle one again (first on line 1)"},
+      {"names differ in case only", "One " + a + "\none " + b + "\n", ""},
+      {"one line over the line bound", std::string(AssetBundleManifest::kMaxLineBytes, 'x') + " " + a + "\n",
+       "manifest line 1 is longer than 512 bytes"},
+      {"more lines than a manifest may have", manyLines, "the manifest has more than 50000 lines"},
+      {"blank lines count as lines", std::string(AssetBundleManifest::kMaxLines + 1, '\n'),
+       "the manifest has more than 50000 lines"},
+      {"more text than a manifest may have", std::string(AssetBundleManifest::kMaxBytes + 1, '\n'),
+       "the manifest is over 4 MB"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = AssetBundleManifest::Parse(c.text);
+    EXPECT_EQ(parsed ? std::string() : parsed.ErrorText(), c.error) << c.label;
+  }
+  // Add on a name already listed replaces its hash in place.
+  AssetBundleManifest m;
+  m.Add("one", Hash128::Of("a"));
+  m.Add("two", Hash128::Of("b"));
+  m.Add("one", Hash128::Of("c"));
+  EXPECT_EQ(m.GetAllAssetBundles(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(m.GetAssetBundleHash("one"), Hash128::Of("c"));
+}
+
+TEST(AssetBundle, IndexesThatRepeatAnAssetOrPassTheirBoundsAreRefused) {
+  const std::string longName(AssetBundleLimits::kMaxIndexLineBytes, 'a');
+  struct Case {
+    std::string label;
+    std::string bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an asset listed twice", RawZip({{"bundle.index", "terrace-bundle 1\nname x\ntext a.txt\ntext b.txt\ntext a.txt\n"},
+                                        {"a.txt", "a"}, {"b.txt", "b"}}),
+       "damaged bundle: index line 5: lists a.txt twice"},
+      {"an index line over its bound", RawZip({{"bundle.index", "terrace-bundle 1\ntext " + longName + "\n"}, {longName, ""}}),
+       "damaged bundle: index line 2: longer than 1024 bytes"},
+      {"an index over its bound", RawZip({{"bundle.index", "terrace-bundle 1\n" + std::string(AssetBundleLimits::kMaxIndexBytes, '\n')}}),
+       "damaged bundle: the index is over 8 MB"},
+  };
+  for (const Case& c : cases) {
+    auto opened = AssetBundle::Open(c.bytes);
+    ASSERT_FALSE(opened) << c.label;
+    EXPECT_EQ(opened.ErrorText(), c.error) << c.label;
+  }
+}
+
+// Pictures of 64x64 (16 KB each as RGBA) against a budget of three of them.
+TEST(AssetBundle, LivePicturesShareTheBundlesMemoryBudget) {
+  BundleWriter w("facepaintbundle");
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(w.Add("assets/masks/m" + std::to_string(i) + ".png", AssetKind::Image, Png(64, 64, {9, 9, 9, 255})));
+  ASSERT_TRUE(w.Add("assets/hashtags.txt", AssetKind::Text, "#vamos"));
+  AssetBundleLimits limits;
+  limits.maxPictureBytes = 3 * 64 * 64 * 4;
+  auto bundle = AssetBundle::Open(w.Finish().Value(), limits).Value();
+
+  std::vector<std::shared_ptr<Sprite>> kept;
+  for (int i = 0; i < 3; ++i) {
+    auto r = bundle->LoadAsset("assets/masks/m" + std::to_string(i) + ".png", AssetType::Sprite);
+    ASSERT_TRUE(r->sprite) << i << ": " << r->error;
+    kept.push_back(r->sprite);
+  }
+  EXPECT_EQ(bundle->PictureBytesInUse(), 3u * 64 * 64 * 4);
+  auto refused = bundle->LoadAsset("assets/masks/m3.png", AssetType::Texture);
+  EXPECT_FALSE(refused->Found());
+  EXPECT_EQ(refused->error,
+            "assets/masks/m3.png: it takes the bundle's pictures past their memory budget of 48 KB (48 KB in use)");
+  EXPECT_TRUE(bundle->LoadAsset("assets/hashtags.txt", AssetType::Text)->text) << "texts are outside the budget";
+
+  // A picture let go gives its bytes back; the next one fits again.
+  kept.pop_back();
+  EXPECT_EQ(bundle->PictureBytesInUse(), 2u * 64 * 64 * 4);
+  auto fits = bundle->LoadAsset("assets/masks/m3.png", AssetType::Texture);
+  ASSERT_TRUE(fits->texture) << fits->error;
+  EXPECT_EQ(fits->texture->Width(), 64);
+  // A picture kept past the bundle's Unload still counts until it goes, and never dangles.
+  bundle->Unload(AssetBundle::Objects::Keep);
+  EXPECT_EQ(fits->texture->GetPixel(3, 3), (Color32{9, 9, 9, 255}));
+}
+
+TEST(AssetBundle, TheDefaultBudgetRefusesACatalogueOfPicturesAtThePixelBound) {
+  // Eight 4096x4096 pictures of one colour: small as PNG, 64 MB each once decoded.
+  Texture big(4096, 4096);
+  big.Fill({200, 10, 10, 255});
+  const auto png = EncodePng(big).Value();
+  BundleWriter w("catalogue");
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(w.Add("p" + std::to_string(i) + ".png", AssetKind::Image, std::string(png.begin(), png.end())));
+  auto bundle = AssetBundle::Open(w.Finish().Value()).Value();
+  std::vector<std::shared_ptr<Texture>> kept;
+  size_t refused = 0;
+  for (int i = 0; i < 8; ++i) {
+    auto r = bundle->LoadAsset("p" + std::to_string(i) + ".png", AssetType::Texture);
+    if (r->texture) kept.push_back(r->texture);
+    else if (r->error.find("memory budget of 256 MB") != std::string::npos) ++refused;
+  }
+  EXPECT_EQ(kept.size(), 4u);
+  EXPECT_EQ(refused, 4u);
+  EXPECT_LE(bundle->PictureBytesInUse(), AssetBundleLimits::kDefaultMaxPictureBytes);
+}
+
+TEST(AssetBundle, ManyLoadsAtOnceShareTheOneOpenArchive) {
+  TestPlayer p;
+  p.player().scenes().Register(0, "Empty", [](Player&) {});
+  p.Boot();
+  BundleWriter w("many");
+  for (int i = 0; i < 200; ++i)
+    ASSERT_TRUE(w.Add("t/" + std::to_string(i) + ".txt", AssetKind::Text, std::string(1000 + i, static_cast<char>('a' + i % 26))));
+  auto bundle = AssetBundle::Open(w.Finish().Value()).Value();
+  std::vector<std::shared_ptr<AssetBundleRequest>> loads;
+  for (int i = 0; i < 200; ++i) loads.push_back(bundle->LoadAssetAsync(p.player(), "t/" + std::to_string(i) + ".txt", AssetType::Text));
+  // Blocking loads on this thread while the workers read the same archive.
+  int good = 0;
+  for (int i = 0; i < 200; ++i)
+    good += bundle->LoadAsset("t/" + std::to_string(i) + ".txt", AssetType::Text)->text->text.size() == size_t(1000 + i);
+  ASSERT_TRUE(StepRealtimeUntil(p, [&] { return std::all_of(loads.begin(), loads.end(), [](auto& l) { return l->IsDone(); }); }));
+  EXPECT_EQ(good, 200);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(loads[size_t(i)]->text) << i << ": " << loads[size_t(i)]->error;
+    EXPECT_EQ(loads[size_t(i)]->text->text, std::string(1000 + i, static_cast<char>('a' + i % 26)));
+  }
 }
 
 }  // namespace

@@ -131,4 +131,33 @@ TEST_F(BundleCacheTest, TheManagerReadsTheManifestFromTheBaseAndNeedsItsTrailing
       << "one manager per player";
 }
 
+TEST_F(BundleCacheTest, AManifestThatNamesABundleTwiceOrPassesItsBoundsIsAClearError) {
+  const std::string hash = Hash128::Of(served).ToString();
+  std::string tooLong;
+  for (size_t i = 0; i <= AssetBundleManifest::kMaxLines; ++i) tooLong += "b" + std::to_string(i) + " " + hash + "\n";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"facepaintbundle " + hash + "\nother " + hash + "\n", ""},
+      {"facepaintbundle " + hash + "\nfacepaintbundle " + Hash128::Of("x").ToString() + "\n",
+       "manifest line 2 names the bundle facepaintbundle again (first on line 1)"},
+      {tooLong, "the manifest has more than 50000 lines"},
+  };
+  for (const Case& c : cases) {
+    BundleWriter w("Android");
+    ASSERT_TRUE(w.Add(kManifestAssetName, AssetKind::Text, c.text));
+    const std::string manifestBundle = w.Finish().Value();
+    server.Get("/team/Android/Android", [manifestBundle](const httplib::Request&, httplib::Response& res) {
+      res.set_content(manifestBundle, "application/octet-stream");
+    });
+    AssetBundleManager& m = AssetBundleManager::FindOrCreate(p.player());
+    auto op = m.InitializeFrom(server.Url("/team/"));
+    ASSERT_TRUE(StepRealtimeUntil(p, [&] { return op->IsDone(); }));
+    EXPECT_EQ(m.InitializeError(), c.error);
+    EXPECT_EQ(m.Manifest() != nullptr, c.error.empty());
+  }
+}
+
 }  // namespace

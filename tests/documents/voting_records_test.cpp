@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "common/documents/voting/voting_config_model.h"
+#include "common/documents/voting/vote_counts.h"
 #include "common/documents/voting/voting_data_model.h"
+#include "engine/core/log.h"
 
 using namespace MotmSubmodule;
 
@@ -241,6 +244,101 @@ TEST(VotingDataModel, WhatTheServiceWritesTheFeatureReadsBack) {
   UserHistoryModel history;
   history.scores.push_back({"J1", 1, true, "r1", "a", "b", {}});
   EXPECT_EQ(ParseUserHistoryModel(Terrace::Json::Write(history)), history);
+}
+
+TEST(VoteCounts, SumsAndSharesSaturateAtTheLimits) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    std::string label;
+    std::vector<int64_t> votes;
+    int64_t total;
+    int firstPercent;  // the first response's share
+  };
+  const Case cases[] = {
+      {"none", {}, 0, 0},
+      {"all zero", {0, 0}, 0, 0},
+      {"one of three", {1, 2}, 3, 33},
+      {"two of three", {2, 1}, 3, 66},
+      {"two at the int limit", {2147483647, 2147483647}, 4294967294, 50},
+      {"past 32 bits", {4294967296, 4294967296, 0}, 8589934592, 50},
+      {"one at the 64-bit limit", {kMax}, kMax, 100},
+      {"two at the 64-bit limit", {kMax, kMax}, kMax, 100},
+      {"the limit and one more", {1, kMax}, kMax, 0},
+      {"negative counts count as none", {-5, 5}, 5, 0},
+      {"the lowest 64-bit value", {std::numeric_limits<int64_t>::min(), 10}, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<responses> all;
+    for (int64_t v : c.votes) all.push_back(responses{.response = "r", .votes = v});
+    EXPECT_EQ(TotalVotes(all), c.total);
+    if (!all.empty()) {
+      EXPECT_EQ(FlooredVotePercent(all[0].votes, TotalVotes(all)), c.firstPercent);
+    }
+  }
+  EXPECT_EQ(AddVotes(kMax - 1, 1), kMax);
+  EXPECT_EQ(AddVotes(kMax, kMax), kMax);
+  EXPECT_EQ(AddVotes(-3, 2), 2);
+  EXPECT_EQ(FlooredVotePercent(kMax, 0), 0);
+  EXPECT_EQ(FlooredVotePercent(3, 2), 100);
+}
+
+TEST(VotingDataModel, CountsPastThirtyTwoBitsReadAndWriteWhole) {
+  const auto model = ParseTargetsDataModel(
+      R"({"targets": [{"targetName": "J2", "responses": [{"response": "7", "votes": 2147483647},
+                                                        {"response": "9", "votes": 9223372036854775807}]}]})");
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->targets[0].responses.size(), 2u);
+  EXPECT_EQ(model->targets[0].responses[0].votes, 2147483647);
+  EXPECT_EQ(model->targets[0].responses[1].votes, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(TotalVotes(model->targets[0].responses), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(ParseTargetsDataModel(Terrace::Json::Write(*model)), model);
+}
+
+TEST(VotingDataModel, AnOversizedMatchListIsCutToItsBoundsWithAWarning) {
+  auto list = [](size_t targetCount, size_t candidates) {
+    std::string json = R"({"targets": [)";
+    for (size_t t = 0; t < targetCount; ++t) {
+      json += (t ? "," : "") + std::string(R"({"targetName": "T)") + std::to_string(t) + R"(", "responses": [)";
+      for (size_t r = 0; r < candidates; ++r) json += (r ? "," : "") + std::string(R"({"response": ")") + std::to_string(r) + R"(", "votes": 1})";
+      json += "]}";
+    }
+    return json + "]}";
+  };
+  struct Case {
+    std::string label;
+    std::string json;
+    size_t targets, candidates;
+    std::string warning;  // "" for none
+  };
+  const Case cases[] = {
+      {"within the bounds", list(3, kMaxCandidatesPerTarget), 3, kMaxCandidatesPerTarget, ""},
+      {"20000 candidates of one target", list(1, 20000), 1, kMaxCandidatesPerTarget,
+       "Voting: target T0 lists 20000 candidates; only the first 100 are kept"},
+      {"too many targets", list(kMaxTargets + 7, 1), kMaxTargets, 1,
+       "Voting: the match list holds 507 targets; only the first 500 are kept"},
+      {"a target named with a control character",
+       R"({"targets": [{"targetName": "J\u001b2", "responses": []}, {"targetName": "J3", "responses": []}]})", 1, 0,
+       "Voting: 1 targets of the match list have a name that is not plain text; they are left out"},
+      {"a candidate id with a line separator",
+       R"({"targets": [{"targetName": "J2", "responses": [{"response": "7\u2028"}, {"response": "9"}]}]})", 1, 1,
+       "Voting: 1 candidates of target J2 have an id that is not plain text; they are left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Terrace::ScopedLogCapture log;
+    const auto model = ParseTargetsDataModel(c.json);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->targets.size(), c.targets);
+    if (!model->targets.empty()) {
+      EXPECT_EQ(model->targets.back().responses.size(), c.candidates);
+    }
+    if (c.warning.empty()) {
+      EXPECT_TRUE(log.Lines().empty());
+    } else {
+      EXPECT_TRUE(log.Contains(c.warning)) << (log.Lines().empty() ? "" : log.Lines().front());
+    }
+  }
 }
 
 }  // namespace

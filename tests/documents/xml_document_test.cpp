@@ -168,6 +168,37 @@ TEST(XmlDocument, CharacterReferencesOutsideUnicodeOrToNulAndRunawayEntitiesAreE
   }
 }
 
+TEST(XmlDocument, TextThatIsNotUtf8OrHoldsControlCharactersIsRefused) {
+  struct Case {
+    std::string text;
+    std::string error;  // "" when it loads
+  };
+  const Case cases[] = {
+      {"<a v=\"\xff\xfe\"/>", "XML: bytes that are not UTF-8 in the attribute v of <a>"},
+      {"<a v=\"\xc0\xaf\"/>", "XML: bytes that are not UTF-8 in the attribute v of <a>"},            // overlong "/"
+      {"<a v=\"\xed\xa0\x80\"/>", "XML: bytes that are not UTF-8 in the attribute v of <a>"},        // a surrogate
+      {"<a v=\"caf\xc3\"/>", "XML: bytes that are not UTF-8 in the attribute v of <a>"},             // cut short
+      {"<a>\xff\xfe\xc0\xaf\xed\xa0\x80</a>", "XML: bytes that are not UTF-8 in the text of <a>"},
+      {"<a>x&#1;y</a>", "XML: the control character U+0001 in the text of <a>"},
+      {"<a v=\"&#x1B;[31m\"/>", "XML: the control character U+001B in the attribute v of <a>"},
+      {"<a>&#xFFFE;</a>", "XML: the noncharacter U+FFFE in the text of <a>"},
+      {"<a>&#xFFFF;</a>", "XML: the noncharacter U+FFFF in the text of <a>"},
+      {"<a>&#x85;</a>", "XML: the control character U+0085 in the text of <a>"},
+      {"<a>&#127;</a>", "XML: the control character U+007F in the text of <a>"},
+      {"<a>raw\x07" "bell</a>", "XML: the control character U+0007 in the text of <a>"},
+      {"<a><![CDATA[\x1b]]></a>", "XML: the control character U+001B in the text of <a>"},
+      {"<!DOCTYPE a [<!ENTITY e \"&#x1B;\">]><a>&e;</a>", "XML: the control character U+001B in the text of <a>"},
+      {"<a\xff v=\"x\"/>", "XML: bytes that are not UTF-8 in an element's name"},
+      {"<a>tab&#9;and newline&#10;stay, \xc3\xa1 \xe2\x82\xac \xf0\x9f\x98\x80 too</a>", ""},
+      {"<a>&#xFFFD;&#xFFFC;&#x10FFFD;</a>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto loaded = XmlDocument::Load(c.text);
+    EXPECT_EQ(loaded ? std::string() : loaded.ErrorText(), c.error);
+  }
+}
+
 TEST(XmlDocument, AMalformedPathSelectsNothing) {
   auto clean = XmlDocument::Load("<Languages><Language Code=\"en\">hi</Language></Languages>");
   ASSERT_TRUE(clean) << clean.ErrorText();

@@ -131,16 +131,21 @@ TEST_F(SettingsTest, ThePictureBoundIsAPositiveWholeNumberOrTheDefault) {
       {"4096x4096", std::nullopt, true},
       {"99999999999999999999999", std::nullopt, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "unset");
-    Environment environment;
-    if (c.value) environment.emplace("TERRACE_MAX_PICTURE_PIXELS", c.value);
-    ScopedLogCapture log;
-    auto settings = LoadSettings(std::nullopt, environment);
-    ASSERT_TRUE(settings);
-    EXPECT_EQ(settings.Value().maxPicturePixels, c.bound);
-    EXPECT_EQ(log.Contains("Settings: TERRACE_MAX_PICTURE_PIXELS is not a positive whole number; the default stays"),
-              c.warned);
+  // The same rule for the picture bound and for a bundle's picture budget.
+  for (const char* key : {"TERRACE_MAX_PICTURE_PIXELS", "TERRACE_MAX_BUNDLE_PICTURE_BYTES"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(key) + "=" + (c.value ? c.value : "unset"));
+      Environment environment;
+      if (c.value) environment.emplace(key, c.value);
+      ScopedLogCapture log;
+      auto settings = LoadSettings(std::nullopt, environment);
+      ASSERT_TRUE(settings);
+      const bool pixels = std::string_view(key) == "TERRACE_MAX_PICTURE_PIXELS";
+      EXPECT_EQ(pixels ? settings.Value().maxPicturePixels : settings.Value().maxBundlePictureBytes, c.bound);
+      EXPECT_EQ(pixels ? settings.Value().maxBundlePictureBytes : settings.Value().maxPicturePixels, std::nullopt);
+      EXPECT_EQ(log.Contains("Settings: " + std::string(key) + " is not a positive whole number; the default stays"),
+                c.warned);
+    }
   }
 }
 

@@ -90,6 +90,12 @@ TEST_P(PenaltyRoutes, AScoreOrFieldOfTheWrongFormIsRefusedBeforeItIsStored) {
       {"1", "", "Ana", 400},
       {"1", "s9", std::string(300, 'a'), 400},
       {"1", "s10", "Ana\\u0001", 400},  // a control character
+      {"1", "s13", "Ana\\u0085", 400},  // a C1 control character
+      {"1", "s14", "\\u202Eana", 400},  // a right-to-left override turns the leaderboard's line around
+      {"1", "s15", "Ana\\u2066x\\u2069", 400},  // an isolate
+      {"1", "s16", "Ana\\u2028Bob", 400},  // a line separator
+      {"1", "s17", "Ana\\u200F", 400},  // a right-to-left mark
+      {"0", "s18", "N\xc3\xba\xc3\xb1" "ez \xd7\x90", 200},  // accents and Hebrew letters are names
       {std::to_string(kMaxGoalPoints), "s11", "Ana", 200},
       {"0", "s12", "Ana", 200},
   };

@@ -432,7 +432,7 @@ TEST(VotingServiceBinary, AVoteAnswered200SurvivesAKill9) {
     "matches": [{"targetName": "J2", "startHours": -24, "endHours": 72, "players": ["7", "9"]}]})");
   dir.WriteFile("service.settings", std::string("TERRACE_SECRET_VOTE=") + kVoteSecret + "\n");
 
-  const auto votesFor7 = [](const std::string& url) {
+  const auto votesFor7 = [](const std::string& url) -> int64_t {
     httplib::Client c(url);
     auto r = c.Get(std::string(kVotingTargetsPath));
     if (!r || r->status != 200) return -1;

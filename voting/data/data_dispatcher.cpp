@@ -189,7 +189,7 @@ void DataDispatcher::OnSoccerLeaderboardMessageReceived(const std::string& messa
 }
 
 std::vector<LeaderboardPlayerDetails> DataDispatcher::WinningPlayer(const targets& target) {
-  int most = 0;
+  int64_t most = 0;
   for (const responses& r : target.responses) most = std::max(most, r.votes);
   std::vector<LeaderboardPlayerDetails> winners;
   for (const responses& r : target.responses) {

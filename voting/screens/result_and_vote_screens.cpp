@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "common/documents/voting/vote_counts.h"
 #include "common/documents/voting/voting_document.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
@@ -54,11 +55,10 @@ void AllResultScreen::Start() {
 }
 
 std::vector<Winners> AllResultScreen::WinningPlayer(const targets& target) {
-  int max = 0, sum = 0;
-  for (const responses& r : target.responses) {
+  int64_t max = 0;
+  for (const responses& r : target.responses)
     if (r.votes > max) max = r.votes;
-    sum += r.votes;
-  }
+  const int64_t sum = TotalVotes(target.responses);
   std::vector<Winners> winners;
   for (const responses& r : target.responses) {
     if (r.votes != max) continue;

@@ -298,9 +298,7 @@ void VotingScreen::Update() {
   const TargetsDataModel model = std::move(*recountModel_);
   recountModel_.reset();
   if (currentTargetIndex < 0 || currentTargetIndex >= static_cast<int>(model.targets.size())) return;
-  int sum = 0;
-  for (const responses& r : model.targets[static_cast<size_t>(currentTargetIndex)].responses) sum += r.votes;
-  totalVotes = sum;
+  totalVotes = TotalVotes(model.targets[static_cast<size_t>(currentTargetIndex)].responses);
   totalVotesReady = true;
   if (targetDataModel) OnTargetDataModelReceived(TargetsDataModel(*targetDataModel));
 }
@@ -343,12 +341,9 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
   PostSignedVote(player(), url, vote.body, onFinished, alive_);
 }
 
-int FlooredPercent(int votes, int total) {
-  if (total == 0) return 0;
-  return static_cast<int>(std::floor(static_cast<float>(votes) / static_cast<float>(total) * 100.0f));
-}
+int FlooredPercent(int64_t votes, int64_t total) { return FlooredVotePercent(votes, total); }
 
-PlayerCarouselCardModel CardOf(const responses& r, int totalVotes, bool alreadyVoted) {
+PlayerCarouselCardModel CardOf(const responses& r, int64_t totalVotes, bool alreadyVoted) {
   PlayerCarouselCardModel card;
   card.Name = r.metaData.playerName;
   card.Number = r.metaData.playerNumber;

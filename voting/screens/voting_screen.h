@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/documents/voting/vote_counts.h"
 #include "common/documents/voting/voting_data_model.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
@@ -46,10 +47,10 @@ void PostSignedVote(Terrace::Player& player, const std::string& url, const std::
                     Terrace::Event<bool>& onFinished, const std::shared_ptr<bool>& alive);
 // The whole percentage of `total` that `votes` make, rounded down in single precision;
 // 0 while the total is 0.
-int FlooredPercent(int votes, int total);
+int FlooredPercent(int64_t votes, int64_t total);
 // A candidate's card: its player, its share of `totalVotes` (0 while that is not yet
 // known, passed as 0) and whether the user has voted.
-PlayerCarouselCardModel CardOf(const responses& response, int totalVotes, bool alreadyVoted);
+PlayerCarouselCardModel CardOf(const responses& response, int64_t totalVotes, bool alreadyVoted);
 // The card slot's model index in a fresh layout of n valid players; -1 for none.
 int FirstLayoutModel(int slot, int n);
 
@@ -80,7 +81,7 @@ class VotingScreen : public GameScreen {
   int badFields = 0;
   int totalNumberOfPlayers = 0;
   Terrace::Event<bool> VotingRequestComplete;
-  int totalVotes = 0;
+  int64_t totalVotes = 0;
   bool totalVotesReady = false;
   // The seconds since 1970 UTC the fill compares with the voting window (whole seconds
   // are taken); the clock unless a test sets it.

@@ -165,9 +165,9 @@ void VotingScreenPots::OnLoadPlayerCarouselCardDataTrigger(PlayerCarouselCardVie
 
 void VotingScreenPots::CacluateTotalVotes(const TargetsDataModel& model) {
   // The sum is taken now and becomes the total a frame later, in the frame step.
-  int sum = 0;
+  int64_t sum = 0;
   if (currentTargetIndex >= 0 && currentTargetIndex < static_cast<int>(model.targets.size()))
-    for (const responses& r : model.targets[static_cast<size_t>(currentTargetIndex)].responses) sum += r.votes;
+    sum = TotalVotes(model.targets[static_cast<size_t>(currentTargetIndex)].responses);
   pendingVotes_ = sum;
   recountFrame_ = player().time().frameCount;
 }

@@ -51,7 +51,7 @@ class VotingScreenPots : public GameScreen {
   bool alreadyVoted = false;  // from the "pots" marker; never turned off again
   int badFields = 0;
   Terrace::Event<bool> VotingRequestComplete;
-  int totalVotes = 0;
+  int64_t totalVotes = 0;
   bool totalVotesReady = false;
 
   // gameID := target; with a document held, targetName := the name of its target.
@@ -77,7 +77,7 @@ class VotingScreenPots : public GameScreen {
   void Update() override;
 
  private:
-  int pendingVotes_ = 0;
+  int64_t pendingVotes_ = 0;
   int64_t recountFrame_ = -1;  // the frame of the last fill; -1: no recount pending
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

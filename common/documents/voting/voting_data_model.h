@@ -5,6 +5,7 @@
 // writes its answers with the same records.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,7 @@ TERRACE_JSON_RECORD(metaData, playerName, playerId, playerNumber, playerImage, p
 
 struct responses {
   std::string response;  // the candidate's id, sent back as the vote
-  int votes = 0;         // votes so far
+  int64_t votes = 0;     // votes so far (sums saturate: vote_counts.h)
   MotmSubmodule::metaData metaData;
   bool operator==(const responses&) const = default;
 };
@@ -245,6 +246,14 @@ struct PlayerCarouselCardModel {
 // ---- Parsing ----------------------------------------------------------------------
 // Each yields nothing when the text is not a JSON object.
 
+// A match list keeps at most this many targets and each target this many candidates
+// (a season has some sixty matches, a squad some forty players); the rest is dropped
+// with a warning, so that a hostile list cannot stall the screens that go through it.
+inline constexpr size_t kMaxTargets = 500;
+inline constexpr size_t kMaxCandidatesPerTarget = 100;
+
+// The match list or season feed within those bounds; a target whose name or a candidate
+// whose id is not plain text (engine/core/plain_text.h) is left out with a warning.
 std::optional<TargetsDataModel> ParseTargetsDataModel(std::string_view text);
 std::optional<UserModel> ParseUserModel(std::string_view text);
 std::optional<UserHistoryModel> ParseUserHistoryModel(std::string_view text);
