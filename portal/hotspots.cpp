@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/player.h"
+#include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
@@ -99,12 +100,40 @@ void HotspotController::FaceCamera(Terrace::GameObject& panel) const {
   panel.transform().SetEulerAngles({0, e.y, 0});
 }
 
+bool HotspotController::PointerOnPanel() const {
+  Terrace::GameObject* panel = activeHotspotComponent.Get();
+  Terrace::Camera* camera = cam.Get();
+  auto* physics = player().services().Find<Terrace::PhysicsWorld>();
+  if (!panel || !isHotspotActive || !camera || !physics) return false;
+  auto hit = physics->Raycast(camera->ScreenPointToRay(player().input().MousePosition()),
+                              std::numeric_limits<float>::infinity(), 1u << kPanelLayer);
+  if (!hit || !hit->gameObject()) return false;
+  for (const Terrace::Transform* t = &hit->gameObject()->transform(); t; t = t->Parent())
+    if (&t->gameObject() == panel) return true;
+  return false;
+}
+
+void HotspotController::ClassifyPress() {
+  const Terrace::Input& input = player().input();
+  const int64_t frame = time().frameCount;
+  if (input.GetMouseButtonDown(0) && pressFrame_ != frame) {
+    pressFrame_ = frame;
+    pressOnPanel_ = PointerOnPanel();
+  }
+}
+
+void HotspotController::Update() {
+  // A press in a frame without a physics step is classified before the next step.
+  if (Config* config = Config::Instance(); config && config->Model().portal.isHotSpots) ClassifyPress();
+}
+
 void HotspotController::FixedUpdate() {
   const Config* config = Config::Instance();
   if (!config || !config->Model().portal.isHotSpots) return;
   if (Terrace::GameObject* panel = activeHotspotComponent.Get(); panel && isHotspotActive) FaceCamera(*panel);
   const Terrace::Input& input = player().input();
-  if (!input.GetMouseButton(0)) return;
+  ClassifyPress();
+  if (!input.GetMouseButton(0) || pressOnPanel_) return;
   Terrace::Camera* camera = cam.Get();
   auto* physics = player().services().Find<Terrace::PhysicsWorld>();
   if (!camera || !physics) return;
@@ -128,11 +157,13 @@ void HotspotController::FixedUpdate() {
   const auto data = GetHotspotData();
   if (!data) return;
   view->SetModel(*data);
+  Info("[HotspotController] opened hotspot " + std::to_string(hotspotIndex));
   HotspotClicked.Raise(*data);
   view->SetActive(true);
   close_ = view->Close.Subscribe([this] {
     CloseHotspot();
     hotspotIndex = prevHotspotIndex = -1;
+    Info("[HotspotController] closed the hotspot panel");
   });
   activeHotspotComponent = &panel;
   isHotspotActive = true;
@@ -205,32 +236,45 @@ void HotspotView::Start() { PortalObjMaterial = MaterialOf(player().FindWithTag(
 
 void HotspotView::FixedUpdate() {
   if (!hotspotMat || !PortalObjMaterial) return;
+  // Every part of the panel is drawn where the skydome is: through the doorway from
+  // outside, all around from inside.
   const int comp = PortalObjMaterial->GetInt("_StencilComp");
   Terrace::GameObject* picture = image.Get() ? &image.Get()->gameObject() : nullptr;
   Terrace::GameObject* video = videoPlayer.Get() ? &videoPlayer.Get()->gameObject() : nullptr;
-  if (auto m = MaterialOf(picture)) m->SetInt("_StencilComp", comp);
-  if (auto m = MaterialOf(video)) m->SetInt("_StencilComp", comp);
+  for (Terrace::GameObject* part : {picture, video, closeButton.Get()})
+    if (auto m = MaterialOf(part)) m->SetInt("_StencilComp", comp);
 }
 
-void HotspotView::Update() {
-  // The panel's controls: a press on the close control or on the picture (world-space
-  // hit test on the panel layer, from the event camera).
-  const Terrace::Input& input = player().input();
-  if (!input.GetMouseButton(0)) armed_ = true;
-  if (!armed_ || !input.GetMouseButtonDown(0)) return;
+Terrace::GameObject* HotspotView::ControlUnderPointer() const {
+  // World-space hit test on the panel layer, from the event camera.
   Terrace::Camera* camera = eventCamera.Get();
   auto* physics = player().services().Find<Terrace::PhysicsWorld>();
   const Terrace::CanvasGroup* group = screenCG.Get();
-  if (!camera || !physics || (group && !group->interactable)) return;
-  auto hit = physics->Raycast(camera->ScreenPointToRay(input.MousePosition()),
+  if (!camera || !physics || (group && !group->interactable)) return nullptr;
+  auto hit = physics->Raycast(camera->ScreenPointToRay(player().input().MousePosition()),
                               std::numeric_limits<float>::infinity(), 1u << kPanelLayer);
-  if (!hit || !hit->gameObject()) return;
+  if (!hit || !hit->gameObject()) return nullptr;
   Terrace::GameObject* target = hit->gameObject();
-  if (closeButton.Get() == target) {
-    OnClickClose();
-  } else if (image.Get() && &image.Get()->gameObject() == target) {
-    OnClickImage();
+  if (closeButton.Get() == target) return target;
+  if (image.Get() && &image.Get()->gameObject() == target) return target;
+  return nullptr;
+}
+
+void HotspotView::Update() {
+  const Terrace::Input& input = player().input();
+  if (armed_ && input.GetMouseButtonDown(0)) pressed_ = ControlUnderPointer();
+  if (input.GetMouseButtonUp(0)) {
+    Terrace::GameObject* pressed = pressed_.Get();
+    pressed_ = nullptr;
+    if (pressed && ControlUnderPointer() == pressed) {
+      if (pressed == closeButton.Get())
+        OnClickClose();
+      else
+        OnClickImage();
+      return;
+    }
   }
+  if (!input.GetMouseButton(0)) armed_ = true;
 }
 
 }  // namespace ARPortalSubmodule

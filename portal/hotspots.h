@@ -53,9 +53,16 @@ class HotspotController final : public Terrace::Component {
  protected:
   void Start() override;
   void FixedUpdate() override;
+  void Update() override;
 
  private:
   void FaceCamera(Terrace::GameObject& panel) const;
+  // A press that begins on the open panel (its picture, video or close control) belongs to
+  // the panel: it is never hit-tested against the skydome behind it, however long it is held.
+  void ClassifyPress();
+  bool PointerOnPanel() const;
+  int64_t pressFrame_ = -1;
+  bool pressOnPanel_ = false;
   Terrace::Subscription configReady_, close_;
 };
 
@@ -83,8 +90,12 @@ class HotspotView final : public GameScreen {
 
  private:
   std::shared_ptr<Terrace::Material> MaterialOf(Terrace::GameObject* object) const;
-  bool armed_ = false;  // the press that opened the panel is not a press on its controls
+  Terrace::GameObject* ControlUnderPointer() const;
   void ShowPart(Terrace::GameObject* object, bool shown);
+  // The panel's controls act on release over the control the press began on; the press
+  // that opened the panel (held on from before it existed) is not a press on them.
+  bool armed_ = false;
+  Terrace::Weak<Terrace::GameObject> pressed_;
 };
 
 }  // namespace ARPortalSubmodule

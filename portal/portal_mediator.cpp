@@ -24,6 +24,7 @@
 #include "portal/portal_controller.h"
 #include "portal/portal_images.h"
 #include "portal/portal_screens.h"
+#include "portal/portal_texts.h"
 
 namespace ARPortalSubmodule {
 
@@ -85,15 +86,21 @@ void PortalMediator::OnGetConfig() {
   Info("Getting Config");
   if (!http) {
     Info("WWW Error: no HTTP client");
+    ShowProblem(LoadProblem::NoConnection);
     return;
   }
+  if (fetching_) return;  // one request at a time
+  fetching_ = true;
   StartCoroutine(GetConfig(http->Send(Terrace::HttpRequest::Get(configURL))));
 }
 
 Terrace::Task PortalMediator::GetConfig(std::shared_ptr<Terrace::HttpOperation> request) {
   co_await request;
+  fetching_ = false;
   if (request->Failed()) {
     Info("WWW Error: " + request->FailureText());
+    // An answer that is not the document is the club's problem, not the fan's connection.
+    ShowProblem(request->Answered() ? LoadProblem::NotAvailable : LoadProblem::NoConnection);
     co_return;
   }
   const std::string body = request->Response()->body;
@@ -101,12 +108,50 @@ Terrace::Task PortalMediator::GetConfig(std::shared_ptr<Terrace::HttpOperation> 
   OnConfigReceived(body);
 }
 
+std::string PortalMediator::Locale() const {
+  const auto* prefs = player().services().Find<Terrace::PreferenceStore>();
+  return prefs ? Terrace::PrefKeys::feature_locale.Read(*prefs)
+               : std::string(Terrace::PrefKeys::feature_locale.fallback);
+}
+
+void PortalMediator::ShowProblem(LoadProblem problem) {
+  if (loadingDone_) return;  // the tour is up; a late refresh changes nothing
+  const PortalTexts& texts = TextsFor(Locale());
+  Info(problem == LoadProblem::NoConnection ? "[PortalMediator] no connection" : "[PortalMediator] tour not available");
+  if (LoadingScreen* loading = loadingScreen.Get())
+    loading->ShowProblem(std::string(problem == LoadProblem::NoConnection ? texts.noConnection : texts.notAvailable));
+  // While the content host does not answer, it is asked again every few seconds; a broken
+  // tour is asked again when the fan says so.
+  CancelInvoke(&PortalMediator::Retry);
+  if (problem == LoadProblem::NoConnection) Invoke(&PortalMediator::Retry, 3);
+}
+
+void PortalMediator::Retry() {
+  CancelInvoke(&PortalMediator::Retry);
+  if (loadingDone_) return;
+  if (LoadingScreen* loading = loadingScreen.Get()) loading->HideProblem();
+  OnGetConfig();
+}
+
+void PortalMediator::CheckLoading() {
+  const ImageDownloader* downloader = ImageDownloader::Instance();
+  if (loadingDone_ || !downloader) {
+    CancelInvoke(&PortalMediator::CheckLoading);
+    return;
+  }
+  const LoadingScreen* loading = loadingScreen.Get();
+  if (downloader->ImageDownloaded == imagesAtLastCheck_ && !(loading && loading->ShowsProblem())) OnGetConfig();
+  imagesAtLastCheck_ = downloader->ImageDownloaded;
+}
+
 void PortalMediator::OnConfigReceived(const std::string& message) {
   auto model = Config::Parse(message);
   if (!model) {
     Info("Model is null");
+    ShowProblem(LoadProblem::NotAvailable);
     return;
   }
+  if (LoadingScreen* loading = loadingScreen.Get()) loading->HideProblem();
   Config* config = Config::Instance();
   if (!config) return;
   // The cache policy runs before any reader asks for a picture.
@@ -118,6 +163,11 @@ void PortalMediator::OnConfigReceived(const std::string& message) {
 
 void PortalMediator::OnDocumentReady() {
   const auto& p = Config::Instance()->Model().portal;
+  if (!loadingDone_) {
+    imagesAtLastCheck_ = -1;
+    CancelInvoke(&PortalMediator::CheckLoading);
+    InvokeRepeating(&PortalMediator::CheckLoading, 5, 5);
+  }
   if (ImageDownloader* downloader = ImageDownloader::Instance()) downloader->TotalImages = p.totalNumberOfImages;
   SetActive(headerSponsor, p.sponsor.isActive);
   SetActive(shareScreenSponsor, p.sponsor.isActive);
@@ -150,6 +200,9 @@ void PortalMediator::OnDocumentReady() {
 }
 
 void PortalMediator::OnAllImagesDownloaded() {
+  loadingDone_ = true;
+  CancelInvoke(&PortalMediator::CheckLoading);
+  CancelInvoke(&PortalMediator::Retry);
   Hide(loadingScreen);
   if (auto* onboarding = onboardingScreen.Get()) onboarding->HideSplash();
 }
@@ -269,6 +322,21 @@ void PortalMediator::OnClickSponsor() {
 void PortalMediator::Back() {
   if (auto* analytics = NativeAnalytics::Instance()) analytics->PageEnd(analytics->SESSION_KEY);
   player().Quit();
+}
+
+void PortalMediator::OnBackKey() {
+  if (GameScreen* preview = shareScreen.Get(); preview && preview->Shown()) {
+    DeleteScreenShot();
+    return;
+  }
+  if (HotspotController* hotspots = hotspotController.Get(); hotspots && hotspots->isHotspotActive) {
+    if (Terrace::GameObject* panel = hotspots->activeHotspotComponent.Get())
+      if (auto* view = panel->GetComponent<HotspotView>()) {
+        view->OnClickClose();
+        return;
+      }
+  }
+  Back();
 }
 
 void PortalMediator::exitUnity() {
