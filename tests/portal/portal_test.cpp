@@ -696,6 +696,31 @@ TEST_F(PortalTest, APanelClosesWithOneTapOnItsCloseControlWhereverItOpened) {
   EXPECT_EQ(clicked, 2);
   ASSERT_EQ(browser->Opened().size(), opened + 1);
   EXPECT_EQ(browser->Opened().back(), first.websiteURL);
+
+  // Another hotspot right under the close control: holding the close control does not
+  // open it, and the release closes the panel.
+  h.CloseHotspot();
+  h.hotspotIndex = h.prevHotspotIndex = -1;
+  LookAt(first.u, first.v);
+  Press(centre, 3);
+  panel = h.activeHotspotComponent.Get();
+  ASSERT_NE(panel, nullptr);
+  const Vector2 corner = ScreenOf(panel->transform().Find("HotspotClose")->gameObject());
+  auto behind = physics->Raycast(ArCam().ScreenPointToRay(corner), 1e6f, kSkydomeMask);
+  ASSERT_TRUE(behind);
+  ASSERT_FALSE(h.DidHitHotspot(behind->textureCoord.x, behind->textureCoord.y)) << "outside the first's square";
+  hotspotComponent neighbour = p.hotspots[2];
+  neighbour.u = behind->textureCoord.x;
+  neighbour.v = behind->textureCoord.y;
+  Config::Instance()->ConfigModel->portal.hotspots.push_back(neighbour);
+  clicked = 0;
+  t->Down(corner);
+  t->RunFrames(5);
+  EXPECT_EQ(h.activeHotspotComponent.Get(), panel) << "the hotspot under the control is not opened";
+  t->Up(corner);
+  t->RunFrames(4);
+  EXPECT_FALSE(h.isHotspotActive);
+  EXPECT_EQ(clicked, 0);
 }
 
 TEST_F(PortalTest, EveryPartOfAPanelFollowsTheSkydomesSideOfTheDoorway) {
