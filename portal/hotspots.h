@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -20,6 +21,8 @@
 
 namespace Terrace {
 class Camera;
+class Mesh;
+struct Ray;
 class VideoPlayer;
 }  // namespace Terrace
 
@@ -61,6 +64,10 @@ class HotspotController final : public Terrace::Component {
   // the panel: it is never hit-tested against the skydome behind it, however long it is held.
   void ClassifyPress();
   bool PointerOnPanel() const;
+  // Whether the skydome is drawn where the ray meets it at `distance`: from outside only
+  // through the doorway, from inside everywhere but the doorway. A tap where the fan sees
+  // the room opens nothing.
+  bool SkydomeShownAlong(const Terrace::Ray& ray, float distance, const Terrace::GameObject& sky) const;
   int64_t pressFrame_ = -1;
   bool pressOnPanel_ = false;
   Terrace::Subscription configReady_, close_;
@@ -96,6 +103,34 @@ class HotspotView final : public GameScreen {
   // that opened the panel (held on from before it existed) is not a press on them.
   bool armed_ = false;
   Terrace::Weak<Terrace::GameObject> pressed_;
+};
+
+// The hotspots' markers: a bright point at each hotspot of the document, pulsing, on the
+// inside of the skydome, drawn where the skydome is drawn and faded in with it. On the
+// skydome's object (its mesh gives the point of a texture coordinate); no collider, so
+// taps go through to the skydome.
+class HotspotMarkers final : public Terrace::Component {
+ public:
+  float pulsesPerSecond = 1.2f;
+
+  // The point of the mesh (in its own coordinates) whose texture coordinate is (u, v), or
+  // none when no triangle holds it.
+  static std::optional<Terrace::Vector3> PointAt(const Terrace::Mesh& mesh, float u, float v);
+  size_t Count() const { return markers_.size(); }
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Build();
+  struct Marker {
+    Terrace::Weak<Terrace::GameObject> root, halo;
+    float phase = 0;
+  };
+  std::vector<Marker> markers_;
+  std::shared_ptr<Terrace::Material> sky_, core_, halo_;
+  Terrace::Subscription configReady_;
 };
 
 }  // namespace ARPortalSubmodule

@@ -1,5 +1,8 @@
 #include "portal/portal_mediator.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
@@ -204,6 +207,11 @@ void PortalMediator::OnAllImagesDownloaded() {
   CancelInvoke(&PortalMediator::CheckLoading);
   CancelInvoke(&PortalMediator::Retry);
   Hide(loadingScreen);
+  // The photo's crest and banner, once the screens' pictures are in.
+  if (const Config* config = Config::Instance(); config && config->ConfigModel)
+    if (ImageDownloader* downloader = ImageDownloader::Instance())
+      for (const std::string* url : {&config->Model().portal.share.crest, &config->Model().portal.share.banner})
+        if (!url->empty()) downloader->DownloadTexture2DFromURL(*url);
   if (auto* onboarding = onboardingScreen.Get()) onboarding->HideSplash();
 }
 
@@ -236,6 +244,7 @@ Terrace::Task PortalMediator::TakeSnapshot() {
   co_await Terrace::EndOfFrame{};
   if (dynamicRTex) screenshotTex = toTexture2D(*dynamicRTex);
   if (screenshotTex) {
+    Brand(*screenshotTex);
     auto png = Terrace::EncodePng(*screenshotTex);
     auto* store = player().services().Find<Terrace::SaveFileStore>();
     if (png && store) {
@@ -294,13 +303,78 @@ void PortalMediator::ShareScreenShot() {
   auto* sheet = player().services().Find<Terrace::ShareSheet>();
   if (store && store->Exists(ScreenshotName) && screenshotTex && sheet) {
     if (auto png = Terrace::EncodePng(*screenshotTex)) {
-      if (auto shared = sheet->SharePicture(png.Value(), ScreenshotName, ""); !shared) Info(shared.ErrorText());
+      if (auto shared = sheet->SharePicture(png.Value(), ScreenshotName, ShareText()); !shared)
+        Info(shared.ErrorText());
     }
   } else {
     Info("Error sharing .Try again later");
   }
   Hide(shareScreen);
   Show(captureSection);
+}
+
+namespace {
+
+// Bilinear sample of a picture at (u, v) in 0..1 (v from the top), straight RGBA 0..1.
+Terrace::Vector4 Sample(const Terrace::Texture& t, float u, float v) {
+  const float x = std::clamp(u * static_cast<float>(t.Width()) - 0.5f, 0.0f, static_cast<float>(t.Width() - 1));
+  const float y = std::clamp(v * static_cast<float>(t.Height()) - 0.5f, 0.0f, static_cast<float>(t.Height() - 1));
+  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  const int x1 = std::min(x0 + 1, t.Width() - 1), y1 = std::min(y0 + 1, t.Height() - 1);
+  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  auto at = [&](int px, int py) {
+    const Terrace::Color32 c = t.GetPixel(px, py);
+    return Terrace::Vector4(c.r, c.g, c.b, c.a) / 255.0f;
+  };
+  return glm::mix(glm::mix(at(x0, y0), at(x1, y0), fx), glm::mix(at(x0, y1), at(x1, y1), fx), fy);
+}
+
+// Lays `picture` over the photo in the rectangle (left, top, width, height), in photo pixels.
+void Overlay(Terrace::Texture& photo, const Terrace::Texture& picture, int left, int top, int width, int height) {
+  if (width <= 0 || height <= 0 || picture.Width() <= 0 || picture.Height() <= 0) return;
+  for (int y = std::max(0, top); y < std::min(photo.Height(), top + height); ++y) {
+    for (int x = std::max(0, left); x < std::min(photo.Width(), left + width); ++x) {
+      const Terrace::Vector4 p = Sample(picture, (static_cast<float>(x - left) + 0.5f) / static_cast<float>(width),
+                                        (static_cast<float>(y - top) + 0.5f) / static_cast<float>(height));
+      const Terrace::Color32 under = photo.GetPixel(x, y);
+      const Terrace::Vector4 u(under.r / 255.0f, under.g / 255.0f, under.b / 255.0f, 1.0f);
+      const Terrace::Vector4 mixed = glm::mix(u, p, p.a);
+      photo.SetPixel(x, y, {static_cast<uint8_t>(std::lround(mixed.r * 255)), static_cast<uint8_t>(std::lround(mixed.g * 255)),
+                            static_cast<uint8_t>(std::lround(mixed.b * 255)), 255});
+    }
+  }
+}
+
+}  // namespace
+
+void PortalMediator::Brand(Terrace::Texture& photo) const {
+  const Config* config = Config::Instance();
+  const ImageDownloader* downloader = ImageDownloader::Instance();
+  if (!config || !config->ConfigModel || !downloader) return;
+  const auto& share = config->Model().portal.share;
+  const auto banner = share.banner.empty() ? nullptr : downloader->Find(share.banner);
+  const auto crest = share.crest.empty() ? nullptr : downloader->Find(share.crest);
+  const int w = photo.Width(), h = photo.Height();
+  // The banner across the foot, as wide as the photo; the crest on its left, standing
+  // out over its top edge.
+  int bannerHeight = 0;
+  if (banner && banner->Width() > 0) {
+    bannerHeight = static_cast<int>(std::lround(static_cast<float>(w) * static_cast<float>(banner->Height()) /
+                                                static_cast<float>(banner->Width())));
+    Overlay(photo, *banner, 0, h - bannerHeight, w, bannerHeight);
+  }
+  if (crest) {
+    const int size = std::min(w, h) / 5;
+    Overlay(photo, *crest, w / 24, h - bannerHeight / 2 - size * 3 / 4, size, size);
+  }
+  photo.MarkChanged();
+}
+
+std::string PortalMediator::ShareText() const {
+  const Config* config = Config::Instance();
+  if (config && config->ConfigModel && !config->Model().portal.share.text.empty())
+    return config->Model().portal.share.text;
+  return std::string(TextsFor(Locale()).share);
 }
 
 void PortalMediator::DeleteScreenShot() {

@@ -105,6 +105,9 @@ class PortalMediator final : public Terrace::Component {
   // (the content host went away) are asked for again through a fresh document.
   void CheckLoading();
   std::string Locale() const;
+  // The club's crest and banner over the photo's foot (when their pictures are in).
+  void Brand(Terrace::Texture& photo) const;
+  std::string ShareText() const;
   bool loadingDone_ = false;
   bool fetching_ = false;
   int32_t imagesAtLastCheck_ = -1;

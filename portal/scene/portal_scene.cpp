@@ -104,6 +104,27 @@ std::shared_ptr<Texture> Plain(Color32 c) {
   return t;
 }
 
+// The close control's mark: a white cross on a teal disc with a light rim.
+std::shared_ptr<Texture> CloseMark() {
+  constexpr int kSize = 96;
+  auto t = std::make_shared<Texture>(kSize, kSize);
+  const float c = (kSize - 1) / 2.0f;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
+      const float r = std::sqrt(dx * dx + dy * dy) / c;
+      // Distance to the nearer diagonal, within the cross's arms.
+      const float diagonal = std::min(std::abs(dx - dy), std::abs(dx + dy)) / std::sqrt(2.0f) / c;
+      const bool cross = diagonal < 0.09f && r < 0.55f;
+      Color32 px{0, 0, 0, 0};
+      if (r <= 1.0f) px = r > 0.88f ? Color32{247, 243, 232, 255} : Color32{11, 79, 87, 255};
+      if (cross) px = {255, 255, 255, 255};
+      t->SetPixel(x, y, px);
+    }
+  }
+  return t;
+}
+
 // The doorway: stone rim, door leaf, decoration, the stencil plane, the trigger volume, the
 // skydome and the opening effect. Hidden until generated.
 GameObject& BuildPortal(Player& player, PortalController& controller, PortalMediator& mediator, GameObject& camera) {
@@ -174,6 +195,7 @@ GameObject& BuildPortal(Player& player, PortalController& controller, PortalMedi
   auto& skyCollider = sky.AddComponent<MeshCollider>();
   skyCollider.convex = false;
   skyCollider.SetGeometry(sphere->Geometry());
+  sky.AddComponent<HotspotMarkers>();
   auto& skydome = sky.AddComponent<Skydome>();
   skydome.skydomeMat = skyMaterial;
   sky.AddComponent<VideoPlayer>().isLooping = true;
@@ -226,12 +248,17 @@ GameObject& BuildHotspotPanel(GameObject& parent) {
   player.targetMaterial = videoMaterial;
   view.videoPlayer = &player;
 
+  // The close control over the picture's top right corner, where it stays on the screen
+  // however wide the panel is drawn.
   auto closeMaterial = panelMaterial();
-  closeMaterial->SetMainTexture(Plain({11, 79, 87, 255}));
-  GameObject& close = Piece(root, "HotspotClose", Shapes::Quad(0.4f, 0.4f), closeMaterial,
-                            {kWidth / 2 + 0.1f, kHeight / 2 + 0.1f, kFront - 0.02f});
+  closeMaterial->SetRenderMode(RenderMode::Transparent);
+  closeMaterial->renderQueue = RenderQueue::Transparent;
+  closeMaterial->SetMainTexture(CloseMark());
+  constexpr float kClose = 0.5f;
+  GameObject& close = Piece(root, "HotspotClose", Shapes::Quad(kClose, kClose), closeMaterial,
+                            {kWidth / 2 - kClose * 0.45f, kHeight / 2 - kClose * 0.45f, kFront - 0.05f});
   close.layer = kPanelLayer;
-  close.AddComponent<BoxCollider>().size = {0.4f, 0.4f, 0.02f};
+  close.AddComponent<BoxCollider>().size = {kClose, kClose, 0.02f};
   view.closeButton = &close;
   return root;
 }
@@ -292,6 +319,18 @@ class PortalBackKey final : public Component {
   void Update() override {
     if (!player().input().GetKeyUp(KeyCode::Escape)) return;
     if (PortalMediator* m = mediator.Get()) m->OnBackKey();
+  }
+};
+
+// The walk-through hint goes once the fan has walked through: inside, the skydome is
+// drawn all around (its stencil test turned to "not equal").
+class WalkThroughHint final : public Component {
+ public:
+  std::shared_ptr<Material> sky;
+
+ protected:
+  void Update() override {
+    if (sky && sky->GetInt("_StencilComp") == PRS::kStencilNotEqual) gameObject().SetActive(false);
   }
 };
 
@@ -521,6 +560,9 @@ void BuildPortalScene(Player& player) {
     ambience.clip = Synthesize(*recipe.recipe, "portal_ambience", 22050);
   mediator.bgAudio = &ambience;
   BuildScreens(player, mediator);
+  if (ServerLoadImage* hint = mediator.walkThroughText.Get())
+    if (GameObject* sky = controller.skyDome.Get())
+      hint->gameObject().AddComponent<WalkThroughHint>().sky = sky->GetComponent<Skydome>()->skydomeMat;
 }
 
 }  // namespace ARPortalSubmodule

@@ -333,6 +333,18 @@ TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
   Find<PortalMediator>().ShareScreenShot();
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].kind, RecordingShareSheet::Entry::Kind::Share);
+  EXPECT_EQ(sheet->Entries()[0].text, Config::Instance()->Model().portal.share.text);
+  EXPECT_FALSE(sheet->Entries()[0].text.empty());
+  {
+    // The club's banner across the photo's foot (the test pictures are all one red).
+    auto photo = DecodeImage(sheet->Entries()[0].picture);
+    ASSERT_TRUE(photo);
+    const Texture& p = *photo.Value();
+    const Color32 foot = p.GetPixel(p.Width() / 2, p.Height() - 3), sky = p.GetPixel(p.Width() / 2, p.Height() / 8);
+    EXPECT_EQ(foot.r, 200);
+    EXPECT_EQ(foot.g, 30);
+    EXPECT_FALSE(sky.r == 200 && sky.g == 30) << "only the foot";
+  }
   EXPECT_FALSE(Screen("shareScreen").Shown());
   EXPECT_TRUE(Screen("captureSection").Shown());
 
@@ -470,6 +482,18 @@ TEST_F(PortalTest, TheSponsorAndBookATourShowOnlyAsTheDocumentSays) {
   }
 }
 
+TEST_F(PortalTest, WithoutAShareTextInTheDocumentTheShareStillSaysSomethingInTheFansLanguage) {
+  prefs->SetString("feature_locale", "en-GB");
+  document = std::regex_replace(document, std::regex(R"("text": "[^"]*",)"), R"("text": "",)");
+  ToStandingPortal();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Config::Instance()->Model().portal.share.text.empty());
+  TapNamed("captureButton");
+  TapNamed("shareButton");
+  ASSERT_EQ(sheet->Entries().size(), 1u);
+  EXPECT_EQ(sheet->Entries()[0].text, "Check out my photo from the stadium's virtual tour!");
+}
+
 TEST_F(PortalTest, WalkingThroughTheDoorwaySwitchesTheRenderState) {
   ToStandingPortal();
   GameObject& portal = *t->player().Find("PlanelessPortal");
@@ -592,7 +616,7 @@ TEST_F(PortalTest, TappingHotspotsInsideOpensReplacesAndClosesTheirPanel) {
   EXPECT_TRUE(t->log().Contains("Raycast hit: Skydome"));
   GameObject* first = h.activeHotspotComponent.Get();
   ASSERT_NE(first, nullptr);
-  EXPECT_NEAR(first->transform().LocalScale().x, 1.2f, 1e-5f);
+  EXPECT_NEAR(first->transform().LocalScale().x, 1.4f, 1e-5f);
 
   tap();  // the same hotspot again: nothing
   EXPECT_EQ(clicked, 1);
