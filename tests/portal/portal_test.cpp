@@ -783,6 +783,103 @@ TEST_F(PortalTest, EveryPartOfAPanelFollowsTheSkydomesSideOfTheDoorway) {
   }
 }
 
+TEST_F(PortalTest, EveryHotspotHasAPulsingMarkerOnTheSkydomeSeenWhereTheSkydomeIs) {
+  ToStandingPortal();
+  const auto& hotspots = Config::Instance()->Model().portal.hotspots;
+  GameObject& sky = *t->player().FindWithTag("skydome");
+  auto* physics = t->player().services().Find<PhysicsWorld>();
+  ASSERT_EQ(sky.GetComponent<HotspotMarkers>()->Count(), hotspots.size());
+  for (size_t i = 0; i < hotspots.size(); ++i) {
+    SCOPED_TRACE(i);
+    Transform* marker = sky.transform().Find("HotspotMarker" + std::to_string(i));
+    ASSERT_NE(marker, nullptr);
+    // From the middle of the skydome, the marker lies on the way to the hotspot's point.
+    const Vector3 centre = sky.transform().Position();
+    const Vector3 towards = glm::normalize(marker->Position() - centre);
+    auto hit = physics->Raycast({centre, towards}, 1e6f, kSkydomeMask);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->textureCoord.x, hotspots[i].u, 0.003f);
+    EXPECT_NEAR(hit->textureCoord.y, hotspots[i].v, 0.003f);
+    EXPECT_LT(glm::length(marker->Position() - centre), hit->distance) << "inside the sphere";
+  }
+  Transform* halo = sky.transform().Find("HotspotMarker0/Halo");
+  ASSERT_NE(halo, nullptr);
+  auto haloMaterial = SharedMaterialOf(&halo->gameObject());
+  // It pulses.
+  float smallest = 1e9f, largest = 0;
+  for (int i = 0; i < 30; ++i) {
+    t->RunFrames(1);
+    smallest = std::min(smallest, halo->LocalScale().x);
+    largest = std::max(largest, halo->LocalScale().x);
+  }
+  EXPECT_GT(largest, smallest * 1.3f);
+  // Drawn where the skydome is: through the doorway from the room, all around from inside.
+  GameObject& portal = *t->player().Find("PlanelessPortal");
+  for (const float along : {0.3f, -0.3f, 0.3f}) {
+    PoseAt(portal.transform().Position() + portal.transform().Forward() * along + Vector3{0, 1.4f, 0});
+    t->RunFrames(3);
+    EXPECT_EQ(haloMaterial->GetInt("_StencilComp"), SkyMaterial()->GetInt("_StencilComp")) << along;
+    EXPECT_EQ(SharedMaterialOf(&sky.transform().Find("HotspotMarker0/Core")->gameObject())->GetInt("_StencilComp"),
+              SkyMaterial()->GetInt("_StencilComp"));
+  }
+  EXPECT_GT(haloMaterial->Color().w, 0) << "faded in with the skydome";
+}
+
+TEST_F(PortalTest, WithoutHotspotsThereAreNoMarkers) {
+  document = std::regex_replace(document, std::regex(R"("isHotSpots": true)"), R"("isHotSpots": false)");
+  document = std::regex_replace(document, std::regex(R"("totalNumberOfImages": 12)"), R"("totalNumberOfImages": 9)");
+  ToStandingPortal();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(t->player().FindWithTag("skydome")->GetComponent<HotspotMarkers>()->Count(), 0u);
+  EXPECT_EQ(t->player().FindWithTag("skydome")->transform().Find("HotspotMarker0"), nullptr);
+}
+
+TEST_F(PortalTest, AHotspotOpensOnlyWhereTheFanSeesTheSkydome) {
+  // A hotspot straight behind the fan who has just walked in: where the doorway is.
+  document = std::regex_replace(document, std::regex(R"("u": 0.37,)"), R"("u": 0.75,)");
+  ToStandingPortal();
+  const auto& hotspots = Config::Instance()->Model().portal.hotspots;
+  ASSERT_FLOAT_EQ(hotspots[2].u, 0.75f);
+  auto& h = Find<HotspotController>();
+  const Vector2 centre{270, 480};
+  LookAt(hotspots[2].u, hotspots[2].v);  // inside, back at the doorway: the room
+  ASSERT_EQ(SkyMaterial()->GetInt("_StencilComp"), 6);
+  Press(centre, 3);
+  EXPECT_FALSE(h.isHotspotActive) << "the room is seen there, not the hotspot";
+  LookAt(hotspots[0].u, hotspots[0].v);
+  Press(centre, 3);
+  EXPECT_TRUE(h.isHotspotActive);
+  h.CloseHotspot();
+  h.hotspotIndex = h.prevHotspotIndex = -1;
+
+  // From the room, looking through the doorway at the first hotspot; then at the room
+  // beside the doorway, where a hotspot lies behind the unseen skydome.
+  GameObject& portal = *t->player().Find("PlanelessPortal");
+  const Vector3 door = portal.transform().Position(), ahead = portal.transform().Forward();
+  PoseAt(door + ahead * -0.3f + Vector3{0, 1.4f, 0});
+  t->RunFrames(3);
+  ASSERT_EQ(SkyMaterial()->GetInt("_StencilComp"), 3);
+  auto* physics = t->player().services().Find<PhysicsWorld>();
+  const Quaternion facing = Math::LookRotation(ahead, Math::Up);
+  for (const auto& [yaw, opens] : {std::pair{0.0f, true}, {80.0f, false}}) {
+    SCOPED_TRACE(yaw);
+    PoseAt(door + ahead * -1.0f + Vector3{0, 1.4f, 0}, facing * Math::Euler(0, yaw, 0));
+    t->RunFrames(1);
+    auto hit = physics->Raycast(ArCam().ScreenPointToRay(centre), 1e6f, kSkydomeMask);
+    ASSERT_TRUE(hit);
+    // A hotspot where the tap meets the skydome, so only what the fan sees decides.
+    hotspotComponent there = hotspots[1];
+    there.u = hit->textureCoord.x;
+    there.v = hit->textureCoord.y;
+    Config::Instance()->ConfigModel->portal.hotspots.push_back(there);
+    Press(centre, 3);
+    EXPECT_EQ(h.isHotspotActive, opens);
+    Config::Instance()->ConfigModel->portal.hotspots.pop_back();
+    h.CloseHotspot();
+    h.hotspotIndex = h.prevHotspotIndex = -1;
+  }
+}
+
 TEST_F(PortalTest, TheSkydomeVideoPlaysWithItsSoundOnceThePortalIsGenerated) {
   document = std::regex_replace(document, std::regex(R"("isSkydomeVideo": false)"), R"("isSkydomeVideo": true)");
   // The skydome's picture is no longer one of the pictures waited for.
