@@ -132,7 +132,7 @@ void PortalMediator::ShowProblem(LoadProblem problem) {
 void PortalMediator::Retry() {
   CancelInvoke(&PortalMediator::Retry);
   if (loadingDone_) return;
-  if (LoadingScreen* loading = loadingScreen.Get()) loading->HideProblem();
+  // The message stays up until the document is in: no flicker while it is asked again.
   OnGetConfig();
 }
 
