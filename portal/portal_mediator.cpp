@@ -356,7 +356,7 @@ void PortalMediator::Brand(Terrace::Texture& photo) const {
   const auto crest = share.crest.empty() ? nullptr : downloader->Find(share.crest);
   const int w = photo.Width(), h = photo.Height();
   // The banner across the foot, as wide as the photo; the crest on its left, standing
-  // out over its top edge.
+  // on its top edge.
   int bannerHeight = 0;
   if (banner && banner->Width() > 0) {
     bannerHeight = static_cast<int>(std::lround(static_cast<float>(w) * static_cast<float>(banner->Height()) /
@@ -364,8 +364,9 @@ void PortalMediator::Brand(Terrace::Texture& photo) const {
     Overlay(photo, *banner, 0, h - bannerHeight, w, bannerHeight);
   }
   if (crest) {
-    const int size = std::min(w, h) / 5;
-    Overlay(photo, *crest, w / 24, h - bannerHeight / 2 - size * 3 / 4, size, size);
+    // Standing on the banner's left, clear of its text.
+    const int size = std::min(w, h) / 6;
+    Overlay(photo, *crest, w / 24, h - bannerHeight - size * 2 / 3, size, size);
   }
   photo.MarkChanged();
 }
