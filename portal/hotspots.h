@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -20,6 +21,8 @@
 
 namespace Terrace {
 class Camera;
+class Mesh;
+struct Ray;
 class VideoPlayer;
 }  // namespace Terrace
 
@@ -53,9 +56,20 @@ class HotspotController final : public Terrace::Component {
  protected:
   void Start() override;
   void FixedUpdate() override;
+  void Update() override;
 
  private:
   void FaceCamera(Terrace::GameObject& panel) const;
+  // A press that begins on the open panel (its picture, video or close control) belongs to
+  // the panel: it is never hit-tested against the skydome behind it, however long it is held.
+  void ClassifyPress();
+  bool PointerOnPanel() const;
+  // Whether the skydome is drawn where the ray meets it at `distance`: from outside only
+  // through the doorway, from inside everywhere but the doorway. A tap where the fan sees
+  // the room opens nothing.
+  bool SkydomeShownAlong(const Terrace::Ray& ray, float distance, const Terrace::GameObject& sky) const;
+  int64_t pressFrame_ = -1;
+  bool pressOnPanel_ = false;
   Terrace::Subscription configReady_, close_;
 };
 
@@ -83,8 +97,40 @@ class HotspotView final : public GameScreen {
 
  private:
   std::shared_ptr<Terrace::Material> MaterialOf(Terrace::GameObject* object) const;
-  bool armed_ = false;  // the press that opened the panel is not a press on its controls
+  Terrace::GameObject* ControlUnderPointer() const;
   void ShowPart(Terrace::GameObject* object, bool shown);
+  // The panel's controls act on release over the control the press began on; the press
+  // that opened the panel (held on from before it existed) is not a press on them.
+  bool armed_ = false;
+  Terrace::Weak<Terrace::GameObject> pressed_;
+};
+
+// The hotspots' markers: a bright point at each hotspot of the document, pulsing, on the
+// inside of the skydome, drawn where the skydome is drawn and faded in with it. On the
+// skydome's object (its mesh gives the point of a texture coordinate); no collider, so
+// taps go through to the skydome.
+class HotspotMarkers final : public Terrace::Component {
+ public:
+  float pulsesPerSecond = 1.2f;
+
+  // The point of the mesh (in its own coordinates) whose texture coordinate is (u, v), or
+  // none when no triangle holds it.
+  static std::optional<Terrace::Vector3> PointAt(const Terrace::Mesh& mesh, float u, float v);
+  size_t Count() const { return markers_.size(); }
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Build();
+  struct Marker {
+    Terrace::Weak<Terrace::GameObject> root, halo;
+    float phase = 0;
+  };
+  std::vector<Marker> markers_;
+  std::shared_ptr<Terrace::Material> sky_, core_, halo_;
+  Terrace::Subscription configReady_;
 };
 
 }  // namespace ARPortalSubmodule

@@ -41,6 +41,15 @@ struct hotspotComponent {
 };
 TERRACE_JSON_RECORD(hotspotComponent, u, v, contentType, imageURL, websiteURL, videoURL, scale)
 
+// What the shared photo carries: the club's crest and a banner with its name over the
+// photo's foot, and the text that goes with it. Not waited for by the loading screen.
+struct share {
+  std::string text;
+  std::string crest;   // URL of the crest picture (with transparency)
+  std::string banner;  // URL of the banner picture, as wide as the photo
+};
+TERRACE_JSON_RECORD(share, text, crest, banner)
+
 struct portal {
   int totalNumberOfImages = 0;
   float portalOffset = 0;             // carried, never read
@@ -69,12 +78,13 @@ struct portal {
   bool isHotSpots = false;
   float hotspotTreshold = 0;
   std::vector<hotspotComponent> hotspots;
+  ARPortalSubmodule::share share;
 };
 TERRACE_JSON_RECORD(portal, totalNumberOfImages, portalOffset, hexParentScale, hexParentScaleVector,
                     hexParentRotationVector, hexParentPosition, hexParentAnimTime, skydomeScale, skydomeRotation,
                     mediaSavedText, skydomeImage, skydomeVideo, isSkydomeVideo, headline, hintScreenVideo, generate,
                     capture, walkThroughText, portalAnim, portalDoorTex, sponsor, bookATour, splash, instructions,
-                    isHotSpots, hotspotTreshold, hotspots)
+                    isHotSpots, hotspotTreshold, hotspots, share)
 
 struct ConfigModel {
   Global global;

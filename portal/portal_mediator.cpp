@@ -1,5 +1,8 @@
 #include "portal/portal_mediator.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
@@ -24,6 +27,7 @@
 #include "portal/portal_controller.h"
 #include "portal/portal_images.h"
 #include "portal/portal_screens.h"
+#include "portal/portal_texts.h"
 
 namespace ARPortalSubmodule {
 
@@ -85,15 +89,21 @@ void PortalMediator::OnGetConfig() {
   Info("Getting Config");
   if (!http) {
     Info("WWW Error: no HTTP client");
+    ShowProblem(LoadProblem::NoConnection);
     return;
   }
+  if (fetching_) return;  // one request at a time
+  fetching_ = true;
   StartCoroutine(GetConfig(http->Send(Terrace::HttpRequest::Get(configURL))));
 }
 
 Terrace::Task PortalMediator::GetConfig(std::shared_ptr<Terrace::HttpOperation> request) {
   co_await request;
+  fetching_ = false;
   if (request->Failed()) {
     Info("WWW Error: " + request->FailureText());
+    // An answer that is not the document is the club's problem, not the fan's connection.
+    ShowProblem(request->Answered() ? LoadProblem::NotAvailable : LoadProblem::NoConnection);
     co_return;
   }
   const std::string body = request->Response()->body;
@@ -101,12 +111,50 @@ Terrace::Task PortalMediator::GetConfig(std::shared_ptr<Terrace::HttpOperation> 
   OnConfigReceived(body);
 }
 
+std::string PortalMediator::Locale() const {
+  const auto* prefs = player().services().Find<Terrace::PreferenceStore>();
+  return prefs ? Terrace::PrefKeys::feature_locale.Read(*prefs)
+               : std::string(Terrace::PrefKeys::feature_locale.fallback);
+}
+
+void PortalMediator::ShowProblem(LoadProblem problem) {
+  if (loadingDone_) return;  // the tour is up; a late refresh changes nothing
+  const PortalTexts& texts = TextsFor(Locale());
+  Info(problem == LoadProblem::NoConnection ? "[PortalMediator] no connection" : "[PortalMediator] tour not available");
+  if (LoadingScreen* loading = loadingScreen.Get())
+    loading->ShowProblem(std::string(problem == LoadProblem::NoConnection ? texts.noConnection : texts.notAvailable));
+  // While the content host does not answer, it is asked again every few seconds; a broken
+  // tour is asked again when the fan says so.
+  CancelInvoke(&PortalMediator::Retry);
+  if (problem == LoadProblem::NoConnection) Invoke(&PortalMediator::Retry, 3);
+}
+
+void PortalMediator::Retry() {
+  CancelInvoke(&PortalMediator::Retry);
+  if (loadingDone_) return;
+  // The message stays up until the document is in: no flicker while it is asked again.
+  OnGetConfig();
+}
+
+void PortalMediator::CheckLoading() {
+  const ImageDownloader* downloader = ImageDownloader::Instance();
+  if (loadingDone_ || !downloader) {
+    CancelInvoke(&PortalMediator::CheckLoading);
+    return;
+  }
+  const LoadingScreen* loading = loadingScreen.Get();
+  if (downloader->ImageDownloaded == imagesAtLastCheck_ && !(loading && loading->ShowsProblem())) OnGetConfig();
+  imagesAtLastCheck_ = downloader->ImageDownloaded;
+}
+
 void PortalMediator::OnConfigReceived(const std::string& message) {
   auto model = Config::Parse(message);
   if (!model) {
     Info("Model is null");
+    ShowProblem(LoadProblem::NotAvailable);
     return;
   }
+  if (LoadingScreen* loading = loadingScreen.Get()) loading->HideProblem();
   Config* config = Config::Instance();
   if (!config) return;
   // The cache policy runs before any reader asks for a picture.
@@ -118,6 +166,11 @@ void PortalMediator::OnConfigReceived(const std::string& message) {
 
 void PortalMediator::OnDocumentReady() {
   const auto& p = Config::Instance()->Model().portal;
+  if (!loadingDone_) {
+    imagesAtLastCheck_ = -1;
+    CancelInvoke(&PortalMediator::CheckLoading);
+    InvokeRepeating(&PortalMediator::CheckLoading, 5, 5);
+  }
   if (ImageDownloader* downloader = ImageDownloader::Instance()) downloader->TotalImages = p.totalNumberOfImages;
   SetActive(headerSponsor, p.sponsor.isActive);
   SetActive(shareScreenSponsor, p.sponsor.isActive);
@@ -150,7 +203,15 @@ void PortalMediator::OnDocumentReady() {
 }
 
 void PortalMediator::OnAllImagesDownloaded() {
+  loadingDone_ = true;
+  CancelInvoke(&PortalMediator::CheckLoading);
+  CancelInvoke(&PortalMediator::Retry);
   Hide(loadingScreen);
+  // The photo's crest and banner, once the screens' pictures are in.
+  if (const Config* config = Config::Instance(); config && config->ConfigModel)
+    if (ImageDownloader* downloader = ImageDownloader::Instance())
+      for (const std::string* url : {&config->Model().portal.share.crest, &config->Model().portal.share.banner})
+        if (!url->empty()) downloader->DownloadTexture2DFromURL(*url);
   if (auto* onboarding = onboardingScreen.Get()) onboarding->HideSplash();
 }
 
@@ -183,6 +244,7 @@ Terrace::Task PortalMediator::TakeSnapshot() {
   co_await Terrace::EndOfFrame{};
   if (dynamicRTex) screenshotTex = toTexture2D(*dynamicRTex);
   if (screenshotTex) {
+    Brand(*screenshotTex);
     auto png = Terrace::EncodePng(*screenshotTex);
     auto* store = player().services().Find<Terrace::SaveFileStore>();
     if (png && store) {
@@ -241,13 +303,79 @@ void PortalMediator::ShareScreenShot() {
   auto* sheet = player().services().Find<Terrace::ShareSheet>();
   if (store && store->Exists(ScreenshotName) && screenshotTex && sheet) {
     if (auto png = Terrace::EncodePng(*screenshotTex)) {
-      if (auto shared = sheet->SharePicture(png.Value(), ScreenshotName, ""); !shared) Info(shared.ErrorText());
+      if (auto shared = sheet->SharePicture(png.Value(), ScreenshotName, ShareText()); !shared)
+        Info(shared.ErrorText());
     }
   } else {
     Info("Error sharing .Try again later");
   }
   Hide(shareScreen);
   Show(captureSection);
+}
+
+namespace {
+
+// Bilinear sample of a picture at (u, v) in 0..1 (v from the top), straight RGBA 0..1.
+Terrace::Vector4 Sample(const Terrace::Texture& t, float u, float v) {
+  const float x = std::clamp(u * static_cast<float>(t.Width()) - 0.5f, 0.0f, static_cast<float>(t.Width() - 1));
+  const float y = std::clamp(v * static_cast<float>(t.Height()) - 0.5f, 0.0f, static_cast<float>(t.Height() - 1));
+  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  const int x1 = std::min(x0 + 1, t.Width() - 1), y1 = std::min(y0 + 1, t.Height() - 1);
+  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  auto at = [&](int px, int py) {
+    const Terrace::Color32 c = t.GetPixel(px, py);
+    return Terrace::Vector4(c.r, c.g, c.b, c.a) / 255.0f;
+  };
+  return glm::mix(glm::mix(at(x0, y0), at(x1, y0), fx), glm::mix(at(x0, y1), at(x1, y1), fx), fy);
+}
+
+// Lays `picture` over the photo in the rectangle (left, top, width, height), in photo pixels.
+void Overlay(Terrace::Texture& photo, const Terrace::Texture& picture, int left, int top, int width, int height) {
+  if (width <= 0 || height <= 0 || picture.Width() <= 0 || picture.Height() <= 0) return;
+  for (int y = std::max(0, top); y < std::min(photo.Height(), top + height); ++y) {
+    for (int x = std::max(0, left); x < std::min(photo.Width(), left + width); ++x) {
+      const Terrace::Vector4 p = Sample(picture, (static_cast<float>(x - left) + 0.5f) / static_cast<float>(width),
+                                        (static_cast<float>(y - top) + 0.5f) / static_cast<float>(height));
+      const Terrace::Color32 under = photo.GetPixel(x, y);
+      const Terrace::Vector4 u(under.r / 255.0f, under.g / 255.0f, under.b / 255.0f, 1.0f);
+      const Terrace::Vector4 mixed = glm::mix(u, p, p.a);
+      photo.SetPixel(x, y, {static_cast<uint8_t>(std::lround(mixed.r * 255)), static_cast<uint8_t>(std::lround(mixed.g * 255)),
+                            static_cast<uint8_t>(std::lround(mixed.b * 255)), 255});
+    }
+  }
+}
+
+}  // namespace
+
+void PortalMediator::Brand(Terrace::Texture& photo) const {
+  const Config* config = Config::Instance();
+  const ImageDownloader* downloader = ImageDownloader::Instance();
+  if (!config || !config->ConfigModel || !downloader) return;
+  const auto& share = config->Model().portal.share;
+  const auto banner = share.banner.empty() ? nullptr : downloader->Find(share.banner);
+  const auto crest = share.crest.empty() ? nullptr : downloader->Find(share.crest);
+  const int w = photo.Width(), h = photo.Height();
+  // The banner across the foot, as wide as the photo; the crest on its left, standing
+  // on its top edge.
+  int bannerHeight = 0;
+  if (banner && banner->Width() > 0) {
+    bannerHeight = static_cast<int>(std::lround(static_cast<float>(w) * static_cast<float>(banner->Height()) /
+                                                static_cast<float>(banner->Width())));
+    Overlay(photo, *banner, 0, h - bannerHeight, w, bannerHeight);
+  }
+  if (crest) {
+    // Standing on the banner's left, clear of its text.
+    const int size = std::min(w, h) / 6;
+    Overlay(photo, *crest, w / 24, h - bannerHeight - size * 2 / 3, size, size);
+  }
+  photo.MarkChanged();
+}
+
+std::string PortalMediator::ShareText() const {
+  const Config* config = Config::Instance();
+  if (config && config->ConfigModel && !config->Model().portal.share.text.empty())
+    return config->Model().portal.share.text;
+  return std::string(TextsFor(Locale()).share);
 }
 
 void PortalMediator::DeleteScreenShot() {
@@ -269,6 +397,21 @@ void PortalMediator::OnClickSponsor() {
 void PortalMediator::Back() {
   if (auto* analytics = NativeAnalytics::Instance()) analytics->PageEnd(analytics->SESSION_KEY);
   player().Quit();
+}
+
+void PortalMediator::OnBackKey() {
+  if (GameScreen* preview = shareScreen.Get(); preview && preview->Shown()) {
+    DeleteScreenShot();
+    return;
+  }
+  if (HotspotController* hotspots = hotspotController.Get(); hotspots && hotspots->isHotspotActive) {
+    if (Terrace::GameObject* panel = hotspots->activeHotspotComponent.Get())
+      if (auto* view = panel->GetComponent<HotspotView>()) {
+        view->OnClickClose();
+        return;
+      }
+  }
+  Back();
 }
 
 void PortalMediator::exitUnity() {

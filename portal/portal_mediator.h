@@ -83,6 +83,12 @@ class PortalMediator final : public Terrace::Component {
   void OnOpenPortalButtonClick() {}
   void Back();
   void exitUnity();
+  // Loading again after a problem (the retry control, and by itself while the content
+  // host does not answer).
+  void Retry();
+  // The back key: closes the photo preview (the photo stays), else an open hotspot panel,
+  // else leaves through Back().
+  void OnBackKey();
   Terrace::Task TakeSnapshot();
   std::shared_ptr<Terrace::Texture> toTexture2D(const Terrace::RenderTarget& rTex);
 
@@ -90,9 +96,21 @@ class PortalMediator final : public Terrace::Component {
   void Start() override;
 
  private:
+  enum class LoadProblem { NoConnection, NotAvailable };
   Terrace::Task GetConfig(std::shared_ptr<Terrace::HttpOperation> request);
   void OnDocumentReady();
   void OnAllImagesDownloaded();
+  void ShowProblem(LoadProblem problem);
+  // While the loading screen is up after the document: pictures that stopped arriving
+  // (the content host went away) are asked for again through a fresh document.
+  void CheckLoading();
+  std::string Locale() const;
+  // The club's crest and banner over the photo's foot (when their pictures are in).
+  void Brand(Terrace::Texture& photo) const;
+  std::string ShareText() const;
+  bool loadingDone_ = false;
+  bool fetching_ = false;
+  int32_t imagesAtLastCheck_ = -1;
   Terrace::Subscription configReady_, allImages_, next_, planeFound_, hotspotClicked_;
 };
 

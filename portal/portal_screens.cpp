@@ -69,7 +69,32 @@ void LoadingScreen::Start() {
   Invoke(&LoadingScreen::ShowInternetWarningMessage, 4);
 }
 
-void LoadingScreen::ShowInternetWarningMessage() { StartCoroutine(FadeWarning()); }
+void LoadingScreen::ShowInternetWarningMessage() {
+  if (ShowsProblem()) return;  // the problem's own message says what is wrong
+  StartCoroutine(FadeWarning());
+}
+
+void LoadingScreen::ShowProblem(const std::string& message) {
+  StopAllCoroutines();
+  if (auto* text = internetWarning.Get()) text->color.w = 0;
+  if (auto* text = loading.Get()) text->gameObject().SetActive(false);
+  if (auto* text = problem.Get()) {
+    text->text = message;
+    text->gameObject().SetActive(true);
+  }
+  if (auto* controls = problemControls.Get()) controls->SetActive(true);
+}
+
+void LoadingScreen::HideProblem() {
+  if (auto* text = problem.Get()) text->gameObject().SetActive(false);
+  if (auto* controls = problemControls.Get()) controls->SetActive(false);
+  if (auto* text = loading.Get()) text->gameObject().SetActive(true);
+}
+
+bool LoadingScreen::ShowsProblem() const {
+  const Terrace::Text* text = problem.Get();
+  return text && text->gameObject().ActiveSelf();
+}
 
 Terrace::Task LoadingScreen::FadeWarning() {
   Terrace::Text* text = internetWarning.Get();
@@ -101,7 +126,12 @@ void OnboardingScreen::OnImageDownloadingDone(Terrace::RawImage& rawImage, const
 
 void OnboardingScreen::HideSplash() { Invoke(&OnboardingScreen::DoHideSplash, 3); }
 
-void OnboardingScreen::DoHideSplash() { StartCoroutine(FadeSplash()); }
+void OnboardingScreen::DoHideSplash() {
+  // The fade runs on by itself; without instructions the onboarding ends as it starts.
+  StartCoroutine(FadeSplash());
+  const Config* config = Config::Instance();
+  if (!config || !config->Model().portal.instructions.isActive) OnClickNext();
+}
 
 Terrace::Task OnboardingScreen::FadeSplash() {
   if (ServerLoadImage* s = splash.Get()) {
@@ -116,8 +146,6 @@ Terrace::Task OnboardingScreen::FadeSplash() {
       }
     }
   }
-  const Config* config = Config::Instance();
-  if (!config || !config->Model().portal.instructions.isActive) OnClickNext();
 }
 
 void OnboardingScreen::OnClickNext() {

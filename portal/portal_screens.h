@@ -6,10 +6,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/game_object.h"
 #include "engine/core/handle.h"
 #include "engine/core/task.h"
 #include "engine/render/sprite.h"
@@ -49,6 +51,14 @@ class LoadingScreen final : public GameScreen {
   Terrace::Weak<Terrace::Text> internetWarning;
   Terrace::Weak<Terrace::Text> loading;
   void ShowInternetWarningMessage();
+
+  // When the tour cannot be loaded: a message in place of the loading texts, and the
+  // controls under it (try again, leave).
+  Terrace::Weak<Terrace::Text> problem;
+  Terrace::Weak<Terrace::GameObject> problemControls;
+  void ShowProblem(const std::string& message);
+  void HideProblem();
+  bool ShowsProblem() const;
 
  protected:
   void Start() override;

@@ -6,6 +6,7 @@
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/synth.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -25,6 +26,8 @@
 #include "engine/ui/text.h"
 #include "engine/video/video_player.h"
 #include "host/native_analytics.h"
+#include "host/preference_keys.h"
+#include "platform/preference_store.h"
 #include "platform/ar_session.h"
 #include "portal/hotspots.h"
 #include "portal/portal_config.h"
@@ -32,6 +35,7 @@
 #include "portal/portal_images.h"
 #include "portal/portal_mediator.h"
 #include "portal/portal_screens.h"
+#include "portal/portal_texts.h"
 
 namespace ARPortalSubmodule {
 
@@ -41,6 +45,13 @@ namespace PRS = PortalRenderState;
 namespace {
 
 const UiStyle kStyle{};
+
+// The background sound of a 360 video: the stadium's murmur, swelling slowly (loops).
+constexpr std::string_view kStadiumMurmur = R"(gain 0.7
+layer wave=noise length=6 gain=0.35 lowpass=900 tremolo=0.25:0.3 attack=0.4 release=0.4 seed=3
+layer wave=noise length=6 gain=0.2 lowpass=2200 tremolo=0.5:0.4 attack=0.4 release=0.4 seed=9
+layer wave=noise length=6 gain=0.12 lowpass=350 attack=0.4 release=0.4 seed=17
+)";
 
 // Doorway size (metres): the opening the camera walks through.
 constexpr float kDoorWidth = 1.0f;
@@ -90,6 +101,27 @@ std::shared_ptr<Material> Transparent(Shader shader, Vector4 color) {
 std::shared_ptr<Texture> Plain(Color32 c) {
   auto t = std::make_shared<Texture>(2, 2);
   t->Fill(c);
+  return t;
+}
+
+// The close control's mark: a white cross on a teal disc with a light rim.
+std::shared_ptr<Texture> CloseMark() {
+  constexpr int kSize = 96;
+  auto t = std::make_shared<Texture>(kSize, kSize);
+  const float c = (kSize - 1) / 2.0f;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
+      const float r = std::sqrt(dx * dx + dy * dy) / c;
+      // Distance to the nearer diagonal, within the cross's arms.
+      const float diagonal = std::min(std::abs(dx - dy), std::abs(dx + dy)) / std::sqrt(2.0f) / c;
+      const bool cross = diagonal < 0.09f && r < 0.55f;
+      Color32 px{0, 0, 0, 0};
+      if (r <= 1.0f) px = r > 0.88f ? Color32{247, 243, 232, 255} : Color32{11, 79, 87, 255};
+      if (cross) px = {255, 255, 255, 255};
+      t->SetPixel(x, y, px);
+    }
+  }
   return t;
 }
 
@@ -163,6 +195,7 @@ GameObject& BuildPortal(Player& player, PortalController& controller, PortalMedi
   auto& skyCollider = sky.AddComponent<MeshCollider>();
   skyCollider.convex = false;
   skyCollider.SetGeometry(sphere->Geometry());
+  sky.AddComponent<HotspotMarkers>();
   auto& skydome = sky.AddComponent<Skydome>();
   skydome.skydomeMat = skyMaterial;
   sky.AddComponent<VideoPlayer>().isLooping = true;
@@ -210,16 +243,22 @@ GameObject& BuildHotspotPanel(GameObject& parent) {
   auto videoMaterial = panelMaterial();
   GameObject& video = Piece(root, "HotspotVideo", Shapes::Quad(kWidth, kWidth * 9 / 16), videoMaterial, {0, 0, kFront});
   video.layer = kPanelLayer;
+  video.AddComponent<BoxCollider>().size = {kWidth, kWidth * 9 / 16, 0.02f};
   auto& player = video.AddComponent<VideoPlayer>();
   player.targetMaterial = videoMaterial;
   view.videoPlayer = &player;
 
+  // The close control over the picture's top right corner, where it stays on the screen
+  // however wide the panel is drawn.
   auto closeMaterial = panelMaterial();
-  closeMaterial->SetMainTexture(Plain({11, 79, 87, 255}));
-  GameObject& close = Piece(root, "HotspotClose", Shapes::Quad(0.4f, 0.4f), closeMaterial,
-                            {kWidth / 2 + 0.1f, kHeight / 2 + 0.1f, kFront - 0.02f});
+  closeMaterial->SetRenderMode(RenderMode::Transparent);
+  closeMaterial->renderQueue = RenderQueue::Transparent;
+  closeMaterial->SetMainTexture(CloseMark());
+  constexpr float kClose = 0.5f;
+  GameObject& close = Piece(root, "HotspotClose", Shapes::Quad(kClose, kClose), closeMaterial,
+                            {kWidth / 2 - kClose * 0.45f, kHeight / 2 - kClose * 0.45f, kFront - 0.05f});
   close.layer = kPanelLayer;
-  close.AddComponent<BoxCollider>().size = {0.4f, 0.4f, 0.02f};
+  close.AddComponent<BoxCollider>().size = {kClose, kClose, 0.02f};
   view.closeButton = &close;
   return root;
 }
@@ -271,8 +310,7 @@ Button& TextButton(GameObject& parent, const std::string& name, const std::strin
   return button;
 }
 
-// The way back to the club's app: the Android back key (Escape in a window) leaves the
-// portal as the header's back control does.
+// The Android back key (Escape in a window): one step back, out of the portal last.
 class PortalBackKey final : public Component {
  public:
   Weak<PortalMediator> mediator;
@@ -280,7 +318,19 @@ class PortalBackKey final : public Component {
  protected:
   void Update() override {
     if (!player().input().GetKeyUp(KeyCode::Escape)) return;
-    if (PortalMediator* m = mediator.Get()) m->exitUnity();
+    if (PortalMediator* m = mediator.Get()) m->OnBackKey();
+  }
+};
+
+// The walk-through hint goes once the fan has walked through: inside, the skydome is
+// drawn all around (its stencil test turned to "not equal").
+class WalkThroughHint final : public Component {
+ public:
+  std::shared_ptr<Material> sky;
+
+ protected:
+  void Update() override {
+    if (sky && sky->GetInt("_StencilComp") == PRS::kStencilNotEqual) gameObject().SetActive(false);
   }
 };
 
@@ -325,7 +375,7 @@ void BuildScreens(Player& player, PortalMediator& m) {
                                                    call(&PortalMediator::OnClickSponsor));
   // Back to the club's app, under the headline on the left.
   TextButton(header, "backButton", "< SALIR", {.anchor = {0, 0}, .size = {240, 100}, .position = {140, -70}},
-             call(&PortalMediator::exitUnity), false);
+             call(&PortalMediator::Back), false);
   c.AddComponent<PortalBackKey>().mediator = mediator;
 
   // Searching: the hint video (900x300, looping) over a line of text, low on the screen
@@ -428,6 +478,21 @@ void BuildScreens(Player& player, PortalMediator& m) {
                         kStyle.muted);
   warning.color.w = 0;
   loading.internetWarning = &warning;
+  // When the tour cannot be loaded: what is wrong, in the fan's language, and the ways on.
+  const auto* prefs = player.services().Find<PreferenceStore>();
+  const PortalTexts& texts = TextsFor(prefs ? PrefKeys::feature_locale.Read(*prefs)
+                                            : std::string(PrefKeys::feature_locale.fallback));
+  Text& problem = Label(loading.gameObject(), "loadingProblem", "", 44, {.size = {900, 320}, .position = {0, -60}});
+  problem.gameObject().SetActive(false);
+  loading.problem = &problem;
+  GameObject& controls = Ui::MakeRect(loading.gameObject(), "problemControls").gameObject();
+  Ui::Place(*controls.GetComponent<RectTransform>(), {.size = {1000, 160}, .position = {0, -330}});
+  TextButton(controls, "retryButton", std::string(texts.retry), {.size = {520, 140}, .position = {0, 0}},
+             call(&PortalMediator::Retry));
+  TextButton(controls, "leaveButton", std::string(texts.leave), {.size = {520, 120}, .position = {0, -170}},
+             call(&PortalMediator::Back), false);
+  controls.SetActive(false);
+  loading.problemControls = &controls;
   m.loadingScreen = &loading;
 }
 
@@ -487,8 +552,17 @@ void BuildPortalScene(Player& player) {
   hotspots.parent = &panels;
   hotspots.hotspotComponent = [](GameObject& parent) -> GameObject& { return BuildHotspotPanel(parent); };
 
-  mediator.bgAudio = &root.AddComponent<AudioSource>();
+  // The stands' murmur inside a 360 video (a still picture plays no sound).
+  auto& ambience = root.AddComponent<AudioSource>();
+  ambience.loop = true;
+  ambience.volume = 0.6f;
+  if (auto recipe = ParseSoundRecipe(kStadiumMurmur); recipe.recipe)
+    ambience.clip = Synthesize(*recipe.recipe, "portal_ambience", 22050);
+  mediator.bgAudio = &ambience;
   BuildScreens(player, mediator);
+  if (ServerLoadImage* hint = mediator.walkThroughText.Get())
+    if (GameObject* sky = controller.skyDome.Get())
+      hint->gameObject().AddComponent<WalkThroughHint>().sky = sky->GetComponent<Skydome>()->skydomeMat;
 }
 
 }  // namespace ARPortalSubmodule

@@ -21,8 +21,11 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "host/native_analytics.h"
 #include "apps/service/game_service.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/audio_source.h"
 #include "engine/audio/null_audio_device.h"
 #include "engine/video/ffmpeg_video.h"
 #include "engine/video/video_player.h"
@@ -88,11 +91,23 @@ class PortalTest : public testing::Test {
   // The document at its default path, a small picture for each picture it names and the
   // sample club's videos for its videos; the service on a free port.
   void Serve() {
+    WriteContent();
+    Service::ServiceConfig config;
+    config.contentRoot = content.Path().string();
+    config.logRequests = false;
+    service = std::make_unique<Service::GameService>(config);
+    ASSERT_TRUE(service->Start().Ok());
+  }
+  void WriteContent() {
     content.WriteFile(kDocumentPath, document);
     const std::string png = TinyPng();
     const std::regex url(R"(\{\{SERVICE_URL\}\}/([^"]+\.(png|jpg|mp4)))");
     for (std::sregex_iterator it(document.begin(), document.end(), url), end; it != end; ++it) {
       const std::string path = (*it)[1].str();
+      if (path == withheld) {
+        std::filesystem::remove(content / path);
+        continue;
+      }
       if ((*it)[2].str() != "mp4") {
         content.WriteFile(path, png);
         continue;
@@ -101,15 +116,21 @@ class PortalTest : public testing::Test {
       std::filesystem::copy_file(std::string(TERRACE_SAMPLE_CONTENT_DIR) + "/" + path, content / path,
                                  std::filesystem::copy_options::overwrite_existing);
     }
-    Service::ServiceConfig config;
-    config.contentRoot = content.Path().string();
-    config.logRequests = false;
+  }
+  // The service back on the port it had before it was stopped.
+  void RestartService() {
+    Service::ServiceConfig config = service->Config();
+    config.port = service->Port();
+    service->Stop();
     service = std::make_unique<Service::GameService>(config);
     ASSERT_TRUE(service->Start().Ok());
   }
+  bool serviceDown = false;  // stopped before the player starts
+  std::string withheld;      // a picture the content folder lacks
 
   void Boot(double frameSeconds = 1.0 / 30) {
     Serve();
+    if (serviceDown) service->Stop();
     // The portal's analytics copy sends once the host app is attached and debug is off.
     PrefKeys::analyticsDebug.Write(*prefs, "false");
     t = std::make_unique<TestPlayer>(frameSeconds);
@@ -173,6 +194,34 @@ class PortalTest : public testing::Test {
     pose.position = position;
     pose.rotation = rotation;
     ar->SetDevicePose(pose);
+  }
+  // Stands in the middle of the skydome, looking at a texture point of it.
+  void LookAt(float u, float v) {
+    GameObject& sky = *t->player().FindWithTag("skydome");
+    // The inverted sphere: u = 0.5 straight ahead (+z), u grows to the right; v = 1 at the top.
+    const float yaw = (u - 0.5f) * 360.0f;
+    const float pitch = (v - 0.5f) * 180.0f;
+    PoseAt(sky.transform().Position(), sky.transform().Rotation() * Math::Euler(-pitch, yaw, 0));
+    t->RunFrames(1);
+  }
+  Terrace::Camera& ArCam() { return *Camera().GetComponent<Terrace::Camera>(); }
+  Vector2 ScreenOf(const GameObject& o) {
+    const Vector3 p = ArCam().WorldToScreenPoint(o.transform().Position());
+    return {p.x, p.y};
+  }
+  // A finger through the real input: down, held for some frames, up.
+  void Press(Vector2 at, int heldFrames) {
+    t->Down(at);
+    t->RunFrames(heldFrames);
+    t->Up(at);
+    t->RunFrames(2);
+  }
+  // The script's tap on a named UI object (down and up in one frame), as terrace-host plays it.
+  void TapNamed(const std::string& name) {
+    char line[96];
+    std::snprintf(line, sizeof line, "at %.3f tap %s\n", t->Now() + 0.05, name.c_str());
+    t->RunScript(line).SetLocator([this](std::string_view n) { return LocateUiObject(t->player(), n); });
+    t->RunSeconds(0.2);
   }
 };
 
@@ -284,6 +333,18 @@ TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
   Find<PortalMediator>().ShareScreenShot();
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].kind, RecordingShareSheet::Entry::Kind::Share);
+  EXPECT_EQ(sheet->Entries()[0].text, Config::Instance()->Model().portal.share.text);
+  EXPECT_FALSE(sheet->Entries()[0].text.empty());
+  {
+    // The club's banner across the photo's foot (the test pictures are all one red).
+    auto photo = DecodeImage(sheet->Entries()[0].picture);
+    ASSERT_TRUE(photo);
+    const Texture& p = *photo.Value();
+    const Color32 foot = p.GetPixel(p.Width() / 2, p.Height() - 3), sky = p.GetPixel(p.Width() / 2, p.Height() / 8);
+    EXPECT_EQ(foot.r, 200);
+    EXPECT_EQ(foot.g, 30);
+    EXPECT_FALSE(sky.r == 200 && sky.g == 30) << "only the foot";
+  }
   EXPECT_FALSE(Screen("shareScreen").Shown());
   EXPECT_TRUE(Screen("captureSection").Shown());
 
@@ -302,12 +363,135 @@ TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
       << (host->Lines().empty() ? "" : host->Lines()[0]);
 }
 
-TEST_F(PortalTest, ABrokenDocumentLeavesTheLoadingScreenUp) {
-  document = "{\"portal\": ";
+// What the loading screen says when the tour cannot be loaded, in the fan's language.
+struct LoadingProblem {
+  const char* locale;
+  const char* message;
+  const char* retry;
+};
+
+TEST_F(PortalTest, ABrokenDocumentIsNotBlamedOnTheInternetAndLoadsOnceMended) {
+  const LoadingProblem cases[] = {
+      {"es-ES", "El tour virtual no está disponible en este momento. Inténtalo de nuevo más tarde.", "REINTENTAR"},
+      {"en-GB", "The virtual tour isn't available right now. Please try again later.", "TRY AGAIN"},
+  };
+  const std::string good = document;
+  for (const LoadingProblem& c : cases) {
+    SCOPED_TRACE(c.locale);
+    prefs->SetString("feature_locale", c.locale);
+    document = "{\"portal\": ";
+    t.reset();
+    Boot();
+    ASSERT_TRUE(t->StepUntil([&] { return t->log().Contains("Model is null"); }));
+    t->RunSeconds(5);
+    EXPECT_TRUE(Screen("loadingScreen").Shown());
+    auto& loading = Find<LoadingScreen>();
+    ASSERT_TRUE(loading.ShowsProblem());
+    EXPECT_EQ(loading.problem.Get()->text, c.message);
+    EXPECT_EQ(loading.internetWarning.Get()->color.w, 0) << "no word about a slow connection";
+    EXPECT_FALSE(t->player().Find("loading")) << "nor \"Cargando...\"";
+    GameObject* retry = t->player().Find("retryButton");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->GetComponentInChildren<Text>()->text, c.retry);
+    EXPECT_TRUE(t->player().Find("leaveButton") != nullptr);
+    // Not asked again by itself; the retry control asks again once the club has mended it.
+    t->RunSeconds(6);
+    EXPECT_EQ(t->log().Count("Getting Config"), 1u);
+    document = good;
+    WriteContent();
+    TapNamed("retryButton");
+    ASSERT_TRUE(t->StepUntil([&] { return !Screen("loadingScreen").Shown(); }));
+    EXPECT_TRUE(Screen("onboardingScreen").Shown());
+    EXPECT_FALSE(loading.ShowsProblem());
+  }
+}
+
+TEST_F(PortalTest, WithTheServiceDownTheLoadingScreenSaysSoAndTheTourLoadsOnceItIsBack) {
+  serviceDown = true;
+  prefs->SetString("feature_locale", "es-ES");
   Boot();
-  ASSERT_TRUE(t->StepUntil([&] { return t->log().Contains("Model is null"); }));
-  t->RunSeconds(5);
+  ASSERT_TRUE(t->StepUntil([&] { return t->log().ContainsSubstring("WWW Error: "); }));
+  t->RunFrames(2);
+  auto& loading = Find<LoadingScreen>();
+  ASSERT_TRUE(loading.ShowsProblem());
+  EXPECT_EQ(loading.problem.Get()->text,
+            "No podemos conectar con el club. Comprueba tu conexión a internet: lo seguimos intentando.");
+  EXPECT_TRUE(t->player().Find("retryButton") != nullptr);
+  // Asked again every few seconds while nothing answers.
+  ASSERT_TRUE(t->StepUntil([&] { return t->log().Count("Getting Config") >= 3; }, 60));
+  RestartService();
+  ASSERT_TRUE(t->StepUntil([&] { return !Screen("loadingScreen").Shown(); }, 60)) << "no restart needed";
+  EXPECT_FALSE(loading.ShowsProblem());
+  t->RunSeconds(3.5);
+  EXPECT_TRUE(Screen("onboardingScreen").Shown());
+  TapNamed("nextButton");
+  EXPECT_TRUE(ar->PlaneDetection());
+
+  // A picture that did not arrive (here: missing for a while) is asked for again.
+  t.reset();
+  serviceDown = false;
+  files = std::make_shared<MemorySaveFileStore>();  // nothing stored from the first run
+  const std::string headline = "kzq/shared/portal/ZOT/img/headline.png";
+  const std::string picture = TinyPng();
+  withheld = headline;
+  Boot();
+  ASSERT_TRUE(t->StepUntil([&] { return t->log().ContainsSubstring("404 Not Found - "); }));
+  t->RunSeconds(2);
   EXPECT_TRUE(Screen("loadingScreen").Shown());
+  content.WriteFile(headline, picture);
+  ASSERT_TRUE(t->StepUntil([&] { return !Screen("loadingScreen").Shown(); }, 60));
+}
+
+TEST_F(PortalTest, WithoutInstructionsTheOnboardingEndsByItselfThreeSecondsAfterThePictures) {
+  document = std::regex_replace(document, std::regex(R"(("instructions": \{[^}]*"isActive": )true)"), "$1false");
+  Boot();
+  ASSERT_TRUE(t->StepUntil([&] { return Config::Instance()->ConfigModel.has_value(); }));
+  ASSERT_FALSE(Config::Instance()->Model().portal.instructions.isActive);
+  double nextAt = -1;
+  auto next = Find<OnboardingScreen>().Next.Subscribe([&] { nextAt = t->Now(); });
+  ASSERT_TRUE(t->StepUntil([&] { return !Screen("loadingScreen").Shown(); }));
+  const double allIn = t->Now();
+  t->RunSeconds(4);  // no tap
+  ASSERT_GT(nextAt, 0) << "the onboarding ended by itself";
+  EXPECT_NEAR(nextAt - allIn, 3.0, 1.5 * t->FrameSeconds()) << "as the splash starts to fade, not after";
+  EXPECT_FALSE(Screen("onboardingScreen").Shown());
+  EXPECT_TRUE(ar->PlaneDetection());
+  EXPECT_TRUE(t->player().Find("hintScreenVideo") != nullptr);
+}
+
+TEST_F(PortalTest, TheSponsorAndBookATourShowOnlyAsTheDocumentSays) {
+  struct Case {
+    bool sponsor, tour;
+  } cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sponsor) + std::to_string(c.tour));
+    document = SampleDocument();
+    document = std::regex_replace(document, std::regex(R"(("sponsor": \{\s*"isActive": )true)"),
+                                  std::string("$1") + (c.sponsor ? "true" : "false"));
+    document = std::regex_replace(document, std::regex(R"(("bookATour": \{\s*"isActive": )true)"),
+                                  std::string("$1") + (c.tour ? "true" : "false"));
+    t.reset();
+    ToStandingPortal();  // the sponsor's picture still counts towards the total
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(t->player().Find("headerSponsor") != nullptr, c.sponsor);
+    EXPECT_FALSE(t->player().Find("bookATour")) << "hidden while the portal stands";
+    TapNamed("captureButton");
+    ASSERT_TRUE(Screen("shareScreen").Shown());
+    EXPECT_EQ(t->player().Find("shareScreenSponsor") != nullptr, c.sponsor);
+    EXPECT_EQ(t->player().Find("bookATour") != nullptr, c.tour);
+  }
+}
+
+TEST_F(PortalTest, WithoutAShareTextInTheDocumentTheShareStillSaysSomethingInTheFansLanguage) {
+  prefs->SetString("feature_locale", "en-GB");
+  document = std::regex_replace(document, std::regex(R"("text": "[^"]*",)"), R"("text": "",)");
+  ToStandingPortal();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Config::Instance()->Model().portal.share.text.empty());
+  TapNamed("captureButton");
+  TapNamed("shareButton");
+  ASSERT_EQ(sheet->Entries().size(), 1u);
+  EXPECT_EQ(sheet->Entries()[0].text, "Check out my photo from the stadium's virtual tour!");
 }
 
 TEST_F(PortalTest, WalkingThroughTheDoorwaySwitchesTheRenderState) {
@@ -432,7 +616,7 @@ TEST_F(PortalTest, TappingHotspotsInsideOpensReplacesAndClosesTheirPanel) {
   EXPECT_TRUE(t->log().Contains("Raycast hit: Skydome"));
   GameObject* first = h.activeHotspotComponent.Get();
   ASSERT_NE(first, nullptr);
-  EXPECT_NEAR(first->transform().LocalScale().x, 1.2f, 1e-5f);
+  EXPECT_NEAR(first->transform().LocalScale().x, 1.4f, 1e-5f);
 
   tap();  // the same hotspot again: nothing
   EXPECT_EQ(clicked, 1);
@@ -475,6 +659,227 @@ TEST_F(PortalTest, TappingHotspotsInsideOpensReplacesAndClosesTheirPanel) {
   EXPECT_EQ(browser->Opened().back(), hotspots[4].websiteURL);
 }
 
+TEST_F(PortalTest, APanelClosesWithOneTapOnItsCloseControlWhereverItOpened) {
+  ToStandingPortal();
+  const auto& p = Config::Instance()->Model().portal;
+  const hotspotComponent& first = p.hotspots[0];
+  auto& h = Find<HotspotController>();
+  auto* physics = t->player().services().Find<PhysicsWorld>();
+  int clicked = 0;
+  auto counted = h.HotspotClicked.Subscribe([&](const hotspotComponent&) { ++clicked; });
+  const Vector2 centre{270, 480};
+  // Opened by a tap at the hotspot's centre and below it: the lower the tap, the more of
+  // the close control lies over the hotspot's own square on the skydome.
+  for (const float below : {0.0f, 0.02f, 0.035f}) {
+    SCOPED_TRACE(below);
+    clicked = 0;
+    LookAt(first.u, first.v - below);
+    Press(centre, 4);
+    ASSERT_TRUE(h.isHotspotActive);
+    ASSERT_EQ(clicked, 1);
+    GameObject* panel = h.activeHotspotComponent.Get();
+    Transform* close = panel->transform().Find("HotspotClose");
+    ASSERT_NE(close, nullptr);
+    const Vector2 at = ScreenOf(close->gameObject());
+    if (below > 0.03f) {
+      auto behind = physics->Raycast(ArCam().ScreenPointToRay(at), 1e6f, kSkydomeMask);
+      ASSERT_TRUE(behind);
+      EXPECT_LT(std::abs(behind->textureCoord.y - first.v), p.hotspotTreshold) << "the close control is over the square";
+      EXPECT_LT(std::abs(behind->textureCoord.x - first.u), p.hotspotTreshold);
+    }
+    t->Down(at);
+    t->RunFrames(4);
+    EXPECT_TRUE(h.isHotspotActive) << "the close control acts on release";
+    t->Up(at);
+    t->RunFrames(6);
+    EXPECT_FALSE(h.isHotspotActive) << "closed, and not reopened by the same tap";
+    EXPECT_EQ(h.activeHotspotComponent.Get(), nullptr);
+    EXPECT_EQ(clicked, 1) << "HotspotClicked is not raised again";
+    EXPECT_EQ(h.hotspotIndex, -1);
+  }
+
+  // A press that begins on the close control and slides off it does not close the panel;
+  // a held press on the picture never reaches the hotspot behind it; a picture with a
+  // link opens it on release.
+  LookAt(first.u, first.v - 0.035f);
+  Press(centre, 3);
+  ASSERT_TRUE(h.isHotspotActive);
+  GameObject* panel = h.activeHotspotComponent.Get();
+  const Vector2 close = ScreenOf(panel->transform().Find("HotspotClose")->gameObject());
+  t->Down(close);
+  t->RunFrames(2);
+  t->Move(centre + Vector2{0, -120});
+  t->RunFrames(2);
+  t->Up(centre + Vector2{0, -120});
+  t->RunFrames(3);
+  EXPECT_TRUE(h.isHotspotActive);
+  EXPECT_EQ(h.activeHotspotComponent.Get(), panel);
+  const size_t opened = browser->Opened().size();
+  Press(centre, 8);
+  EXPECT_EQ(h.activeHotspotComponent.Get(), panel);
+  EXPECT_EQ(clicked, 2);
+  ASSERT_EQ(browser->Opened().size(), opened + 1);
+  EXPECT_EQ(browser->Opened().back(), first.websiteURL);
+
+  // Another hotspot right under the close control: holding the close control does not
+  // open it, and the release closes the panel.
+  h.CloseHotspot();
+  h.hotspotIndex = h.prevHotspotIndex = -1;
+  LookAt(first.u, first.v);
+  Press(centre, 3);
+  panel = h.activeHotspotComponent.Get();
+  ASSERT_NE(panel, nullptr);
+  const Vector2 corner = ScreenOf(panel->transform().Find("HotspotClose")->gameObject());
+  auto behind = physics->Raycast(ArCam().ScreenPointToRay(corner), 1e6f, kSkydomeMask);
+  ASSERT_TRUE(behind);
+  ASSERT_FALSE(h.DidHitHotspot(behind->textureCoord.x, behind->textureCoord.y)) << "outside the first's square";
+  hotspotComponent neighbour = p.hotspots[2];
+  neighbour.u = behind->textureCoord.x;
+  neighbour.v = behind->textureCoord.y;
+  Config::Instance()->ConfigModel->portal.hotspots.push_back(neighbour);
+  clicked = 0;
+  t->Down(corner);
+  t->RunFrames(5);
+  EXPECT_EQ(h.activeHotspotComponent.Get(), panel) << "the hotspot under the control is not opened";
+  t->Up(corner);
+  t->RunFrames(4);
+  EXPECT_FALSE(h.isHotspotActive);
+  EXPECT_EQ(clicked, 0);
+}
+
+TEST_F(PortalTest, EveryPartOfAPanelFollowsTheSkydomesSideOfTheDoorway) {
+  ToStandingPortal();
+  const auto& hotspots = Config::Instance()->Model().portal.hotspots;
+  auto& h = Find<HotspotController>();
+  GameObject& portal = *t->player().Find("PlanelessPortal");
+  const Vector3 door = portal.transform().Position();
+  const Vector3 ahead = portal.transform().Forward();
+  auto stencilOf = [&](GameObject& panel, const char* part) {
+    Transform* found = panel.transform().Find(part);
+    EXPECT_NE(found, nullptr) << part;
+    return found ? SharedMaterialOf(&found->gameObject())->GetInt("_StencilComp") : -1;
+  };
+  for (const int index : {0, 3}) {  // a picture and a video
+    SCOPED_TRACE(index);
+    LookAt(hotspots[index].u, hotspots[index].v);  // inside, in the doorway's volume
+    Press({270, 480}, 3);
+    GameObject* panel = h.activeHotspotComponent.Get();
+    ASSERT_NE(panel, nullptr);
+    t->RunFrames(2);
+    ASSERT_EQ(SkyMaterial()->GetInt("_StencilComp"), 6);
+    const char* shown = index == 0 ? "HotspotImage" : "HotspotVideo";
+    EXPECT_EQ(stencilOf(*panel, shown), 6);
+    EXPECT_EQ(stencilOf(*panel, "HotspotClose"), 6) << "the close control is drawn all around from inside";
+    // Back out through the doorway: the panel is seen through it, like the skydome.
+    PoseAt(door + ahead * -0.3f + Vector3{0, 1.4f, 0});
+    t->RunFrames(3);
+    ASSERT_EQ(SkyMaterial()->GetInt("_StencilComp"), 3);
+    EXPECT_EQ(stencilOf(*panel, shown), 3);
+    EXPECT_EQ(stencilOf(*panel, "HotspotClose"), 3);
+    PoseAt(door + ahead * 0.3f + Vector3{0, 1.4f, 0});
+    t->RunFrames(3);
+    h.CloseHotspot();
+    h.hotspotIndex = h.prevHotspotIndex = -1;
+  }
+}
+
+TEST_F(PortalTest, EveryHotspotHasAPulsingMarkerOnTheSkydomeSeenWhereTheSkydomeIs) {
+  ToStandingPortal();
+  const auto& hotspots = Config::Instance()->Model().portal.hotspots;
+  GameObject& sky = *t->player().FindWithTag("skydome");
+  auto* physics = t->player().services().Find<PhysicsWorld>();
+  ASSERT_EQ(sky.GetComponent<HotspotMarkers>()->Count(), hotspots.size());
+  for (size_t i = 0; i < hotspots.size(); ++i) {
+    SCOPED_TRACE(i);
+    Transform* marker = sky.transform().Find("HotspotMarker" + std::to_string(i));
+    ASSERT_NE(marker, nullptr);
+    // From the middle of the skydome, the marker lies on the way to the hotspot's point.
+    const Vector3 centre = sky.transform().Position();
+    const Vector3 towards = glm::normalize(marker->Position() - centre);
+    auto hit = physics->Raycast({centre, towards}, 1e6f, kSkydomeMask);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->textureCoord.x, hotspots[i].u, 0.003f);
+    EXPECT_NEAR(hit->textureCoord.y, hotspots[i].v, 0.003f);
+    EXPECT_LT(glm::length(marker->Position() - centre), hit->distance) << "inside the sphere";
+  }
+  Transform* halo = sky.transform().Find("HotspotMarker0/Halo");
+  ASSERT_NE(halo, nullptr);
+  auto haloMaterial = SharedMaterialOf(&halo->gameObject());
+  // It pulses.
+  float smallest = 1e9f, largest = 0;
+  for (int i = 0; i < 30; ++i) {
+    t->RunFrames(1);
+    smallest = std::min(smallest, halo->LocalScale().x);
+    largest = std::max(largest, halo->LocalScale().x);
+  }
+  EXPECT_GT(largest, smallest * 1.3f);
+  // Drawn where the skydome is: through the doorway from the room, all around from inside.
+  GameObject& portal = *t->player().Find("PlanelessPortal");
+  for (const float along : {0.3f, -0.3f, 0.3f}) {
+    PoseAt(portal.transform().Position() + portal.transform().Forward() * along + Vector3{0, 1.4f, 0});
+    t->RunFrames(3);
+    EXPECT_EQ(haloMaterial->GetInt("_StencilComp"), SkyMaterial()->GetInt("_StencilComp")) << along;
+    EXPECT_EQ(SharedMaterialOf(&sky.transform().Find("HotspotMarker0/Core")->gameObject())->GetInt("_StencilComp"),
+              SkyMaterial()->GetInt("_StencilComp"));
+  }
+  EXPECT_GT(haloMaterial->Color().w, 0) << "faded in with the skydome";
+}
+
+TEST_F(PortalTest, WithoutHotspotsThereAreNoMarkers) {
+  document = std::regex_replace(document, std::regex(R"("isHotSpots": true)"), R"("isHotSpots": false)");
+  document = std::regex_replace(document, std::regex(R"("totalNumberOfImages": 12)"), R"("totalNumberOfImages": 9)");
+  ToStandingPortal();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(t->player().FindWithTag("skydome")->GetComponent<HotspotMarkers>()->Count(), 0u);
+  EXPECT_EQ(t->player().FindWithTag("skydome")->transform().Find("HotspotMarker0"), nullptr);
+}
+
+TEST_F(PortalTest, AHotspotOpensOnlyWhereTheFanSeesTheSkydome) {
+  // A hotspot straight behind the fan who has just walked in: where the doorway is.
+  document = std::regex_replace(document, std::regex(R"("u": 0.37,)"), R"("u": 0.75,)");
+  ToStandingPortal();
+  const auto& hotspots = Config::Instance()->Model().portal.hotspots;
+  ASSERT_FLOAT_EQ(hotspots[2].u, 0.75f);
+  auto& h = Find<HotspotController>();
+  const Vector2 centre{270, 480};
+  LookAt(hotspots[2].u, hotspots[2].v);  // inside, back at the doorway: the room
+  ASSERT_EQ(SkyMaterial()->GetInt("_StencilComp"), 6);
+  Press(centre, 3);
+  EXPECT_FALSE(h.isHotspotActive) << "the room is seen there, not the hotspot";
+  LookAt(hotspots[0].u, hotspots[0].v);
+  Press(centre, 3);
+  EXPECT_TRUE(h.isHotspotActive);
+  h.CloseHotspot();
+  h.hotspotIndex = h.prevHotspotIndex = -1;
+
+  // From the room, looking through the doorway at the first hotspot; then at the room
+  // beside the doorway, where a hotspot lies behind the unseen skydome.
+  GameObject& portal = *t->player().Find("PlanelessPortal");
+  const Vector3 door = portal.transform().Position(), ahead = portal.transform().Forward();
+  PoseAt(door + ahead * -0.3f + Vector3{0, 1.4f, 0});
+  t->RunFrames(3);
+  ASSERT_EQ(SkyMaterial()->GetInt("_StencilComp"), 3);
+  auto* physics = t->player().services().Find<PhysicsWorld>();
+  const Quaternion facing = Math::LookRotation(ahead, Math::Up);
+  for (const auto& [yaw, opens] : {std::pair{0.0f, true}, {80.0f, false}}) {
+    SCOPED_TRACE(yaw);
+    PoseAt(door + ahead * -1.0f + Vector3{0, 1.4f, 0}, facing * Math::Euler(0, yaw, 0));
+    t->RunFrames(1);
+    auto hit = physics->Raycast(ArCam().ScreenPointToRay(centre), 1e6f, kSkydomeMask);
+    ASSERT_TRUE(hit);
+    // A hotspot where the tap meets the skydome, so only what the fan sees decides.
+    hotspotComponent there = hotspots[1];
+    there.u = hit->textureCoord.x;
+    there.v = hit->textureCoord.y;
+    Config::Instance()->ConfigModel->portal.hotspots.push_back(there);
+    Press(centre, 3);
+    EXPECT_EQ(h.isHotspotActive, opens);
+    Config::Instance()->ConfigModel->portal.hotspots.pop_back();
+    h.CloseHotspot();
+    h.hotspotIndex = h.prevHotspotIndex = -1;
+  }
+}
+
 TEST_F(PortalTest, TheSkydomeVideoPlaysWithItsSoundOnceThePortalIsGenerated) {
   document = std::regex_replace(document, std::regex(R"("isSkydomeVideo": false)"), R"("isSkydomeVideo": true)");
   // The skydome's picture is no longer one of the pictures waited for.
@@ -489,16 +894,73 @@ TEST_F(PortalTest, TheSkydomeVideoPlaysWithItsSoundOnceThePortalIsGenerated) {
   EXPECT_EQ(SkyMaterial()->MainTexture(), video->texture());
   EXPECT_EQ(video->texture()->Width(), 2048);
   EXPECT_EQ(video->texture()->Height(), 1024);
-  EXPECT_GE(sound->mixer().VoiceCount(), 1u);
+  // The stands' murmur plays with it, looping, besides the video's own sound.
+  AudioSource* murmur = Find<PortalMediator>().bgAudio.Get();
+  ASSERT_NE(murmur, nullptr);
+  ASSERT_NE(murmur->clip, nullptr);
+  EXPECT_TRUE(murmur->IsPlaying());
+  EXPECT_TRUE(murmur->loop);
+  EXPECT_GE(sound->mixer().VoiceCount(), 2u);
 }
 
-TEST_F(PortalTest, TheBackControlAndTheBackKeyHandControlToTheHostApp) {
-  Boot();
-  t->RunFrames(2);
-  ASSERT_TRUE(t->player().Find("backButton") != nullptr);
-  host->Clear();
+TEST_F(PortalTest, AStillPictureInsidePlaysNoBackgroundSound) {
+  ToStandingPortal();
+  if (HasFatalFailure()) return;
+  t->RunSeconds(0.5);
+  AudioSource* murmur = Find<PortalMediator>().bgAudio.Get();
+  ASSERT_NE(murmur, nullptr);
+  EXPECT_FALSE(murmur->IsPlaying());
+  EXPECT_EQ(sound->mixer().VoiceCount(), 0u);
+}
+
+TEST_F(PortalTest, TheExitControlAndTheBackKeyEndThePageAndLeave) {
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "back key" : "exit control");
+    t.reset();
+    Boot();
+    ASSERT_TRUE(t->StepUntil([&] { return !Screen("loadingScreen").Shown(); }));
+    t->RunSeconds(3.5);
+    Find<OnboardingScreen>().OnClickNext();
+    t->RunFrames(2);
+    host->Clear();
+    if (byKey) {
+      t->Back();
+      t->RunFrames(2);
+    } else {
+      TapNamed("backButton");
+    }
+    EXPECT_TRUE(t->log().Contains("[NativeAnalytics] Calling qlAnalyticaEndPageView: " +
+                                  ARPortalSubmodule::NativeAnalytics::Instance()->SESSION_KEY));
+    EXPECT_TRUE(host->Printed("host: startIntent on com.quillon.hjqbxtar.UnityDispatcherActivity "
+                              "intent=getIntentForEndPageView("))
+        << (host->Lines().empty() ? "" : host->Lines()[0]);
+    EXPECT_TRUE(t->player().QuitRequested());
+  }
+}
+
+TEST_F(PortalTest, TheBackKeyClosesThePanelThenThePreviewKeepingThePhotoThenLeaves) {
+  ToStandingPortal();
+  const auto& hotspots = Config::Instance()->Model().portal.hotspots;
+  auto& h = Find<HotspotController>();
+  LookAt(hotspots[0].u, hotspots[0].v);
+  Press({270, 480}, 3);
+  ASSERT_TRUE(h.isHotspotActive);
   t->Back();
-  t->RunFrames(1);
-  EXPECT_TRUE(t->log().Contains("Calling Exit Unity"));
-  EXPECT_TRUE(host->Printed("host: quitUnityActivity on ")) << (host->Lines().empty() ? "" : host->Lines()[0]);
+  t->RunFrames(2);
+  EXPECT_FALSE(h.isHotspotActive) << "the open panel closes first";
+  EXPECT_FALSE(t->player().QuitRequested());
+
+  TapNamed("captureButton");
+  ASSERT_TRUE(Screen("shareScreen").Shown());
+  ASSERT_TRUE(files->Exists("screenshot.png"));
+  t->Back();
+  t->RunFrames(2);
+  EXPECT_FALSE(Screen("shareScreen").Shown()) << "the preview closes";
+  EXPECT_TRUE(Screen("captureSection").Shown());
+  EXPECT_TRUE(files->Exists("screenshot.png")) << "the photo stays";
+  EXPECT_FALSE(t->player().QuitRequested()) << "the feature stays";
+
+  t->Back();
+  t->RunFrames(2);
+  EXPECT_TRUE(t->player().QuitRequested());
 }

@@ -1,0 +1,20 @@
+// The few texts the portal writes itself (the rest comes in its pictures), in the fan's
+// language: feature_locale's language code (es, en, ca, eu; anything else reads Spanish).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ARPortalSubmodule {
+
+struct PortalTexts {
+  std::string_view noConnection;  // the content host does not answer
+  std::string_view notAvailable;  // it answers, but without a usable tour
+  std::string_view retry;
+  std::string_view leave;
+  std::string_view share;         // the share text when the document gives none
+};
+
+const PortalTexts& TextsFor(std::string_view locale);
+
+}  // namespace ARPortalSubmodule
