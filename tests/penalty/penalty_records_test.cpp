@@ -80,9 +80,16 @@ TEST(PenaltyLeaderboard, TheMonthlyUrlAppendsToTheWholeUrl) {
   EXPECT_EQ(LeaderboardUrl("http://h/board?club=7", true), "http://h/board?club=7_monthly");
 }
 
-TEST(PenaltyLeaderboard, RowNamesKeepAtMostTwoWords) {
-  EXPECT_EQ(LeaderboardRowName(0, "A B C"), "1. A B");
-  EXPECT_EQ(LeaderboardRowName(0, "Zidane"), "1. Zidane");
-  EXPECT_EQ(LeaderboardRowName(9, "L Ortega"), "10. L Ortega");
-  EXPECT_EQ(LeaderboardRowName(2, ""), "3. ");
+// A signed-out player's goals go out as "# ###" (the profile's defaults): the row names a
+// guest instead. A '#' inside a real name stays.
+TEST(PenaltyLeaderboard, RowNamesKeepAtMostTwoWordsAndNameSignedOutPlayersAsGuests) {
+  struct Case {
+    int index;
+    const char* userName;
+    const char* row;
+  };
+  const Case cases[] = {{0, "A B C", "1. A B"},     {0, "Zidane", "1. Zidane"},      {9, "L Ortega", "10. L Ortega"},
+                        {2, "# ###", "3. Invitado"}, {4, "###", "5. Invitado"},       {1, "", "2. Invitado"},
+                        {3, "  # ", "4. Invitado"},  {0, "A #10", "1. A #10"}};
+  for (const auto& c : cases) EXPECT_EQ(LeaderboardRowName(c.index, c.userName, "Invitado"), c.row) << c.userName;
 }
