@@ -29,7 +29,9 @@ const PenaltyTexts kSpanish{
     .skipTutorial = "SALTAR",
     .goals = "GOLES",
     .shareTitle = "MI TANDA DE PENALTIS",
-    .shareText = "¡He marcado {score} goles en los penaltis del {club}! Mi mejor marca: {best}. ¿Me superas?",
+    .shareText = "¡He marcado {goals} en los penaltis del {club}! Mi mejor marca: {best}. ¿Me superas?",
+    .goal = "gol",
+    .goalsWord = "goles",
     .club = "club",
 };
 
@@ -37,7 +39,7 @@ const PenaltyTexts kCatalan{
     .loading = "Carregant...",
     .connectionError = "No hi ha connexió amb el club.\nComprova la connexió a internet i torna-ho a provar.",
     .loadError = "No hem pogut carregar el joc.\nTorna-ho a provar d'aquí a uns minuts.",
-    .retry = "TORNA-HO A PROVAR",
+    .retry = "REINTENTA",
     .leave = "SORTIR",
     .noLives = "SENSE VIDES",
     .saved = "L'ha aturada el porter",
@@ -51,7 +53,9 @@ const PenaltyTexts kCatalan{
     .skipTutorial = "SALTA",
     .goals = "GOLS",
     .shareTitle = "LA MEVA TANDA DE PENALS",
-    .shareText = "He marcat {score} gols als penals del {club}! La meva millor marca: {best}. Em superes?",
+    .shareText = "He marcat {goals} als penals del {club}! La meva millor marca: {best}. Em superes?",
+    .goal = "gol",
+    .goalsWord = "gols",
     .club = "club",
 };
 
@@ -73,7 +77,9 @@ const PenaltyTexts kBasque{
     .skipTutorial = "SALTATU",
     .goals = "GOLAK",
     .shareTitle = "NIRE PENALTI SAIOA",
-    .shareText = "{club} penaltietan {score} gol sartu ditut! Nire marka onena: {best}. Gaindituko nauzu?",
+    .shareText = "{club} penaltietan {goals} sartu ditut! Nire marka onena: {best}. Gaindituko nauzu?",
+    .goal = "gol",
+    .goalsWord = "gol",
     .club = "Klubaren",
 };
 
@@ -95,7 +101,9 @@ const PenaltyTexts kEnglish{
     .skipTutorial = "SKIP",
     .goals = "GOALS",
     .shareTitle = "MY PENALTY SHOOT-OUT",
-    .shareText = "I scored {score} goals in the {club} penalty shoot-out! My best: {best}. Can you beat me?",
+    .shareText = "I scored {goals} in the {club} penalty shoot-out! My best: {best}. Can you beat me?",
+    .goal = "goal",
+    .goalsWord = "goals",
     .club = "club",
 };
 
@@ -157,6 +165,8 @@ PenaltyTexts TextsFor(Language language, const PenaltyLanguages* document) {
                                 {&texts.goals, &d.goals},
                                 {&texts.shareTitle, &d.shareTitle},
                                 {&texts.shareText, &d.shareText},
+                                {&texts.goal, &d.goal},
+                                {&texts.goalsWord, &d.goalsWord},
                                 {&texts.club, &d.club}})
     Reword(*text, *reworded);
   return texts;
@@ -170,8 +180,10 @@ PenaltyTexts CurrentTexts(Terrace::Player& player) {
   return TextsFor(language, config && config->ConfigModel ? &config->ConfigModel->penalty.texts : nullptr);
 }
 
-std::string FillShareText(std::string_view pattern, int score, int best, std::string_view club) {
+std::string FillShareText(std::string_view pattern, int score, int best, std::string_view club,
+                          const PenaltyTexts& texts) {
   std::string text(pattern);
+  ReplaceAll(text, "{goals}", std::to_string(score) + " " + (score == 1 ? texts.goal : texts.goalsWord));
   ReplaceAll(text, "{score}", std::to_string(score));
   ReplaceAll(text, "{best}", std::to_string(best));
   ReplaceAll(text, "{club}", club);

@@ -20,8 +20,9 @@ namespace Penalty {
 
 enum class Language { Spanish, Catalan, Basque, English };
 
-// One language's texts. In `shareText`, {score}, {best} and {club} stand for the goals,
-// the best score and the club's name.
+// One language's texts. In `shareText`, {goals} stands for the goals with their word
+// ("1 gol", "3 goles"), {score} for the number alone, {best} for the best score and
+// {club} for the club's name.
 struct PenaltyTexts {
   std::string loading;          // while the game loads
   std::string connectionError;  // the service did not answer
@@ -35,10 +36,11 @@ struct PenaltyTexts {
   std::string skipTutorial;
   std::string goals, shareTitle;  // the share card's captions
   std::string shareText;
+  std::string goal, goalsWord;  // the word after 1 and after any other number
   std::string club;             // {club} when the document names no club
 };
 TERRACE_JSON_RECORD(PenaltyTexts, loading, connectionError, loadError, retry, leave, noLives, saved, post, blocked,
-                    wide, bestScore, newRecord, guestPlayer, leaderboardError, skipTutorial, goals, shareTitle, shareText, club)
+                    wide, bestScore, newRecord, guestPlayer, leaderboardError, skipTutorial, goals, shareTitle, shareText, goal, goalsWord, club)
 
 // The document's rewordings, by language code.
 struct PenaltyLanguages {
@@ -60,7 +62,8 @@ const PenaltyTexts& BuiltInTexts(Language language);
 PenaltyTexts TextsFor(Language language, const PenaltyLanguages* document);
 // The texts for this player's fan: feature_locale, and the document once it is in.
 PenaltyTexts CurrentTexts(Terrace::Player& player);
-// `pattern` with {score}, {best} and {club} filled in.
-std::string FillShareText(std::string_view pattern, int score, int best, std::string_view club);
+// `pattern` with {goals}, {score}, {best} and {club} filled in (the goal words of `texts`).
+std::string FillShareText(std::string_view pattern, int score, int best, std::string_view club,
+                          const PenaltyTexts& texts);
 
 }  // namespace Penalty

@@ -83,7 +83,7 @@ std::string ShareCardScreen::ShareText() const {
   const Club* club = config && config->ConfigModel ? &config->ConfigModel->penalty.club : nullptr;
   const ScoreSystem* score = ScoreSystem::share();
   std::string text = FillShareText(texts.shareText, score ? score->UserScore() : 0, score ? score->HighScore() : 0,
-                                   club && !club->name.empty() ? club->name : texts.club);
+                                   club && !club->name.empty() ? club->name : texts.club, texts);
   if (club && !club->hashtag.empty()) text += " " + club->hashtag;
   return text;
 }

@@ -428,9 +428,9 @@ void BuildLoading(Player& player, Mediater& mediater, const PenaltyTexts& texts)
   GameObject& loading = Ui::MakeRect(canvas.gameObject(), "loadingPanel").gameObject();
   // The shade takes every touch: nothing behind the panel (the menu, the pitch) reacts.
   Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background).raycastTarget = true;
-  Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 200}}, kStyle.secondary);
+  Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 240}}, kStyle.secondary);
   Image& rule = Ui::MakePanel(loading, "LoadingRule", kStyle.secondary);
-  Ui::Place(rule.rectTransform(), {.size = {260, 6}, .position = {0, 116}});
+  Ui::Place(rule.rectTransform(), {.size = {260, 6}, .position = {0, 156}});
   // The words on a card of their own, so that a message reads as one.
   Image& words = Ui::MakePanel(loading, "LoadingCard", {1, 1, 1, 0.07f}, kStyle.cornerRadius);
   Ui::Place(words.rectTransform(), {.size = {960, 300}, .position = {0, -40}});

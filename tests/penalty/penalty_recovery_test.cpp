@@ -329,9 +329,9 @@ TEST_F(PenaltyRecovery, TheSharedCardCarriesTheClubAndItsText) {
     const std::string& text = sheet->Entries().back().text;
     const std::string expected =
         std::string(locale) == "es-ES"
-            ? "¡He marcado 1 goles en la tanda de penaltis del CF Marisma! Mi mejor marca: 1. ¿Te atreves a superarme? "
+            ? "¡He marcado 1 gol en la tanda de penaltis del CF Marisma! Mi mejor marca: 1. ¿Te atreves a superarme? "
               "#SomosMarisma"
-            : FillShareText(BuiltInTexts(Language::English).shareText, 1, 1, "CF Marisma") + " #SomosMarisma";
+            : std::string("I scored 1 goal in the CF Marisma penalty shoot-out! My best: 1. Can you beat me? #SomosMarisma");
     EXPECT_EQ(text, expected);
     // The crest is painted at the head of the card (the fixture's crest is one colour).
     const Texture& card = *Penalty::ShareCardScreen::share()->art.Get()->Picture();
