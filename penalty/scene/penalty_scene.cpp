@@ -226,9 +226,15 @@ GameObject& BuildTutorial(GameObject& canvas, Mediater& mediater, UIManager& ui,
   mediater.tutorialPauseButton =
       &Ui::IconSlot<ServerLoadImage>(tutorial, "tutorialPauseButton", kCornerIcon, Flow(&UIManager::PauseGame));
   // The way past the tutorial, straight into a game, across from the pause button.
-  KitButton(tutorial, "skipTutorialButton", texts.skipTutorial,
-            {.anchor = {0, 1}, .size = {300, 110}, .position = {200, -100}}, Fill::Outline,
-            Flow(&UIManager::SkipTutorial));
+  Button& skip = KitButton(tutorial, "skipTutorialButton", texts.skipTutorial,
+                           {.anchor = {0, 1}, .size = {300, 110}, .position = {200, -100}}, Fill::Outline,
+                           Flow(&UIManager::SkipTutorial));
+  // Dark under gold words, so that it reads over the stadium's boards.
+  if (auto* back = skip.GetComponent<Image>()) back->color = {0.03f, 0.12f, 0.15f, 0.85f};
+  if (auto* words = skip.gameObject().GetComponentInChildren<Text>()) {
+    words->color = kStyle.secondary;
+    words->fontSize = 46;
+  }
   return tutorial;
 }
 
