@@ -8,8 +8,21 @@
 set -u
 service=$1 host=$2 player=$3 content=$4 settings=$5 script=$6 work=$7
 rm -rf "$work" && mkdir -p "$work/data"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-url="http://127.0.0.1:$port"
+# A free port: the service takes one and stops again; nothing listens there until the
+# test starts it on the same port.
+"$service" --content "$content" --db "$work/probe.db" --listen 127.0.0.1:0 --settings "$settings" \
+  >"$work/probe.log" 2>&1 &
+probe_pid=$!
+url=""
+for _ in $(seq 1 100); do
+  url=$(sed -n 's/^listening on //p' "$work/probe.log" | head -1)
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+kill "$probe_pid" 2>/dev/null
+wait "$probe_pid" 2>/dev/null
+[ -n "$url" ] || { cat "$work/probe.log"; echo "FAIL: the service did not start"; exit 1; }
+port=${url##*:}
 service_pid=""
 cleanup() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
@@ -22,7 +35,7 @@ TERRACE_PLAYER="$player" "$host" --data "$work/data" open penalty --service "$ur
   --headless --script "$work/tour.script" >"$work/host.log" 2>&1 &
 host_pid=$!
 # The first attempt and the first retry both fail while nothing listens.
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
   [ "$(grep -c "Couldn't connect to server" "$work/host.log")" -ge 2 ] && break
   sleep 0.05
 done
