@@ -8,6 +8,7 @@
 #include "engine/ui/recycling_list.h"
 #include "engine/ui/text.h"
 #include "penalty/penalty_config.h"
+#include "penalty/penalty_texts.h"
 #include "penalty/text_util.h"
 #include "penalty/ui_manager.h"
 #include "platform/http/http_client.h"
@@ -22,7 +23,9 @@ std::string LeaderboardUrl(std::string_view endpoint, bool monthly) {
   return url;
 }
 
-std::string LeaderboardRowName(int index, std::string_view userName) {
+std::string LeaderboardRowName(int index, std::string_view userName, std::string_view guestLabel) {
+  if (userName.find_first_not_of("# ") == std::string_view::npos)
+    return std::to_string(index + 1) + ". " + std::string(guestLabel);
   const auto pieces = SplitAtBlanks(userName);
   std::string name = std::to_string(index + 1) + ". " + pieces[0];
   if (pieces.size() >= 2) name += " " + pieces[1];
@@ -70,7 +73,16 @@ void UIScrollController::SetLoadingText(bool visible) {
     if (auto* loading = ui->LoadingTextObject.Get()) loading->SetActive(visible);
 }
 
+void UIScrollController::SetLoadingWords(const std::string& words) {
+  if (auto* ui = UIManager::share())
+    if (auto* loading = ui->LoadingTextObject.Get())
+      if (auto* text = loading->GetComponent<Terrace::Text>()) text->text = words;
+}
+
 Terrace::Task UIScrollController::DownloadLeaderBoardData(bool ismonthly) {
+  const PenaltyTexts texts = CurrentTexts(player());
+  guestLabel_ = texts.guestPlayer;
+  SetLoadingWords(texts.loading);
   SetLoadingText(true);
   const Config* config = Config::Instance();
   const std::string url = LeaderboardUrl(config ? config->Model().penalty.leaderboard.endpoint : std::string(), ismonthly);
@@ -79,7 +91,9 @@ Terrace::Task UIScrollController::DownloadLeaderBoardData(bool ismonthly) {
   auto request = http->Send(Terrace::HttpRequest::Get(url));
   co_await request;
   if (request->Failed()) {
+    // The request's words go to the log; the fan reads why, and a tab fetches again.
     Info(request->FailureText());
+    SetLoadingWords(texts.leaderboardError);
     co_return;
   }
   const Terrace::HttpResponse* response = request->Response();
@@ -112,7 +126,7 @@ void UIScrollController::FillRow(int index, Terrace::GameObject& row) {
   const auto& users = leaderBoardData.scores.front().users;
   if (index < 0 || static_cast<size_t>(index) >= users.size()) return;
   const LeaderBoardUser& user = users[static_cast<size_t>(index)];
-  if (name) name->text = LeaderboardRowName(index, user.userName);
+  if (name) name->text = LeaderboardRowName(index, user.userName, guestLabel_);
   if (score) score->text = std::to_string(user.score.score);
 }
 

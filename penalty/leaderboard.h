@@ -25,8 +25,10 @@ namespace Penalty {
 
 // The list's URL: the endpoint, with "_monthly" appended to the whole URL for the month.
 std::string LeaderboardUrl(std::string_view endpoint, bool monthly);
-// A row's name text: "N. first second" (further words dropped) or "N. word".
-std::string LeaderboardRowName(int index, std::string_view userName);
+// A row's name text: "N. first second" (further words dropped) or "N. word". A name of
+// nothing but '#' and blanks is a player who was not signed in ("# ###", from the
+// profile's defaults): "N. " + guestLabel.
+std::string LeaderboardRowName(int index, std::string_view userName, std::string_view guestLabel);
 
 class UIScrollController final : public Terrace::Component {
  public:
@@ -48,7 +50,10 @@ class UIScrollController final : public Terrace::Component {
  private:
   void ShowTab(Terrace::Button* active, Terrace::Button* inactive);
   void SetLoadingText(bool visible);
+  // The loading text's words ("Cargando...", or why the list did not come).
+  void SetLoadingWords(const std::string& words);
   Terrace::TaskId fetch_ = 0;
+  std::string guestLabel_ = "Invitado";  // in the fan's language from the first fetch on
 };
 
 }  // namespace Penalty

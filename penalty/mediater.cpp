@@ -12,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "host/preference_keys.h"
 #include "penalty/penalty_config.h"
+#include "penalty/penalty_texts.h"
 #include "platform/http/http_client.h"
 #include "platform/preference_store.h"
 #include "platform/settings.h"
@@ -82,9 +83,11 @@ void Mediater::InitializeConfig() {
 Terrace::Task Mediater::WaitForConfigRequest(std::shared_ptr<Terrace::HttpOperation> request) {
   co_await request;
   if (request->Failed()) {
+    // The request's own words are for the log; the fan reads why in their language.
     const std::string error = request->FailureText();
-    if (auto* text = loadingText.Get()) text->text = error;
     Info(error);
+    const PenaltyTexts texts = CurrentTexts(player());
+    ShowLoadingError(request->Answered() ? texts.loadError : texts.connectionError);
     co_return;
   }
   const Terrace::HttpResponse* response = request->Response();
@@ -99,7 +102,61 @@ void Mediater::OnConfigReceived(const std::string& message) {
     if (auto* downloader = ImageDownloader::Instance())
       downloader->OnConfigReady(document.global.useCache, document.global.crc);
   });
-  if (!published) Info("Model is null");
+  if (!published) {
+    Info("Model is null");
+    ShowLoadingError(CurrentTexts(player()).loadError);
+  }
+}
+
+void Mediater::ShowLoadingError(const std::string& message) {
+  if (state_ == Loading::Done) return;
+  state_ = Loading::Failed;
+  if (auto* text = loadingText.Get()) text->text = message;
+  const PenaltyTexts texts = CurrentTexts(player());
+  for (auto [button, label] : {std::pair{&retryButton, &texts.retry}, {&loadingLeaveButton, &texts.leave}}) {
+    Terrace::GameObject* object = button->Get();
+    if (!object) continue;
+    object->SetActive(true);
+    if (auto* caption = object->GetComponentInChildren<Terrace::Text>(Terrace::IncludeInactive::Yes))
+      caption->text = *label;
+  }
+}
+
+void Mediater::Retry() {
+  if (state_ != Loading::Failed) return;
+  Info("Retrying the start");
+  state_ = Loading::InProgress;
+  stalledFor_ = 0;
+  if (auto* downloader = ImageDownloader::Instance()) failuresBefore_ = downloader->Failures();
+  SetVisible(retryButton, false);
+  SetVisible(loadingLeaveButton, false);
+  if (auto* text = loadingText.Get()) text->text = CurrentTexts(player()).loading;
+  InitializeConfig();
+}
+
+void Mediater::Update() {
+  if (state_ != Loading::InProgress) return;
+  const Config* config = Config::Instance();
+  const ImageDownloader* downloader = ImageDownloader::Instance();
+  if (!config || !config->ConfigModel || !downloader || downloader->InFlight() > 0 ||
+      downloader->isDownloadImageTiggred) {
+    stalledFor_ = 0;
+    return;
+  }
+  // The document is in, nothing is on its way and the count is not reached.
+  stalledFor_ += time().unscaledDeltaTime;
+  if (stalledFor_ < stallSeconds) return;
+  stalledFor_ = 0;
+  if (downloader->Failures() > failuresBefore_) {
+    Info("Pictures missing: " + std::to_string(downloader->ImageDownloaded) + " of " +
+         std::to_string(downloader->TotalImages));
+    ShowLoadingError(CurrentTexts(player()).loadError);
+  } else {
+    // Every picture the document names is in; only its count was too high.
+    Info("All pictures in, " + std::to_string(downloader->ImageDownloaded) + " of " +
+         std::to_string(downloader->TotalImages) + " counted");
+    AllImagesDownloaded();
+  }
 }
 
 void Mediater::PopulateAssets() {
@@ -213,6 +270,9 @@ void Mediater::SetWallTex(const std::string& url, const std::string& textureName
 }
 
 void Mediater::AllImagesDownloaded() {
+  if (state_ == Loading::Done) return;
+  state_ = Loading::Done;
+  Info("Showing the main menu");
   SetVisible(loadingPanel, false);
   SetVisible(mainMenu, true);
   for (const Object* o : {&gamePanel, &gameOverPanel, &leaderboard, &settings, &pausePanel, &tutorialPanel})

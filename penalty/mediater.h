@@ -3,6 +3,9 @@
 // Penalty::Config, skins every image and button slot of the scene from it, and reveals
 // the main menu once the expected number of pictures has arrived. A component of the
 // game scene; its fields are the scene's panels and slots, set up by the scene builder.
+// When the start fails (no answer, a document that cannot be used, pictures that stop
+// coming) the loading panel says so in the fan's language, with a retry that fetches the
+// document again and a way back to the club's app; the failure's own text goes to the log.
 #pragma once
 
 #include <memory>
@@ -34,6 +37,7 @@ class Mediater final : public Terrace::Component {
 
   Object loadingPanel, mainMenu, gamePanel, gameOverPanel, leaderboard, settings, pausePanel, tutorialPanel;
   Terrace::Weak<Terrace::Text> loadingText;
+  Object retryButton, loadingLeaveButton;  // shown with a start-up error
   ImageSlot menuBg, sponsorLogoMenu;
   ButtonSlot playButton;
   ImageSlot settingsButton, leaderboardButton, contestButton, tutorialButton, menuExitButton, teamLogo, gamePanelBg,
@@ -64,11 +68,25 @@ class Mediater final : public Terrace::Component {
   // The document's URL: unity_config, or the content host + the default path.
   std::string ConfigUrl() const;
 
+  enum class Loading { InProgress, Failed, Done };
+  Loading LoadingState() const { return state_; }
+  // The start failed: the message and the two buttons on the loading panel.
+  void ShowLoadingError(const std::string& message);
+  // The error's retry: the document is fetched again and the pictures still missing follow.
+  void Retry();
+  // Seconds with no picture on its way and the menu still waiting, before the start
+  // counts as stalled.
+  float stallSeconds = 1.0f;
+
  protected:
   void Start() override;
+  void Update() override;
 
  private:
   Terrace::Subscription configReady_, allImages_, imageDone_;
+  Loading state_ = Loading::InProgress;
+  float stalledFor_ = 0;
+  int failuresBefore_ = 0;  // the downloader's failures when this attempt began
 };
 
 }  // namespace Penalty

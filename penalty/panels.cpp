@@ -94,6 +94,7 @@ void PanelMenager::OnDestroy() {
 }
 
 void PanelMenager::OnPanelChange(PanelType type) {
+  current_ = type;
   // Hide first, then show, so the leaving panel's disable runs before the new one's enable.
   std::vector<Terrace::GameObject*> show;
   for (auto& weak : panels) {

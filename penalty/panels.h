@@ -34,6 +34,8 @@ class PanelMenager final : public Terrace::Component {
 
   // Every panel is active exactly when its type is `type`.
   void OnPanelChange(PanelType type);
+  // The type of the last change (Main once started).
+  PanelType Current() const { return current_; }
 
  protected:
   void Start() override;
@@ -41,6 +43,7 @@ class PanelMenager final : public Terrace::Component {
 
  private:
   Terrace::Subscription buttonChange_, stateChange_;
+  PanelType current_ = PanelType::Main;
 };
 
 class ChangePanelButton final : public Terrace::Component {

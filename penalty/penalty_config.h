@@ -12,6 +12,7 @@
 #include "common/documents/global_section.h"
 #include "common/documents/json.h"
 #include "penalty/penalty_images.h"
+#include "penalty/penalty_texts.h"
 
 namespace Penalty {
 
@@ -89,11 +90,15 @@ struct Penalty {
   Leaderboard leaderboard;
   Pauseboard pauseboard;
   Tutorial tutorial;
+  // The club's name and hashtag for the share card, and rewordings of the game's own
+  // texts per language (penalty_texts.h); both optional.
+  Club club;
+  PenaltyLanguages texts;
 };
 TERRACE_JSON_RECORD(Penalty, totalNumberOfImages, targetName, scoreURL, isTutorialOn, isLeaderboardOn, isTournamentOn,
                     isSettingsOn, contestUrl, color, logo, sponsorLogo_Stadium, football, audience, goalKeeper, wall,
                     backButton, restartButton, pauseButton, universalBg, menu, game, gameOver, leaderboard, pauseboard,
-                    tutorial)
+                    tutorial, club, texts)
 
 struct ConfigModel {
   Global global;

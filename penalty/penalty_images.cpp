@@ -23,6 +23,21 @@ void Download(std::string url) {
 
 }  // namespace
 
+// ImageDownloader
+
+Terrace::Task ImageDownloader::DownloadTexture2D(std::string url) {
+  std::shared_ptr<Counts> counts = counts_;
+  ++counts->inFlight;
+  // Also when the task is dropped with its downloader.
+  struct Settle {
+    std::shared_ptr<Counts> counts;
+    ~Settle() { --counts->inFlight; }
+  } settle{counts};
+  const std::string wanted = url;
+  co_await RunDownload(std::move(url));
+  if (!wanted.empty() && !Find(wanted)) ++counts->failures;
+}
+
 // ServerLoadImage
 
 void ServerLoadImage::Start() {

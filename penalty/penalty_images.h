@@ -5,6 +5,7 @@
 // first instance is Instance and SeverAssets holds the textures for the scene's life.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "common/documents/json.h"
@@ -32,9 +33,20 @@ class ImageDownloader final : public Terrace::ImageDownloaderCore, public Terrac
 
   // Starts DownloadTexture2D(url) on this downloader.
   void GetTexture2DFromURL(std::string url) { StartCoroutine(DownloadTexture2D(std::move(url))); }
-  Terrace::Task DownloadTexture2D(std::string url) { return RunDownload(std::move(url)); }
+  Terrace::Task DownloadTexture2D(std::string url);
+  // Downloads started here and not yet resolved, and those that ended without a picture
+  // (a URL given but nothing in the table): the loading screen tells a stalled start.
+  int InFlight() const { return counts_->inFlight; }
+  int Failures() const { return counts_->failures; }
   // Hooked to the penalty configuration's ready event with its global useCache and crc.
   void OnConfigReady(bool useCache, const std::string& crc) { CheckDeviceCache(useCache, crc); }
+
+ private:
+  struct Counts {
+    int inFlight = 0, failures = 0;
+  };
+  // Shared with the download tasks, which may end after the downloader.
+  std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
 };
 
 // One picture by URL: into the mesh material's textureName when is3D, else onto the

@@ -8,6 +8,8 @@
 #include "engine/render/image_codec.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/text.h"
+#include "penalty/penalty_config.h"
+#include "penalty/penalty_texts.h"
 #include "penalty/score_system.h"
 #include "penalty/share_card_art.h"
 #include "platform/share_sheet.h"
@@ -16,7 +18,7 @@ namespace Penalty {
 
 namespace {
 
-void HandOver(const std::shared_ptr<Terrace::Texture>& picture, Terrace::ShareSheet* sheet) {
+void HandOver(const std::shared_ptr<Terrace::Texture>& picture, Terrace::ShareSheet* sheet, const std::string& text) {
   auto png = Terrace::EncodePng(*picture);
   if (!png) {
     Terrace::Log::Error("share card: " + png.ErrorText());
@@ -26,14 +28,14 @@ void HandOver(const std::shared_ptr<Terrace::Texture>& picture, Terrace::ShareSh
     Terrace::Log::Error("share card: no share sheet");
     return;
   }
-  auto shared = sheet->SharePicture(png.Value(), "penalty-score.png");
+  auto shared = sheet->SharePicture(png.Value(), "penalty-score.png", text);
   if (!shared) Terrace::Log::Error("share card: " + shared.ErrorText());
 }
 
 }  // namespace
 
 void CaptureAndShare(Terrace::Component& owner, Terrace::Camera* shareCamera, Terrace::ShareSheet* nativeShare,
-                     std::shared_ptr<Terrace::Texture>* keep) {
+                     std::shared_ptr<Terrace::Texture>* keep, std::string text) {
   Terrace::Player& player = owner.player();
   auto* rendering = player.services().Find<Terrace::RenderService>();
   if (!rendering) {
@@ -49,19 +51,20 @@ void CaptureAndShare(Terrace::Component& owner, Terrace::Camera* shareCamera, Te
       return;
     }
     if (keep) *keep = picture.Value();
-    HandOver(picture.Value(), nativeShare);
+    HandOver(picture.Value(), nativeShare, text);
     return;
   }
   // The card on screen, as the next frame draws it.
   const std::weak_ptr<const void> alive = owner.LifetimeToken();
-  rendering->RequestCapture([alive, nativeShare, keep](Terrace::Result<std::shared_ptr<Terrace::Texture>> picture) {
+  rendering->RequestCapture([alive, nativeShare, keep, text = std::move(text)](
+                                Terrace::Result<std::shared_ptr<Terrace::Texture>> picture) {
     if (alive.expired()) return;
     if (!picture) {
       Terrace::Log::Error("share card: " + picture.ErrorText());
       return;
     }
     if (keep) *keep = picture.Value();
-    HandOver(picture.Value(), nativeShare);
+    HandOver(picture.Value(), nativeShare, text);
   });
 }
 
@@ -74,12 +77,35 @@ void ShareCardScreen::Start() {
   shareScore_ = ShareScore.Subscribe([this] { OnShare(); });
 }
 
+std::string ShareCardScreen::ShareText() const {
+  const PenaltyTexts texts = CurrentTexts(player());
+  const Config* config = Config::Instance();
+  const Club* club = config && config->ConfigModel ? &config->ConfigModel->penalty.club : nullptr;
+  const ScoreSystem* score = ScoreSystem::share();
+  std::string text = FillShareText(texts.shareText, score ? score->UserScore() : 0, score ? score->HighScore() : 0,
+                                   club && !club->name.empty() ? club->name : texts.club, texts);
+  if (club && !club->hashtag.empty()) text += " " + club->hashtag;
+  return text;
+}
+
 void ShareCardScreen::OnShare() {
   if (ShareCardArt* face = art.Get()) {
+    const PenaltyTexts texts = CurrentTexts(player());
+    face->title = texts.shareTitle;
+    face->goalsCaption = texts.goals;
+    face->bestCaption = texts.bestScore;
+    const Config* config = Config::Instance();
+    if (config && config->ConfigModel) {
+      const auto& penalty = config->ConfigModel->penalty;
+      face->club = penalty.club.name;
+      face->footer = penalty.club.hashtag;
+      const ImageDownloader* downloader = ImageDownloader::Instance();
+      face->crest = downloader ? downloader->Find(penalty.logo) : nullptr;
+    }
     const ScoreSystem* score = ScoreSystem::share();
     face->Paint(score ? score->UserScore() : 0, score ? score->HighScore() : 0);
   }
-  CaptureAndShare(*this, shareCamera.Get(), nativeShare.get(), &shareTexture);
+  CaptureAndShare(*this, shareCamera.Get(), nativeShare.get(), &shareTexture, ShareText());
 }
 
 }  // namespace Penalty

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -36,9 +37,10 @@ struct ShareCardModel {
   int HighScore = 0;
 };
 
-// Captures the card and hands it to the share sheet; logs a failure. Shared by both cards.
+// Captures the card and hands it to the share sheet with `text`; logs a failure. Shared
+// by both cards.
 void CaptureAndShare(Terrace::Component& owner, Terrace::Camera* shareCamera, Terrace::ShareSheet* nativeShare,
-                     std::shared_ptr<Terrace::Texture>* keep);
+                     std::shared_ptr<Terrace::Texture>* keep, std::string text = {});
 
 class ShareCardScreen final : public Terrace::Component, public Terrace::SingleInstance<ShareCardScreen> {
  public:
@@ -51,7 +53,11 @@ class ShareCardScreen final : public Terrace::Component, public Terrace::SingleI
   Terrace::Event<> ShareScore;
 
   const std::shared_ptr<Terrace::Texture>& OnGetShareTexture() const { return shareTexture; }
+  // Paints the card (the club's crest and name from the document, the fan's words) and
+  // shares it with the document's share text for the fan's language.
   void OnShare();
+  // The text that goes with the card now.
+  std::string ShareText() const;
 
  protected:
   void Start() override;

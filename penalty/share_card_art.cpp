@@ -59,7 +59,30 @@ void ShareCardArt::Fill() {
   rect(in, kSize - in - w, kSize - in, kSize - in, colours.accent);
   rect(in, in, in + w, kSize - in, colours.accent);
   rect(kSize - in - w, in, kSize - in, kSize - in, colours.accent);
-  rect(kSize / 2 - 160, 200, kSize / 2 + 160, 206, colours.accent);
+}
+
+void ShareCardArt::DrawCrest(const Terrace::Texture& source, int box, float centreX, int top) {
+  if (source.Width() <= 0 || source.Height() <= 0 || source.Pixels().empty()) return;
+  const float scale = std::min(static_cast<float>(box) / source.Width(), static_cast<float>(box) / source.Height());
+  const int w = std::max(1, static_cast<int>(source.Width() * scale));
+  const int h = std::max(1, static_cast<int>(source.Height() * scale));
+  const int left = static_cast<int>(std::lround(centreX)) - w / 2;
+  auto& px = picture_->MutablePixels();
+  for (int y = 0; y < h; ++y) {
+    const int Y = top + y;
+    if (Y < 0 || Y >= kSize) continue;
+    for (int x = 0; x < w; ++x) {
+      const int X = left + x;
+      if (X < 0 || X >= kSize) continue;
+      // The source pixel under this one's centre (the crest is drawn smaller than it is).
+      const int sx = std::min(source.Width() - 1, static_cast<int>((x + 0.5f) / scale));
+      const int sy = std::min(source.Height() - 1, static_cast<int>((y + 0.5f) / scale));
+      const Color32 c = source.GetPixel(sx, sy);
+      if (c.a == 0) continue;
+      Blend(px, (static_cast<size_t>(Y) * kSize + static_cast<size_t>(X)) * 4, {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1},
+            c.a / 255.0f);
+    }
+  }
 }
 
 void ShareCardArt::DrawText(const std::string& text, int pixelSize, float centreX, float baselineY, Vector4 colour,
@@ -96,11 +119,22 @@ void ShareCardArt::Paint(int score, int bestScore) {
   if (!font_) font_ = Terrace::UiFonts::Of(player()).Default();
   Fill();
   const float mid = kSize / 2.0f;
-  DrawText(title, 58, mid, 160, colours.accent, true);
-  DrawText("GOLES", 44, mid, 330, colours.muted, true);
-  DrawText(std::to_string(score), 300, mid, 640, colours.text, true);
-  DrawText("MEJOR MARCA", 44, mid, 800, colours.muted, true);
-  DrawText(std::to_string(bestScore), 130, mid, 960, colours.text, true);
+  // The crest and the club's name head the card; the numbers below them.
+  if (crest) DrawCrest(*crest, 210, mid, 56);
+  if (!club.empty()) DrawText(club, 56, mid, 330, colours.accent, true);
+  auto rule = [&](int y) {
+    auto& px = picture_->MutablePixels();
+    for (int row = y; row < y + 5; ++row)
+      for (int x = kSize / 2 - 150; x < kSize / 2 + 150; ++x)
+        Blend(px, (static_cast<size_t>(row) * kSize + static_cast<size_t>(x)) * 4, colours.accent, 1);
+  };
+  rule(356);
+  DrawText(title, 40, mid, 418, colours.text, true);
+  DrawText(goalsCaption, 40, mid, 500, colours.muted, true);
+  DrawText(std::to_string(score), 250, mid, 720, colours.text, true);
+  DrawText(bestCaption, 40, mid, 808, colours.muted, true);
+  DrawText(std::to_string(bestScore), 110, mid, 925, colours.accent, true);
+  if (!footer.empty()) DrawText(footer, 38, mid, 1010, colours.muted, true);
   picture_->MarkChanged();
 }
 

@@ -34,7 +34,12 @@ class ShareCardArt final : public Terrace::Component {
   Colours colours;
 
   ShareCardArt();
+  // The words and the club on the card, set before Paint.
   std::string title = "MI TANDA DE PENALTIS";
+  std::string goalsCaption = "GOLES", bestCaption = "MEJOR MARCA";
+  std::string club;     // the club's name under its crest ("" leaves the line out)
+  std::string footer;   // a last line, e.g. the club's hashtag
+  std::shared_ptr<Terrace::Texture> crest;  // the club's crest (nullptr: none)
 
   // The picture on the quad (kSize x kSize), repainted by Paint.
   const std::shared_ptr<Terrace::Texture>& Picture() const { return picture_; }
@@ -43,6 +48,9 @@ class ShareCardArt final : public Terrace::Component {
 
  private:
   void Fill();
+  // The crest scaled to fit a box of `box` pixels centred on x at the top y, its
+  // transparency kept.
+  void DrawCrest(const Terrace::Texture& picture, int box, float centreX, int top);
   // Draws UTF-8 text centred on x at the baseline y (pixels, rows from the top).
   void DrawText(const std::string& text, int pixelSize, float centreX, float baselineY, Terrace::Vector4 colour,
                 bool bold);

@@ -1,6 +1,9 @@
 #include "penalty/ui_manager.h"
 
 #include "platform/browser.h"
+#include "platform/preference_store.h"
+#include "host/host_handoff.h"
+#include "host/preference_keys.h"
 
 #include "common/images/slot_texture.h"
 #include "engine/anim/tweens.h"
@@ -181,6 +184,27 @@ void UIManager::OpenContestURL() {
   auto* browser = player().services().Find<Terrace::BrowserService>();
   if (!browser) return;
   if (Terrace::Status opened = browser->OpenURL(url); !opened) Terrace::Log::Warning("Open URL: " + opened.ErrorText());
+}
+
+void UIManager::LeaveToClubApp() {
+  ScoreSystem::StoreBestScore(player());
+  Click();
+  player().resources().UnloadUnused();
+  if (auto* prefs = player().services().Find<Terrace::PreferenceStore>()) Terrace::PrefKeys::scene_id.Write(*prefs, -1);
+  Terrace::Log::Info("Leaving the penalty game");
+  Terrace::HostHandOff(player(), kPenaltyDispatcherActivity);
+}
+
+void UIManager::SkipTutorial() {
+  if (!InTutorial()) return;
+  Click();
+  kit.shooter->SetInTutorial(false);
+  if (auto* score = ScoreSystem::share()) score->SetTutorialScore(0);
+  if (GameLogic* logic = GameLogic::share()) {
+    logic->GenerateSessionID();
+    logic->Reset(true, true);
+  }
+  Raise(PanelType::GameScene);
 }
 
 void UIManager::ShowTutorialHint(int index, const std::string& text) {

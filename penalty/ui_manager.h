@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -26,6 +27,9 @@ class Text;
 }  // namespace Terrace
 
 namespace Penalty {
+
+// The club app's dispatcher activity that takes the player back from the game.
+inline constexpr std::string_view kPenaltyDispatcherActivity = "com.quillon.kzqmvp.UnityDispatcherActivity";
 
 class UIManager final : public Terrace::Component, public Terrace::SingleInstance<UIManager> {
  public:
@@ -58,6 +62,11 @@ class UIManager final : public Terrace::Component, public Terrace::SingleInstanc
   void ShareScore();
   void ExitGame();
   void OpenContestURL();
+  // Back to the club's app by the host hand-off: the best score stored, no request left
+  // behind (scene_id -1), then quitUnityActivity on the host's dispatcher activity.
+  void LeaveToClubApp();
+  // The tutorial's skip: a fresh game at once.
+  void SkipTutorial();
 
   void DownloadImages();
   void AssignImages(const std::string& url);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "penalty/penalty_images.h"
+#include "common/images/slot_texture.h"
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
 #include "engine/core/player.h"
@@ -23,11 +24,15 @@
 #include "penalty/leaderboard.h"
 #include "penalty/mediater.h"
 #include "penalty/panels.h"
+#include "penalty/props/empty_stands.h"
+#include "penalty/props/game_over_summary.h"
 #include "penalty/props/hidden_behind_panel.h"
 #include "penalty/props/on_off_btn.h"
 #include "penalty/props/shot_outcome.h"
 #include "penalty/props/text_outline.h"
 #include "penalty/penalty_config.h"
+#include "penalty/penalty_texts.h"
+#include "penalty/back_key.h"
 #include "penalty/score_system.h"
 #include "engine/render/camera.h"
 #include "penalty/share_card.h"
@@ -208,7 +213,7 @@ GameObject& BuildGamePanel(GameObject& canvas, Mediater& mediater, UIManager& ui
 }
 
 // Tutorial: the hint picture with its text, and a pause button.
-GameObject& BuildTutorial(GameObject& canvas, Mediater& mediater, UIManager& ui) {
+GameObject& BuildTutorial(GameObject& canvas, Mediater& mediater, UIManager& ui, const PenaltyTexts& texts) {
   GameObject& tutorial = MakePanelObject(canvas, "tutorialPanel", PanelType::Tutorial);
   mediater.tutorialPanel = &tutorial;
   Image& hint = Ui::MakePanel(tutorial, "TutorialImage", kWhite);
@@ -220,6 +225,16 @@ GameObject& BuildTutorial(GameObject& canvas, Mediater& mediater, UIManager& ui)
   ui.TutorialImage = &hint;
   mediater.tutorialPauseButton =
       &Ui::IconSlot<ServerLoadImage>(tutorial, "tutorialPauseButton", kCornerIcon, Flow(&UIManager::PauseGame));
+  // The way past the tutorial, straight into a game, across from the pause button.
+  Button& skip = KitButton(tutorial, "skipTutorialButton", texts.skipTutorial,
+                           {.anchor = {0, 1}, .size = {300, 110}, .position = {200, -100}}, Fill::Outline,
+                           Flow(&UIManager::SkipTutorial));
+  // Dark under gold words, so that it reads over the stadium's boards.
+  if (auto* back = skip.GetComponent<Image>()) back->color = {0.03f, 0.12f, 0.15f, 0.85f};
+  if (auto* words = skip.gameObject().GetComponentInChildren<Text>()) {
+    words->color = kStyle.secondary;
+    words->fontSize = 46;
+  }
   return tutorial;
 }
 
@@ -246,14 +261,21 @@ GameObject& BuildGameOver(GameObject& canvas, Mediater& mediater, UIManager& ui)
   Ui::MakePanel(over, "Dim", kDim);
   mediater.gameOverBg =
       &Ui::ImageSlot<ServerLoadImage>(over, "gameOverBg", {.size = {900, 1100}, .position = {0, 80}});
-  Label(over, "GameOverCaption", "GOLES", 36, {.size = {600, 60}, .position = {0, 290}}, kStyle.muted);
-  ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 140, {.size = {600, 170}, .position = {0, 180}});
+  // Under the card's banner: why the game ended, then the goals and the fan's best.
+  GameOverSummary& summary = over.AddComponent<GameOverSummary>();
+  summary.reason = &Label(over, "GameOverReason", "", 54, {.size = {820, 70}, .position = {0, 358}}, kStyle.secondary);
+  summary.ending = &Label(over, "GameOverEnding", "", 38, {.size = {820, 56}, .position = {0, 304}}, kWhite,
+                          FontStyle::Normal);
+  Label(over, "GameOverCaption", "GOLES", 34, {.size = {600, 44}, .position = {0, 256}}, kStyle.muted);
+  ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 124, {.size = {600, 170}, .position = {0, 150}});
+  summary.best = &Label(over, "GameOverBest", "", 40, {.size = {820, 56}, .position = {0, 52}}, kStyle.muted);
+  summary.record = &Label(over, "GameOverRecord", "", 44, {.size = {820, 60}, .position = {0, 52}}, kStyle.secondary);
   mediater.gameOverRestartButton = &Ui::ButtonSlot<ServerLoadButton>(
-      over, "gameOverRestartButton", {.size = kCardButton, .position = {0, -30}}, Flow(&UIManager::RestartGame));
+      over, "gameOverRestartButton", {.size = kCardButton, .position = {0, -42}}, Flow(&UIManager::RestartGame));
   mediater.gameOverExitButton = &Ui::ButtonSlot<ServerLoadButton>(
       over, "gameOverExitButton", {.size = kCardButton, .position = {0, -570}}, Flow(&UIManager::ExitToMenu));
   Button& toShare =
-      KitButton(over, "shareButton", "COMPARTIR", {.size = {420, 120}, .position = {0, -175}}, Fill::Outline, nullptr);
+      KitButton(over, "shareButton", "COMPARTIR", {.size = {420, 110}, .position = {0, -172}}, Fill::Outline, nullptr);
   toShare.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::Share;
   return over;
 }
@@ -339,21 +361,64 @@ GameObject& BuildSettings(GameObject& canvas, Mediater& mediater) {
   return settings;
 }
 
+// The share panel's card as the shared picture shows it: the club's crest and name from
+// the document, and the captions in the fan's language; filled each time the panel shows.
+class SharePreview final : public Component {
+ public:
+  Weak<Image> crest;
+  Weak<Text> club, title, goalsCaption, bestCaption, hashtag;
+
+ protected:
+  void OnEnable() override {
+    const PenaltyTexts texts = CurrentTexts(player());
+    if (auto* t = title.Get()) t->text = texts.shareTitle;
+    if (auto* t = goalsCaption.Get()) t->text = texts.goals;
+    if (auto* t = bestCaption.Get()) t->text = texts.bestScore;
+    const Config* config = Config::Instance();
+    if (!config || !config->ConfigModel) return;
+    const auto& penalty = config->ConfigModel->penalty;
+    if (auto* t = club.Get()) t->text = penalty.club.name;
+    if (auto* t = hashtag.Get()) t->text = penalty.club.hashtag;
+    const ImageDownloader* downloader = ImageDownloader::Instance();
+    auto picture = downloader ? downloader->Find(penalty.logo) : nullptr;
+    if (Image* image = crest.Get()) {
+      image->sprite = picture ? WholeTextureSprite(picture) : nullptr;
+      image->gameObject().SetActive(picture != nullptr);
+    }
+  }
+};
+
 // Share: the card that is captured, and the button that shares it.
 GameObject& BuildShare(GameObject& canvas, UIManager& ui) {
   GameObject& share = MakePanelObject(canvas, "sharePanel", PanelType::Share);
   Ui::MakeGradient(share, "ShareShade", kStyle.primary, kStyle.background);
-  GameObject& card = Card(share, "ShareCard", {900, 900}, {0, 180}).gameObject();
-  Label(card, "ShareTitle", "MI TANDA DE PENALTIS", 50, {.anchor = {0.5f, 1}, .size = {820, 80}, .position = {0, -90}},
-        kStyle.secondary);
-  Label(card, "ShareScoreCaption", "GOLES", 36, {.size = {600, 60}, .position = {0, 190}}, kStyle.muted);
-  ui.shareScoreText = &Label(card, "shareScoreText", "0", 200, {.size = {700, 240}, .position = {0, 40}});
-  Label(card, "ShareBestCaption", "MEJOR MARCA", 36, {.size = {600, 60}, .position = {0, -160}}, kStyle.muted);
-  ui.shareHighScoreText = &Label(card, "shareHighScoreText", "0", 90, {.size = {600, 120}, .position = {0, -250}});
-  KitButton(share, "shareNowButton", "COMPARTIR", {.anchor = {0.5f, 0}, .size = {640, 150}, .position = {0, 400}},
+  Image& frame = Card(share, "ShareCard", {900, 1040}, {0, 210});
+  frame.color = kStyle.secondary;  // a gold edge around the card, as on the picture
+  GameObject& card = Card(frame.gameObject(), "ShareCardFace", {880, 1020}).gameObject();
+  SharePreview& preview = share.AddComponent<SharePreview>();
+  Image& crest = Ui::MakePanel(card, "shareCrest", kWhite);
+  Ui::Place(crest.rectTransform(), {.anchor = {0.5f, 1}, .size = {190, 190}, .position = {0, -135}});
+  crest.preserveAspect = true;
+  crest.raycastTarget = false;
+  preview.crest = &crest;
+  preview.club = &Label(card, "shareClubName", "", 54, {.anchor = {0.5f, 1}, .size = {820, 76}, .position = {0, -290}},
+                        kStyle.secondary);
+  Image& rule = Ui::MakePanel(card, "ShareRule", kStyle.secondary);
+  Ui::Place(rule.rectTransform(), {.anchor = {0.5f, 1}, .size = {280, 5}, .position = {0, -338}});
+  preview.title = &Label(card, "ShareTitle", "MI TANDA DE PENALTIS", 38,
+                         {.anchor = {0.5f, 1}, .size = {820, 60}, .position = {0, -385}});
+  preview.goalsCaption = &Label(card, "ShareScoreCaption", "GOLES", 36, {.size = {600, 56}, .position = {0, 40}},
+                                kStyle.muted);
+  ui.shareScoreText = &Label(card, "shareScoreText", "0", 190, {.size = {700, 250}, .position = {0, -90}});
+  preview.bestCaption = &Label(card, "ShareBestCaption", "MEJOR MARCA", 36, {.size = {600, 56}, .position = {0, -225}},
+                               kStyle.muted);
+  ui.shareHighScoreText = &Label(card, "shareHighScoreText", "0", 90, {.size = {600, 110}, .position = {0, -310}},
+                                 kStyle.secondary);
+  preview.hashtag = &Label(card, "shareHashtag", "", 34, {.size = {820, 56}, .position = {0, -420}}, kStyle.muted);
+  KitButton(share, "shareNowButton", "COMPARTIR", {.anchor = {0.5f, 0}, .size = {640, 150}, .position = {0, 330}},
             Fill::Solid, Flow(&UIManager::ShareScore));
   Button& back = KitButton(share, "shareBackButton", "VOLVER",
-                           {.anchor = {0.5f, 0}, .size = {640, 130}, .position = {0, 220}}, Fill::Outline, nullptr);
+                           {.anchor = {0.5f, 0}, .size = {640, 130}, .position = {0, 160}}, Fill::Outline, nullptr);
   back.gameObject().AddComponent<ChangePanelButton>().objectivePanel = PanelType::GameOver;
   return share;
 }
@@ -362,15 +427,31 @@ GameObject& BuildShare(GameObject& canvas, UIManager& ui) {
 GameObject& BuildQuit(GameObject& canvas) { return MakePanelObject(canvas, "quitPanel", PanelType::Quit); }
 
 // The loading panel, on a canvas of its own above the game's, covers everything until
-// the menu's pictures are in.
-void BuildLoading(Player& player, Mediater& mediater) {
+// the menu's pictures are in. A failed start shows its message there, with a retry and
+// the way back to the club's app.
+void BuildLoading(Player& player, Mediater& mediater, const PenaltyTexts& texts) {
   Canvas& canvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
   GameObject& loading = Ui::MakeRect(canvas.gameObject(), "loadingPanel").gameObject();
   // The shade takes every touch: nothing behind the panel (the menu, the pitch) reacts.
   Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background).raycastTarget = true;
-  Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 120}}, kStyle.secondary);
-  mediater.loadingText = &Label(loading, "loadingText", "Cargando...", 44, {.size = {1000, 200}, .position = {0, -40}},
-                                kStyle.muted, FontStyle::Normal);
+  Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 240}}, kStyle.secondary);
+  Image& rule = Ui::MakePanel(loading, "LoadingRule", kStyle.secondary);
+  Ui::Place(rule.rectTransform(), {.size = {260, 6}, .position = {0, 156}});
+  // The words on a card of their own, so that a message reads as one.
+  Image& words = Ui::MakePanel(loading, "LoadingCard", {1, 1, 1, 0.07f}, kStyle.cornerRadius);
+  Ui::Place(words.rectTransform(), {.size = {960, 300}, .position = {0, -40}});
+  mediater.loadingText = &Label(words.gameObject(), "loadingText", texts.loading, 46, {.size = {900, 260}}, kWhite,
+                                FontStyle::Normal);
+  mediater.retryButton = &KitButton(loading, "retryButton", texts.retry, {.size = {640, 150}, .position = {0, -330}},
+                                    Fill::Solid, [weak = Weak<Mediater>(mediater)] {
+                                      if (Mediater* m = weak.Get()) m->Retry();
+                                    }).gameObject();
+  mediater.loadingLeaveButton = &KitButton(loading, "loadingLeaveButton", texts.leave,
+                                           {.size = {640, 130}, .position = {0, -500}}, Fill::Outline,
+                                           Flow(&UIManager::LeaveToClubApp))
+                                     .gameObject();
+  mediater.retryButton.Get()->SetActive(false);
+  mediater.loadingLeaveButton.Get()->SetActive(false);
   Ui::AddGroup(loading);
   mediater.loadingPanel = &loading;
 }
@@ -391,6 +472,12 @@ void BuildPenaltyScene(Player& player) {
   Mediater& mediater = root.AddComponent<Mediater>();
   PanelMenager& panels = root.AddComponent<PanelMenager>();
   ShareCardScreen& shareCard = root.AddComponent<ShareCardScreen>();
+  BackKey& backKey = root.AddComponent<BackKey>();
+  backKey.mediater = &mediater;
+  backKey.panels = &panels;
+  // The fan's language for the texts built into the panels (the document's rewordings
+  // follow where a panel fills its texts when shown).
+  const PenaltyTexts texts = CurrentTexts(player);
 
   // The stadium, the goal and the players, and the shooting kit: the ball and its shooter,
   // the goal judge, the keeper, the wall, slow motion and the camera rig, on a physics
@@ -411,14 +498,20 @@ void BuildPenaltyScene(Player& player) {
   // others wake when first shown).
   GameObject& c = Ui::MakeCanvas(player, "PenaltyCanvas", 0).gameObject();
   GameObject* const all[] = {
-      &BuildMainMenu(c, mediater, ui), &BuildGamePanel(c, mediater, ui), &BuildTutorial(c, mediater, ui),
+      &BuildMainMenu(c, mediater, ui), &BuildGamePanel(c, mediater, ui), &BuildTutorial(c, mediater, ui, texts),
       &BuildPause(c, mediater, ui),    &BuildGameOver(c, mediater, ui),  &BuildLeaderboard(c, mediater, ui),
       &BuildSettings(c, mediater),     &BuildShare(c, ui),               &BuildQuit(c),
   };
   for (GameObject* panel : all) panels.panels.push_back(panel);
-  // A goal shakes the net's cords.
-  if (GameObject* cloth = player.Find("NetCloth", IncludeInactive::Yes))
-    for (ShotOutcome* outcome : c.GetComponentsInChildren<ShotOutcome>(IncludeInactive::Yes)) outcome->net = cloth;
+  // A goal shakes the net's cords; the game-over card tells how the last shot ended.
+  for (ShotOutcome* outcome : c.GetComponentsInChildren<ShotOutcome>(IncludeInactive::Yes)) {
+    if (GameObject* cloth = player.Find("NetCloth", IncludeInactive::Yes)) outcome->net = cloth;
+    for (GameOverSummary* summary : c.GetComponentsInChildren<GameOverSummary>(IncludeInactive::Yes))
+      summary->outcome = outcome;
+  }
+  // Empty seats in the club's colours while the crowd is away (the tutorial).
+  if (Shoot* shooter = kit.shooter.Get())
+    if (GameObject* crowd = shooter->StadiumCrowd.Get()) AddEmptyStands(*crowd, kStyle.primary, kStyle.secondary);
   // The ball and its shadow stay out of the game-over and share panels' picture.
   if (Shoot* shooter = kit.shooter.Get()) {
     std::vector<Weak<RenderComponent>> ball;
@@ -434,7 +527,7 @@ void BuildPenaltyScene(Player& player) {
   for (GameObject* panel : all)
     if (panel != mediater.mainMenu.Get()) panel->SetActive(false);
 
-  BuildLoading(player, mediater);
+  BuildLoading(player, mediater, texts);
 }
 
 }  // namespace Penalty

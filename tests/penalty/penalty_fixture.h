@@ -2,7 +2,8 @@
 // temporary content folder with the sample penalty document (or a test's own) and a
 // small picture for every URL it names, the service's penalty routes with a known
 // signing secret, a real libcurl client, the profile in memory preferences, a null
-// renderer for captures (or a test's own) and the recording share sheet.
+// renderer for captures (or a test's own), the recording share sheet, and the club app's
+// host calls answered in-process when a test attaches it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "engine/render/null_renderer.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "host/build_order.h"
 #include "host/preference_keys.h"
 #include "penalty/game_logic.h"
@@ -38,6 +40,7 @@
 #include "platform/preference_store.h"
 #include "platform/settings.h"
 #include "platform/share_sheet.h"
+#include "tests/host/club_app_bridge.h"
 #include "tests/support/sample_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_player.h"
@@ -57,6 +60,7 @@ class PenaltySceneTest : public testing::Test {
   std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
   std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
   std::shared_ptr<Renderer> renderer;  // set before Boot to draw for real; else the null renderer
+  std::shared_ptr<ClubAppBridge> host;  // set before Boot to have the club app answer host calls
   std::unique_ptr<TestPlayer> t;
   std::string sampleDocument = SourceFile("content/documents/" + std::string(kSamplePenaltyDocument));
 
@@ -104,6 +108,7 @@ class PenaltySceneTest : public testing::Test {
     settings->secretPenalty = clientSecret;
     p.services().Provide<Settings>(settings);
     p.services().Provide<ShareSheet>(sheet);
+    if (host) p.services().Provide<HostBridge>(host);
     auto http = CurlHttpClient::Create();
     ASSERT_TRUE(http.Ok());
     InstallHttpClient(p, std::move(http).Value());
@@ -129,6 +134,28 @@ class PenaltySceneTest : public testing::Test {
     return o && o->ActiveInHierarchy();
   }
   bool MenuShown() { return Active("mainMenu") && !Active("loadingPanel"); }
+  std::string LabelText(std::string_view name) {
+    GameObject* o = Object(name);
+    auto* text = o ? o->GetComponent<Text>() : nullptr;
+    return text ? text->text : "<none>";
+  }
+  // A tap on the active UI object of that name, through the event system.
+  void TapNamed(std::string_view name) {
+    auto at = LocateUiObject(t->player(), name);
+    ASSERT_TRUE(at) << "no active " << name;
+    t->Tap(*at);
+    t->RunFrames(2);
+  }
+  // The fan's swipes on the 540x960 screen: up the middle (a goal into the empty net of
+  // the first shot) and far to the right (wide), each until the verdict and the next shot.
+  void SwipeAtTheGoal() {
+    t->Swipe({270, 165}, {280, 400}, 0.12);
+    t->RunSeconds(3);
+  }
+  void SwipeWide() {
+    t->Swipe({270, 165}, {530, 350}, 0.12);
+    t->RunSeconds(3);
+  }
   void BootToMenu() {
     Boot();
     ASSERT_TRUE(StepUntil([&] { return MenuShown(); })) << "the menu never showed; log:\n" << LogTail();

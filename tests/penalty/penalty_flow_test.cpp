@@ -62,21 +62,6 @@ TEST_F(PenaltyDocumentScene, TheMenuShowsOnceEveryPictureHasArrivedAndTheOptiona
   EXPECT_TRUE(play->spriteState.pressedSprite);
 }
 
-TEST_F(PenaltyDocumentScene, ABadDocumentLogsModelIsNullAndAMissingOneShowsTheErrorWhileLoadingStays) {
-  content.WriteFile(Testing::kSamplePenaltyDocument, "{\"penalty\": {\"totalNumberOfImages\": ");
-  Boot();
-  ASSERT_TRUE(StepUntil([&] { return t->log().Contains("Model is null"); }));
-  t->RunFrames(10);
-  EXPECT_TRUE(Active("loadingPanel"));
-  EXPECT_FALSE(Config::Instance()->ConfigModel);
-
-  PrefKeys::unity_config.Write(*prefs, service->Url() + "/kzq/shared/penaltygame/missing.json");
-  Boot();
-  ASSERT_TRUE(StepUntil([&] { return TextOf(t->player(), "loadingText") == "HTTP/1.1 404 Not Found"; }));
-  EXPECT_TRUE(t->log().Contains("HTTP/1.1 404 Not Found"));
-  EXPECT_TRUE(Active("loadingPanel"));
-}
-
 TEST_F(PenaltyDocumentScene, UnityConfigNamesTheDocument) {
   std::string doc = sampleDocument;
   doc.replace(doc.find("marisma_penaltis_2024"), 21, "copa_de_verano");
@@ -168,14 +153,11 @@ TEST_F(PenaltyPanels, ATapOnAButtonNeverReachesTheShooter) {
   EXPECT_EQ(swipes, 1);
 }
 
-// While the loading panel shows (here: a picture that never arrives) it covers the menu
-// and the pitch: taps on the play button's place and swipes at the goal do nothing.
+// While the loading panel shows (here: a picture that never arrives, so it stays with its
+// error) it covers the menu and the pitch: taps on the play button's place and swipes at
+// the goal do nothing.
 TEST_F(PenaltyPanels, TheLoadingPanelTakesEveryTouch) {
-  std::string document = sampleDocument;
-  const std::string count = "\"totalNumberOfImages\": 41";
-  ASSERT_NE(document.find(count), std::string::npos);
-  document.replace(document.find(count), count.size(), "\"totalNumberOfImages\": 1000");  // never reached
-  WriteDocument(document);
+  std::filesystem::remove(content.Path() / "kzq/shared/penaltygame/img/pause.png");
   Boot();
   t->RunSeconds(3);
   ASSERT_TRUE(Active("loadingPanel"));

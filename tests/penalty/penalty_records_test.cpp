@@ -1,6 +1,6 @@
 // The penalty game's pure pieces: the document records (defaults, wrong types, the
 // sample), the score body's exact bytes and its signature, the leaderboard
-// URL and row names.
+// URL and row names, the game's texts in the fan's language.
 #include <gtest/gtest.h>
 
 #include "penalty/game_logic.h"
@@ -18,6 +18,8 @@ TEST(PenaltyDocument, TheSampleDocumentParsesWithEveryBlock) {
   ASSERT_TRUE(model);
   EXPECT_TRUE(model->global.useCache);
   EXPECT_FALSE(model->global.crc.empty());
+  EXPECT_EQ(model->penalty.club.name, "CF Marisma");
+  EXPECT_FALSE(model->penalty.texts.es.shareText.empty());
   EXPECT_EQ(model->penalty.totalNumberOfImages, 41);
   EXPECT_EQ(model->penalty.scoreURL, "{{SERVICE_URL}}/penalty/score");
   EXPECT_EQ(model->penalty.leaderboard.endpoint, "{{SERVICE_URL}}/penalty/leaderboard");
@@ -80,9 +82,50 @@ TEST(PenaltyLeaderboard, TheMonthlyUrlAppendsToTheWholeUrl) {
   EXPECT_EQ(LeaderboardUrl("http://h/board?club=7", true), "http://h/board?club=7_monthly");
 }
 
-TEST(PenaltyLeaderboard, RowNamesKeepAtMostTwoWords) {
-  EXPECT_EQ(LeaderboardRowName(0, "A B C"), "1. A B");
-  EXPECT_EQ(LeaderboardRowName(0, "Zidane"), "1. Zidane");
-  EXPECT_EQ(LeaderboardRowName(9, "L Ortega"), "10. L Ortega");
-  EXPECT_EQ(LeaderboardRowName(2, ""), "3. ");
+// A signed-out player's goals go out as "# ###" (the profile's defaults): the row names a
+// guest instead. A '#' inside a real name stays.
+TEST(PenaltyLeaderboard, RowNamesKeepAtMostTwoWordsAndNameSignedOutPlayersAsGuests) {
+  struct Case {
+    int index;
+    const char* userName;
+    const char* row;
+  };
+  const Case cases[] = {{0, "A B C", "1. A B"},     {0, "Zidane", "1. Zidane"},      {9, "L Ortega", "10. L Ortega"},
+                        {2, "# ###", "3. Invitado"}, {4, "###", "5. Invitado"},       {1, "", "2. Invitado"},
+                        {3, "  # ", "4. Invitado"},  {0, "A #10", "1. A #10"}};
+  for (const auto& c : cases) EXPECT_EQ(LeaderboardRowName(c.index, c.userName, "Invitado"), c.row) << c.userName;
+}
+
+// The fan's language from feature_locale, the document's rewordings over the built-in
+// texts (an empty one keeps the built-in), and the share text's placeholders.
+TEST(PenaltyTexts, TheFansLanguageTheDocumentsRewordingsAndTheShareText) {
+  struct Case {
+    const char* locale;
+    Language language;
+  };
+  const Case cases[] = {{"es-ES", Language::Spanish}, {"ca-ES", Language::Catalan}, {"eu_ES", Language::Basque},
+                        {"EN-gb", Language::English}, {"en", Language::English},     {"fr-FR", Language::Spanish},
+                        {"", Language::Spanish}};
+  for (const auto& c : cases) EXPECT_EQ(LanguageOf(c.locale), c.language) << c.locale;
+
+  auto document = Terrace::Json::Parse<ConfigModel>(
+      R"({"penalty": {"texts": {"ca": {"retry": "TORNA-HI", "leave": ""}, "es": {"retry": "OTRA VEZ"}}}})");
+  ASSERT_TRUE(document);
+  const PenaltyTexts catalan = TextsFor(Language::Catalan, &document->penalty.texts);
+  EXPECT_EQ(catalan.retry, "TORNA-HI");
+  EXPECT_EQ(catalan.leave, BuiltInTexts(Language::Catalan).leave);
+  EXPECT_EQ(catalan.loadError, BuiltInTexts(Language::Catalan).loadError);
+  EXPECT_EQ(TextsFor(Language::English, &document->penalty.texts).retry, BuiltInTexts(Language::English).retry);
+  for (Language l : {Language::Spanish, Language::Catalan, Language::Basque, Language::English}) {
+    const PenaltyTexts& t = BuiltInTexts(l);
+    for (const std::string* text : {&t.loading, &t.connectionError, &t.loadError, &t.retry, &t.leave, &t.noLives,
+                                    &t.guestPlayer, &t.skipTutorial, &t.shareText, &t.bestScore})
+      EXPECT_FALSE(text->empty());
+  }
+
+  const PenaltyTexts& es = BuiltInTexts(Language::Spanish);
+  EXPECT_EQ(FillShareText("{goals} ({score}) de {best} en el {club}", 1, 4, "CF Marisma", es),
+            "1 gol (1) de 4 en el CF Marisma");
+  EXPECT_EQ(FillShareText("{goals}, {goals}", 3, 3, "", es), "3 goles, 3 goles");
+  EXPECT_EQ(FillShareText("{club}{club}", 0, 0, "{club}", es), "{club}{club}");
 }
