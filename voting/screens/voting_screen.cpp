@@ -118,7 +118,14 @@ const targets* VotingScreen::CurrentTarget() const {
 
 void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming) {
   if (targetName.empty() || incoming.targets.empty()) return;
-  TargetsDataModel model = incoming;  // `incoming` may be the document held here
+  // One copy a document; the refills that follow work on it in place.
+  if (!targetDataModel || &incoming != &*targetDataModel) targetDataModel = incoming;
+  Fill();
+}
+
+void VotingScreen::Fill() {
+  if (!targetDataModel || targetName.empty() || targetDataModel->targets.empty()) return;
+  TargetsDataModel& model = *targetDataModel;
   bool found = false;
   for (size_t i = 0; i < model.targets.size(); ++i) {
     if (model.targets[i].targetName == targetName) {
@@ -160,21 +167,27 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming) {
   if (currentTargetIndex != previousTargetIndex) loadingCardDataFirstTime = true;
   CacluateTotalVotes(model);
 
-  PlayerCardData.clear();
   badFields = 0;
   // The match's own label ("Jornada 9: CF Marisma – ...") when the document has one.
-  if (Text* t = weekNumber.Get()) t->text = target.metaData.title.empty() ? target.targetName : target.metaData.title;
-  targetDataModel = std::move(model);
-  const targets& current = targetDataModel->targets[static_cast<size_t>(currentTargetIndex)];
+  if (Text* t = weekNumber.Get()) {
+    const std::string& label = target.metaData.title.empty() ? target.targetName : target.metaData.title;
+    if (t->text != label) t->text = label;
+  }
+  const targets& current = target;
   totalNumberOfPlayers = static_cast<int>(current.responses.size());
+  // The card models are written over in place: the same players refill without allocating.
+  size_t filled = 0;
   for (const responses& r : current.responses) {
     if (r.metaData.playerName.empty() || !r.metaData.playerEnabled) {
       ++badFields;
       continue;
     }
-    PlayerCardData.push_back(CardOf(r, totalVotesReady ? totalVotes : 0, alreadyVoted));
-    PlayerCardData.back().IsUserVote = !recorded.empty() && r.response == recorded;
+    if (filled == PlayerCardData.size()) PlayerCardData.emplace_back();
+    PlayerCarouselCardModel& card = PlayerCardData[filled++];
+    FillCard(card, r, totalVotesReady ? totalVotes : 0, alreadyVoted);
+    card.IsUserVote = !recorded.empty() && r.response == recorded;
   }
+  PlayerCardData.resize(filled);
   totalNumberOfPlayers -= badFields;
   if (badFields >= totalNumberOfPlayers) Log::Info("Too many bad fields!");
 
@@ -205,9 +218,8 @@ void VotingScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming) {
     for (const Weak<PlayerCarouselCardView>& weak : CarouselCards) {
       PlayerCarouselCardView* card = weak.Get();
       if (!card || !card->CurrentDataModel) continue;
-      const std::string name = card->CurrentDataModel->Name;
       for (PlayerCarouselCardModel& m : PlayerCardData)
-        if (m.Name == name) card->SetDataModel.Raise(m);
+        if (m.Name == card->CurrentDataModel->Name) card->SetDataModel.Raise(m);
     }
   }
   loadingCardDataFirstTime = false;
@@ -266,7 +278,7 @@ bool VotingScreen::WheelUntouched() const {
 void VotingScreen::CountOwnVote(targets& target) const {
   if (!ownVote_ || ownVote_->target != target.targetName) return;
   for (responses& r : target.responses)
-    if (r.response == ownVote_->response && r.votes <= ownVote_->before) r.votes = ownVote_->before + 1;
+    if (r.response == ownVote_->response && r.votes <= ownVote_->before) r.votes = AddVotes(ownVote_->before, 1);
 }
 
 void VotingScreen::OnLoadPlayerCarouselCardDataTrigger(PlayerCarouselCardView& card) {
@@ -288,19 +300,21 @@ void VotingScreen::OnLoadPlayerCarouselCardDataTrigger(PlayerCarouselCardView& c
 }
 
 void VotingScreen::CacluateTotalVotes(const TargetsDataModel& model) {
-  // Counted a frame later, in the frame step.
-  recountModel_ = model;
+  // The sum of `model` as it is now; it becomes the total a frame later, in the frame step.
+  if (currentTargetIndex < 0 || currentTargetIndex >= static_cast<int>(model.targets.size())) {
+    recountFrame_ = -1;
+    return;
+  }
+  pendingVotes_ = TotalVotes(model.targets[static_cast<size_t>(currentTargetIndex)].responses);
   recountFrame_ = player().time().frameCount;
 }
 
 void VotingScreen::Update() {
-  if (!recountModel_ || player().time().frameCount <= recountFrame_) return;
-  const TargetsDataModel model = std::move(*recountModel_);
-  recountModel_.reset();
-  if (currentTargetIndex < 0 || currentTargetIndex >= static_cast<int>(model.targets.size())) return;
-  totalVotes = TotalVotes(model.targets[static_cast<size_t>(currentTargetIndex)].responses);
+  if (recountFrame_ < 0 || player().time().frameCount <= recountFrame_) return;
+  recountFrame_ = -1;
+  totalVotes = pendingVotes_;
   totalVotesReady = true;
-  if (targetDataModel) OnTargetDataModelReceived(TargetsDataModel(*targetDataModel));
+  Fill();
 }
 
 std::string VotingScreen::GetSHA512_Managed(const std::string& text_to_encrypt) {
@@ -345,14 +359,22 @@ int FlooredPercent(int64_t votes, int64_t total) { return FlooredVotePercent(vot
 
 PlayerCarouselCardModel CardOf(const responses& r, int64_t totalVotes, bool alreadyVoted) {
   PlayerCarouselCardModel card;
+  FillCard(card, r, totalVotes, alreadyVoted);
+  return card;
+}
+
+void FillCard(PlayerCarouselCardModel& card, const responses& r, int64_t totalVotes, bool alreadyVoted) {
+  // Assignments reuse the strings' storage when the same player is written again.
+  card.CardIndex = 0;
   card.Name = r.metaData.playerName;
   card.Number = r.metaData.playerNumber;
   card.Position = r.metaData.playerPosition;
   card.HeadShotURL = r.metaData.playerImage;
+  // At most "100": short enough for the string's own buffer.
   card.VoteScore = std::to_string(totalVotes > 0 ? FlooredPercent(r.votes, totalVotes) : 0);
   card.ResponseID = r.response;
   card.alreadyVoted = alreadyVoted;
-  return card;
+  card.IsUserVote = false;
 }
 
 void PostSignedVote(Player& player, const std::string& url, const std::string& body, Event<bool>& onFinished,

@@ -51,6 +51,8 @@ int FlooredPercent(int64_t votes, int64_t total);
 // A candidate's card: its player, its share of `totalVotes` (0 while that is not yet
 // known, passed as 0) and whether the user has voted.
 PlayerCarouselCardModel CardOf(const responses& response, int64_t totalVotes, bool alreadyVoted);
+// The same, written over an existing model (its own fields and the user-vote mark reset).
+void FillCard(PlayerCarouselCardModel& card, const responses& response, int64_t totalVotes, bool alreadyVoted);
 // The card slot's model index in a fresh layout of n valid players; -1 for none.
 int FirstLayoutModel(int slot, int n);
 
@@ -95,7 +97,8 @@ class VotingScreen : public GameScreen {
   void OnVoted(const std::string& responseID);
   void PostDataToServer(const std::string& votedResponse, const std::string& target, Terrace::Event<bool>& onFinished);
   static std::string GetSHA512_Managed(const std::string& text_to_encrypt);
-  // Sums the votes a frame later and fills again with the last document.
+  // Sums the votes of the match on show in `model` now; a frame later the sum becomes the
+  // total and the screen fills again from the document it holds.
   void CacluateTotalVotes(const TargetsDataModel& model);
   void OnVotingRequestComplete(bool success);
   void ShowSnackBarMessage(const std::string& message);
@@ -114,9 +117,12 @@ class VotingScreen : public GameScreen {
   // A vote the service accepted, and the votes its player had in the document on show.
   struct OwnVote {
     std::string target, response;
-    int before = 0;
+    int64_t before = 0;
   };
   void Hand(PlayerCarouselCardView& card, PlayerCarouselCardModel& model);
+  // The fill, on the document held in `targetDataModel`: in place, so the refill every
+  // frame copies no document and reuses the card models' storage.
+  void Fill();
   void OnLanguageRefresh();
   // The response the user's vote history records for the match on show; "" for none.
   std::string RecordedVote() const;
@@ -131,8 +137,8 @@ class VotingScreen : public GameScreen {
   std::optional<OwnVote> ownVote_;  // the last vote the service accepted
   bool laidOutOnPick_ = false;      // the first layout started on the user's pick
   std::string pendingMessage_;
-  std::optional<TargetsDataModel> recountModel_;
-  int64_t recountFrame_ = 0;
+  int64_t pendingVotes_ = 0;  // the recount's sum, the total from the next frame on
+  int64_t recountFrame_ = -1;  // the frame the recount was started in; -1 for none
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
