@@ -1,6 +1,7 @@
 #include "apps/service/game_service.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -36,7 +37,73 @@ bool EtagMatches(std::string_view header, std::string_view etag) {
   return false;
 }
 
+// The signatures of signed writes accepted within the window, kept with the writes.
+void EnsureSignatureSchema(ServiceDatabase& db) {
+  const bool postgres = db.Dialect() == SqlDialect::Postgres;
+  std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215000);" : "BEGIN IMMEDIATE;";
+  sql += "CREATE TABLE IF NOT EXISTS service_signatures (sign TEXT PRIMARY KEY, expires_at BIGINT NOT NULL);"
+         "CREATE INDEX IF NOT EXISTS service_signatures_by_expiry ON service_signatures(expires_at);"
+         "COMMIT;";
+  if (auto made = db.Exec(sql); !made) {
+    db.Exec("ROLLBACK");
+    std::printf("service: cannot prepare the signatures table: %s\n", made.ErrorText().c_str());
+  }
+}
+
+// 32 hex digits (128 bits) of a SHA-512 tell signatures apart.
+constexpr size_t kStoredSignatureDigits = 32;
+
 }  // namespace
+
+void GameService::AnswerUnavailable(HttpResponse& response, std::string_view what, std::string_view why) {
+  std::printf("service: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(), static_cast<int>(why.size()),
+              why.data());
+  response = HttpResponse{};
+  response.status = 503;
+  response.SetHeader("Retry-After", "1");
+  response.SetHeader("Cache-Control", "no-store");
+  response.SetContent("{\"error\":\"unavailable, try again\"}", "application/json");
+}
+
+void GameService::AddPeriodicTask(std::function<void()> task) { periodic_.push_back(std::move(task)); }
+
+void GameService::RunPeriodicTasks() {
+  std::unique_lock lock(periodicMutex_);
+  auto lastPrune = std::chrono::steady_clock::now();
+  while (!periodicWake_.wait_for(lock, std::chrono::seconds(1), [this] { return periodicStop_; })) {
+    lock.unlock();
+    for (const auto& task : periodic_) task();
+    // Signatures past the window: a request that old is refused as stale anyway.
+    if (std::chrono::steady_clock::now() - lastPrune >= std::chrono::seconds(30)) {
+      lastPrune = std::chrono::steady_clock::now();
+      const long long now = std::time(nullptr);
+      if (auto pruned = database_->Query("DELETE FROM service_signatures WHERE expires_at < ?1", {now}); !pruned)
+        std::printf("service: cannot prune the signatures: %s\n", pruned.ErrorText().c_str());
+    }
+    lock.lock();
+  }
+}
+
+std::optional<std::vector<SqlRow>> GameService::StoreSigned(const HttpRequest& request, HttpResponse& response,
+                                                            SqlWrite write, std::string orderKey) {
+  const std::string sign = request.Param("sign");
+  long long ts = 0;
+  const std::string tsText = request.Param("ts");
+  std::from_chars(tsText.data(), tsText.data() + tsText.size(), ts);
+  write.insert(write.begin(), SqlStatement{"INSERT INTO service_signatures (sign, expires_at) VALUES (?1, ?2)",
+                                           {sign.substr(0, kStoredSignatureDigits),
+                                            ts + kSignedRequestWindowSeconds}});
+  auto stored = writes_->Write(std::move(write), std::move(orderKey));
+  if (stored) return std::move(stored).Value();
+  if (IsDuplicateKey(stored.ErrorText())) {
+    response.status = 409;
+    response.SetContent("{\"error\":\"request already used\"}", "application/json");
+    return std::nullopt;
+  }
+  replays_.Forget(sign);  // nothing was stored: the client may send it again
+  AnswerUnavailable(response, "a write was not stored", stored.ErrorText());
+  return std::nullopt;
+}
 
 GameService::GameService(ServiceConfig config) : config_(std::move(config)), server_(config_.limits) {}
 
@@ -46,7 +113,10 @@ Status GameService::Start() {
   auto db = ServiceDatabase::Open(config_.databasePath);
   if (!db) return Error{db.ErrorText()};
   database_ = std::move(db).Value();
+  EnsureSignatureSchema(*database_);
   writes_ = std::make_unique<WriteQueue>(*database_);
+  periodicStop_ = false;
+  periodicThread_ = std::thread([this] { RunPeriodicTasks(); });
 
   // Content last: routes registered by features come first.
   server_.SetFallback([this](const HttpRequest& req, HttpResponse& res) { ServeContent(req, res); });
@@ -78,6 +148,14 @@ Status GameService::Start() {
 
 void GameService::Stop() {
   server_.Stop();
+  if (periodicThread_.joinable()) {
+    {
+      std::lock_guard lock(periodicMutex_);
+      periodicStop_ = true;
+    }
+    periodicWake_.notify_all();
+    periodicThread_.join();
+  }
   if (flusher_.joinable()) {
     flushing_ = false;
     flusher_.join();
