@@ -189,57 +189,59 @@ bool GameService::RequireSignature(const HttpRequest& request, HttpResponse& res
 }
 
 void GameService::ServeContent(const HttpRequest& req, HttpResponse& res) {
-  auto file = content_ ? content_->Find(req.path) : nullptr;
+  auto served = content_ ? content_->Find(req.path) : nullptr;
   // A folder's address answers with its index page, where it has one (a face paint team's
   // bundle location is checked that way); without one a folder is not found.
-  if (!file && content_ && req.path.ends_with('/')) file = content_->Find(req.path + "index.html");
-  if (!file) {
+  if (!served && content_ && req.path.ends_with('/')) served = content_->Find(req.path + "index.html");
+  if (!served) {
     res.status = 404;
     res.SetContent("not found", "text/plain");
     return;
   }
-  res.SetHeader("ETag", file->etag);
-  res.SetHeader("Last-Modified", file->lastModified);
+  const ContentFile& file = served->file;
+  res.SetHeader("ETag", file.etag);
+  res.SetHeader("Last-Modified", file.lastModified);
   res.SetHeader("Accept-Ranges", "bytes");
   const std::string ifNoneMatch = req.Header("If-None-Match");
-  if (EtagMatches(ifNoneMatch, file->etag) ||
+  if (EtagMatches(ifNoneMatch, file.etag) ||
       (ifNoneMatch.empty() && !req.Header("If-Modified-Since").empty() &&
-       req.Header("If-Modified-Since") == file->lastModified)) {
+       req.Header("If-Modified-Since") == file.lastModified)) {
     res.status = 304;
     return;
   }
-  res.SetHeader("Content-Type", file->contentType);
-  // The body is the cached file's own bytes, shared by every answer.
-  std::shared_ptr<const std::string> bytes(file, &file->body);
-  const size_t size = bytes->size();
+  res.SetHeader("Content-Type", file.contentType);
+  const size_t size = served->size;
+  // The part of the file an answer sends: a large file from the disk, otherwise the
+  // cached file's own bytes, shared by every answer.
+  std::shared_ptr<const std::string> bytes(served, &served->file.body);
+  const auto send = [&](size_t offset, size_t length) {
+    if (served->streamed) res.filePath = file.path;
+    else res.sharedBody = bytes;
+    res.bodyOffset = offset;
+    res.bodyLength = length;
+  };
   const std::string range = req.Header("Range");
-  const RangeRequest ranges = range.empty() ? RangeRequest{} : ParseRanges(range, size);
+  RangeRequest ranges = range.empty() ? RangeRequest{} : ParseRanges(range, size);
+  // Several ranges of a large file: the whole file instead (a client may always get that).
+  if (served->streamed && ranges.kind == RangeRequest::Kind::Partial && ranges.ranges.size() > 1) ranges = {};
   if (ranges.kind == RangeRequest::Kind::Unsatisfiable) {
     res.status = 416;
     res.SetHeader("Content-Range", "bytes */" + std::to_string(size));
     res.SetContent("range not satisfiable", "text/plain");
     return;
   }
-  if (ranges.kind == RangeRequest::Kind::Whole) {
-    res.sharedBody = bytes;
-    res.bodyOffset = 0;
-    res.bodyLength = size;
-    return;
-  }
+  if (ranges.kind == RangeRequest::Kind::Whole) return send(0, size);
   res.status = 206;
   if (ranges.ranges.size() == 1) {
     const ByteRange& r = ranges.ranges.front();
     res.SetHeader("Content-Range",
                   "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/" + std::to_string(size));
-    res.sharedBody = bytes;
-    res.bodyOffset = r.first;
-    res.bodyLength = r.last - r.first + 1;
-    return;
+    return send(r.first, r.last - r.first + 1);
   }
   constexpr std::string_view kBoundary = "terrace-byteranges-7f3a9c";
   std::string body;
   for (const ByteRange& r : ranges.ranges) {
-    body.append("--").append(kBoundary).append("\r\nContent-Type: ").append(file->contentType);
+    body.append("--").append(kBoundary).append("\r\nContent-Type: ").append(file.contentType);
     body.append("\r\nContent-Range: bytes ").append(std::to_string(r.first)).append("-").append(std::to_string(r.last));
     body.append("/").append(std::to_string(size)).append("\r\n\r\n");
     body.append(*bytes, r.first, r.last - r.first + 1).append("\r\n");

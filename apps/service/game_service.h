@@ -76,6 +76,8 @@ class GameService {
   ServiceDatabase& Database() { return *database_; }
   // Every accepted write goes through it; valid after Start().
   WriteQueue& Writes() { return *writes_; }
+  // The content folder's files as served; valid after Start().
+  ContentCache& Content() { return *content_; }
 
   // Refuses the request with 403 unless its ts is within the window around nowSeconds
   // (-1: the system clock) and its sign matches the fields (in the endpoint's order) and
