@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -37,21 +38,33 @@ bool EtagMatches(std::string_view header, std::string_view etag) {
   return false;
 }
 
-// The signatures of signed writes accepted within the window, kept with the writes.
+// The signatures of signed writes accepted within the window, kept with the writes: when
+// each leaves the window (its ts plus the window: the same for a replay, whose ts is
+// signed) and the first 64 bits of the signature (a SHA-512 spreads them evenly; two
+// writes of one second share them by chance about once in 10^10 at 20,000 writes a
+// second). Keyed in that order, new rows go in at the end of the index, so a batch
+// touches a few of its pages rather than one a write, and the past goes as a range.
 void EnsureSignatureSchema(ServiceDatabase& db) {
   const bool postgres = db.Dialect() == SqlDialect::Postgres;
   std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215000);" : "BEGIN IMMEDIATE;";
-  sql += "CREATE TABLE IF NOT EXISTS service_signatures (sign TEXT PRIMARY KEY, expires_at BIGINT NOT NULL);"
-         "CREATE INDEX IF NOT EXISTS service_signatures_by_expiry ON service_signatures(expires_at);"
-         "COMMIT;";
+  sql += std::string("CREATE TABLE IF NOT EXISTS service_signatures (expires_at BIGINT NOT NULL, "
+                     "sign_key BIGINT NOT NULL, PRIMARY KEY (expires_at, sign_key))") +
+         (postgres ? ";" : " WITHOUT ROWID;") + "COMMIT;";
   if (auto made = db.Exec(sql); !made) {
     db.Exec("ROLLBACK");
     std::printf("service: cannot prepare the signatures table: %s\n", made.ErrorText().c_str());
   }
 }
 
-// 32 hex digits (128 bits) of a SHA-512 tell signatures apart.
-constexpr size_t kStoredSignatureDigits = 32;
+// The key of a signature (already checked: 128 hex digits).
+long long SignatureKey(std::string_view sign) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 16 && i < sign.size(); ++i) {
+    const char c = sign[i];
+    key = key * 16 + static_cast<uint64_t>(c >= '0' && c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return static_cast<long long>(key);
+}
 
 }  // namespace
 
@@ -90,9 +103,8 @@ std::optional<std::vector<SqlRow>> GameService::StoreSigned(const HttpRequest& r
   long long ts = 0;
   const std::string tsText = request.Param("ts");
   std::from_chars(tsText.data(), tsText.data() + tsText.size(), ts);
-  write.insert(write.begin(), SqlStatement{"INSERT INTO service_signatures (sign, expires_at) VALUES (?1, ?2)",
-                                           {sign.substr(0, kStoredSignatureDigits),
-                                            ts + kSignedRequestWindowSeconds}});
+  write.insert(write.begin(), SqlStatement{"INSERT INTO service_signatures (expires_at, sign_key) VALUES (?1, ?2)",
+                                           {ts + kSignedRequestWindowSeconds, SignatureKey(sign)}});
   auto stored = writes_->Write(std::move(write), std::move(orderKey));
   if (stored) return std::move(stored).Value();
   if (IsDuplicateKey(stored.ErrorText())) {

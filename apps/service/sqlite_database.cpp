@@ -153,6 +153,9 @@ Result<sqlite3*> OpenConnection(const std::string& path) {
     return Error{"cannot open the database " + path + ": " + why};
   }
   sqlite3_busy_timeout(db, 2000);
+  // 32 MB of pages: the indexes that writes touch at random places (signatures, voters)
+  // stay in memory.
+  sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
   return db;
 }
 

@@ -185,6 +185,31 @@ TEST_P(PenaltyRoutes, TheLeaderboardRanksEachPlayersBestGame) {
   EXPECT_EQ(board.scores[0].score, 5);
 }
 
+TEST_P(PenaltyRoutes, OfTwoEqualGamesTheEarlierStandsAndALaterBetterOneTakesItsPlace) {
+  const long long now = std::time(nullptr);
+  ASSERT_EQ(Post(Goal{"Ana", "ana@example.com", "ana-1", "3"}, now - 20), 200);
+  ASSERT_EQ(Post(Goal{"Ana", "ana@example.com", "ana-2", "3"}, now - 10), 200);
+  ASSERT_EQ(Post(Goal{"", "", "anon-1", "2"}, now - 5), 200);  // no e-mail: by name
+  auto board = Board();
+  ASSERT_EQ(board.scores.size(), 1u);
+  ASSERT_EQ(board.scores[0].users.size(), 2u);
+  EXPECT_EQ(board.scores[0].users[0].sessionId, "ana-1");
+  EXPECT_EQ(board.scores[0].users[1].sessionId, "anon-1");
+  // Her second game goes on and beats the first.
+  ASSERT_EQ(Post(Goal{"Ana", "ana@example.com", "ana-2", "1"}, now - 1), 200);
+  board = Board();
+  ASSERT_EQ(board.scores[0].users.size(), 2u);
+  EXPECT_EQ(board.scores[0].users[0].sessionId, "ana-2");
+  EXPECT_EQ(board.scores[0].users[0].score.score, 4);
+  // This month's board ranks the same games.
+  auto monthly = client->Get(std::string(kPenaltyLeaderboardPath) + "_monthly");
+  ASSERT_TRUE(monthly);
+  auto month = Json::Parse<Penalty::LeaderBoardData>(monthly->body);
+  ASSERT_TRUE(month && month->scores.size() == 1u);
+  ASSERT_EQ(month->scores[0].users.size(), 2u);
+  EXPECT_EQ(month->scores[0].users[0].sessionId, "ana-2");
+}
+
 // With the service's usual document age, reads in a burst share one build of the board.
 struct PenaltyRoutesCached : PenaltyRoutes {
   void SetUp() override {}
