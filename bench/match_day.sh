@@ -5,8 +5,8 @@
 # like deploy/nginx.conf.template (plain HTTP on loopback, without the per-client limits:
 # every fan here shares one address). Then:
 #   - the peak: fans as fast as the instances answer, straight to the instances (votes
-#     stored per second, medians of TERRACE_MATCH_DAY_RUNS runs with their spread), also
-#     one instance on SQLite;
+#     stored per second, medians of TERRACE_MATCH_DAY_RUNS runs with their spread; then
+#     the same for signed penalty goals), also one instance on SQLite;
 #   - the kill run: two instances behind the front, one killed with SIGKILL halfway;
 #     every vote answered 200 must be stored afterwards.
 # Prints votes stored/s, p50/p99, answers by status, deadlocks in PostgreSQL's log, and
@@ -165,8 +165,10 @@ deadlocks() { "${PSQL[@]}" -d "$DB_NAME" -c "SELECT deadlocks FROM pg_stat_datab
 
 client() {  # PORTS(comma) FANS SECONDS FIRST [ACKED]
   "$CLIENT" --host 127.0.0.1 --port "$1" --secret "$SECRET" --target "$TARGET" --candidates "$CANDIDATES" \
-    --fans "$2" --seconds "$3" --first "$4" --connections "$CONNECTIONS" --readers 4 ${5:+--acked "$5"}
+    --fans "$2" --seconds "$3" --first "$4" --connections "$CONNECTIONS" --readers 4 ${5:+--acked "$5"} \
+    --goals "${GOALS:-0}"
 }
+stored_goals() { "${PSQL[@]}" -d "$DB_NAME" -c "SELECT COUNT(*) FROM penalty_goals"; }
 
 median_spread() {  # VALUES... -> "median (min-max)"
   printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "%.0f (%.0f-%.0f)", v[int((NR + 1) / 2)], v[1], v[NR] }'
@@ -197,7 +199,7 @@ done
 printf '\n== the peak: %s fans as fast as they are answered, straight to the instances; %s runs\n' \
   "$PEAK_FANS" "$RUNS"
 printf '%-22s %-22s %10s %10s %9s  %s\n' "" "stored/s median (range)" "p50 ms" "p99 ms" deadlocks "answers (last run)"
-declare -A PEAK
+declare -A PEAK GOALS_PEAK
 for n in $INSTANCES; do
   rates=()
   new_database
@@ -210,6 +212,17 @@ for n in $INSTANCES; do
   done
   PEAK[$n]=$(printf '%s\n' "${rates[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
   printf '%-22s %-22s %10s %10s %9s  votes %s\n' "PostgreSQL, $n inst." "$(median_spread "${rates[@]}")" \
+    "$(field "$out" vote_p50_ms)" "$(field "$out" vote_p99_ms)" "$(deadlocks)" "$(field "$out" vote_statuses)"
+  # Goals: one game a fan, the same way.
+  rates=()
+  for r in $(seq 1 "$RUNS"); do
+    before=$(stored_goals)
+    out=$(GOALS=1 client "$(IFS=,; echo "${PORTS[*]}")" "$PEAK_FANS" 0 $((r * 10000000)))
+    after=$(stored_goals)
+    rates+=("$(awk -v s="$((after - before))" -v e="$(field "$out" elapsed)" 'BEGIN { print s / e }')")
+  done
+  GOALS_PEAK[$n]=$(printf '%s\n' "${rates[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  printf '%-22s %-22s %10s %10s %9s  goals %s\n' "  goals" "$(median_spread "${rates[@]}")" \
     "$(field "$out" vote_p50_ms)" "$(field "$out" vote_p99_ms)" "$(deadlocks)" "$(field "$out" vote_statuses)"
   stop_services
 done
@@ -228,7 +241,9 @@ start_instances 1 "$work/match-day.db" && {
 stop_services
 for n in $INSTANCES; do
   [ "$n" = 1 ] || [ -z "${PEAK[1]:-}" ] || [ -z "${PEAK[$n]:-}" ] ||
-    printf 'ratio %s instances / 1: %.2f\n' "$n" "$(awk -v a="${PEAK[$n]}" -v b="${PEAK[1]}" 'BEGIN { print a / b }')"
+    printf 'ratio %s instances / 1: votes %.2f, goals %.2f\n' "$n" \
+      "$(awk -v a="${PEAK[$n]}" -v b="${PEAK[1]}" 'BEGIN { print a / b }')" \
+      "$(awk -v a="${GOALS_PEAK[$n]:-0}" -v b="${GOALS_PEAK[1]:-1}" 'BEGIN { print a / b }')"
 done
 
 # 3. The kill run: two instances behind the front, one killed halfway through the minute.
@@ -241,7 +256,7 @@ if start_instances 2 "$DB_URL"; then
   client "$target" "$FANS" "$MINUTE" 0 "$work/acked.txt" >"$work/kill.out" &
   client_pid=$!
   sleep "$((MINUTE / 2))"
-  kill -9 "${pids[0]}" 2>/dev/null
+  { kill -9 "${pids[0]}"; wait "${pids[0]}"; } 2>/dev/null
   wait "$client_pid"
   out=$(cat "$work/kill.out")
   "${PSQL[@]}" -d "$DB_NAME" -c "SELECT user_email FROM voting_votes WHERE target_name = '$TARGET'" | sort >"$work/stored.txt"
@@ -254,5 +269,5 @@ if start_instances 2 "$DB_URL"; then
     "$(field "$out" vote_statuses)" "$(deadlocks)"
 fi
 stop_services
-printf 'deadlocks in PostgreSQL'"'"'s log over every run: %s\n' "$(grep -c 'deadlock detected' "$work/pg/server.log" 2>/dev/null || echo 0)"
+printf 'deadlocks in PostgreSQL'"'"'s log over every run: %s\n' "$(grep -c 'deadlock detected' "$work/pg/server.log" 2>/dev/null)"
 exit 0

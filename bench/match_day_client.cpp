@@ -6,7 +6,7 @@
 //
 //   terrace-match-day-client --host 127.0.0.1 --port P[,P2...] --secret S --target J09
 //       --candidates 1,7,9 [--fans 20000] [--seconds 60] [--connections 64] [--readers 4]
-//       [--first 0] [--acked FILE]
+//       [--first 0] [--acked FILE] [--goals 1]
 //
 // --seconds spreads the fans evenly over that time (0: as fast as the service answers).
 #include <arpa/inet.h>
@@ -37,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
   std::string host = "127.0.0.1", secret, target, acked;
+  bool goals = false;  // --goals: each fan sends one signed penalty goal instead of a vote
   std::vector<int> ports;  // connections go to each in turn
   int connections = 64, readers = 4;
   long fans = 20000, first = 0;
@@ -181,6 +182,7 @@ bool Parse(int argc, char** argv, Options& o) {
     else if (k == "--secret") o.secret = v;
     else if (k == "--target") o.target = v;
     else if (k == "--acked") o.acked = v;
+    else if (k == "--goals") o.goals = v == "1";
     else if (k == "--fans") o.fans = std::atol(v.c_str());
     else if (k == "--first") o.first = std::atol(v.c_str());
     else if (k == "--seconds") o.seconds = std::atof(v.c_str());
@@ -225,14 +227,23 @@ int main(int argc, char** argv) {
                           session = "md-" + std::to_string(fan);
         const std::string& choice = o.candidates[static_cast<size_t>(fan) % o.candidates.size()];
         const std::string ts = std::to_string(std::time(nullptr));
-        const std::string sign =
-            Terrace::Sha512Hex(name + email + session + choice + o.target + o.secret + ts);
-        const std::string body = R"({"user": {"userName":")" + name + R"(","userEmail":")" + email +
-                                 R"(","sessionId":")" + session + R"(","score":{"input":")" + choice +
-                                 R"(","targetName":")" + o.target + R"(","valid":true}}})";
-        const std::string request = "POST /motm/score?ts=" + ts + "&sign=" + sign + " HTTP/1.1\r\nHost: " + o.host +
-                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::string sign, body, path;
+        if (o.goals) {
+          // A goal of the fan's game, in the penalty contest.
+          const std::string contest = "marisma_penaltis_2024";
+          sign = Terrace::Sha512Hex(name + email + session + "1" + contest + o.secret + ts);
+          body = R"({"user": {"userName":")" + name + R"(","userEmail":")" + email + R"(","sessionId":")" + session +
+                 R"(","score":{"score":"1","targetName":")" + contest + R"("}}})";
+          path = "/penalty/score";
+        } else {
+          sign = Terrace::Sha512Hex(name + email + session + choice + o.target + o.secret + ts);
+          body = R"({"user": {"userName":")" + name + R"(","userEmail":")" + email + R"(","sessionId":")" + session +
+                 R"(","score":{"input":")" + choice + R"(","targetName":")" + o.target + R"(","valid":true}}})";
+          path = "/motm/score";
+        }
+        const std::string request = "POST " + path + "?ts=" + ts + "&sign=" + sign + " HTTP/1.1\r\nHost: " + o.host +
+                                    "\r\nContent-Type: application/json\r\nX-Quillon-Ticket: match-day\r\n"
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         const auto sent = Clock::now();
         const int status = connection.Send(request);
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
