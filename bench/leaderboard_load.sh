@@ -44,7 +44,7 @@ for _ in $(seq 1 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/penalty/l
 # The games, through the goals table and its triggers as the service would store them.
 start=$(date +%s)
 "${PSQL[@]}" -c "INSERT INTO penalty_goals (target_name, user_name, user_email, session_id, score, ticket, created_at)
-  SELECT 'marisma_penaltis_2024', 'Fan ' || i, 'fan' || i || '@example.com', 'g-' || i, 1 + (i * 7919) % 40, 't',
+  SELECT 'marisma_penaltis_2024', 'Fan ' || i, 'fan' || i || '@example.com', 'g-' || i, 1 + (i::bigint * 7919) % 40, 't',
          extract(epoch FROM now())::bigint - (i % 86400) FROM generate_series(1, $SESSIONS) AS i" ||
   { note "could not store the games"; exit 0; }
 "${PSQL[@]}" -c "VACUUM ANALYZE" >/dev/null
