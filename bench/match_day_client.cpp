@@ -223,8 +223,12 @@ int main(int argc, char** argv) {
       for (long i; (i = next++) < o.fans;) {
         if (interval > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(interval * i));
         const long fan = o.first + i;
-        const std::string name = "Fan " + std::to_string(fan), email = "fan" + std::to_string(fan) + "@match.example",
-                          session = "md-" + std::to_string(fan);
+        // Addresses and sessions in no particular order, as real ones are (a sequence would
+        // make every write land on the last page of each index).
+        const std::string spread = std::to_string((static_cast<unsigned long>(fan) * 2654435761UL) % 1000003UL);
+        const std::string name = "Fan " + std::to_string(fan),
+                          email = spread + ".fan" + std::to_string(fan) + "@match.example",
+                          session = spread + "-md-" + std::to_string(fan);
         const std::string& choice = o.candidates[static_cast<size_t>(fan) % o.candidates.size()];
         const std::string ts = std::to_string(std::time(nullptr));
         std::string sign, body, path;
