@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -95,39 +98,143 @@ std::optional<ContentFile> LoadContentFile(const std::string& contentRoot, std::
   return f;
 }
 
-ContentCache::ContentCache(std::string contentRoot, std::string serviceUrl)
-    : root_(std::move(contentRoot)), serviceUrl_(std::move(serviceUrl)) {}
+bool IsPrivateContentPath(const fs::path& relative) {
+  auto it = relative.begin();
+  if (it == relative.end()) return true;
+  if (*it == "service") return true;
+  for (const auto& part : relative) {
+    const std::string name = part.string();
+    if (!name.empty() && name.front() == '.') return true;
+  }
+  std::string name = relative.filename().string();
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  static constexpr std::string_view kPrivateEndings[] = {
+      ".db", ".db-wal", ".db-shm", ".db-journal", ".sqlite", ".sqlite3", "-wal", "-shm", "-journal",
+      ".settings", ".env", ".pem", ".key", ".log", ".conf",
+  };
+  for (std::string_view ending : kPrivateEndings)
+    if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+      return true;
+  return false;
+}
 
-std::shared_ptr<const ContentFile> ContentCache::Find(std::string_view urlPath) {
-  constexpr size_t kLargestCached = 16u << 20, kCacheBytes = 512u << 20;
-  const std::string key(urlPath);
+namespace {
+
+constexpr size_t kEntryOverhead = 256;  // the entry, its key's node and the record
+
+size_t HeldBy(const std::string& key, const ServedFile& f) {
+  return kEntryOverhead + key.size() + f.file.path.size() + f.file.contentType.size() + f.file.body.size() +
+         f.file.etag.size() + f.file.lastModified.size();
+}
+
+// A digest of a file read in chunks (never whole): FNV-1a, 64 bits.
+std::optional<uint64_t> DigestOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  uint64_t h = 1469598103934665603ULL;
+  std::vector<char> chunk(1 << 16);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto n = static_cast<size_t>(in.gcount());
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(chunk[i])) * 1099511628211ULL;
+  }
+  return h;
+}
+
+}  // namespace
+
+ContentCache::ContentCache(std::string contentRoot, std::string serviceUrl, size_t maxBytes)
+    : serviceUrl_(std::move(serviceUrl)), maxBytes_(maxBytes) {
+  std::error_code ec;
+  root_ = fs::weakly_canonical(contentRoot, ec);
+  if (ec) root_ = contentRoot;
+}
+
+size_t ContentCache::Entries() const {
+  std::shared_lock lock(mutex_);
+  return entries_.size();
+}
+
+size_t ContentCache::HeldBytes() const {
+  std::shared_lock lock(mutex_);
+  return heldBytes_;
+}
+
+void ContentCache::EvictFor(size_t bytes) {
+  while (!entries_.empty() && heldBytes_ + bytes > maxBytes_) {
+    auto oldest = entries_.begin();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->second->used < oldest->second->used) oldest = it;
+    heldBytes_ -= oldest->second->bytes;
+    entries_.erase(oldest);
+  }
+}
+
+std::shared_ptr<const ServedFile> ContentCache::Find(std::string_view urlPath) {
+  if (urlPath.find('\0') != std::string_view::npos || urlPath.find('\\') != std::string_view::npos) return nullptr;
+  // One canonical name per file, whatever the spelling ("a/./b", "a//b", "a/../a/b", links).
+  std::error_code ec;
+  fs::path relative = fs::path(std::string(urlPath)).relative_path().lexically_normal();
+  if (relative.empty() || *relative.begin() == "..") return nullptr;
+  const fs::path full = fs::weakly_canonical(root_ / relative, ec);
+  if (ec) return nullptr;
+  auto [rootEnd, fullIt] = std::mismatch(root_.begin(), root_.end(), full.begin(), full.end());
+  if (rootEnd != root_.end() || fullIt == full.end()) return nullptr;
+  if (IsPrivateContentPath(full.lexically_relative(root_))) return nullptr;
+  const std::string key = full.string();
+
+  struct stat st{};
+  if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  const long long mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
   {
     std::shared_lock lock(mutex_);
     const auto it = entries_.find(key);
-    if (it != entries_.end()) {
-      struct stat st{};
-      if (::stat(it->second.file->path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-          st.st_size == it->second.size &&
-          st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec == it->second.mtimeNs)
-        return it->second.file;
+    if (it != entries_.end() && st.st_size == it->second->size && mtimeNs == it->second->mtimeNs) {
+      it->second->used = ++clock_;
+      return it->second->file;
     }
   }
-  auto loaded = LoadContentFile(root_, urlPath, serviceUrl_);
+
+  auto served = std::make_shared<ServedFile>();
+  ContentFile& f = served->file;
+  f.path = key;
+  f.contentType = ContentTypeFor(key);
+  f.lastModified = HttpDate(st.st_mtim.tv_sec);
+  const auto size = static_cast<size_t>(st.st_size);
+  std::ostringstream tag;
+  tag << '"' << std::hex << st.st_size << '-' << st.st_mtim.tv_sec << '-' << st.st_mtim.tv_nsec << '-';
+  if (size > kStreamedFileBytes && !IsTextDocument(key)) {
+    const auto digest = DigestOf(full);
+    if (!digest) return nullptr;
+    served->streamed = true;
+    served->size = size;
+    tag << *digest << '"';
+  } else {
+    auto loaded = LoadContentFile(root_.string(), full.lexically_relative(root_).string(), serviceUrl_);
+    if (!loaded) return nullptr;
+    f.body = std::move(loaded->body);
+    served->size = f.body.size();
+    tag << std::hash<std::string>{}(f.body) << '"';
+  }
+  f.etag = tag.str();
+
+  auto entry = std::make_unique<Entry>();
+  entry->size = st.st_size;
+  entry->mtimeNs = mtimeNs;
+  entry->bytes = HeldBy(key, *served);
+  entry->used = ++clock_;
+  entry->file = served;
   std::unique_lock lock(mutex_);
-  const auto it = entries_.find(key);
-  if (it != entries_.end()) {
-    cachedBytes_ -= it->second.file->body.size();
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    heldBytes_ -= it->second->bytes;
     entries_.erase(it);
   }
-  if (!loaded) return nullptr;
-  struct stat st{};
-  if (::stat(loaded->path.c_str(), &st) != 0) return nullptr;
-  auto file = std::make_shared<const ContentFile>(std::move(*loaded));
-  if (file->body.size() <= kLargestCached && cachedBytes_ + file->body.size() <= kCacheBytes) {
-    cachedBytes_ += file->body.size();
-    entries_[key] = Entry{file, static_cast<long long>(st.st_size), st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  if (entry->bytes <= maxBytes_ / 4) {
+    EvictFor(entry->bytes);
+    heldBytes_ += entry->bytes;
+    entries_.emplace(key, std::move(entry));
   }
-  return file;
+  return served;
 }
 
 namespace {

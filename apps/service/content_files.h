@@ -3,6 +3,8 @@
 // text documents get the service's own address filled in where they name it.
 #pragma once
 
+#include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -30,23 +32,53 @@ struct ContentFile {
 std::optional<ContentFile> LoadContentFile(const std::string& contentRoot, std::string_view urlPath,
                                            std::string_view serviceUrl);
 
+// Whether a path inside the content folder (relative to it, resolved) is the service's
+// own and never served: the service's folder ("service/": the voting seed), hidden
+// files and folders, databases and their journals, settings, keys and logs.
+bool IsPrivateContentPath(const std::filesystem::path& relative);
+
+// Files above this size are not read into memory: they are sent from the disk in chunks.
+inline constexpr size_t kStreamedFileBytes = 4u << 20;
+
+// A file of the content folder as the service serves it: in memory (`body`), or, above
+// kStreamedFileBytes, only its size and validator (`streamed`; the bytes stay on disk).
+struct ServedFile {
+  ContentFile file;
+  bool streamed = false;
+  size_t size = 0;
+};
+
 // The files the service has served, kept in memory and checked against the disk (size
 // and modification time) on each request, so that an edited file is served as edited.
-// Large files are read per request instead. Safe from any thread.
+// A request path is resolved to the file's one canonical name first, so that every
+// spelling of a file shares one entry. The byte bound counts everything an entry holds;
+// when it is reached the entries used longest ago go. A large file's entry holds its
+// validator (a digest of its bytes, computed once per change of the file), not its
+// bytes. Paths that leave the folder or are private are not found. Safe from any thread.
 class ContentCache {
  public:
-  ContentCache(std::string contentRoot, std::string serviceUrl);
-  std::shared_ptr<const ContentFile> Find(std::string_view urlPath);
+  ContentCache(std::string contentRoot, std::string serviceUrl, size_t maxBytes = 256u << 20);
+  std::shared_ptr<const ServedFile> Find(std::string_view urlPath);
+
+  size_t Entries() const;
+  size_t HeldBytes() const;
 
  private:
   struct Entry {
-    std::shared_ptr<const ContentFile> file;
+    std::shared_ptr<const ServedFile> file;
     long long size = 0, mtimeNs = 0;
+    size_t bytes = 0;  // what the entry holds, counted against the bound
+    mutable std::atomic<unsigned long long> used{0};
   };
-  std::string root_, serviceUrl_;
-  std::shared_mutex mutex_;
-  std::unordered_map<std::string, Entry> entries_;
-  size_t cachedBytes_ = 0;
+  void EvictFor(size_t bytes);
+
+  std::filesystem::path root_;
+  std::string serviceUrl_;
+  const size_t maxBytes_;
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<std::string, std::unique_ptr<Entry>> entries_;
+  size_t heldBytes_ = 0;
+  std::atomic<unsigned long long> clock_{0};
 };
 
 // A Range header against a file of `size` bytes. Ranges are sorted and those that

@@ -1,6 +1,8 @@
 #include "apps/service/game_service.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -36,7 +38,84 @@ bool EtagMatches(std::string_view header, std::string_view etag) {
   return false;
 }
 
+// The signatures of signed writes accepted within the window, kept with the writes: when
+// each leaves the window (its ts plus the window: the same for a replay, whose ts is
+// signed) and the first 64 bits of the signature (a SHA-512 spreads them evenly; two
+// writes of one second share them by chance about once in 10^10 at 20,000 writes a
+// second). Keyed in that order, new rows go in at the end of the index, so a batch
+// touches a few of its pages rather than one a write, and the past goes as a range.
+void EnsureSignatureSchema(ServiceDatabase& db) {
+  const bool postgres = db.Dialect() == SqlDialect::Postgres;
+  std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215000);" : "BEGIN IMMEDIATE;";
+  sql += std::string("CREATE TABLE IF NOT EXISTS service_signatures (expires_at BIGINT NOT NULL, "
+                     "sign_key BIGINT NOT NULL, PRIMARY KEY (expires_at, sign_key))") +
+         (postgres ? ";" : " WITHOUT ROWID;") + "COMMIT;";
+  if (auto made = db.Exec(sql); !made) {
+    db.Exec("ROLLBACK");
+    std::printf("service: cannot prepare the signatures table: %s\n", made.ErrorText().c_str());
+  }
+}
+
+// The key of a signature (already checked: 128 hex digits).
+long long SignatureKey(std::string_view sign) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 16 && i < sign.size(); ++i) {
+    const char c = sign[i];
+    key = key * 16 + static_cast<uint64_t>(c >= '0' && c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return static_cast<long long>(key);
+}
+
 }  // namespace
+
+void GameService::AnswerUnavailable(HttpResponse& response, std::string_view what, std::string_view why) {
+  std::printf("service: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(), static_cast<int>(why.size()),
+              why.data());
+  response = HttpResponse{};
+  response.status = 503;
+  response.SetHeader("Retry-After", "1");
+  response.SetHeader("Cache-Control", "no-store");
+  response.SetContent("{\"error\":\"unavailable, try again\"}", "application/json");
+}
+
+void GameService::AddPeriodicTask(std::function<void()> task) { periodic_.push_back(std::move(task)); }
+
+void GameService::RunPeriodicTasks() {
+  std::unique_lock lock(periodicMutex_);
+  auto lastPrune = std::chrono::steady_clock::now();
+  while (!periodicWake_.wait_for(lock, std::chrono::seconds(1), [this] { return periodicStop_; })) {
+    lock.unlock();
+    for (const auto& task : periodic_) task();
+    // Signatures past the window: a request that old is refused as stale anyway.
+    if (std::chrono::steady_clock::now() - lastPrune >= std::chrono::seconds(30)) {
+      lastPrune = std::chrono::steady_clock::now();
+      const long long now = std::time(nullptr);
+      if (auto pruned = database_->Query("DELETE FROM service_signatures WHERE expires_at < ?1", {now}); !pruned)
+        std::printf("service: cannot prune the signatures: %s\n", pruned.ErrorText().c_str());
+    }
+    lock.lock();
+  }
+}
+
+std::optional<std::vector<SqlRow>> GameService::StoreSigned(const HttpRequest& request, HttpResponse& response,
+                                                            SqlWrite write, std::string orderKey) {
+  const std::string sign = request.Param("sign");
+  long long ts = 0;
+  const std::string tsText = request.Param("ts");
+  std::from_chars(tsText.data(), tsText.data() + tsText.size(), ts);
+  write.insert(write.begin(), SqlStatement{"INSERT INTO service_signatures (expires_at, sign_key) VALUES (?1, ?2)",
+                                           {ts + kSignedRequestWindowSeconds, SignatureKey(sign)}});
+  auto stored = writes_->Write(std::move(write), std::move(orderKey));
+  if (stored) return std::move(stored).Value();
+  if (IsDuplicateKey(stored.ErrorText())) {
+    response.status = 409;
+    response.SetContent("{\"error\":\"request already used\"}", "application/json");
+    return std::nullopt;
+  }
+  replays_.Forget(sign);  // nothing was stored: the client may send it again
+  AnswerUnavailable(response, "a write was not stored", stored.ErrorText());
+  return std::nullopt;
+}
 
 GameService::GameService(ServiceConfig config) : config_(std::move(config)), server_(config_.limits) {}
 
@@ -46,7 +125,10 @@ Status GameService::Start() {
   auto db = ServiceDatabase::Open(config_.databasePath);
   if (!db) return Error{db.ErrorText()};
   database_ = std::move(db).Value();
+  EnsureSignatureSchema(*database_);
   writes_ = std::make_unique<WriteQueue>(*database_);
+  periodicStop_ = false;
+  periodicThread_ = std::thread([this] { RunPeriodicTasks(); });
 
   // Content last: routes registered by features come first.
   server_.SetFallback([this](const HttpRequest& req, HttpResponse& res) { ServeContent(req, res); });
@@ -78,6 +160,14 @@ Status GameService::Start() {
 
 void GameService::Stop() {
   server_.Stop();
+  if (periodicThread_.joinable()) {
+    {
+      std::lock_guard lock(periodicMutex_);
+      periodicStop_ = true;
+    }
+    periodicWake_.notify_all();
+    periodicThread_.join();
+  }
   if (flusher_.joinable()) {
     flushing_ = false;
     flusher_.join();
@@ -111,57 +201,59 @@ bool GameService::RequireSignature(const HttpRequest& request, HttpResponse& res
 }
 
 void GameService::ServeContent(const HttpRequest& req, HttpResponse& res) {
-  auto file = content_ ? content_->Find(req.path) : nullptr;
+  auto served = content_ ? content_->Find(req.path) : nullptr;
   // A folder's address answers with its index page, where it has one (a face paint team's
   // bundle location is checked that way); without one a folder is not found.
-  if (!file && content_ && req.path.ends_with('/')) file = content_->Find(req.path + "index.html");
-  if (!file) {
+  if (!served && content_ && req.path.ends_with('/')) served = content_->Find(req.path + "index.html");
+  if (!served) {
     res.status = 404;
     res.SetContent("not found", "text/plain");
     return;
   }
-  res.SetHeader("ETag", file->etag);
-  res.SetHeader("Last-Modified", file->lastModified);
+  const ContentFile& file = served->file;
+  res.SetHeader("ETag", file.etag);
+  res.SetHeader("Last-Modified", file.lastModified);
   res.SetHeader("Accept-Ranges", "bytes");
   const std::string ifNoneMatch = req.Header("If-None-Match");
-  if (EtagMatches(ifNoneMatch, file->etag) ||
+  if (EtagMatches(ifNoneMatch, file.etag) ||
       (ifNoneMatch.empty() && !req.Header("If-Modified-Since").empty() &&
-       req.Header("If-Modified-Since") == file->lastModified)) {
+       req.Header("If-Modified-Since") == file.lastModified)) {
     res.status = 304;
     return;
   }
-  res.SetHeader("Content-Type", file->contentType);
-  // The body is the cached file's own bytes, shared by every answer.
-  std::shared_ptr<const std::string> bytes(file, &file->body);
-  const size_t size = bytes->size();
+  res.SetHeader("Content-Type", file.contentType);
+  const size_t size = served->size;
+  // The part of the file an answer sends: a large file from the disk, otherwise the
+  // cached file's own bytes, shared by every answer.
+  std::shared_ptr<const std::string> bytes(served, &served->file.body);
+  const auto send = [&](size_t offset, size_t length) {
+    if (served->streamed) res.filePath = file.path;
+    else res.sharedBody = bytes;
+    res.bodyOffset = offset;
+    res.bodyLength = length;
+  };
   const std::string range = req.Header("Range");
-  const RangeRequest ranges = range.empty() ? RangeRequest{} : ParseRanges(range, size);
+  RangeRequest ranges = range.empty() ? RangeRequest{} : ParseRanges(range, size);
+  // Several ranges of a large file: the whole file instead (a client may always get that).
+  if (served->streamed && ranges.kind == RangeRequest::Kind::Partial && ranges.ranges.size() > 1) ranges = {};
   if (ranges.kind == RangeRequest::Kind::Unsatisfiable) {
     res.status = 416;
     res.SetHeader("Content-Range", "bytes */" + std::to_string(size));
     res.SetContent("range not satisfiable", "text/plain");
     return;
   }
-  if (ranges.kind == RangeRequest::Kind::Whole) {
-    res.sharedBody = bytes;
-    res.bodyOffset = 0;
-    res.bodyLength = size;
-    return;
-  }
+  if (ranges.kind == RangeRequest::Kind::Whole) return send(0, size);
   res.status = 206;
   if (ranges.ranges.size() == 1) {
     const ByteRange& r = ranges.ranges.front();
     res.SetHeader("Content-Range",
                   "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/" + std::to_string(size));
-    res.sharedBody = bytes;
-    res.bodyOffset = r.first;
-    res.bodyLength = r.last - r.first + 1;
-    return;
+    return send(r.first, r.last - r.first + 1);
   }
   constexpr std::string_view kBoundary = "terrace-byteranges-7f3a9c";
   std::string body;
   for (const ByteRange& r : ranges.ranges) {
-    body.append("--").append(kBoundary).append("\r\nContent-Type: ").append(file->contentType);
+    body.append("--").append(kBoundary).append("\r\nContent-Type: ").append(file.contentType);
     body.append("\r\nContent-Range: bytes ").append(std::to_string(r.first)).append("-").append(std::to_string(r.last));
     body.append("/").append(std::to_string(size)).append("\r\n\r\n");
     body.append(*bytes, r.first, r.last - r.first + 1).append("\r\n");

@@ -7,9 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "apps/service/content_files.h"
 #include "apps/service/http_server.h"
@@ -70,16 +76,34 @@ class GameService {
   ServiceDatabase& Database() { return *database_; }
   // Every accepted write goes through it; valid after Start().
   WriteQueue& Writes() { return *writes_; }
+  // The content folder's files as served; valid after Start().
+  ContentCache& Content() { return *content_; }
 
   // Refuses the request with 403 unless its ts is within the window around nowSeconds
   // (-1: the system clock) and its sign matches the fields (in the endpoint's order) and
-  // the secret; a POST whose signature was accepted before is refused with 409. Returns
-  // whether the request may go on.
+  // the secret; a POST whose signature this instance accepted before is refused with 409.
+  // Returns whether the request may go on.
   bool RequireSignature(const HttpRequest& request, HttpResponse& response, std::string_view fields,
                         const std::string& secret, long long nowSeconds = -1);
 
+  // Stores a signed POST's write (after RequireSignature) together with its signature, in
+  // one transaction: a signature stored before, by any instance and before any restart,
+  // is refused with 409 and nothing of the write is kept. Returns the rows of the write's
+  // last statement once committed; otherwise the answer is set (409, or 503).
+  std::optional<std::vector<SqlRow>> StoreSigned(const HttpRequest& request, HttpResponse& response, SqlWrite write,
+                                                 std::string orderKey);
+
+  // The answer to a failure of the database or of the service itself: 503 with a short
+  // body and Retry-After; `what` and `why` go to the log only.
+  static void AnswerUnavailable(HttpResponse& response, std::string_view what, std::string_view why);
+
+  // Work the service does about once a second on a thread of its own while it runs
+  // (folding running totals, pruning); add before Start().
+  void AddPeriodicTask(std::function<void()> task);
+
  private:
   void ServeContent(const HttpRequest& request, HttpResponse& response);
+  void RunPeriodicTasks();
 
   ServiceConfig config_;
   HttpServer server_;
@@ -87,6 +111,11 @@ class GameService {
   std::unique_ptr<WriteQueue> writes_;
   std::unique_ptr<ContentCache> content_;
   ReplayGuard replays_;
+  std::vector<std::function<void()>> periodic_;
+  std::thread periodicThread_;
+  std::mutex periodicMutex_;
+  std::condition_variable periodicWake_;
+  bool periodicStop_ = false;
   std::thread flusher_;
   std::atomic<bool> flushing_{false};
   std::atomic<int> port_{0};

@@ -1,6 +1,8 @@
 #include "apps/service/http_server.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <unistd.h>
 #include <netinet/tcp.h>
 
 #include <boost/asio.hpp>
@@ -152,6 +154,8 @@ struct HttpServer::Impl {
 // One connection: read a request's headers, then (within its limit) its body, answer,
 // and read the next one while the client keeps the connection.
 class Session : public std::enable_shared_from_this<Session> {
+  struct Answer_;
+
  public:
   Session(tcp::socket socket, HttpServer::Impl& server) : stream_(std::move(socket)), server_(server) {}
   ~Session() {
@@ -282,9 +286,12 @@ class Session : public std::enable_shared_from_this<Session> {
     try {
       handler(request, response);
     } catch (const std::exception& e) {
+      // The details go to the log; the client is told to come back.
+      std::fprintf(stderr, "service: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(), e.what());
       response = HttpResponse{};
-      response.status = 500;
-      response.SetContent("{\"error\":\"internal error\"}", "application/json");
+      response.status = 503;
+      response.SetHeader("Retry-After", "1");
+      response.SetContent("{\"error\":\"unavailable, try again\"}", "application/json");
     }
   }
 
@@ -308,13 +315,28 @@ class Session : public std::enable_shared_from_this<Session> {
     answer_->keepAlive = keepAlive;
     answer_->response = std::move(response);
     HttpResponse& r = answer_->response;
+    const bool fromFile = !r.filePath.empty() && !head && !r.headOnly && r.status != 304;
+    if (fromFile) {
+      answer_->fd = ::open(r.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+      if (answer_->fd < 0) {
+        r = HttpResponse{};
+        r.status = 404;
+        r.SetContent("not found", "text/plain");
+        return Answer(std::move(r));
+      }
+      answer_->offset = r.bodyOffset;
+      answer_->remaining = r.bodyLength;
+    }
     auto& out = answer_->message;
     out.version(version);
     out.result(static_cast<unsigned>(r.status));
     for (const auto& [name, value] : r.headers) out.set(name, value);
     const char* data = r.sharedBody ? r.sharedBody->data() + r.bodyOffset : r.body.data();
     const size_t size = r.BodySize();
-    if (head || r.headOnly || r.status == 304) {
+    if (fromFile) {
+      out.body() = {data, 0};
+      out.content_length(size);
+    } else if (head || r.headOnly || r.status == 304) {
       out.body() = {data, 0};
       if (r.status != 304) out.content_length(size);
     } else {
@@ -324,11 +346,41 @@ class Session : public std::enable_shared_from_this<Session> {
     out.keep_alive(keepAlive);
     if (server_.logger) server_.logger(request_, r);
     stream_.expires_after(server_.limits.writeDeadline);
+    if (fromFile) {
+      // The headers, then the file a chunk at a time: one chunk in memory per connection.
+      answer_->serializer.emplace(out);
+      http::async_write_header(stream_, *answer_->serializer,
+                               [self = shared_from_this(), answer = answer_](beast::error_code ec, size_t) {
+                                 if (ec) return self->Close();
+                                 self->SendFileChunk(answer);
+                               });
+      return;
+    }
     http::async_write(stream_, out, [self = shared_from_this(), answer = answer_](beast::error_code ec, size_t) {
       if (ec) return self->Close();
-      if (!answer->keepAlive) return self->Linger();
-      self->ReadHeader();
+      self->Answered(*answer);
     });
+  }
+
+  void Answered(const Answer_& answer) {
+    if (!answer.keepAlive) return Linger();
+    ReadHeader();
+  }
+
+  void SendFileChunk(const std::shared_ptr<Answer_>& answer) {
+    if (answer->remaining == 0) return Answered(*answer);
+    if (answer->chunk.empty()) answer->chunk.resize(kFileChunkBytes);
+    const size_t want = std::min(answer->remaining, answer->chunk.size());
+    const ssize_t got = ::pread(answer->fd, answer->chunk.data(), want, static_cast<off_t>(answer->offset));
+    if (got <= 0) return Close();  // the file shrank: the promised length cannot be kept
+    answer->offset += static_cast<size_t>(got);
+    answer->remaining -= static_cast<size_t>(got);
+    stream_.expires_after(server_.limits.writeDeadline);
+    asio::async_write(stream_, asio::buffer(answer->chunk.data(), static_cast<size_t>(got)),
+                      [self = shared_from_this(), answer](beast::error_code ec, size_t) {
+                        if (ec) return self->Close();
+                        self->SendFileChunk(answer);
+                      });
   }
 
   // After the last answer: no more writes, and what the client still sends (the rest of
@@ -356,10 +408,19 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.close();
   }
 
+  static constexpr size_t kFileChunkBytes = 128 * 1024;
+
   struct Answer_ {
+    ~Answer_() {
+      if (fd >= 0) ::close(fd);
+    }
     HttpResponse response;
     http::response<http::span_body<const char>> message;
+    std::optional<http::response_serializer<http::span_body<const char>>> serializer;
     bool keepAlive = false;
+    int fd = -1;  // a body from a file
+    size_t offset = 0, remaining = 0;
+    std::vector<char> chunk;
   };
 
   beast::tcp_stream stream_;

@@ -43,6 +43,9 @@ struct HttpResponse {
   // from bodyOffset for bodyLength bytes.
   std::shared_ptr<const std::string> sharedBody;
   size_t bodyOffset = 0, bodyLength = 0;
+  // A body sent from a file on disk in chunks (a large file), from bodyOffset for
+  // bodyLength bytes; when set it is sent instead of body.
+  std::string filePath;
   // HEAD: the headers of the answer a GET would get, no body.
   bool headOnly = false;
 
@@ -50,7 +53,7 @@ struct HttpResponse {
   void SetSharedContent(std::shared_ptr<const std::string> content, std::string_view contentType);
   void SetHeader(std::string_view name, std::string_view value);
   std::string Header(std::string_view name) const;
-  size_t BodySize() const { return sharedBody ? bodyLength : body.size(); }
+  size_t BodySize() const { return sharedBody || !filePath.empty() ? bodyLength : body.size(); }
 };
 
 using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;

@@ -84,65 +84,63 @@ int ShownPoints(long long points) {
   return static_cast<int>(std::clamp<long long>(points, 0, std::numeric_limits<int>::max()));
 }
 
-struct SessionRow {
-  std::string target, email, userName, sessionId;
-  long long score = 0, first = 0, last = 0;
-};
+constexpr size_t kMaxUsers = 100;
 
-// The leaderboard document: per contest, each player's best game, best first. It reads
-// the running totals per game (one row a session, kept by the database as goals arrive),
-// never the goals themselves.
+// The leaderboard document: per contest, each player's best game, best first. Each board
+// is read from the players' best games as the database keeps them (one row a player and
+// contest, and one a player, contest and month), by an index in rank order: a board costs
+// the rows it shows, however many games are stored.
 std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
   long long periodStart = 0, periodEnd = 0;
   std::tie(periodStart, periodEnd) = ThisMonth();
-  const std::string columns = "SELECT target_name, user_email, user_name, session_id, score, first_at, last_at ";
-  auto rows = monthly ? db.Query(columns + "FROM penalty_session_months WHERE month = ?1", {periodStart})
-                      : db.Query(columns + "FROM penalty_sessions");
-  std::vector<SessionRow> sessions;
-  if (rows) {
-    for (const auto& r : rows.Value())
-      sessions.push_back({TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), IntOf(r[4]), IntOf(r[5]), IntOf(r[6])});
-  }
-
   struct Board {
-    std::map<std::string, SessionRow> best;  // player (e-mail, else name) -> best game
+    std::string target;
     long long first = 0, last = 0;
+    std::vector<SqlRow> users;
   };
-  std::map<std::string, Board> boards;
-  for (const auto& s : sessions) {
-    Board& b = boards[s.target];
-    if (b.best.empty() || s.first < b.first) b.first = s.first;
-    b.last = std::max(b.last, s.last);
-    const std::string player = s.email.empty() ? "name:" + s.userName : s.email;
-    auto it = b.best.find(player);
-    // A better game wins; of equal games the earlier one stands.
-    if (it == b.best.end() || s.score > it->second.score || (s.score == it->second.score && s.last < it->second.last))
-      b.best[player] = s;
+  std::vector<Board> boards;
+  auto targets = db.Query("SELECT target_name FROM penalty_targets ORDER BY target_name LIMIT 1000");
+  if (!targets) {
+    std::printf("penalty: cannot read the leaderboard: %s\n", targets.ErrorText().c_str());
+    return Json::Write(Penalty::LeaderBoardData{});
   }
-  std::vector<std::pair<std::string, Board*>> ordered;
-  for (auto& [target, board] : boards) ordered.emplace_back(target, &board);
-  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second->last > b.second->last; });
+  const auto single = [&](const std::string& sql, const std::vector<SqlValue>& params) {
+    auto rows = db.Query(sql, params);
+    return rows && !rows.Value().empty() ? IntOf(rows.Value()[0][0]) : 0;
+  };
+  for (const auto& t : targets.Value()) {
+    Board board{TextOf(t[0])};
+    auto users = monthly ? db.Query("SELECT user_name, session_id, score, first_at, last_at FROM penalty_best_months "
+                                    "WHERE month = ?1 AND target_name = ?2 ORDER BY score DESC, last_at LIMIT ?3",
+                                    {periodStart, board.target, static_cast<long long>(kMaxUsers)})
+                         : db.Query("SELECT user_name, session_id, score, first_at, last_at FROM penalty_best "
+                                    "WHERE target_name = ?1 ORDER BY score DESC, last_at LIMIT ?2",
+                                    {board.target, static_cast<long long>(kMaxUsers)});
+    if (!users || users.Value().empty()) continue;  // no game in this period
+    board.users = std::move(users).Value();
+    if (monthly) {
+      board.last = single("SELECT MAX(created_at) FROM penalty_goals WHERE target_name = ?1 AND created_at >= ?2 "
+                          "AND created_at < ?3", {board.target, periodStart, periodEnd});
+    } else {
+      board.first = single("SELECT MIN(created_at) FROM penalty_goals WHERE target_name = ?1", {board.target});
+      board.last = single("SELECT MAX(created_at) FROM penalty_goals WHERE target_name = ?1", {board.target});
+    }
+    boards.push_back(std::move(board));
+  }
+  std::stable_sort(boards.begin(), boards.end(), [](const Board& a, const Board& b) { return a.last > b.last; });
 
-  constexpr size_t kMaxUsers = 100;
   Penalty::LeaderBoardData document;
-  for (auto& [target, board] : ordered) {
-    std::vector<const SessionRow*> users;
-    for (const auto& [player, row] : board->best) users.push_back(&row);
-    std::sort(users.begin(), users.end(), [](const SessionRow* a, const SessionRow* b) {
-      if (a->score != b->score) return a->score > b->score;
-      return a->last < b->last;
-    });
-    if (users.size() > kMaxUsers) users.resize(kMaxUsers);
+  for (const Board& board : boards) {
     Penalty::Score& score = document.scores.emplace_back();
-    score.targetName = target;
-    score.score = users.empty() ? 0 : ShownPoints(users.front()->score);
-    score.sessionStart = IsoTime(monthly ? periodStart : board->first);
-    score.sessionEnd = IsoTime(monthly ? periodEnd - 1 : board->last);
-    for (const SessionRow* u : users) {
+    score.targetName = board.target;
+    score.score = ShownPoints(IntOf(board.users.front()[2]));
+    score.sessionStart = IsoTime(monthly ? periodStart : board.first);
+    score.sessionEnd = IsoTime(monthly ? periodEnd - 1 : board.last);
+    for (const SqlRow& u : board.users) {
       Penalty::LeaderBoardUser& user = score.users.emplace_back();
-      user.userName = u->userName;
-      user.sessionId = u->sessionId;
-      user.score = {ShownPoints(u->score), u->target, u->sessionId, IsoTime(u->first), IsoTime(u->last)};
+      user.userName = TextOf(u[0]);
+      user.sessionId = TextOf(u[1]);
+      user.score = {ShownPoints(IntOf(u[2])), board.target, user.sessionId, IsoTime(IntOf(u[3])), IsoTime(IntOf(u[4]))};
     }
   }
   return Json::Write(document);
@@ -153,8 +151,9 @@ std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
 void EnsurePenaltySchema(ServiceDatabase& database) {
   const bool postgres = database.Dialect() == SqlDialect::Postgres;
   // Running totals: one row per game (target, session), and one per game and calendar
-  // month (UTC, by the month's first second). The database keeps them as goals go in,
-  // in the goal's own transaction; files and databases from before are filled once.
+  // month (UTC, by the month's first second); each player's best game per contest, all
+  // time and per month; the contests. The database keeps them as goals go in, in the
+  // goal's own transaction; files and databases from before are filled once.
   const std::string totals =
       " target_name TEXT NOT NULL,"
       " session_id TEXT NOT NULL,"
@@ -179,8 +178,30 @@ void EnsurePenaltySchema(ServiceDatabase& database) {
            "last_at = " + greatest + "(" + table + ".last_at, excluded.last_at), "
            "user_email = excluded.user_email, user_name = excluded.user_name;";
   };
+  // The game just updated becomes its player's best when it beats it (it is the best
+  // already when it is the same game); of equal games the earlier one stands.
+  const std::string player = "CASE WHEN NEW.user_email = '' THEN 'name:' || NEW.user_name ELSE NEW.user_email END";
+  const auto best = [&](const std::string& table, const std::string& sessions, bool byMonth) {
+    const std::string m = byMonth ? "month, " : "";
+    return "INSERT INTO " + table + " (" + m + "target_name, player, session_id, user_name, score, first_at, last_at) "
+           "SELECT " + m + "target_name, " + player + ", session_id, user_name, score, first_at, last_at FROM " +
+           sessions + " WHERE target_name = NEW.target_name AND session_id = NEW.session_id" +
+           (byMonth ? " AND month = " + month("NEW.created_at") : "") + " "
+           "ON CONFLICT (" + m + "target_name, player) DO UPDATE SET session_id = excluded.session_id, "
+           "user_name = excluded.user_name, score = excluded.score, first_at = excluded.first_at, "
+           "last_at = excluded.last_at WHERE excluded.score > " + table + ".score OR excluded.session_id = " + table +
+           ".session_id;";
+  };
   const std::string sessions = upsert("penalty_sessions", "target_name, session_id", "");
   const std::string months = upsert("penalty_session_months", "month, target_name, session_id", month("NEW.created_at"));
+  const std::string bests = best("penalty_best", "penalty_sessions", false) +
+                            best("penalty_best_months", "penalty_session_months", true);
+  // A contest is added once; a goal for a known one takes no lock on it.
+  const std::string contest = postgres ? "INSERT INTO penalty_targets VALUES (NEW.target_name) ON CONFLICT DO NOTHING;"
+                                       : "INSERT OR IGNORE INTO penalty_targets VALUES (NEW.target_name);";
+  const std::string bestColumns =
+      " target_name TEXT NOT NULL, player TEXT NOT NULL, session_id TEXT NOT NULL, user_name TEXT NOT NULL,"
+      " score BIGINT NOT NULL, first_at BIGINT NOT NULL, last_at BIGINT NOT NULL,";
   std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215001);" : "BEGIN IMMEDIATE;";
   sql += std::string("CREATE TABLE IF NOT EXISTS penalty_goals (") +
          (postgres ? " id BIGSERIAL PRIMARY KEY," : " id INTEGER PRIMARY KEY,") +
@@ -192,9 +213,17 @@ void EnsurePenaltySchema(ServiceDatabase& database) {
          " ticket TEXT NOT NULL,"
          " created_at BIGINT NOT NULL);"
          "CREATE INDEX IF NOT EXISTS penalty_goals_by_time ON penalty_goals(created_at);"
+         "CREATE INDEX IF NOT EXISTS penalty_goals_by_target ON penalty_goals(target_name, created_at);"
          "CREATE TABLE IF NOT EXISTS penalty_sessions (" + totals + " PRIMARY KEY (target_name, session_id));"
          "CREATE TABLE IF NOT EXISTS penalty_session_months ( month BIGINT NOT NULL," + totals +
-         " PRIMARY KEY (month, target_name, session_id));";
+         " PRIMARY KEY (month, target_name, session_id));"
+         "CREATE TABLE IF NOT EXISTS penalty_best (" + bestColumns + " PRIMARY KEY (target_name, player));"
+         "CREATE INDEX IF NOT EXISTS penalty_best_by_rank ON penalty_best(target_name, score DESC, last_at);"
+         "CREATE TABLE IF NOT EXISTS penalty_best_months ( month BIGINT NOT NULL," + bestColumns +
+         " PRIMARY KEY (month, target_name, player));"
+         "CREATE INDEX IF NOT EXISTS penalty_best_months_by_rank ON penalty_best_months(month, target_name, score DESC, "
+         "last_at);"
+         "CREATE TABLE IF NOT EXISTS penalty_targets (target_name TEXT PRIMARY KEY);";
   // Filled from the goals once, when the totals are new and goals are not.
   sql += "INSERT INTO penalty_sessions SELECT target_name, session_id, MAX(user_email), MAX(user_name), SUM(score), "
          "MIN(created_at), MAX(created_at) FROM penalty_goals WHERE NOT EXISTS (SELECT 1 FROM penalty_sessions) "
@@ -202,14 +231,28 @@ void EnsurePenaltySchema(ServiceDatabase& database) {
          "INSERT INTO penalty_session_months SELECT " + month("created_at") + ", target_name, session_id, "
          "MAX(user_email), MAX(user_name), SUM(score), MIN(created_at), MAX(created_at) FROM penalty_goals "
          "WHERE NOT EXISTS (SELECT 1 FROM penalty_session_months) GROUP BY 1, target_name, session_id;";
+  const auto fillBest = [&](const std::string& table, const std::string& from, bool byMonth) {
+    const std::string m = byMonth ? "month, " : "";
+    return "INSERT INTO " + table + " SELECT " + m + "target_name, player, session_id, user_name, score, first_at, "
+           "last_at FROM (SELECT s.*, CASE WHEN user_email = '' THEN 'name:' || user_name ELSE user_email END AS player, "
+           "ROW_NUMBER() OVER (PARTITION BY " + m + "target_name, CASE WHEN user_email = '' THEN 'name:' || user_name "
+           "ELSE user_email END ORDER BY score DESC, last_at) AS place FROM " + from + " s) ranked WHERE place = 1 AND "
+           "NOT EXISTS (SELECT 1 FROM " + table + ");";
+  };
+  sql += fillBest("penalty_best", "penalty_sessions", false) +
+         fillBest("penalty_best_months", "penalty_session_months", true) +
+         "INSERT INTO penalty_targets SELECT DISTINCT target_name FROM penalty_sessions "
+         "WHERE NOT EXISTS (SELECT 1 FROM penalty_targets);";
   if (postgres) {
     sql += "CREATE OR REPLACE FUNCTION penalty_goals_totals() RETURNS trigger AS $$ BEGIN " + sessions + months +
-           " RETURN NEW; END $$ LANGUAGE plpgsql;"
+           bests + contest + " RETURN NEW; END $$ LANGUAGE plpgsql;"
            "CREATE OR REPLACE TRIGGER penalty_goals_totals AFTER INSERT ON penalty_goals FOR EACH ROW "
            "EXECUTE FUNCTION penalty_goals_totals();";
   } else {
-    sql += "CREATE TRIGGER IF NOT EXISTS penalty_goals_totals AFTER INSERT ON penalty_goals BEGIN " + sessions +
-           months + " END;";
+    // Files from before kept only the totals: the trigger is made again with the rest.
+    sql += "DROP TRIGGER IF EXISTS penalty_goals_totals;"
+           "CREATE TRIGGER penalty_goals_totals AFTER INSERT ON penalty_goals BEGIN " + sessions + months + bests +
+           contest + " END;";
   }
   sql += "COMMIT;";
   if (auto made = database.Exec(sql); !made) {
@@ -248,12 +291,18 @@ void RegisterPenaltyRoutes(GameService& service) {
     const std::string fields = ToAscii(*userName + *userEmail + *sessionId + *points + *targetName);
     if (!service.RequireSignature(req, res, fields, service.Config().secrets.penalty)) return;
     database();  // the tables exist before the first goal
-    auto stored = service.Writes().Write({{
-        "INSERT INTO penalty_goals (target_name, user_name, user_email, session_id, score, ticket, created_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
-        {*targetName, *userName, *userEmail, *sessionId, value, ticket, static_cast<long long>(std::time(nullptr))}}});
-    if (!stored || stored.Value().empty()) return Refuse(res, 500, stored ? "not stored" : stored.ErrorText());
-    res.SetContent("{\"status\":\"ok\",\"id\":" + std::to_string(IntOf(stored.Value()[0][0])) + "}",
+    // The rows a goal locks: its contest's player's best games, then the game's totals.
+    const std::string player = userEmail->empty() ? "name:" + *userName : *userEmail;
+    std::string order = "penalty\x1f" + *targetName + '\x1f' + player + '\x1f' + *sessionId;
+    auto stored = service.StoreSigned(
+        req, res,
+        {{"INSERT INTO penalty_goals (target_name, user_name, user_email, session_id, score, ticket, created_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
+          {*targetName, *userName, *userEmail, *sessionId, value, ticket, static_cast<long long>(std::time(nullptr))}}},
+        std::move(order));
+    if (!stored) return;
+    if (stored->empty()) return GameService::AnswerUnavailable(res, "a goal was not stored", "no id came back");
+    res.SetContent("{\"status\":\"ok\",\"id\":" + std::to_string(IntOf((*stored)[0][0])) + "}",
                     "application/json");
   }, kSignedBodyLimit);
 

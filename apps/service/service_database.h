@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,8 @@ class ServiceDatabase {
   ServiceDatabase& operator=(const ServiceDatabase&) = delete;
 
   virtual SqlDialect Dialect() const = 0;
+  // How many batches may run at once (each on its own connection).
+  virtual size_t ConcurrentBatches() const { return 1; }
   // Statements without parameters (schema).
   virtual Status Exec(const std::string& sql) = 0;
   // One statement with bound parameters (?1, ?2, ...); returns its rows.
@@ -43,7 +46,9 @@ class ServiceDatabase {
   // Several writes in one transaction, committed once. A write is one or more statements
   // that stand or fall together; each gets the rows of its last statement or its error
   // (a failed write is rolled back alone and the others still commit). When the commit
-  // itself fails, every write carries that error.
+  // itself fails, every write carries that error. A deadlock or a serialization failure
+  // is retried inside (the whole batch again, after a short, growing pause); only when
+  // that keeps failing do the writes carry the error.
   virtual std::vector<Result<std::vector<SqlRow>>> RunBatch(const std::vector<SqlWrite>& writes) = 0;
 
  protected:
@@ -53,6 +58,11 @@ class ServiceDatabase {
 // The two back ends (service_database.cpp picks one).
 Result<std::unique_ptr<ServiceDatabase>> OpenSqliteDatabase(const std::string& path);
 Result<std::unique_ptr<ServiceDatabase>> OpenPostgresDatabase(const std::string& url);
+
+// A write that failed because a row with its key exists already (a unique or primary key)
+// carries an error text that starts with this, whatever the back end's own words.
+inline constexpr std::string_view kDuplicateKeyError = "duplicate key: ";
+inline bool IsDuplicateKey(const std::string& errorText) { return errorText.starts_with(kDuplicateKeyError); }
 
 // Values of a row as the routes read them.
 std::string TextOf(const SqlValue& v);

@@ -49,10 +49,20 @@ bool TimestampFresh(std::string_view ts, long long nowSeconds) {
          seconds >= nowSeconds - kSignedRequestWindowSeconds && seconds <= nowSeconds + kSignedRequestWindowSeconds;
 }
 
-bool ReplayGuard::FirstUse(std::string_view sign, long long ts, long long nowSeconds) {
+uint64_t ReplayGuard::KeyOf(std::string_view sign) {
   // The signature is a digest already: 16 of its hex digits are key enough.
   uint64_t key = 0;
   for (size_t i = 0; i < sign.size() && i < 16; ++i) key = key * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(sign[i])) ? sign[i] - '0' : (sign[i] | 0x20) - 'a' + 10);
+  return key;
+}
+
+void ReplayGuard::Forget(std::string_view sign) {
+  std::lock_guard lock(mutex_);
+  seen_.erase(KeyOf(sign));  // its expiry entry finds nothing when it comes due
+}
+
+bool ReplayGuard::FirstUse(std::string_view sign, long long ts, long long nowSeconds) {
+  const uint64_t key = KeyOf(sign);
   std::lock_guard lock(mutex_);
   while (!expiry_.empty() && expiry_.top().first < nowSeconds) {
     const auto it = seen_.find(expiry_.top().second);

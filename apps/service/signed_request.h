@@ -47,9 +47,12 @@ class ReplayGuard {
  public:
   // True the first time a signature is offered (and remembers it); false for a repeat.
   bool FirstUse(std::string_view sign, long long ts, long long nowSeconds);
+  // Lets a signature be used again (its write was not stored).
+  void Forget(std::string_view sign);
   size_t Remembered() const;
 
  private:
+  static uint64_t KeyOf(std::string_view sign);
   mutable std::mutex mutex_;
   std::unordered_map<uint64_t, long long> seen_;  // part of the signature -> when it expires
   std::priority_queue<std::pair<long long, uint64_t>, std::vector<std::pair<long long, uint64_t>>, std::greater<>>

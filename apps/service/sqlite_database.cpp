@@ -1,6 +1,8 @@
-// The SQLite back end: one connection in WAL mode under a mutex.
+// The SQLite back end in WAL mode: one connection under a mutex for the writer's batches
+// and a second one for reads (a file only), so that a long read never holds the writer.
 #include <sqlite3.h>
 
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -10,56 +12,67 @@ namespace Terrace::Service {
 
 namespace {
 
+// One connection and the statements prepared on it.
+struct Connection {
+  explicit Connection(sqlite3* d) : db(d) {}
+  ~Connection() {
+    for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  std::mutex mutex;
+  sqlite3* db;
+  std::unordered_map<std::string, sqlite3_stmt*> statements;
+};
+
 class SqliteDatabase final : public ServiceDatabase {
  public:
-  explicit SqliteDatabase(sqlite3* db) : db_(db) {}
-  ~SqliteDatabase() override {
-    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
-  }
+  SqliteDatabase(sqlite3* writer, sqlite3* reader)
+      : writer_(std::make_unique<Connection>(writer)), reader_(reader ? std::make_unique<Connection>(reader) : nullptr) {}
 
   SqlDialect Dialect() const override { return SqlDialect::Sqlite; }
 
   Status Exec(const std::string& sql) override {
-    std::lock_guard lock(mutex_);
-    return ExecLocked(sql);
+    std::lock_guard lock(writer_->mutex);
+    return ExecLocked(*writer_, sql);
   }
 
   Result<std::vector<SqlRow>> Query(const std::string& sql, const std::vector<SqlValue>& params) override {
-    std::lock_guard lock(mutex_);
-    return QueryLocked(sql, params);
+    Connection& c = reader_ ? *reader_ : *writer_;
+    std::lock_guard lock(c.mutex);
+    return QueryLocked(c, sql, params);
   }
 
   std::vector<Result<std::vector<SqlRow>>> RunBatch(const std::vector<SqlWrite>& writes) override {
-    std::lock_guard lock(mutex_);
+    Connection& w = *writer_;
+    std::lock_guard lock(w.mutex);
     std::vector<Result<std::vector<SqlRow>>> out;
     out.reserve(writes.size());
-    if (auto begun = ExecLocked("BEGIN IMMEDIATE"); !begun) {
+    if (auto begun = ExecLocked(w, "BEGIN IMMEDIATE"); !begun) {
       for (size_t i = 0; i < writes.size(); ++i) out.emplace_back(Error{begun.ErrorText()});
       return out;
     }
     for (const SqlWrite& write : writes) {
-      QueryLocked("SAVEPOINT one", {});
+      QueryLocked(w, "SAVEPOINT one", {});
       Result<std::vector<SqlRow>> rows = std::vector<SqlRow>{};
       for (const SqlStatement& s : write) {
-        rows = QueryLocked(s.sql, s.params);
+        rows = QueryLocked(w, s.sql, s.params);
         if (!rows) break;
       }
-      if (!rows) QueryLocked("ROLLBACK TO one", {});
-      QueryLocked("RELEASE one", {});
+      if (!rows) QueryLocked(w, "ROLLBACK TO one", {});
+      QueryLocked(w, "RELEASE one", {});
       out.push_back(std::move(rows));
     }
-    if (auto committed = ExecLocked("COMMIT"); !committed) {
-      ExecLocked("ROLLBACK");
+    if (auto committed = ExecLocked(w, "COMMIT"); !committed) {
+      ExecLocked(w, "ROLLBACK");
       for (auto& r : out) r = Error{"not committed: " + committed.ErrorText()};
     }
     return out;
   }
 
  private:
-  Status ExecLocked(const std::string& sql) {
+  static Status ExecLocked(Connection& c, const std::string& sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       std::string why = message ? message : "unknown error";
       sqlite3_free(message);
       return Error{why};
@@ -67,17 +80,20 @@ class SqliteDatabase final : public ServiceDatabase {
     return {};
   }
 
-  Result<std::vector<SqlRow>> QueryLocked(const std::string& sql, const std::vector<SqlValue>& params) {
+  static Result<std::vector<SqlRow>> QueryLocked(Connection& c, const std::string& sql,
+                                                 const std::vector<SqlValue>& params) {
+    sqlite3* db = c.db;
+    auto& statements = c.statements;
     // Statements are prepared once and kept: the routes run the same few again and again.
     sqlite3_stmt* stmt = nullptr;
-    if (auto it = statements_.find(sql); it != statements_.end()) {
+    if (auto it = statements.find(sql); it != statements.end()) {
       stmt = it->second;
     } else {
-      if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return Error{sqlite3_errmsg(db_)};
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return Error{sqlite3_errmsg(db)};
       if (!stmt) return std::vector<SqlRow>{};  // only a comment or blanks
-      if (statements_.size() < kKeptStatements) statements_.emplace(sql, stmt);
+      if (statements.size() < kKeptStatements) statements.emplace(sql, stmt);
     }
-    const bool kept = statements_.count(sql) > 0;
+    const bool kept = statements.count(sql) > 0;
     for (size_t i = 0; i < params.size(); ++i) {
       const int at = static_cast<int>(i + 1);
       const SqlValue& v = params[i];
@@ -97,20 +113,23 @@ class SqliteDatabase final : public ServiceDatabase {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       SqlRow row;
       const int n = sqlite3_column_count(stmt);
-      for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
-          case SQLITE_INTEGER: row.emplace_back(static_cast<long long>(sqlite3_column_int64(stmt, c))); break;
-          case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
+      for (int k = 0; k < n; ++k) {
+        switch (sqlite3_column_type(stmt, k)) {
+          case SQLITE_INTEGER: row.emplace_back(static_cast<long long>(sqlite3_column_int64(stmt, k))); break;
+          case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, k)); break;
           case SQLITE_NULL: row.emplace_back(std::monostate{}); break;
           default: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            row.emplace_back(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, k));
+            row.emplace_back(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, k))));
           }
         }
       }
       rows.push_back(std::move(row));
     }
-    std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
+    std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db);
+    if (!error.empty() && (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE))
+      error = std::string(kDuplicateKeyError) + error;
     if (kept) {
       sqlite3_reset(stmt);
       sqlite3_clear_bindings(stmt);
@@ -122,14 +141,10 @@ class SqliteDatabase final : public ServiceDatabase {
   }
 
   static constexpr size_t kKeptStatements = 256;
-  std::mutex mutex_;
-  sqlite3* db_;
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unique_ptr<Connection> writer_, reader_;
 };
 
-}  // namespace
-
-Result<std::unique_ptr<ServiceDatabase>> OpenSqliteDatabase(const std::string& path) {
+Result<sqlite3*> OpenConnection(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {
@@ -138,13 +153,34 @@ Result<std::unique_ptr<ServiceDatabase>> OpenSqliteDatabase(const std::string& p
     return Error{"cannot open the database " + path + ": " + why};
   }
   sqlite3_busy_timeout(db, 2000);
-  std::unique_ptr<ServiceDatabase> out(new SqliteDatabase(db));
-  if (path != ":memory:") {
-    // A commit is on disk before it is answered: an acknowledged write survives a crash
-    // of the process and of the machine.
-    if (auto s = out->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"); !s) return Error{s.ErrorText()};
+  // 32 MB of pages: the indexes that writes touch at random places (signatures, voters)
+  // stay in memory.
+  sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+  return db;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ServiceDatabase>> OpenSqliteDatabase(const std::string& path) {
+  auto writer = OpenConnection(path);
+  if (!writer) return Error{writer.ErrorText()};
+  if (path == ":memory:") return std::unique_ptr<ServiceDatabase>(new SqliteDatabase(writer.Value(), nullptr));
+  // A commit is on disk before it is answered: an acknowledged write survives a crash
+  // of the process and of the machine.
+  char* message = nullptr;
+  if (sqlite3_exec(writer.Value(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &message) !=
+      SQLITE_OK) {
+    std::string why = message ? message : "unknown error";
+    sqlite3_free(message);
+    sqlite3_close(writer.Value());
+    return Error{why};
   }
-  return out;
+  auto reader = OpenConnection(path);
+  if (!reader) {
+    sqlite3_close(writer.Value());
+    return Error{reader.ErrorText()};
+  }
+  return std::unique_ptr<ServiceDatabase>(new SqliteDatabase(writer.Value(), reader.Value()));
 }
 
 }  // namespace Terrace::Service

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -153,6 +154,13 @@ constexpr std::string_view kConsentOfVote =
     "INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (?1, ?2, ?3) "
     "ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at";
 
+// The order key of a voter's write: the voter first, then the target. A write locks the
+// voter's consent row and then the vote's row, so batches that hold several writes of one
+// voter take those locks in the same order.
+std::string VoterKey(const std::string& email, const std::string& target) {
+  return "voting\x1f" + email + (target.empty() ? "" : "\x1f" + target);
+}
+
 class Voting {
  public:
   Voting(GameService& service, VotingRoutesOptions options) : service_(service), options_(std::move(options)) {
@@ -177,6 +185,7 @@ class Voting {
   void Prepare() {
     std::call_once(once_, [this] {
       EnsureVotingSchema(service_.Database());
+      prepared_ = true;
       auto file = LoadContentFile(service_.Config().contentRoot, options_.seedPath, service_.PublicUrl());
       if (!file) {
         std::printf("voting: no season seed at %s; the match list is empty\n", options_.seedPath.c_str());
@@ -225,17 +234,50 @@ class Voting {
     return it != players_.end() && !it->second->name.empty() && it->second->enabled;
   }
 
-  // Votes per target and response: the seed's earlier votes plus every stored vote.
-  std::map<std::string, std::map<std::string, int>> Counts() {
-    std::map<std::string, std::map<std::string, int>> counts;
-    for (const auto* list : {&seed_.matches, &seed_.season})
-      for (const SeedTarget& t : *list)
-        for (const auto& [response, n] : t.votes) counts[t.targetName][response] += n;
-    auto rows = service_.Database().Query("SELECT target_name, response, votes FROM voting_counts WHERE votes <> 0");
-    if (rows) {
-      for (const auto& r : rows.Value()) counts[TextOf(r[0])][TextOf(r[1])] += static_cast<int>(IntOf(r[2]));
+  using CountMap = std::map<std::string, std::map<std::string, int>>;
+
+  // Votes per target and response: the seed's earlier votes plus every stored vote (the
+  // folded counts and the votes not folded yet), at most once per the document age.
+  std::shared_ptr<const CountMap> Counts() {
+    return counts_.Get(service_.Config().documentMaxAge, [this] {
+      CountMap counts;
+      for (const auto* list : {&seed_.matches, &seed_.season})
+        for (const SeedTarget& t : *list)
+          for (const auto& [response, n] : t.votes) counts[t.targetName][response] += n;
+      auto rows = service_.Database().Query(
+          "SELECT target_name, response, SUM(votes) FROM (SELECT target_name, response, votes FROM voting_counts "
+          "UNION ALL SELECT target_name, response, delta FROM voting_count_deltas) c GROUP BY target_name, response");
+      if (rows) {
+        for (const auto& r : rows.Value()) counts[TextOf(r[0])][TextOf(r[1])] += static_cast<int>(IntOf(r[2]));
+      } else {
+        std::printf("voting: cannot read the counts: %s\n", rows.ErrorText().c_str());
+      }
+      return counts;
+    });
+  }
+
+  // Moves the votes counted since the last fold into the running counts. One instance at
+  // a time (the others wait for it and find little left); only this touches the counts'
+  // rows, so votes never wait for each other on them.
+  void FoldCounts() {
+    if (!prepared_) return;
+    const bool postgres = service_.Database().Dialect() == SqlDialect::Postgres;
+    const std::string sql =
+        postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215003);"
+                   "WITH moved AS (DELETE FROM voting_count_deltas RETURNING target_name, response, delta) "
+                   "INSERT INTO voting_counts (target_name, response, votes) SELECT target_name, response, SUM(delta) "
+                   "FROM moved GROUP BY target_name, response ORDER BY target_name, response "
+                   "ON CONFLICT (target_name, response) DO UPDATE SET votes = voting_counts.votes + excluded.votes;"
+                   "COMMIT;"
+                 : "BEGIN IMMEDIATE;"
+                   "INSERT INTO voting_counts (target_name, response, votes) SELECT target_name, response, SUM(delta) "
+                   "FROM voting_count_deltas WHERE true GROUP BY target_name, response "
+                   "ON CONFLICT (target_name, response) DO UPDATE SET votes = voting_counts.votes + excluded.votes;"
+                   "DELETE FROM voting_count_deltas; COMMIT;";
+    if (auto folded = service_.Database().Exec(sql); !folded) {
+      service_.Database().Exec("ROLLBACK");
+      std::printf("voting: cannot fold the counts: %s\n", folded.ErrorText().c_str());
     }
-    return counts;
   }
 
   double StartMs(const SeedTarget& t, double dayStart) const { return dayStart + t.startHours * 3600.0 * 1000.0; }
@@ -255,7 +297,8 @@ class Voting {
   TargetsDataModel Document(Feed feed, const std::string& language) {
     const double dayStart = DayStartMs();
     const double now = static_cast<double>(NowMs());
-    const auto counts = Counts();
+    const auto held = Counts();
+    const CountMap& counts = *held;
     TargetsDataModel out;
     for (const SeedTarget& t : feed == Feed::Matches ? seed_.matches : seed_.season) {
       targets& target = out.targets.emplace_back();
@@ -303,8 +346,7 @@ class Voting {
   }
 
   // 1 for a vote on a closed target that picked one of its winners.
-  int Points(const StoredVote& vote, const std::map<std::string, std::map<std::string, int>>& counts,
-             double dayStart, double now) const {
+  int Points(const StoredVote& vote, const CountMap& counts, double dayStart, double now) const {
     const SeedTarget* t = FindAnyTarget(vote.target);
     if (!t || now <= EndMs(*t, dayStart)) return 0;
     const auto found = counts.find(vote.target);
@@ -314,7 +356,8 @@ class Voting {
 
   std::string UserScore(const std::string& email) {
     const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
-    const auto counts = Counts();
+    const auto held = Counts();
+    const CountMap& counts = *held;
     UserModel model;
     for (const StoredVote& v : VotesWhere("user_email", email)) {
       const SeedTarget* t = FindAnyTarget(v.target);
@@ -330,7 +373,8 @@ class Voting {
 
   std::string UserHistory(const std::string& email) {
     const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
-    const auto counts = Counts();
+    const auto held = Counts();
+    const CountMap& counts = *held;
     UserHistoryModel model;
     for (const StoredVote& v : VotesWhere("user_email", email)) {
       const SeedTarget* t = FindAnyTarget(v.target);
@@ -350,7 +394,8 @@ class Voting {
     const SeedTarget* t = FindTarget(Feed::Matches, targetName);
     if (!t || t->prize.prizeUrl.empty()) return "{}";
     const double dayStart = DayStartMs(), now = static_cast<double>(NowMs());
-    const auto counts = Counts();
+    const auto held = Counts();
+    const CountMap& counts = *held;
     for (const StoredVote& v : VotesWhere("session_id", sessionId)) {
       if (v.target != targetName || Points(v, counts, dayStart, now) == 0) continue;
       return Terrace::Json::Write(UserPrizes{targetName, t->prize.prizeUrl, t->prize.prizeClickthroughUrl});
@@ -369,45 +414,60 @@ class Voting {
     std::string start, end;
   };
 
-  // The users who consented, by points over the closed targets: one pass over the votes,
-  // at most once per the service's document age however many ask.
+  // The users who consented, by points over the closed targets (a vote that picked one
+  // of a closed target's winners is a point), the first 100 of them as the database
+  // ranks them: the service holds those rows only. Built by one reader at a time, at most
+  // once per the service's document age however many ask.
   std::shared_ptr<const Ranking> CurrentRanking() {
-    std::lock_guard lock(rankingMutex_);
-    const auto now = std::chrono::steady_clock::now();
-    if (ranking_ && service_.Config().documentMaxAge.count() > 0 && now - rankedAt_ < service_.Config().documentMaxAge)
-      return ranking_;
+    return ranking_.Get(service_.Config().documentMaxAge, [this] { return BuildRanking(); });
+  }
+
+  Ranking BuildRanking() {
+    constexpr long long kMaxRows = 100;
     const double dayStart = DayStartMs(), nowMs = static_cast<double>(NowMs());
     const auto counts = Counts();
-    auto rows = service_.Database().Query(
-        "SELECT v.target_name, v.user_email, v.user_name, v.session_id, v.response, v.valid, v.voted_at "
-        "FROM voting_votes v JOIN voting_visibility s ON s.user_email = v.user_email WHERE s.visible = 1 "
-        "ORDER BY v.voted_at");
-    std::map<std::string, RankedUser> byEmail;
-    if (rows) {
-      for (const auto& r : rows.Value()) {
-        StoredVote v{TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r[4]), IntOf(r[5]) != 0,
-                     IntOf(r[6])};
-        RankedUser& row = byEmail[v.email];
-        row.email = v.email;
-        row.userName = v.userName;
-        row.sessionId = v.sessionId;
-        row.points += Points(v, counts, dayStart, nowMs);
-        row.last = std::max(row.last, v.votedAt);
+    std::string winning;
+    std::vector<SqlValue> params;
+    for (const auto* list : {&seed_.matches, &seed_.season}) {
+      for (const SeedTarget& t : *list) {
+        if (nowMs <= EndMs(t, dayStart)) continue;
+        const auto found = counts->find(t.targetName);
+        if (found == counts->end()) continue;
+        for (const std::string& response : Winners(found->second)) {
+          winning += winning.empty() ? "" : " OR ";
+          winning += "(v.target_name = ?" + std::to_string(params.size() + 1) + " AND v.response = ?" +
+                     std::to_string(params.size() + 2) + ")";
+          params.push_back(t.targetName);
+          params.push_back(response);
+        }
       }
     }
-    auto ranking = std::make_shared<Ranking>();
-    for (auto& [email, row] : byEmail) ranking->users.push_back(std::move(row));
-    std::stable_sort(ranking->users.begin(), ranking->users.end(), [](const RankedUser& a, const RankedUser& b) {
-      if (a.points != b.points) return a.points > b.points;
-      return a.last < b.last;
-    });
-    constexpr size_t kMaxRows = 100;
-    if (ranking->users.size() > kMaxRows) ranking->users.resize(kMaxRows);
-    ranking->start = IsoTime(seed_.matches.empty() ? nowMs : StartMs(seed_.matches.front(), dayStart));
-    ranking->end = IsoTime(nowMs);
-    ranking_ = std::move(ranking);
-    rankedAt_ = now;
-    return ranking_;
+    if (winning.empty()) winning = "1 = 0";
+    params.push_back(kMaxRows);
+    Ranking ranking;
+    auto rows = service_.Database().Query(
+        "SELECT v.user_email, SUM(CASE WHEN " + winning + " THEN 1 ELSE 0 END) AS points, MAX(v.voted_at) AS last "
+        "FROM voting_votes v JOIN voting_visibility s ON s.user_email = v.user_email WHERE s.visible = 1 "
+        "GROUP BY v.user_email ORDER BY points DESC, last, v.user_email LIMIT ?" + std::to_string(params.size()),
+        params);
+    if (!rows) std::printf("voting: cannot rank the users: %s\n", rows.ErrorText().c_str());
+    for (const auto& r : rows ? rows.Value() : std::vector<SqlRow>{}) {
+      RankedUser& user = ranking.users.emplace_back();
+      user.email = TextOf(r[0]);
+      user.points = static_cast<int>(IntOf(r[1]));
+      user.last = IntOf(r[2]);
+      // The name and session of the user's latest vote.
+      auto latest = service_.Database().Query(
+          "SELECT user_name, session_id FROM voting_votes WHERE user_email = ?1 ORDER BY voted_at DESC LIMIT 1",
+          {user.email});
+      if (latest && !latest.Value().empty()) {
+        user.userName = TextOf(latest.Value()[0][0]);
+        user.sessionId = TextOf(latest.Value()[0][1]);
+      }
+    }
+    ranking.start = IsoTime(seed_.matches.empty() ? nowMs : StartMs(seed_.matches.front(), dayStart));
+    ranking.end = IsoTime(nowMs);
+    return ranking;
   }
 
   // The ranking as a board document, the caller's row bold.
@@ -458,14 +518,17 @@ class Voting {
     if (now > EndMs(*target, dayStart)) return Refuse(res, 409, "voting is over");
     const long long at = NowMs();
     const long long valid = *u.score.valid ? 1 : 0;
-    auto stored = service_.Writes().Write(SqlWrite{
-        {"INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
-         "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
-         "valid = excluded.valid, voted_at = excluded.voted_at",
-         {*u.score.targetName, *u.userEmail, *u.userName, *u.sessionId, *u.score.input, valid, at}},
-        {std::string(kConsentOfVote), {*u.userEmail, valid, at}}});
-    if (!stored) return Refuse(res, 500, stored.ErrorText());
+    // The voter's rows are locked in one order: the consent, then the vote (see VoterKey).
+    auto stored = service_.StoreSigned(
+        req, res,
+        SqlWrite{{std::string(kConsentOfVote), {*u.userEmail, valid, at}},
+                 {"INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
+                  "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
+                  "valid = excluded.valid, voted_at = excluded.voted_at",
+                  {*u.score.targetName, *u.userEmail, *u.userName, *u.sessionId, *u.score.input, valid, at}}},
+        VoterKey(*u.userEmail, *u.score.targetName));
+    if (!stored) return;
     Answer(res, Terrace::Json::Write(StatusBody{}));
   }
 
@@ -477,9 +540,10 @@ class Voting {
     if (state != "true" && state != "false") return Refuse(res, 400, "state is true or false");
     if (email.empty()) return Refuse(res, 400, "no identity");
     if (!FieldFits(email, kMaxEmailBytes)) return Refuse(res, 400, "bad field");
-    auto stored = service_.Writes().Write(
-        {{std::string(kConsentOfVote), {email, static_cast<long long>(state == "true"), NowMs()}}});
-    if (!stored) return Refuse(res, 500, stored.ErrorText());
+    auto stored = service_.StoreSigned(
+        req, res, {{std::string(kConsentOfVote), {email, static_cast<long long>(state == "true"), NowMs()}}},
+        VoterKey(email, ""));
+    if (!stored) return;
     Answer(res, Terrace::Json::Write(StatusBody{}));
   }
 
@@ -500,10 +564,10 @@ class Voting {
   GameService& service_;
   VotingRoutesOptions options_;
   std::array<std::array<CachedDocument, 4>, 2> lists_;
-  std::mutex rankingMutex_;
-  std::shared_ptr<const Ranking> ranking_;
-  std::chrono::steady_clock::time_point rankedAt_;
+  CachedValue<Ranking> ranking_;
+  CachedValue<CountMap> counts_;
   std::once_flag once_;
+  std::atomic<bool> prepared_{false};
   Seed seed_;
   std::map<std::string, const SeedPlayer*> players_;
 };
@@ -514,8 +578,10 @@ void EnsureVotingSchema(ServiceDatabase& database) {
   const bool postgres = database.Dialect() == SqlDialect::Postgres;
   // A vote carries the voter's consent of the moment ("valid"): each vote updates the
   // visibility in the same transaction (kConsentOfVote); the consent request sets it too.
-  // voting_counts holds the running count per target and response, kept by the database
-  // as votes go in or change, in the vote's own transaction.
+  // Each new or changed vote adds a row to voting_count_deltas in the vote's own
+  // transaction (rows are only ever added there, so votes never wait for each other);
+  // the periodic fold moves them into voting_counts, the running count per target and
+  // response, and the match list reads the two together.
   std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215002);" : "BEGIN IMMEDIATE;";
   sql +=
       "CREATE TABLE IF NOT EXISTS voting_votes ("
@@ -538,25 +604,34 @@ void EnsureVotingSchema(ServiceDatabase& database) {
       " response TEXT NOT NULL,"
       " votes BIGINT NOT NULL,"
       " PRIMARY KEY (target_name, response));"
+      "CREATE TABLE IF NOT EXISTS voting_count_deltas ("
+      " target_name TEXT NOT NULL,"
+      " response TEXT NOT NULL,"
+      " delta BIGINT NOT NULL);"
       "INSERT INTO voting_counts SELECT target_name, response, COUNT(*) FROM voting_votes "
-      "WHERE NOT EXISTS (SELECT 1 FROM voting_counts) GROUP BY target_name, response;";
+      "WHERE NOT EXISTS (SELECT 1 FROM voting_counts) AND NOT EXISTS (SELECT 1 FROM voting_count_deltas) "
+      "GROUP BY target_name, response;";
   const auto add = [](const std::string& row, const std::string& delta) {
-    return "INSERT INTO voting_counts (target_name, response, votes) VALUES (" + row + ".target_name, " + row +
-           ".response, " + delta + ") ON CONFLICT (target_name, response) DO UPDATE SET votes = voting_counts.votes + excluded.votes;";
+    return "INSERT INTO voting_count_deltas (target_name, response, delta) VALUES (" + row + ".target_name, " + row +
+           ".response, " + delta + ");";
   };
   if (postgres) {
     sql += "CREATE OR REPLACE FUNCTION voting_votes_counts() RETURNS trigger AS $$ BEGIN "
-           "IF TG_OP = 'UPDATE' THEN " + add("OLD", "-1") + " END IF; " + add("NEW", "1") +
+           "IF TG_OP = 'UPDATE' THEN IF OLD.response IS NOT DISTINCT FROM NEW.response THEN RETURN NEW; END IF; " +
+           add("OLD", "-1") + " END IF; " + add("NEW", "1") +
            " RETURN NEW; END $$ LANGUAGE plpgsql;"
            "CREATE OR REPLACE TRIGGER voting_votes_counts AFTER INSERT OR UPDATE OF response ON voting_votes "
            "FOR EACH ROW EXECUTE FUNCTION voting_votes_counts();";
   } else {
-    // Files from before kept the consent in triggers; the vote's own statement does it now.
+    // Files from before kept the consent in triggers, and the counts in place.
     sql += "DROP TRIGGER IF EXISTS voting_votes_consent_insert;"
            "DROP TRIGGER IF EXISTS voting_votes_consent_update;"
-           "CREATE TRIGGER IF NOT EXISTS voting_votes_count_insert AFTER INSERT ON voting_votes BEGIN " +
+           "DROP TRIGGER IF EXISTS voting_votes_count_insert;"
+           "DROP TRIGGER IF EXISTS voting_votes_count_update;"
+           "CREATE TRIGGER voting_votes_count_insert AFTER INSERT ON voting_votes BEGIN " +
            add("NEW", "1") + " END;"
-           "CREATE TRIGGER IF NOT EXISTS voting_votes_count_update AFTER UPDATE OF response ON voting_votes BEGIN " +
+           "CREATE TRIGGER voting_votes_count_update AFTER UPDATE OF response ON voting_votes "
+           "WHEN OLD.response IS NOT NEW.response BEGIN " +
            add("OLD", "-1") + add("NEW", "1") + " END;";
   }
   sql += "COMMIT;";
@@ -568,6 +643,7 @@ void EnsureVotingSchema(ServiceDatabase& database) {
 
 void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
   auto voting = std::make_shared<Voting>(service, std::move(options));
+  service.AddPeriodicTask([voting] { voting->FoldCounts(); });
   auto& server = service.Server();
   const auto secret = [&service] { return service.Config().secrets.votingRead; };
 

@@ -1,9 +1,15 @@
 #include "apps/service/write_queue.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace Terrace::Service {
 
 WriteQueue::WriteQueue(ServiceDatabase& database, size_t maxBatch)
-    : database_(database), maxBatch_(maxBatch == 0 ? 1 : maxBatch), thread_([this] { Run(); }) {}
+    : database_(database), maxBatch_(maxBatch == 0 ? 1 : maxBatch) {
+  const size_t writers = std::max<size_t>(1, database.ConcurrentBatches());
+  for (size_t i = 0; i < writers; ++i) threads_.emplace_back([this] { Run(); });
+}
 
 WriteQueue::~WriteQueue() {
   {
@@ -11,15 +17,15 @@ WriteQueue::~WriteQueue() {
     stopping_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  for (auto& t : threads_) t.join();
 }
 
-Result<std::vector<SqlRow>> WriteQueue::Write(SqlWrite write) {
+Result<std::vector<SqlRow>> WriteQueue::Write(SqlWrite write, std::string orderKey) {
   std::future<Result<std::vector<SqlRow>>> result;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return Error{"the service is stopping"};
-    Pending& p = queue_.emplace_back(Pending{std::move(write), {}});
+    Pending& p = queue_.emplace_back(Pending{std::move(write), std::move(orderKey), {}});
     result = p.done.get_future();
   }
   wake_.notify_one();
@@ -38,6 +44,7 @@ size_t WriteQueue::Commits() const {
 
 void WriteQueue::Run() {
   std::vector<Pending> batch;
+  std::vector<size_t> order;
   std::vector<SqlWrite> writes;
   for (;;) {
     {
@@ -50,15 +57,19 @@ void WriteQueue::Run() {
         queue_.pop_front();
       }
     }
+    order.resize(batch.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return batch[a].orderKey < batch[b].orderKey; });
     writes.clear();
-    for (Pending& p : batch) writes.push_back(std::move(p.write));
+    for (size_t i : order) writes.push_back(std::move(batch[i].write));
     auto results = database_.RunBatch(writes);
     {
       std::lock_guard lock(mutex_);
       writes_ += batch.size();
       ++commits_;
     }
-    for (size_t i = 0; i < batch.size(); ++i) batch[i].done.set_value(std::move(results[i]));
+    for (size_t k = 0; k < order.size(); ++k) batch[order[k]].done.set_value(std::move(results[k]));
     batch.clear();
   }
 }

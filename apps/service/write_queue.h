@@ -1,7 +1,12 @@
-// The service's one writer: every accepted write goes through it, and it commits what has
+// The service's writer: every accepted write goes through it, and it commits what has
 // queued up since its last commit as one transaction (group commit; at most maxBatch
-// writes). A caller waits until its batch is committed, so an answer of 200 means the
-// write is on disk. Owned by GameService; Write() is called from the route workers.
+// writes), on as many connections at once as the database takes. A caller waits until
+// its batch is committed, so an answer of 200 means the write is on disk.
+//
+// Within a batch the writes run in the order of their keys (the rows they lock: a voter,
+// a player's game), so that batches of this instance and of the others take their row
+// locks in one order and never wait on each other in a circle. Owned by GameService;
+// Write() is called from the route workers.
 #pragma once
 
 #include <condition_variable>
@@ -23,7 +28,8 @@ class WriteQueue {
   WriteQueue& operator=(const WriteQueue&) = delete;
 
   // The rows of the write's last statement, or its error, once its batch is committed.
-  Result<std::vector<SqlRow>> Write(SqlWrite write);
+  // orderKey names the shared rows the write locks, most significant first.
+  Result<std::vector<SqlRow>> Write(SqlWrite write, std::string orderKey = {});
 
   // Writes and commits so far (the benchmark and tests read them).
   size_t Writes() const;
@@ -32,6 +38,7 @@ class WriteQueue {
  private:
   struct Pending {
     SqlWrite write;
+    std::string orderKey;
     std::promise<Result<std::vector<SqlRow>>> done;
   };
   void Run();
@@ -43,7 +50,7 @@ class WriteQueue {
   std::deque<Pending> queue_;
   bool stopping_ = false;
   size_t writes_ = 0, commits_ = 0;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace Terrace::Service

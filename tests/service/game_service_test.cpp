@@ -8,7 +8,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
+#include "apps/service/content_files.h"
 #include "apps/service/game_service.h"
 #include "apps/service/service_options.h"
 #include "apps/service/signed_request.h"
@@ -112,6 +116,103 @@ TEST_F(ServiceContent, MissingFilesFoldersAndPathsOutsideTheFolderAre404) {
     EXPECT_EQ(r->status, 404) << path;
     EXPECT_EQ(r->body.find("outside"), std::string::npos) << path;
   }
+}
+
+TEST_F(ServiceContent, TheServicesOwnFilesAreNeverServedHoweverTheyAreSpelled) {
+  Write(root / "content/service/voting_season.json", R"({"fans": [{"userEmail": "fan@example.com"}]})");
+  Write(root / "content/terrace-service.db", "SQLite format 3");
+  Write(root / "content/terrace-service.db-wal", "wal");
+  Write(root / "content/club/dev.settings", "TERRACE_SECRET_VOTE=abc");
+  Write(root / "content/.git/config", "[core]");
+  Write(root / "content/img/.hidden.png", "x");
+  fs::create_directory_symlink("../service", root / "content/img/seeds");
+  fs::create_symlink("../terrace-service.db", root / "content/img/db.png");
+  for (const char* path : {"/service/voting_season.json", "/service/", "/service", "//service/voting_season.json",
+                           "/./service/voting_season.json", "/img/../service/voting_season.json",
+                           "/%73ervice/voting_season.json", "/img/seeds/voting_season.json", "/terrace-service.db",
+                           "/terrace-service.db-wal", "/club/dev.settings", "/.git/config", "/img/.hidden.png",
+                           "/img/db.png"}) {
+    for (const bool head : {false, true}) {
+      auto r = head ? client->Head(path) : client->Get(path);
+      ASSERT_TRUE(r) << path;
+      EXPECT_EQ(r->status, 404) << path;
+      EXPECT_EQ(r->body.find("example.com"), std::string::npos) << path;
+      EXPECT_EQ(r->body.find("SQLite"), std::string::npos) << path;
+    }
+  }
+  // The rest of the folder is served as before.
+  auto crest = client->Get("/img/crest.png");
+  ASSERT_TRUE(crest);
+  EXPECT_EQ(crest->status, 200);
+}
+
+TEST_F(ServiceContent, EverySpellingOfAFileSharesOneCacheEntry) {
+  std::vector<std::string> spellings = {"/img/crest.png", "/img/./crest.png", "//img//crest.png",
+                                        "/img/../img/crest.png", "/img/%2e/crest.png", "/./img/crest.png"};
+  for (int i = 0; i < 200; ++i) spellings.push_back("/img/" + [&] {
+    std::string dots;
+    for (int k = 0; k <= i; ++k) dots += "./";
+    return dots;
+  }() + "crest.png");
+  for (const std::string& path : spellings) {
+    auto r = client->Head(path);
+    ASSERT_TRUE(r) << path;
+    ASSERT_EQ(r->status, 200) << path;
+  }
+  EXPECT_EQ(service->Content().Entries(), 1u);
+  // The bound counts what the entry holds: the file's bytes and its names.
+  EXPECT_GE(service->Content().HeldBytes(), 108u);
+  EXPECT_LT(service->Content().HeldBytes(), 108u + 2048u);
+}
+
+TEST_F(ServiceContent, ALargeFileIsSentFromTheDiskInChunksWithOneValidatorPerChange) {
+  std::string big(kStreamedFileBytes + 300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 8);
+  Write(root / "content/video/match.mp4", big);
+  auto whole = client->Get("/video/match.mp4");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body.size(), big.size());
+  EXPECT_TRUE(whole->body == big);
+  const std::string etag = whole->get_header_value("ETag");
+  // The entry holds the validator, not the bytes.
+  EXPECT_LT(service->Content().HeldBytes(), 4096u);
+  auto part = client->Get("/video/match.mp4", {{"Range", "bytes=4194300-4194309"}});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->body, big.substr(4194300, 10));
+  auto again = client->Get("/video/match.mp4", {{"If-None-Match", etag}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 304);
+  // The same size, other bytes: another validator.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  big[big.size() / 2] ^= 1;
+  Write(root / "content/video/match.mp4", big);
+  auto changed = client->Get("/video/match.mp4", {{"If-None-Match", etag}});
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->status, 200);
+  EXPECT_NE(changed->get_header_value("ETag"), etag);
+  EXPECT_TRUE(changed->body == big);
+}
+
+TEST_F(ServiceContent, ARouteThatFailsAnswers503WithRetryAfterAndKeepsTheDetailsInTheLog) {
+  // Routes are added before Start(): a service of its own.
+  ServiceConfig config;
+  config.contentRoot = (root / "content").string();
+  config.logRequests = false;
+  GameService failing(config);
+  failing.Server().Get("/boom", [](const HttpRequest&, HttpResponse&) {
+    throw std::runtime_error("connection to server at 10.0.0.7 failed: password authentication failed");
+  });
+  ASSERT_TRUE(failing.Start().Ok());
+  httplib::Client c("127.0.0.1", failing.Port());
+  auto r = c.Get("/boom");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 503);
+  EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+  EXPECT_EQ(r->body.find("10.0.0.7"), std::string::npos) << r->body;
+  EXPECT_EQ(r->body.find("password"), std::string::npos) << r->body;
+  EXPECT_LT(r->body.size(), 64u);
 }
 
 TEST(ServiceBehindAFront, FillsInThePublicAddressInsteadOfItsOwn) {

@@ -130,6 +130,42 @@ TEST_P(PenaltyRoutes, AGoalIsTakenOnceAndAStaleOneNotAtAll) {
   EXPECT_EQ(board.scores[0].users[0].score.score, 2);
 }
 
+TEST_P(PenaltyRoutes, AGoalTheDatabaseRefusesIs503AndTheSameRequestMayBeSentAgain) {
+  const bool postgres = GetParam() == Backend::Postgres;
+  ASSERT_EQ(Post(Goal{"Luis", "luis@example.com", "luis-1"}), 200);  // the tables exist
+  ASSERT_TRUE(service->Database()
+                  .Exec(postgres ? "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                   "'disk full on /var/lib/db'; END $$ LANGUAGE plpgsql;"
+                                   "CREATE TRIGGER refuse BEFORE INSERT ON penalty_goals FOR EACH ROW "
+                                   "EXECUTE FUNCTION refuse();"
+                                 : "CREATE TRIGGER refuse BEFORE INSERT ON penalty_goals "
+                                   "BEGIN SELECT RAISE(ABORT, 'disk full on /var/lib/db'); END;")
+                  .Ok());
+  const long long now = std::time(nullptr);
+  const std::string t = std::to_string(now);
+  const Goal g;
+  const std::string sign = ExpectedSignature(ToAscii(g.name + g.email + g.session + g.score + g.target), kSecret, t);
+  const std::string url = std::string(kPenaltyScorePath) + "?ts=" + t + "&sign=" + sign;
+  auto refused = client->Post(url, {{"X-Quillon-Ticket", "ticket"}}, Body(g), "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
+  EXPECT_EQ(refused->body.find("disk"), std::string::npos) << refused->body;
+  EXPECT_EQ(refused->body.find("penalty_goals"), std::string::npos) << refused->body;
+  // Nothing of it was kept, its signature neither: once the database takes writes again
+  // the client's retry of the same request is stored.
+  ASSERT_TRUE(service->Database().Exec(postgres ? "DROP TRIGGER refuse ON penalty_goals" : "DROP TRIGGER refuse").Ok());
+  auto retried = client->Post(url, {{"X-Quillon-Ticket", "ticket"}}, Body(g), "application/json");
+  ASSERT_TRUE(retried);
+  EXPECT_EQ(retried->status, 200);
+  auto again = client->Post(url, {{"X-Quillon-Ticket", "ticket"}}, Body(g), "application/json");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 409);
+  const auto board = Board();
+  ASSERT_EQ(board.scores.size(), 1u);
+  EXPECT_EQ(board.scores[0].users.size(), 2u);
+}
+
 TEST_P(PenaltyRoutes, TheLeaderboardRanksEachPlayersBestGame) {
   const auto goals = [&](const std::string& name, const std::string& email, const std::string& session, int n,
                          const std::string& points = "1") {
@@ -153,6 +189,31 @@ TEST_P(PenaltyRoutes, TheLeaderboardRanksEachPlayersBestGame) {
   EXPECT_EQ(users[1].userName, "Luis");
   EXPECT_EQ(users[1].score.score, 4);
   EXPECT_EQ(board.scores[0].score, 5);
+}
+
+TEST_P(PenaltyRoutes, OfTwoEqualGamesTheEarlierStandsAndALaterBetterOneTakesItsPlace) {
+  const long long now = std::time(nullptr);
+  ASSERT_EQ(Post(Goal{"Ana", "ana@example.com", "ana-1", "3"}, now - 20), 200);
+  ASSERT_EQ(Post(Goal{"Ana", "ana@example.com", "ana-2", "3"}, now - 10), 200);
+  ASSERT_EQ(Post(Goal{"", "", "anon-1", "2"}, now - 5), 200);  // no e-mail: by name
+  auto board = Board();
+  ASSERT_EQ(board.scores.size(), 1u);
+  ASSERT_EQ(board.scores[0].users.size(), 2u);
+  EXPECT_EQ(board.scores[0].users[0].sessionId, "ana-1");
+  EXPECT_EQ(board.scores[0].users[1].sessionId, "anon-1");
+  // Her second game goes on and beats the first.
+  ASSERT_EQ(Post(Goal{"Ana", "ana@example.com", "ana-2", "1"}, now - 1), 200);
+  board = Board();
+  ASSERT_EQ(board.scores[0].users.size(), 2u);
+  EXPECT_EQ(board.scores[0].users[0].sessionId, "ana-2");
+  EXPECT_EQ(board.scores[0].users[0].score.score, 4);
+  // This month's board ranks the same games.
+  auto monthly = client->Get(std::string(kPenaltyLeaderboardPath) + "_monthly");
+  ASSERT_TRUE(monthly);
+  auto month = Json::Parse<Penalty::LeaderBoardData>(monthly->body);
+  ASSERT_TRUE(month && month->scores.size() == 1u);
+  ASSERT_EQ(month->scores[0].users.size(), 2u);
+  EXPECT_EQ(month->scores[0].users[0].sessionId, "ana-2");
 }
 
 // With the service's usual document age, reads in a burst share one build of the board.

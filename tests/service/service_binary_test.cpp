@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -98,21 +99,27 @@ std::string GoalBody(const std::string& name, const std::string& session) {
          R"(","score":{"score":"1","targetName":"marisma_penaltis_2024"}}})";
 }
 
-int PostGoal(httplib::Client& client, const std::string& name, const std::string& session) {
-  const std::string ts = std::to_string(std::time(nullptr));
+// A signed goal's URL and body, signed at ts (the system clock when -1).
+std::pair<std::string, std::string> SignedGoal(const std::string& name, const std::string& session, long long ts = -1) {
+  const std::string t = std::to_string(ts < 0 ? std::time(nullptr) : ts);
   const std::string fields = name + name + "@example.com" + session + "1" + "marisma_penaltis_2024";
-  auto r = client.Post(std::string(kPenaltyScorePath) + "?ts=" + ts + "&sign=" + ExpectedSignature(fields, kPenaltySecret, ts),
-                       {{"X-Quillon-Ticket", "ticket"}}, GoalBody(name, session), "application/json");
+  return {std::string(kPenaltyScorePath) + "?ts=" + t + "&sign=" + ExpectedSignature(fields, kPenaltySecret, t),
+          GoalBody(name, session)};
+}
+
+int PostGoal(httplib::Client& client, const std::string& name, const std::string& session, long long ts = -1) {
+  const auto [url, body] = SignedGoal(name, session, ts);
+  auto r = client.Post(url, {{"X-Quillon-Ticket", "ticket"}}, body, "application/json");
   return r ? r->status : -1;
 }
 
-int PostVote(httplib::Client& client, const std::string& name, const std::string& response) {
-  const std::string ts = std::to_string(std::time(nullptr));
+int PostVote(httplib::Client& client, const std::string& name, const std::string& response, long long ts = -1) {
+  const std::string t = std::to_string(ts < 0 ? std::time(nullptr) : ts);
   const std::string email = name + "@example.com", session = "s-" + name;
-  const std::string sign = ExpectedSignature(name + email + session + response + "J2", kVoteSecret, ts);
+  const std::string sign = ExpectedSignature(name + email + session + response + "J2", kVoteSecret, t);
   const std::string body = R"({"user": {"userName":")" + name + R"(","userEmail":")" + email + R"(","sessionId":")" +
                            session + R"(","score":{"input":")" + response + R"(","targetName":"J2","valid":true}}})";
-  auto r = client.Post(std::string(kVotingScorePath) + "?ts=" + ts + "&sign=" + sign, body, "application/json");
+  auto r = client.Post(std::string(kVotingScorePath) + "?ts=" + t + "&sign=" + sign, body, "application/json");
   return r ? r->status : -1;
 }
 
@@ -177,6 +184,36 @@ TEST_P(ServiceBinary, NoGoalAnswered200IsLostToAKill9UnderLoad) {
   EXPECT_EQ(IntOf(totals.Value()[0][1]), static_cast<long long>(stored.size()));
 }
 
+TEST_P(ServiceBinary, AReplayIsRefusedAfterASigtermAndAKill9Restart) {
+  const long long ts = std::time(nullptr);
+  ServiceProcess service;
+  ASSERT_TRUE(service.Start(dir, database.Where(), "first"));
+  {
+    httplib::Client c(service.Url());
+    ASSERT_EQ(PostGoal(c, "ana", "ana-1", ts), 200);
+    ASSERT_EQ(PostVote(c, "ana", "7", ts), 200);
+  }
+  service.TerminateSeconds();
+  ASSERT_TRUE(service.Start(dir, database.Where(), "second"));
+  {
+    httplib::Client c(service.Url());
+    EXPECT_EQ(PostGoal(c, "ana", "ana-1", ts), 409);
+    EXPECT_EQ(PostVote(c, "ana", "7", ts), 409);
+  }
+  service.Kill9();
+  ASSERT_TRUE(service.Start(dir, database.Where(), "third"));
+  httplib::Client c(service.Url());
+  EXPECT_EQ(PostGoal(c, "ana", "ana-1", ts), 409);
+  EXPECT_EQ(PostVote(c, "ana", "7", ts), 409);
+  // The same goal signed another second is another goal.
+  EXPECT_EQ(PostGoal(c, "ana", "ana-1", ts + 1), 200);
+  auto db = database.Open();
+  ASSERT_TRUE(db);
+  auto totals = db->Query("SELECT score FROM penalty_sessions WHERE session_id = 'ana-1'");
+  ASSERT_TRUE(totals.Ok() && !totals.Value().empty()) << totals.ErrorText();
+  EXPECT_EQ(IntOf(totals.Value()[0][0]), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceBinary, testing::Values(Backend::Sqlite, Backend::Postgres),
                          ServiceTesting::BackendName);
 
@@ -207,6 +244,96 @@ TEST_P(TwoServiceInstances, OnOnePostgresDatabaseServeTheSameLeaderboardAndCount
   // SIGTERM: each goes within a second, a kept-alive client connected or not.
   EXPECT_LT(a.TerminateSeconds(), 1.5);
   EXPECT_LT(b.TerminateSeconds(), 1.5);
+}
+
+TEST_P(TwoServiceInstances, ConcurrentVotesAndGoalsThroughBothCountOnceWithoutDeadlocksOr5xx) {
+  ServiceProcess a, b;
+  ASSERT_TRUE(a.Start(dir, database.Where(), "a"));
+  ASSERT_TRUE(b.Start(dir, database.Where(), "b"));
+  auto db = database.Open();
+  ASSERT_TRUE(db);
+  const auto deadlocks = [&] {
+    auto rows = db->Query("SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()");
+    return rows && !rows.Value().empty() ? IntOf(rows.Value()[0][0]) : -1;
+  };
+  const long long deadlocksBefore = deadlocks();
+  // 48 clients, half on each instance; every voter votes for 7 or 9 through one instance,
+  // and every third changes the vote through the other. Goals go in between.
+  constexpr int kClients = 48, kVotersEach = 40;
+  std::mutex mutex;
+  std::map<int, int> statuses;
+  std::vector<std::thread> clients;
+  for (int k = 0; k < kClients; ++k) {
+    clients.emplace_back([&, k] {
+      httplib::Client mine(k % 2 ? b.Url() : a.Url()), other(k % 2 ? a.Url() : b.Url());
+      for (httplib::Client* c : {&mine, &other}) c->set_read_timeout(10, 0);
+      std::map<int, int> seen;
+      for (int i = 0; i < kVotersEach; ++i) {
+        const std::string voter = "v" + std::to_string(k) + "-" + std::to_string(i);
+        const char* first = i % 2 ? "9" : "7";
+        ++seen[PostVote(mine, voter, first)];
+        if (i % 3 == 0) ++seen[PostVote(other, voter, i % 2 ? "7" : "9")];
+        ++seen[PostGoal(i % 2 ? mine : other, "fan" + std::to_string(k), "g-" + voter)];
+      }
+      std::lock_guard lock(mutex);
+      for (auto [status, n] : seen) statuses[status] += n;
+    });
+  }
+  for (auto& t : clients) t.join();
+  int forSeven = 0, changed = 0;
+  for (int i = 0; i < kVotersEach; ++i) {
+    changed += i % 3 == 0;
+    forSeven += (i % 2 == 0) != (i % 3 == 0);
+  }
+  constexpr int kVoters = kClients * kVotersEach;
+  const int kChanged = kClients * changed, kSeven = kClients * forSeven;
+  EXPECT_EQ(statuses, (std::map<int, int>{{200, kVoters + kChanged + kVoters}}));
+
+  // Every vote counted once, on both instances' match lists (at most a second old).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  for (const std::string& url : {a.Url(), b.Url()}) {
+    httplib::Client c(url);
+    auto list = c.Get("/motm/targets");
+    ASSERT_TRUE(list);
+    EXPECT_NE(list->body.find("\"response\":\"7\",\"votes\":" + std::to_string(kSeven)), std::string::npos)
+        << list->body.substr(0, 600);
+    EXPECT_NE(list->body.find("\"response\":\"9\",\"votes\":" + std::to_string(kVoters - kSeven)),
+              std::string::npos) << list->body.substr(0, 600);
+  }
+  auto votes = db->Query("SELECT COUNT(*) FROM voting_votes");
+  auto goals = db->Query("SELECT COUNT(*), SUM(score) FROM penalty_sessions");
+  ASSERT_TRUE(votes.Ok() && goals.Ok());
+  EXPECT_EQ(IntOf(votes.Value()[0][0]), kVoters);
+  EXPECT_EQ(IntOf(goals.Value()[0][0]), kVoters);
+  EXPECT_EQ(IntOf(goals.Value()[0][1]), kVoters);
+  // The statistics reach pg_stat_database within a second or so of a backend's work.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(deadlocks(), deadlocksBefore) << "deadlocks between the instances' batches";
+}
+
+TEST_P(TwoServiceInstances, AReplayThroughTheOtherInstanceIsRefused) {
+  ServiceProcess a, b;
+  ASSERT_TRUE(a.Start(dir, database.Where(), "a"));
+  ASSERT_TRUE(b.Start(dir, database.Where(), "b"));
+  httplib::Client ca(a.Url()), cb(b.Url());
+  const long long ts = std::time(nullptr);
+  ASSERT_EQ(PostGoal(ca, "ana", "ana-1", ts), 200);
+  ASSERT_EQ(PostVote(ca, "ana", "7", ts), 200);
+  EXPECT_EQ(PostGoal(cb, "ana", "ana-1", ts), 409);
+  EXPECT_EQ(PostVote(cb, "ana", "7", ts), 409);
+  // Both at once through the two: one is stored.
+  const long long later = ts + 1;
+  std::atomic<int> stored{0}, refused{0};
+  std::vector<std::thread> both;
+  for (httplib::Client* c : {&ca, &cb}) {
+    both.emplace_back([&, c] {
+      const int status = PostGoal(*c, "luis", "luis-1", later);
+      (status == 200 ? stored : refused) += status == 200 || status == 409;
+    });
+  }
+  for (auto& t : both) t.join();
+  EXPECT_EQ(stored.load(), 1);
+  EXPECT_EQ(refused.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TwoServiceInstances, testing::Values(Backend::Postgres), ServiceTesting::BackendName);

@@ -135,6 +135,39 @@ TEST(ServiceCachedDocument, IsBuiltAtMostOncePerAgeHoweverManyAsk) {
   EXPECT_EQ(*document.Get(std::chrono::milliseconds(0), build), "v3");
 }
 
+TEST(ServiceCachedDocument, OneReaderRebuildsWhileTheOthersGetTheHeldOneAndItsAgeStartsWhenItIsBuilt) {
+  using namespace std::chrono;
+  CachedDocument document;
+  std::atomic<int> builds{0};
+  const auto slow = [&] {
+    std::this_thread::sleep_for(milliseconds(300));
+    return "v" + std::to_string(++builds);
+  };
+  const milliseconds age(200);
+  EXPECT_EQ(*document.Get(age, slow), "v1");
+  // The build took longer than the age: the document is still young, counted from its end.
+  EXPECT_EQ(*document.Get(age, slow), "v1");
+  EXPECT_EQ(builds.load(), 1);
+  std::this_thread::sleep_for(milliseconds(250));
+  std::thread rebuild([&] { EXPECT_EQ(*document.Get(age, slow), "v2"); });
+  std::this_thread::sleep_for(milliseconds(50));
+  // Meanwhile, others are answered at once with the held one and start no build of their own.
+  std::vector<std::thread> readers;
+  std::atomic<int> quick{0};
+  for (int i = 0; i < 8; ++i) {
+    readers.emplace_back([&] {
+      const auto start = steady_clock::now();
+      const bool held = *document.Get(age, slow) == "v1";
+      quick += held && steady_clock::now() - start < milliseconds(150);
+    });
+  }
+  for (auto& r : readers) r.join();
+  rebuild.join();
+  EXPECT_EQ(quick.load(), 8);
+  EXPECT_EQ(builds.load(), 2);
+  EXPECT_EQ(*document.Get(age, slow), "v2");
+}
+
 TEST(ServiceStorageOpen, SaysWhyADatabaseCannotBeOpened) {
   auto pg = ServiceDatabase::Open("postgresql:///nowhere?host=/nonexistent-terrace&user=x&connect_timeout=2");
   ASSERT_FALSE(pg.Ok());

@@ -229,6 +229,15 @@ TEST_P(VotingService, ARepeatedVoteReplacesTheFirstAndCountsOnce) {
   EXPECT_EQ(after.at("7"), before.at("7"));
   EXPECT_EQ(after.at("9"), before.at("9") + 1);
   EXPECT_EQ(after.at("1"), before.at("1"));
+  // Once the votes not yet counted are folded into the running counts (about once a
+  // second), the counts are the same.
+  const auto pending = [&] {
+    auto rows = service->Database().Query("SELECT COUNT(*) FROM voting_count_deltas");
+    return rows.Ok() && !rows.Value().empty() ? IntOf(rows.Value()[0][0]) : -1;
+  };
+  for (int i = 0; i < 40 && pending() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(pending(), 0);
+  EXPECT_EQ(Counts("J2"), after);
   // The history holds the second choice only.
   const auto history = ParseUserHistoryModel(SignedGet(kVotingHistoryPath, "email=ana@x.es", "ana@x.es", Now()));
   ASSERT_TRUE(history);

@@ -354,7 +354,7 @@ TEST_F(MatchVote, AVoteTheServiceFailsGivesTheButtonBackAndTheBadgeMarksItOnceVo
   bool closed = false;
   Screen().now = [&] { return closed ? EndSeconds() + 1 : EndSeconds() - 60; };
   WaitForTheWheel();
-  // The service's storage refuses the write: it answers 500.
+  // The service's storage refuses the write: it answers 503.
   ASSERT_TRUE(service->Database()
                   .Exec("CREATE TRIGGER refuse_votes BEFORE INSERT ON voting_votes "
                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
@@ -364,7 +364,7 @@ TEST_F(MatchVote, AVoteTheServiceFailsGivesTheButtonBackAndTheBadgeMarksItOnceVo
   ASSERT_TRUE(StepUntil([&] { return t->log().Contains("False"); }));
   t->RunFrames(3);
   ASSERT_EQ(Received().size(), 1u);
-  EXPECT_EQ(Received()[0].status, 500);
+  EXPECT_EQ(Received()[0].status, 503);
   EXPECT_FALSE(t->log().Contains("Request Complete"));
   EXPECT_TRUE(StoredVotes().empty());
   EXPECT_FALSE(Screen().alreadyVoted);
