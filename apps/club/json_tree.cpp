@@ -70,7 +70,14 @@ class Reader {
   }
 
  private:
-  Place Here() const { return Place{line_, static_cast<int>(pos_ - lineStart_) + 1}; }
+  // Columns count characters, not bytes, as an editor shows them.
+  Place Here() const {
+    int column = 1;
+    for (std::size_t i = lineStart_; i < pos_ && i < text_.size(); ++i) {
+      if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
+    }
+    return Place{line_, column};
+  }
 
   bool Fail(std::string message) {
     if (error_.message.empty()) error_ = ParseError{Here(), std::move(message)};

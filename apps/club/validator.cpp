@@ -963,7 +963,7 @@ class Run {
       ++index;
       const std::string code = language.attribute("Code").value();
       const std::string pointer = "/Languages/Language[" + std::to_string(index) + "]";
-      const Place place = placeOf(language.offset_debug());
+      const Place place = placeOf(std::max<std::ptrdiff_t>(0, language.offset_debug() - 1));  // at its <
       if (code.empty()) {
         Error(pointer, place, "has no Code: write Code=\"es\" (or the language's code)");
       } else if (!codes.insert(code).second) {
