@@ -1,0 +1,189 @@
+// terrace-club new: the new club's folder validates clean, and its penalty menu, served
+// by terrace-service and played headless through terrace-host and terrace-player, shows
+// its crest, its colours and its name on the stadium boards.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "apps/club/club_tool.h"
+#include "apps/club/validator.h"
+#include "engine/render/image_codec.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace Terrace::Club {
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& log) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The penalty menu of the club in `content`, as a fan's phone shows it.
+std::shared_ptr<Texture> PenaltyMenu(const fs::path& content, const fs::path& work) {
+  const fs::path serviceLog = work / "service.log";
+  const pid_t service = Spawn({TERRACE_SERVICE_BIN, "--content", content.string(), "--db", (work / "service.db").string(),
+                               "--listen", "127.0.0.1:0", "--settings", TERRACE_DEV_SETTINGS},
+                              serviceLog);
+  EXPECT_GT(service, 0);
+  std::string url;
+  for (int i = 0; i < 200 && url.empty(); ++i) {
+    const std::string log = ReadAll(serviceLog);
+    const std::size_t at = log.find("listening on ");
+    if (at != std::string::npos && log.find('\n', at) != std::string::npos) {
+      url = log.substr(at + 13, log.find('\n', at) - at - 13);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  EXPECT_FALSE(url.empty()) << ReadAll(serviceLog);
+  const fs::path shot = work / "menu.png";
+  {
+    std::ofstream script(work / "menu.script");
+    script << "at 4.0 screenshot " << shot.string() << "\nat 4.2 quit\n";
+  }
+  setenv("TERRACE_PLAYER", TERRACE_PLAYER_BIN, 1);
+  const pid_t host = Spawn({TERRACE_HOST_BIN, "--data", (work / "data").string(), "open", "penalty", "--service", url,
+                            "--settings", TERRACE_DEV_SETTINGS, "--headless", "--script", (work / "menu.script").string()},
+                           work / "host.log");
+  int status = 0;
+  if (host > 0) waitpid(host, &status, 0);
+  if (service > 0) {
+    kill(service, SIGTERM);
+    waitpid(service, nullptr, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(work / "host.log");
+  const std::string png = ReadAll(shot);
+  auto image = DecodeImage(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  EXPECT_TRUE(image) << "no screenshot: " << ReadAll(work / "host.log");
+  return image ? image.Value() : nullptr;
+}
+
+float Hue(Color32 c, float* saturation) {
+  const float r = c.r / 255.f, g = c.g / 255.f, b = c.b / 255.f;
+  const float mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
+  *saturation = mx > 0 ? d / mx : 0;
+  if (d <= 0) return 0;
+  float h = mx == r ? std::fmod((g - b) / d, 6.f) : mx == g ? (b - r) / d + 2 : (r - g) / d + 4;
+  h *= 60;
+  return h < 0 ? h + 360 : h;
+}
+
+// Share of the rows y0..y1 whose pixels are coloured with a hue within 15 degrees of `hue`.
+float ShareOfHue(const Texture& t, float hue, int y0, int y1) {
+  int count = 0, all = 0;
+  for (int y = y0; y < y1; y += 2) {
+    for (int x = 0; x < t.Width(); x += 2) {
+      float s = 0;
+      const Color32 c = t.GetPixel(x, y);
+      const float h = Hue(c, &s);
+      ++all;
+      const float dh = std::min(std::abs(h - hue), 360 - std::abs(h - hue));
+      if (s > 0.25f && std::max({c.r, c.g, c.b}) > 40 && dh < 15) ++count;
+    }
+  }
+  return all ? float(count) / all : 0;
+}
+
+std::string MakeCrest(const fs::path& path) {
+  Texture crest(200, 240);
+  crest.Fill(Color32{0, 0, 0, 0});
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 200; ++x)
+      if ((x - 100) * (x - 100) * 144 + (y - 120) * (y - 120) * 100 < 100 * 100 * 144) crest.SetPixel(x, y, Color32{40, 200, 60, 255});
+  auto png = EncodePng(crest);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.Value().data()),
+                                              static_cast<std::streamsize>(png.Value().size()));
+  return path.string();
+}
+
+TEST(ClubNew, MakesAClubThatValidatesAndShowsItselfOnThePenaltyMenu) {
+  Testing::TempDir work("club-new");
+  const std::string crest = MakeCrest(work / "crest.png");
+  auto make = [&](const std::string& name, const fs::path& out) {
+    std::string stdoutText, stderrText;
+    EXPECT_EQ(Club::Run({"new", name, "--colours", "#7A1F2B,#2E86C1", "--crest", crest, "--out", out.string()}, stdoutText,
+                  stderrText),
+              0)
+        << stderrText;
+    std::string error;
+    auto source = FolderSource(out.string(), &error);
+    ASSERT_TRUE(source) << error;
+    const auto findings = Validate(*source);
+    EXPECT_TRUE(findings.empty()) << FormatText(findings);
+  };
+  make("Racing Albufera", work / "albufera");
+  const std::string penalty = ReadAll(work / "albufera/kzq/shared/penaltygame/config_QMB.json");
+  EXPECT_NE(penalty.find("\"color\": \"#7A1F2B\""), std::string::npos);
+  EXPECT_NE(ReadAll(work / "albufera/kzq/shared/club/squad.json").find("\"club\": \"Racing Albufera\""), std::string::npos);
+  EXPECT_EQ(ReadAll(work / "albufera/kzq/shared/Unity/Motm/config.json").find("Marisma"), std::string::npos);
+
+  fs::create_directories(work / "run-a");
+  auto menu = PenaltyMenu(work / "albufera", work / "run-a");
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->Width(), 1080);
+  ASSERT_EQ(menu->Height(), 1920);
+  // The crest at the top of the menu is the club's own (green), not the painted shield.
+  float unusedSaturation = 0;
+  EXPECT_GT(ShareOfHue(*menu, Hue(Color32{40, 200, 60, 255}, &unusedSaturation), 150, 380), 0.1f);
+  // The menu is in the club's maroon and blue; the sample's teal is gone.
+  float unused = 0;
+  const float maroon = ShareOfHue(*menu, Hue(Color32{0x7A, 0x1F, 0x2B, 255}, &unused), 0, 1300);
+  const float teal = ShareOfHue(*menu, Hue(Color32{0x0B, 0x4F, 0x57, 255}, &unused), 0, 1300);
+  fs::create_directories(work / "run-sample");
+  auto sample = PenaltyMenu(TERRACE_SAMPLE_CONTENT_DIR, work / "run-sample");
+  ASSERT_TRUE(sample);
+  const float sampleMaroon = ShareOfHue(*sample, Hue(Color32{0x7A, 0x1F, 0x2B, 255}, &unused), 0, 1300);
+  const float sampleTeal = ShareOfHue(*sample, Hue(Color32{0x0B, 0x4F, 0x57, 255}, &unused), 0, 1300);
+  EXPECT_GT(maroon, 0.2f);
+  EXPECT_LT(sampleMaroon, 0.02f);
+  EXPECT_GT(sampleTeal, 0.2f);
+  EXPECT_LT(teal, sampleTeal / 10) << "the sample's teal is still on the menu";
+
+  // The same club under another name differs on the stadium boards, which carry the name.
+  make("Union Brezo", work / "brezo");
+  fs::create_directories(work / "run-b");
+  auto other = PenaltyMenu(work / "brezo", work / "run-b");
+  ASSERT_TRUE(other);
+  int boardRows = 0, otherRows = 0;
+  for (int y = 0; y < 1920; ++y) {
+    bool differs = false;
+    for (int x = 0; x < 1080 && !differs; ++x) differs = !(menu->GetPixel(x, y) == other->GetPixel(x, y));
+    if (!differs) continue;
+    (y >= 1490 && y < 1545 ? boardRows : otherRows)++;
+  }
+  EXPECT_GT(boardRows, 10);
+  EXPECT_EQ(otherRows, 0);
+}
+
+}  // namespace
+}  // namespace Terrace::Club
