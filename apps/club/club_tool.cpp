@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "apps/club/new_club.h"
+#include "apps/club/preview.h"
 #include "apps/club/validator.h"
 
 namespace fs = std::filesystem;
@@ -15,10 +16,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: terrace-club validate PATH|URL [--json] [--strict] [--schemas DIR] [--no-videos]\n"
     "       terrace-club new NAME --colours PRIMARY,SECONDARY --crest FILE --out DIR [--from DIR]\n"
+    "       terrace-club preview DOCUMENT|FOLDER --out DIR [--settings FILE]\n"
     "       terrace-club schemas --out DIR\n";
 
 #ifndef TERRACE_CLUB_SCHEMA_DIR
 #define TERRACE_CLUB_SCHEMA_DIR ""
+#endif
+#ifndef TERRACE_CLUB_DEV_SETTINGS
+#define TERRACE_CLUB_DEV_SETTINGS ""
 #endif
 #ifndef TERRACE_CLUB_SAMPLE_DIR
 #define TERRACE_CLUB_SAMPLE_DIR ""
@@ -131,6 +136,28 @@ int New(const std::vector<std::string>& args, std::string& out, std::string& err
   return 0;
 }
 
+int PreviewCommand(const std::vector<std::string>& args, std::string& out, std::string& err) {
+  PreviewOptions options;
+  options.settings = TERRACE_CLUB_DEV_SETTINGS;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size()) {
+      options.out = args[++i];
+    } else if (args[i] == "--settings" && i + 1 < args.size()) {
+      options.settings = args[++i];
+    } else if (options.target.empty() && !args[i].starts_with("--")) {
+      options.target = args[i];
+    } else {
+      err += "terrace-club preview: unexpected " + args[i] + "\n" + kUsage;
+      return 64;
+    }
+  }
+  if (options.target.empty() || options.out.empty()) {
+    err += kUsage;
+    return 64;
+  }
+  return Preview(options, out, err);
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::string& out, std::string& err) {
@@ -141,6 +168,7 @@ int Run(const std::vector<std::string>& args, std::string& out, std::string& err
   if (args[0] == "validate") return Validate(args, out, err);
   if (args[0] == "schemas") return Schemas(args, out, err);
   if (args[0] == "new") return New(args, out, err);
+  if (args[0] == "preview") return PreviewCommand(args, out, err);
   if (args[0] == "--help" || args[0] == "help") {
     out += kUsage;
     return 0;
