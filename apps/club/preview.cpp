@@ -211,7 +211,7 @@ int Preview(const PreviewOptions& options, std::string& out, std::string& err) {
   // The features the folder (or the one document) holds.
   std::set<std::string> features;
   std::string onlyDocument;
-  if (fs::is_regular_file(target, ec)) onlyDocument = "/" + fs::relative(target, root).generic_string();
+  if (fs::is_regular_file(target, ec)) onlyDocument = "/" + target.lexically_relative(root).generic_string();
   auto has = [&](std::string_view path) {
     return onlyDocument.empty() ? fs::is_regular_file(root / std::string(path.substr(1)), ec) : onlyDocument == path;
   };

@@ -1177,7 +1177,7 @@ class Folder final : public ContentSource {
       if (!it->is_regular_file()) continue;
       const std::string name = it->path().filename().string();
       if (!IsDocumentName(name)) continue;
-      out.push_back("/" + fs::relative(it->path(), root_).generic_string());
+      out.push_back("/" + it->path().lexically_relative(root_).generic_string());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -1191,7 +1191,7 @@ class Folder final : public ContentSource {
     if (!fs::is_directory(dir, ec)) return out;
     for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (ec) break;
-      if (it->is_regular_file()) out.push_back("/" + fs::relative(it->path(), root_).generic_string());
+      if (it->is_regular_file()) out.push_back("/" + it->path().lexically_relative(root_).generic_string());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -1228,7 +1228,7 @@ std::unique_ptr<ContentSource> FolderSource(const std::string& path, std::string
       break;
     }
   }
-  return std::make_unique<Folder>(root, "/" + fs::relative(p, root).generic_string());
+  return std::make_unique<Folder>(root, "/" + p.lexically_relative(root).generic_string());
 }
 
 std::vector<Finding> Validate(ContentSource& source, const ValidateOptions& options) {

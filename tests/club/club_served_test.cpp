@@ -1,6 +1,7 @@
-// terrace-club new: the new club's folder validates clean, and its penalty menu, served
-// by terrace-service and played headless through terrace-host and terrace-player, shows
-// its crest, its colours and its name on the stadium boards.
+// terrace-club against the real service: a served content host is validated as its
+// folder is, and a new club's folder validates clean and its penalty menu, served by
+// terrace-service and played headless through terrace-host and terrace-player, shows its
+// crest, its colours and its name on the stadium boards.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -48,8 +49,19 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& log) {
   return pid;
 }
 
-// The penalty menu of the club in `content`, as a fan's phone shows it.
-std::shared_ptr<Texture> PenaltyMenu(const fs::path& content, const fs::path& work) {
+// A terrace-service on `content`; its address, or "" when it did not start.
+struct Service {
+  pid_t pid = -1;
+  std::string url;
+  ~Service() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+void Serve(Service& out, const fs::path& content, const fs::path& work) {
   const fs::path serviceLog = work / "service.log";
   const pid_t service = Spawn({TERRACE_SERVICE_BIN, "--content", content.string(), "--db", (work / "service.db").string(),
                                "--listen", "127.0.0.1:0", "--settings", TERRACE_DEV_SETTINGS},
@@ -66,6 +78,15 @@ std::shared_ptr<Texture> PenaltyMenu(const fs::path& content, const fs::path& wo
     }
   }
   EXPECT_FALSE(url.empty()) << ReadAll(serviceLog);
+  out.pid = service;
+  out.url = url;
+}
+
+// The penalty menu of the club in `content`, as a fan's phone shows it.
+std::shared_ptr<Texture> PenaltyMenu(const fs::path& content, const fs::path& work) {
+  Service running;
+  Serve(running, content, work);
+  const std::string url = running.url;
   const fs::path shot = work / "menu.png";
   {
     std::ofstream script(work / "menu.script");
@@ -77,10 +98,6 @@ std::shared_ptr<Texture> PenaltyMenu(const fs::path& content, const fs::path& wo
                            work / "host.log");
   int status = 0;
   if (host > 0) waitpid(host, &status, 0);
-  if (service > 0) {
-    kill(service, SIGTERM);
-    waitpid(service, nullptr, 0);
-  }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(work / "host.log");
   const std::string png = ReadAll(shot);
   auto image = DecodeImage(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
@@ -124,6 +141,34 @@ std::string MakeCrest(const fs::path& path) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.Value().data()),
                                               static_cast<std::streamsize>(png.Value().size()));
   return path.string();
+}
+
+TEST(ClubServed, AServedHostGetsTheFindingsItsFolderGets) {
+  Testing::TempDir work("club-served");
+  const fs::path content = work / "content";
+  // A copy of the sample (the service serves no links) with a document broken.
+  fs::copy(TERRACE_SAMPLE_CONTENT_DIR, content, fs::copy_options::recursive);
+  const fs::path penalty = content / "kzq/shared/penaltygame/config_QMB.json";
+  std::string text = ReadAll(fs::path(TERRACE_SAMPLE_CONTENT_DIR) / "kzq/shared/penaltygame/config_QMB.json");
+  text.replace(text.find("\"color\": \"#0B4F57\""), 18, "\"color\": \"#0B4F5X\"");
+  fs::remove(penalty);
+  std::ofstream(penalty, std::ios::binary) << text;
+  fs::remove(content / "kzq/shared/penaltygame/img/football.png");
+
+  Service running;
+  Serve(running, content, work.Path());
+  ASSERT_FALSE(running.url.empty());
+  std::string out, err;
+  EXPECT_EQ(Club::Run({"validate", running.url}, out, err), 2) << out << err;
+  std::string folderOut;
+  EXPECT_EQ(Club::Run({"validate", content.string()}, folderOut, err), 2);
+  // The same findings; only the host's reason for a missing file reads differently.
+  std::string served = out;
+  for (std::size_t at; (at = served.find("(HTTP 404)")) != std::string::npos;) served.replace(at, 10, "(no such file)");
+  EXPECT_EQ(served, folderOut);
+  EXPECT_NE(out.find("/kzq/shared/penaltygame/config_QMB.json:16:14: error: /penalty/color: "), std::string::npos) << out;
+  EXPECT_NE(out.find("/penalty/football: names the picture /kzq/shared/penaltygame/img/football.png"), std::string::npos)
+      << out;
 }
 
 TEST(ClubNew, MakesAClubThatValidatesAndShowsItselfOnThePenaltyMenu) {
