@@ -98,7 +98,7 @@ std::vector<Tour> ToursFor(const std::set<std::string>& features) {
                           Do(16.6, "tap confirmVoteButton"), Shot(19.0, "voting-thanks", "thank-you"),
                           Do(19.2, "tap allResultsTab"), Do(20.5, "swipe 300 700 300 1500 0.4"),
                           Shot(22.5, "voting-past", "past matches"), Do(23.0, "tap matchCard9/winner"),
-                          Shot(24.5, "voting-winners", "winners"), Do(24.6, "key back"),
+                          Shot(24.5, "voting-winners", "winners"), Do(24.6, "tap closeButton"),
                           Do(25.2, "tap leaderboardTab"), Shot(27.0, "voting-leaderboard", "leaderboard"),
                           Do(27.2, "tap rewardsTab"), Shot(29.0, "voting-prizes", "prizes"), Do(29.2, "quit")},
                          {},
@@ -188,9 +188,17 @@ std::string Html(std::string_view text) {
   return out;
 }
 
-fs::path Sibling(const std::string& program, const char* folder, const char* name) {
-  // terrace-club lives in build/<preset>/apps/club; its siblings in apps/<folder>.
+#ifndef TERRACE_CLUB_SERVICE_BIN
+#define TERRACE_CLUB_SERVICE_BIN ""
+#define TERRACE_CLUB_HOST_BIN ""
+#define TERRACE_CLUB_PLAYER_BIN ""
+#endif
+
+// The build's own program, else the one next to terrace-club (build/<preset>/apps/club,
+// its siblings in apps/<folder>).
+fs::path Sibling(const std::string& program, const char* built, const char* folder, const char* name) {
   std::error_code ec;
+  if (*built && fs::is_regular_file(built, ec)) return built;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute(program);
   return self.parent_path().parent_path() / folder / name;
@@ -235,9 +243,9 @@ int Preview(const PreviewOptions& options, std::string& out, std::string& err) {
   fs::remove_all(work, ec);
   fs::create_directories(work, ec);
 
-  const fs::path serviceBin = options.serviceBin.empty() ? Sibling(options.program, "service", "terrace-service") : fs::path(options.serviceBin);
-  const fs::path hostBin = options.hostBin.empty() ? Sibling(options.program, "host", "terrace-host") : fs::path(options.hostBin);
-  const fs::path playerBin = options.playerBin.empty() ? Sibling(options.program, "player", "terrace-player") : fs::path(options.playerBin);
+  const fs::path serviceBin = options.serviceBin.empty() ? Sibling(options.program, TERRACE_CLUB_SERVICE_BIN, "service", "terrace-service") : fs::path(options.serviceBin);
+  const fs::path hostBin = options.hostBin.empty() ? Sibling(options.program, TERRACE_CLUB_HOST_BIN, "host", "terrace-host") : fs::path(options.hostBin);
+  const fs::path playerBin = options.playerBin.empty() ? Sibling(options.program, TERRACE_CLUB_PLAYER_BIN, "player", "terrace-player") : fs::path(options.playerBin);
   for (const auto& bin : {serviceBin, hostBin, playerBin}) {
     if (!fs::is_regular_file(bin, ec)) {
       err += "terrace-club preview: " + bin.string() + " is missing (build the player, host and service first)\n";

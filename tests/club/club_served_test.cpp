@@ -171,6 +171,46 @@ TEST(ClubServed, AServedHostGetsTheFindingsItsFolderGets) {
       << out;
 }
 
+TEST(ClubPreview, ADocumentsScreensAtThreeSizesWithItsFindingsBeside) {
+  Testing::TempDir work("club-preview");
+  const fs::path content = work / "content";
+  fs::copy(TERRACE_SAMPLE_CONTENT_DIR, content, fs::copy_options::recursive);
+  const fs::path penalty = content / "kzq/shared/penaltygame/config_QMB.json";
+  std::string text = ReadAll(penalty);
+  text.replace(text.find("\"isLeaderboardOn\""), 17, "\"isLeaderbordOn\"");
+  std::ofstream(penalty, std::ios::binary | std::ios::trunc) << text;
+
+  std::string out, err;
+  ASSERT_EQ(Club::Run({"preview", penalty.string(), "--out", (work / "sheet").string()}, out, err), 0) << out << err;
+  const std::string sheet = ReadAll(work / "sheet/index.html");
+  ASSERT_FALSE(sheet.empty()) << out << err;
+  // Only the penalty game: its document was the one asked for.
+  EXPECT_EQ(sheet.find("Match voting"), std::string::npos);
+  const std::pair<const char*, std::pair<int, int>> sizes[] = {
+      {"phone", {1080, 1920}}, {"tall", {1125, 2436}}, {"tablet", {1536, 2048}}};
+  for (const char* screen : {"penalty-menu", "penalty-shot", "penalty-game-over", "penalty-share", "penalty-card"}) {
+    for (const auto& [size, pixels] : sizes) {
+      const std::string file = std::string(screen) + "-" + size + ".png";
+      SCOPED_TRACE(file);
+      EXPECT_NE(sheet.find("<img src=\"shots/" + file + "\""), std::string::npos);
+      const std::string png = ReadAll(work / "sheet/shots" / file);
+      auto image = DecodeImage(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+      ASSERT_TRUE(image);
+      if (std::string(screen) == "penalty-card") continue;  // the share card has its own size
+      EXPECT_EQ(image.Value()->Width(), pixels.first);
+      EXPECT_EQ(image.Value()->Height(), pixels.second);
+    }
+  }
+  // The validator's finding is on the sheet, and the menu shot shows the menu (mostly
+  // the club's teal, not a loading screen's black).
+  EXPECT_NE(sheet.find("/penalty/isLeaderbordOn"), std::string::npos);
+  const std::string menu = ReadAll(work / "sheet/shots/penalty-menu-phone.png");
+  auto image = DecodeImage(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(menu.data()), menu.size()));
+  ASSERT_TRUE(image);
+  float unused = 0;
+  EXPECT_GT(ShareOfHue(*image.Value(), Hue(Color32{0x0B, 0x4F, 0x57, 255}, &unused), 0, 1300), 0.2f);
+}
+
 TEST(ClubNew, MakesAClubThatValidatesAndShowsItselfOnThePenaltyMenu) {
   Testing::TempDir work("club-new");
   const std::string crest = MakeCrest(work / "crest.png");
