@@ -710,6 +710,37 @@ class Run {
     const Node* penalty = root.Find("penalty");
     if (!penalty || penalty->kind != Node::Kind::Object) return;
     ButtonPairs(*penalty, "/penalty");
+    // The menu waits for this many downloaded pictures, counted once per address.
+    const Node* total = penalty->Find("totalNumberOfImages");
+    if (!total || total->kind != Node::Kind::Number || !total->integral) return;
+    std::set<std::string> pictures;
+    std::vector<std::string> segments = {"penalty"};
+    CollectPictures(*penalty, segments, pictures);
+    const auto count = static_cast<double>(pictures.size());
+    if (total->number > count) {
+      Error("/penalty/totalNumberOfImages", total->place,
+            "waits for " + Number(total->number) + " pictures, but the document names " + Number(count) +
+                " different ones, so the menu never shows: set it to " + Number(count));
+    } else if (total->number < count) {
+      Warn("/penalty/totalNumberOfImages", total->place,
+           "is " + Number(total->number) + ", but the document names " + Number(count) +
+               " different pictures: the menu shows before the last of them and they pop in later; set it to " +
+               Number(count));
+    }
+  }
+
+  void CollectPictures(const Node& node, std::vector<std::string>& segments, std::set<std::string>& out) {
+    if (ignored_.count(Join(segments))) return;  // mistyped or unknown: the game never reads it
+    if (node.kind == Node::Kind::String) {
+      const Role role = RoleOf(segments);
+      if ((role == Role::Picture || role == Role::PictureUnchanged) && !node.text.empty()) out.insert(node.text);
+    } else if (node.kind == Node::Kind::Object) {
+      for (const auto& m : node.members) {
+        segments.push_back(m.key);
+        CollectPictures(m.value, segments, out);
+        segments.pop_back();
+      }
+    }
   }
 
   // A button's normal and tapped looks must be the same size, or the button jumps.

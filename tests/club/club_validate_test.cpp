@@ -189,6 +189,8 @@ std::vector<BrokenCase> Cases() {
          ASSERT_TRUE(built) << built.ErrorText();
        },
        "/assets/images/mask_icons/stars_icon.png", "", 0, Severity::Error, "has no assets/resources/stars.png"},
+      {"MenuWaitsForMorePicturesThanNamed", kPenalty, Edit(kPenalty, "\"totalNumberOfImages\": 41", "\"totalNumberOfImages\": 42"),
+       "/penalty/totalNumberOfImages", "\"totalNumberOfImages\": 42", 23, Severity::Error, "so the menu never shows: set it to 41"},
       {"NotJson", kPenalty, Edit(kPenalty, "\"isTutorialOn\": true,", "\"isTutorialOn\": true"), "",
        "\"isLeaderboardOn\"", 0, Severity::Error, "is not JSON"},
       {"MissingXmlLanguageText", "/kzq/shared/Unity/LanguageFacePaint.xml",
