@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "apps/content/content_build.h"
-#include "apps/content/painters.h"
-#include "apps/content/picture_list.h"
 #include "common/ui_kit/html_color.h"
 #include "engine/render/image_codec.h"
 #include "engine/ui/ui_fonts.h"
@@ -32,10 +30,18 @@ constexpr const char* kSampleShort = "Marisma";
 constexpr const char* kSampleInitials = "CFM";
 constexpr const char* kSamplePrimary = "#0B4F57";
 constexpr const char* kSampleSecondary = "#E3B23C";
+// The sample's shades of them: its dark primary and light secondary.
+constexpr const char* kSamplePrimaryDark = "#052A2F";
+constexpr const char* kSampleSecondaryLight = "#F6D98A";
 
 std::string Upper(std::string text) {
   // ASCII only: accented capitals are left as they are written.
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -97,8 +103,21 @@ std::string ShortOf(const std::string& name) {
 }
 
 struct Words {
-  std::string name, shortName, initials, primary, secondary;
+  std::string name, shortName, initials, primary, secondary, primaryDark, secondaryLight;
 };
+
+// A colour times f (f <= 1), or mixed towards white by f - 1, as the painters shade.
+std::string Shade(const std::string& hex, float f) {
+  auto c = ParseHtmlColor(hex);
+  if (!c) return hex;
+  auto one = [&](float v) {
+    const float shaded = f <= 1 ? v * f : v + (1 - v) * std::min(f - 1, 1.0f);
+    return static_cast<int>(std::lround(std::clamp(shaded, 0.0f, 1.0f) * 255));
+  };
+  char out[8];
+  std::snprintf(out, sizeof out, "#%02X%02X%02X", one(c->r), one(c->g), one(c->b));
+  return out;
+}
 
 std::string Rewrite(std::string text, const Words& w) {
   text = ReplaceAll(text, kSampleName, w.name);
@@ -108,6 +127,8 @@ std::string Rewrite(std::string text, const Words& w) {
   text = ReplaceAll(text, std::string("initials=") + kSampleInitials, "initials=" + w.initials);
   text = ReplaceAll(text, kSamplePrimary, w.primary, true);
   text = ReplaceAll(text, kSampleSecondary, w.secondary, true);
+  text = ReplaceAll(text, kSamplePrimaryDark, w.primaryDark, true);
+  text = ReplaceAll(text, kSampleSecondaryLight, w.secondaryLight, true);
   return text;
 }
 
@@ -144,39 +165,6 @@ bool WriteBytes(const fs::path& path, std::string_view bytes) {
   return static_cast<bool>(out);
 }
 
-// The crest scaled to fit a width x height picture, centred, on transparency
-// (bilinear, straight alpha).
-Texture Fit(const Texture& crest, int width, int height) {
-  Texture out(width, height);
-  out.Fill(Color32{0, 0, 0, 0});
-  const float scale = std::min(float(width) / crest.Width(), float(height) / crest.Height());
-  const float w = crest.Width() * scale, h = crest.Height() * scale;
-  const float x0 = (width - w) / 2, y0 = (height - h) / 2;
-  const auto& src = crest.Pixels();
-  auto at = [&](int x, int y, int c) {
-    x = std::clamp(x, 0, crest.Width() - 1);
-    y = std::clamp(y, 0, crest.Height() - 1);
-    return float(src[(static_cast<std::size_t>(y) * crest.Width() + x) * 4 + c]);
-  };
-  auto& dst = out.MutablePixels();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const float u = (x + 0.5f - x0) / scale - 0.5f, v = (y + 0.5f - y0) / scale - 0.5f;
-      if (u < -0.5f || v < -0.5f || u > crest.Width() - 0.5f || v > crest.Height() - 0.5f) continue;
-      const int ix = static_cast<int>(std::floor(u)), iy = static_cast<int>(std::floor(v));
-      const float fx = u - ix, fy = v - iy;
-      for (int c = 0; c < 4; ++c) {
-        const float top = at(ix, iy, c) * (1 - fx) + at(ix + 1, iy, c) * fx;
-        const float bottom = at(ix, iy + 1, c) * (1 - fx) + at(ix + 1, iy + 1, c) * fx;
-        dst[(static_cast<std::size_t>(y) * width + x) * 4 + c] =
-            static_cast<std::uint8_t>(std::lround(std::clamp(top * (1 - fy) + bottom * fy, 0.0f, 255.0f)));
-      }
-    }
-  }
-  out.MarkChanged();
-  return out;
-}
-
 }  // namespace
 
 bool MakeClub(const NewClubOptions& options, std::string* error) {
@@ -195,6 +183,8 @@ bool MakeClub(const NewClubOptions& options, std::string* error) {
   if (!primary || !secondary) return fail("--colours: \"" + options.colours + "\" are not two HTML colours");
   w.primary = *primary;
   w.secondary = *secondary;
+  w.primaryDark = Shade(w.primary, 0.45f);
+  w.secondaryLight = Shade(w.secondary, 1.45f);
 
   std::string crestBytes;
   if (!ReadText(options.crest, crestBytes)) return fail("--crest: cannot read " + options.crest);
@@ -202,6 +192,8 @@ bool MakeClub(const NewClubOptions& options, std::string* error) {
                                                          crestBytes.size()));
   if (!crest) return fail("--crest: " + options.crest + " is not a PNG or JPEG picture (" + crest.ErrorText() + ")");
 
+  // The crest goes into the sources as it is; the pictures draw it.
+  const std::string crestName = "club_crest" + Lower(fs::path(options.crest).extension().string());
   const fs::path from = options.from;
   if (!fs::is_directory(from / "documents") || !fs::is_regular_file(from / "media/pictures.txt")) {
     return fail("--from: " + options.from + " is not a club's content sources (documents/ and media/pictures.txt)");
@@ -224,9 +216,14 @@ bool MakeClub(const NewClubOptions& options, std::string* error) {
     const bool isText = ext == ".json" || ext == ".xml" || ext == ".txt" || ext == ".html" || ext == ".recipe" ||
                         ext == ".settings" || ext == ".md" || ext == ".cmake";
     if (isText) text = Rewrite(text, w);
-    if (it->path().filename() == "pictures.txt") text = NameTheBoards(text, w);
+    if (it->path().filename() == "pictures.txt") {
+      // The club's own crest wherever a picture shows the crest.
+      text = "crest " + crestName + "\n" + NameTheBoards(text, w);
+    }
     if (!WriteBytes(target, text)) return fail("cannot write " + target.string());
   }
+
+  if (!WriteBytes(sources / "media" / crestName, crestBytes)) return fail("cannot write the crest into " + sources.string());
 
   Content::BuildOptions build;
   build.sourceDir = sources.string();
@@ -250,20 +247,6 @@ bool MakeClub(const NewClubOptions& options, std::string* error) {
     }
   }
 
-  // The club's own crest wherever the sample paints its crest as a picture of its own.
-  std::string list;
-  ReadText(sources / "media/pictures.txt", list);
-  auto pictures = Content::ParsePictureList(list, Content::PictureKinds());
-  if (!pictures) return fail("media/pictures.txt: " + pictures.ErrorText());
-  for (const auto& entry : pictures.Value().pictures) {
-    if (entry.kind != "crest") continue;
-    auto png = EncodePng(Fit(*crest.Value(), entry.width, entry.height));
-    if (!png) return fail("encoding the crest: " + png.ErrorText());
-    const fs::path target = out / entry.path.substr(1);
-    if (!WriteBytes(target, std::string_view(reinterpret_cast<const char*>(png.Value().data()), png.Value().size()))) {
-      return fail("cannot write " + target.string());
-    }
-  }
   return true;
 }
 

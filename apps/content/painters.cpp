@@ -13,6 +13,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // The club's colours, from the palette names of pictures.txt, overridable per picture.
 struct Club {
   Rgba primary, dark, secondary, light, cream, ink;
+  const Canvas* crest = nullptr;  // the club's own crest picture, or null to paint one
 };
 
 Club ClubOf(const Options& o) {
@@ -58,6 +59,12 @@ void Waves(Canvas& canvas, float x0, float x1, float y, float spacing, float amp
 // the initials, the marsh waves and a star above. `size` is the crest's height.
 void Crest(Canvas& canvas, TextPainter& text, Vec centre, float size, const Club& club, const std::string& initials,
            const std::string& year, int stars) {
+  if (club.crest && club.crest->Width() > 0 && club.crest->Height() > 0) {
+    // The club's own crest, fitted into the same square, centred.
+    const float scale = size / static_cast<float>(std::max(club.crest->Width(), club.crest->Height()));
+    canvas.Draw(*club.crest, centre.x - club.crest->Width() * scale / 2, centre.y - club.crest->Height() * scale / 2, scale);
+    return;
+  }
   float s = size, cx = centre.x, y0 = centre.y - s / 2;
   float top = y0 + 0.2f * s, shoulder = y0 + 0.6f * s, bottom = y0 + 0.985f * s, hw = 0.37f * s;
   auto shield = [&](float inset) {
@@ -1318,7 +1325,8 @@ const KindTable& PictureKinds() {
   return table;
 }
 
-Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::string, Rgba>& colours, TextPainter& text) {
+Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::string, Rgba>& colours, TextPainter& text,
+                            const Canvas* crest) {
   auto kind = Kinds().find(entry.kind);
   if (kind == Kinds().end()) return Error{"line " + std::to_string(entry.line) + ": unknown kind '" + entry.kind + "'"};
   Options options(entry, colours);
@@ -1328,6 +1336,7 @@ Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::strin
       return Error{"line " + std::to_string(entry.line) + ": unknown icon '" + value + "'"};
   }
   Club club = ClubOf(options);
+  club.crest = crest;
   Canvas canvas(entry.width, entry.height);
   kind->second.paint(canvas, options, club, text);
   if (!options.Problem().empty()) return Error{options.Problem()};

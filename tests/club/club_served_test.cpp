@@ -231,6 +231,14 @@ TEST(ClubNew, MakesAClubThatValidatesAndShowsItselfOnThePenaltyMenu) {
   EXPECT_NE(penalty.find("\"color\": \"#7A1F2B\""), std::string::npos);
   EXPECT_NE(ReadAll(work / "albufera/kzq/shared/club/squad.json").find("\"club\": \"Racing Albufera\""), std::string::npos);
   EXPECT_EQ(ReadAll(work / "albufera/kzq/shared/Unity/Motm/config.json").find("Marisma"), std::string::npos);
+  // The crest in a painted picture that shows it (the game-over panel's foot).
+  const std::string panel = ReadAll(work / "albufera/kzq/shared/penaltygame/img/gameover_bg.png");
+  auto panelImage =
+      DecodeImage(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(panel.data()), panel.size()));
+  ASSERT_TRUE(panelImage);
+  float unusedSat = 0;
+  EXPECT_GT(ShareOfHue(*panelImage.Value(), Hue(Color32{40, 200, 60, 255}, &unusedSat), 0, panelImage.Value()->Height()),
+            0.02f);
 
   fs::create_directories(work / "run-a");
   auto menu = PenaltyMenu(work / "albufera", work / "run-a");
