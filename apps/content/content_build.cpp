@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -65,6 +67,23 @@ Result<int> BuildPictures(const fs::path& listPath, const fs::path& out, const B
   auto list = ParsePictureList(text.Value(), PictureKinds());
   if (!list) return Error{"media/pictures.txt: " + list.ErrorText()};
   const PictureList& pictures = list.Value();
+  // The club's own crest, when the list names one.
+  std::optional<Canvas> crest;
+  if (!pictures.crestFile.empty()) {
+    const fs::path crestPath = listPath.parent_path() / pictures.crestFile;
+    auto bytes = ReadFile(crestPath);
+    if (!bytes) return Error{"media/pictures.txt: crest: " + bytes.ErrorText()};
+    const std::string& b = bytes.Value();
+    auto decoded = DecodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
+    if (!decoded) return Error{"media/pictures.txt: crest " + crestPath.string() + ": " + decoded.ErrorText()};
+    const Texture& t = *decoded.Value();
+    crest.emplace(t.Width(), t.Height());
+    for (int y = 0; y < t.Height(); ++y)
+      for (int x = 0; x < t.Width(); ++x) {
+        const Color32 c = t.GetPixel(x, y);
+        crest->Set(x, y, Rgba{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f});
+      }
+  }
   int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   jobs = std::min<int>(jobs, static_cast<int>(pictures.pictures.size()));
   std::atomic<size_t> next{0};
@@ -84,7 +103,7 @@ Result<int> BuildPictures(const fs::path& listPath, const fs::path& out, const B
         if (!failure.empty()) return;
       }
       auto started = std::chrono::steady_clock::now();
-      auto canvas = PaintPicture(entry, pictures.colours, *painter.Value());
+      auto canvas = PaintPicture(entry, pictures.colours, *painter.Value(), crest ? &*crest : nullptr);
       std::string problem;
       if (!canvas) {
         problem = "media/pictures.txt: " + canvas.ErrorText();

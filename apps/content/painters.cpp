@@ -13,6 +13,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // The club's colours, from the palette names of pictures.txt, overridable per picture.
 struct Club {
   Rgba primary, dark, secondary, light, cream, ink;
+  const Canvas* crest = nullptr;  // the club's own crest picture, or null to paint one
 };
 
 Club ClubOf(const Options& o) {
@@ -58,6 +59,12 @@ void Waves(Canvas& canvas, float x0, float x1, float y, float spacing, float amp
 // the initials, the marsh waves and a star above. `size` is the crest's height.
 void Crest(Canvas& canvas, TextPainter& text, Vec centre, float size, const Club& club, const std::string& initials,
            const std::string& year, int stars) {
+  if (club.crest && club.crest->Width() > 0 && club.crest->Height() > 0) {
+    // The club's own crest, fitted into the same square, centred.
+    const float scale = size / static_cast<float>(std::max(club.crest->Width(), club.crest->Height()));
+    canvas.Draw(*club.crest, centre.x - club.crest->Width() * scale / 2, centre.y - club.crest->Height() * scale / 2, scale);
+    return;
+  }
   float s = size, cx = centre.x, y0 = centre.y - s / 2;
   float top = y0 + 0.2f * s, shoulder = y0 + 0.6f * s, bottom = y0 + 0.985f * s, hw = 0.37f * s;
   auto shield = [&](float inset) {
@@ -525,7 +532,8 @@ void PaintIcon(Canvas& canvas, const Options& o, const Club& club, TextPainter& 
 // A stadium at night seen from the pitch: floodlight masts high in the corners with
 // their glow and beams, the roof edge, two tiers of stands full of the club's colours,
 // the LED boards and the lit grass with mowing stripes.
-void StadiumBackdrop(Canvas& canvas, const Club& club, uint32_t seed, float horizon, TextPainter& text) {
+void StadiumBackdrop(Canvas& canvas, const Club& club, uint32_t seed, float horizon, TextPainter& text,
+                     const std::vector<std::string>& brands) {
   float w = W(canvas), h = H(canvas);
   float u = std::min(w, h * 0.62f);
   float standTop = horizon - 0.11f * h, boardTop = horizon - 0.016f * h;
@@ -584,10 +592,9 @@ void StadiumBackdrop(Canvas& canvas, const Club& club, uint32_t seed, float hori
               LinearGradient{{0, boardTop}, {0, horizon}, Shade(club.primary, 1.2f), club.dark});
   TextStyle bs{Typeface::Sans, FontStyle::Bold, (horizon - boardTop) * 0.62f, club.secondary};
   bs.tracking = bs.size * 0.15f;
-  const char* names[] = {"CF MARISMA", "OLIVARRA", "VENTAMAR", "SALINATEL", "KALMO"};
   float x = u * 0.02f;
-  for (int i = 0; x < w; ++i) {
-    std::string name = names[i % 5];
+  for (std::size_t i = 0; x < w && !brands.empty(); ++i) {
+    const std::string& name = brands[i % brands.size()];
     text.Draw(canvas, name, bs, x, horizon - (horizon - boardTop - TextPainter::CapHeight(bs)) / 2, Align::Left);
     x += text.Measure(name, bs) + u * 0.08f;
   }
@@ -631,7 +638,10 @@ void PaintBackground(Canvas& canvas, const Options& o, const Club& club, TextPai
   std::string title = o.Text("title"), subtitle = o.Text("subtitle"), footer = o.Text("footer");
   bool crest = o.Text("crest", "no") == "yes";
   if (scene == "stadium") {
-    StadiumBackdrop(canvas, club, seed, h * (steps.empty() ? 0.8f : 0.86f), text);
+    // The LED boards: the club's name and its sponsors, as the picture lists them.
+    std::vector<std::string> brands = o.List("brands");
+    if (brands.empty()) brands = {"CF MARISMA", "OLIVARRA", "VENTAMAR", "SALINATEL", "KALMO"};
+    StadiumBackdrop(canvas, club, seed, h * (steps.empty() ? 0.8f : 0.86f), text, brands);
   } else {
     PatternBackdrop(canvas, club);
   }
@@ -1285,7 +1295,7 @@ const std::map<std::string, KindEntry>& Kinds() {
       {"board", {{"brands", "backgrounds", "inks"}, PaintBoard}},
       {"button", {{"label", "icon", "state", "style", "round", "primary", "secondary"}, PaintButton}},
       {"icon", {{"icon", "state", "style", "primary", "secondary"}, PaintIcon}},
-      {"background", {{"scene", "title", "subtitle", "crest", "steps", "footer", "initials", "year"}, PaintBackground}},
+      {"background", {{"scene", "title", "subtitle", "crest", "steps", "footer", "initials", "year", "brands"}, PaintBackground}},
       {"panel", {{"title", "subtitle", "crest", "initials"}, PaintPanel}},
       {"bar", {{"text"}, PaintBar}},
       {"lives", {{"count", "total"}, PaintLives}},
@@ -1315,7 +1325,8 @@ const KindTable& PictureKinds() {
   return table;
 }
 
-Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::string, Rgba>& colours, TextPainter& text) {
+Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::string, Rgba>& colours, TextPainter& text,
+                            const Canvas* crest) {
   auto kind = Kinds().find(entry.kind);
   if (kind == Kinds().end()) return Error{"line " + std::to_string(entry.line) + ": unknown kind '" + entry.kind + "'"};
   Options options(entry, colours);
@@ -1325,6 +1336,7 @@ Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::strin
       return Error{"line " + std::to_string(entry.line) + ": unknown icon '" + value + "'"};
   }
   Club club = ClubOf(options);
+  club.crest = crest;
   Canvas canvas(entry.width, entry.height);
   kind->second.paint(canvas, options, club, text);
   if (!options.Problem().empty()) return Error{options.Problem()};

@@ -18,6 +18,8 @@ namespace Terrace::Content {
 // Every kind with the options it reads (besides scale, format and seed).
 const KindTable& PictureKinds();
 
-Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::string, Rgba>& colours, TextPainter& text);
+// `crest`: the club's own crest, drawn where the picture shows the crest (null: painted).
+Result<Canvas> PaintPicture(const PictureEntry& entry, const std::map<std::string, Rgba>& colours, TextPainter& text,
+                            const Canvas* crest = nullptr);
 
 }  // namespace Terrace::Content

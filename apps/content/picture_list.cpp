@@ -98,6 +98,11 @@ Result<PictureList> ParsePictureList(std::string_view text, const KindTable& kin
       list.colours[t[1]] = c;
       continue;
     }
+    if (t[0] == "crest") {
+      if (t.size() != 2) return LineError(lineNumber, "expected: crest FILE");
+      list.crestFile = t[1];
+      continue;
+    }
     if (t.size() < 3) return LineError(lineNumber, "expected: PATH SIZE KIND [OPTION=VALUE ...]");
     PictureEntry entry;
     entry.path = t[0];

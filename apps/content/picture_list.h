@@ -33,6 +33,9 @@ struct PictureEntry {
 
 struct PictureList {
   std::map<std::string, Rgba> colours;
+  // "crest FILE": the club's own crest picture (relative to the list's folder), drawn
+  // wherever a picture shows the crest instead of the painted shield; "" paints it.
+  std::string crestFile;
   std::vector<PictureEntry> pictures;
 };
 

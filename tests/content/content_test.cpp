@@ -425,12 +425,20 @@ TEST(ContentSources, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"/set/ screens background format=gif\n", "line 1: format must be png or jpg"},
       {"/x.png 1x1 crest\n/y.png 1x1\n", "line 2: expected: PATH SIZE KIND"},
       {"/x.png 1x1 crest extra\n", "line 1: expected OPTION=VALUE, got 'extra'"},
+      {"crest\n/x.png 1x1 crest\n", "line 1: expected: crest FILE"},
   };
   for (const Case& c : cases) {
     auto list = ParsePictureList(c.text, PictureKinds());
     ASSERT_FALSE(list.Ok()) << c.text;
     EXPECT_NE(list.ErrorText().find(c.error), std::string::npos) << list.ErrorText() << " | wanted: " << c.error;
   }
+}
+
+TEST(ContentSources, ACrestLineNamesTheClubsOwnCrest) {
+  auto list = ParsePictureList("crest club_crest.png\n/a.png 10x10 crest\n", PictureKinds());
+  ASSERT_TRUE(list.Ok()) << list.ErrorText();
+  EXPECT_EQ(list.Value().crestFile, "club_crest.png");
+  ASSERT_EQ(list.Value().pictures.size(), 1u);
 }
 
 TEST(ContentSources, ScreenSetsExpandToTheSevenStemsAtTheirScale) {
