@@ -44,7 +44,8 @@ class Host final : public ContentSource {
             std::string(PrefKeys::kVotingConfigPath),
             std::string(PrefKeys::kPortalConfigPath),
             std::string(PrefKeys::kLanguageDocumentPath),
-            "/service/voting_season.json",
+            // The service's own seed (/service/voting_season.json) is never served: it
+            // holds fans' data, so only a folder's copy of it is checked.
             "/ud/shared/trn/videos/gots.json",
             "/wvo/Unity/Marvela/MarvelaBrontavel/teams.txt",
             "/wvo/Unity/Marvela/Marvela123/teams.txt"};
