@@ -21,6 +21,7 @@
 #include "apps/service/service_database.h"
 #include "common/documents/json.h"
 #include "common/documents/voting/voting_data_model.h"
+#include "common/documents/voting/voting_season_seed.h"
 
 namespace Terrace::Service {
 
@@ -30,50 +31,13 @@ using namespace MotmSubmodule;
 
 // ---- The seed file ----------------------------------------------------------------
 
-struct SeedText {  // one text in the document's four languages
-  std::string es, en, ca, eu;
-};
-TERRACE_JSON_RECORD(SeedText, es, en, ca, eu)
-
-struct SeedPlayer {
-  std::string id, name, number;
-  std::string position;  // a key of the seed's positions
-  std::string image;
-  bool enabled = true;  // false: listed, but not votable (injured)
-};
-TERRACE_JSON_RECORD(SeedPlayer, id, name, number, position, image, enabled)
-
-struct SeedPrize {
-  std::string prizeUrl, prizeClickthroughUrl;
-};
-TERRACE_JSON_RECORD(SeedPrize, prizeUrl, prizeClickthroughUrl)
-
-struct SeedTarget {
-  std::string targetName, gameId, homeTeam, awayTeam;
-  SeedText title;
-  double startHours = 0, endHours = 0;  // from the start of the current UTC day
-  std::vector<std::string> players;     // squad ids, in the order of the responses
-  std::map<std::string, int> votes;     // votes cast before this service kept them, by player id
-  SeedPrize prize;                      // for the users who picked a winner
-};
-TERRACE_JSON_RECORD(SeedTarget, targetName, gameId, homeTeam, awayTeam, title, startHours, endHours, players, votes,
-                    prize)
-
-struct SeedFan {
-  std::string userName, userEmail, sessionId;
-  bool share = false;                        // consents to be listed
-  std::map<std::string, std::string> votes;  // target name -> player id
-};
-TERRACE_JSON_RECORD(SeedFan, userName, userEmail, sessionId, share, votes)
-
-struct Seed {
-  std::map<std::string, SeedText> positions;
-  std::vector<SeedPlayer> squad;
-  std::vector<SeedTarget> matches;
-  std::vector<SeedTarget> season;
-  std::vector<SeedFan> fans;
-};
-TERRACE_JSON_RECORD(Seed, positions, squad, matches, season, fans)
+// The records a club folder is also checked against (common/documents/voting).
+using VotingSeason::Seed;
+using VotingSeason::SeedFan;
+using VotingSeason::SeedPlayer;
+using VotingSeason::SeedPrize;
+using VotingSeason::SeedTarget;
+using VotingSeason::SeedText;
 
 // ---- Bodies -----------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The voting season a club hands terrace-service (content/documents/service/
 // voting_season.json): the squad, the matches and the season-long votes with their
-// windows in hours from the start of the current UTC day, and sample fans. The content
-// tool checks club folders against these records; the service reads the same shape.
+// windows in hours from the start of the current UTC day, and sample fans. The service
+// reads its seed into these records, and the content tool checks club folders against them.
 #pragma once
 
 #include <map>
