@@ -66,8 +66,10 @@ GameObject& WarningWithRetry(GameObject& parent, const std::string& name, const 
 }
 
 // The camera view and the tracker over it: a face source the player (or a test) provides,
-// else the camera of the settings (TERRACE_CAMERA), else the sample face video. Without
-// a camera or a model the scene runs with no face, and says why once.
+// else the camera of the settings (TERRACE_CAMERA), else the sample face video. The
+// models load on the camera's worker as the scene starts. Without a camera or a model
+// the scene runs with no face, and says why once. TERRACE_CAMERA_WAIT=1 makes each frame
+// wait for its camera frame (runs that must repeat exactly).
 std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
   if (auto* provided = player.services().Find<FaceSource>())
     return std::shared_ptr<FaceSource>(provided, [](FaceSource*) {});
@@ -77,16 +79,14 @@ std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
     Log::Warning("Face tracking off: " + camera.ErrorText());
     return nullptr;
   }
-  auto detector = FaceDetector::Load(FaceModelPath(settings));
-  if (!detector) {
-    Log::Warning("Face tracking off: " + detector.ErrorText());
-    return nullptr;
-  }
   Log::Info("Camera: " + camera.Value()->Name());
   auto& feed = player.CreateObject("CameraFeed").AddComponent<CameraFeed>();
   feed.source = std::move(camera.Value());
-  return std::make_shared<CameraFaceSource>(Weak<CameraFeed>(feed),
-                                            std::make_unique<FaceTracker>(std::move(detector.Value())));
+  feed.waitForFrames = settings && settings->Get("TERRACE_CAMERA_WAIT") == "1";
+  return std::make_shared<CameraFaceSource>(
+      feed, [detector = FaceModelPath(settings), landmarks = FaceLandmarkModelPath(settings)] {
+        return FaceTracker::Load(detector, landmarks);
+      });
 }
 
 }  // namespace

@@ -74,9 +74,10 @@ struct Capture : testing::Test {
     auto picture = OpenCameraFile(TERRACE_FACE_PICTURE_FILE);
     ASSERT_TRUE(picture.Ok()) << picture.ErrorText();
     f.source = std::move(picture.Value());
+    f.waitForFrames = true;
     feed = Weak<CameraFeed>(f);
-    auto detector = FaceDetector::Load(TERRACE_FACE_MODEL_FILE);
-    ASSERT_TRUE(detector.Ok()) << detector.ErrorText();
+    auto tracker = FaceTracker::Load(TERRACE_FACE_MODEL_FILE, FaceLandmarker::DefaultModelPath());
+    ASSERT_TRUE(tracker.Ok()) << tracker.ErrorText();
     auto& m = player.CreateObject("ARFaceManager").AddComponent<FaceManager>();
     m.faceMaterial = std::make_shared<Material>(Shader::Unlit);
     m.faceMaterial->SetRenderMode(RenderMode::Transparent);
@@ -84,7 +85,7 @@ struct Capture : testing::Test {
     auto design = std::make_shared<Texture>(16, 16);
     design->Fill(kDesign);
     m.faceMaterial->SetMainTexture(design);
-    m.source = std::make_shared<CameraFaceSource>(feed, std::make_unique<FaceTracker>(std::move(detector.Value())));
+    m.source = std::make_shared<CameraFaceSource>(f, std::move(tracker.Value()));
     faces = Weak<FaceManager>(m);
 
     // The share panel of the edge case: (0.1, 0.2) to (0.9, 0.8), with the team frame's

@@ -65,6 +65,7 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   Settings settings;
   settings.contentHost = server.Url();
   settings.values["TERRACE_CAMERA"] = TERRACE_SAMPLE_FACE_VIDEO;
+  settings.values["TERRACE_CAMERA_WAIT"] = "1";
   player.services().Provide<Settings>(std::make_shared<Settings>(settings));
   auto prefs = std::make_shared<MemoryPreferenceStore>();
   PrefKeys::SplashText.Write(*prefs, "PINTA TU CARA");

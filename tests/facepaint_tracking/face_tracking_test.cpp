@@ -16,10 +16,21 @@
 #include "platform/face/face_manager.h"
 #include "platform/face/face_mesh.h"
 #include "platform/face/face_tracker.h"
+#include "engine/render/mesh_renderer.h"
+#include "platform/face/face_landmarks.h"
 #include "tests/support/test_player.h"
 
 namespace Terrace {
 namespace {
+
+// One load of the landmark model for the whole test program (the trackers share it).
+std::unique_ptr<FaceTracker> LoadTracker() {
+  static auto kept = FaceLandmarker::Load(FaceLandmarker::DefaultModelPath());
+  EXPECT_TRUE(kept.Ok()) << kept.ErrorText();
+  auto tracker = FaceTracker::Load(TERRACE_FACE_MODEL_FILE, FaceLandmarker::DefaultModelPath());
+  EXPECT_TRUE(tracker.Ok()) << tracker.ErrorText();
+  return tracker ? std::move(tracker.Value()) : nullptr;
+}
 
 using Testing::TestPlayer;
 
@@ -52,13 +63,11 @@ class FaceTrackingTest : public ::testing::Test {
       auto video = OpenCameraFile(TERRACE_SAMPLE_FACE_VIDEO, CameraLoop::Once);
       EXPECT_TRUE(video.Ok()) << video.ErrorText();
       if (video.Ok()) f.source = std::move(video.Value());
+      f.waitForFrames = true;
       feed = Weak<CameraFeed>(f);
-      auto detector = FaceDetector::Load(TERRACE_FACE_MODEL_FILE);
-      EXPECT_TRUE(detector.Ok()) << detector.ErrorText();
       auto& m = player.CreateObject("ARFaceManager").AddComponent<FaceManager>();
       m.faceMaterial = std::make_shared<Material>(Shader::Unlit);
-      if (detector.Ok())
-        m.source = std::make_shared<CameraFaceSource>(feed, std::make_unique<FaceTracker>(std::move(detector.Value())));
+      m.source = std::make_shared<CameraFaceSource>(f, LoadTracker());
       manager = Weak<FaceManager>(m);
     });
     t.Boot(0);
@@ -72,15 +81,28 @@ class FaceTrackingTest : public ::testing::Test {
       s.visible = manager.Get()->FaceVisible();
       if (GameObject* face = manager.Get()->FaceObject()) {
         s.objectActive = face->ActiveSelf();
-        // The mesh's frame points (y flipped up) through the face object's transform,
-        // back to picture pixels (y down).
-        auto posed = [&](Vector2 frame) {
-          const Vector3 w = face->transform().TransformPoint({frame.x, -frame.y, 0});
+        // The drawn mesh's vertices (y flipped up) through the face object's transform,
+        // back to picture pixels (y down); its first 68 are the landmarks.
+        const auto& vertices = face->GetComponent<MeshFilter>()->mesh->Vertices();
+        auto drawn = [&](size_t v) {
+          const Vector3 w = face->transform().TransformPoint(vertices[v]);
           return Vector2{w.x, -w.y};
         };
-        for (size_t k = 0; k < kFaceKeypointCount; ++k) s.keypoints[k] = posed(FaceMesh::CanonicalKeypoints()[k]);
-        const auto corners = FaceMesh::Corners();
-        for (size_t k = 0; k < 4; ++k) s.corners[k] = posed(corners[k]);
+        auto mean = [&](size_t first, size_t count) {
+          Vector2 sum{0, 0};
+          for (size_t v = first; v < first + count; ++v) sum += drawn(v);
+          return sum / static_cast<float>(count);
+        };
+        s.keypoints = {mean(36, 6), mean(42, 6), drawn(30), mean(60, 8), Vector2{}, Vector2{}};
+        // The ears are not on the mesh: where the head pose puts the canonical ones.
+        const TrackedFace& tracked = *manager.Get()->Face();
+        if (s.visible) {
+          const CameraModel camera = CameraModel::ForPicture(FaceVideo::kWidth, FaceVideo::kHeight, kCameraFieldOfView);
+          for (size_t k = 4; k < 6; ++k)
+            s.keypoints[k] = camera.Project(tracked.head.ToCamera(FaceMesh::Point3(FaceMesh::CanonicalKeypoints()[k])));
+        }
+        const size_t marks[4] = {36, 45, 48, 54};
+        for (size_t k = 0; k < 4; ++k) s.corners[k] = drawn(marks[k]);
       }
       seen.push_back(s);
     }
@@ -181,25 +203,21 @@ TEST(FaceTracker, AFaceFoundAgainAfterALostFrameIsNotPulledTowardsTheOldPlace) {
                     &rgb[static_cast<size_t>(((at->second + row) * kSide + at->first) * 3)]);
     return rgb;
   };
-  auto load = [] {
-    auto detector = FaceDetector::Load(TERRACE_FACE_MODEL_FILE);
-    EXPECT_TRUE(detector.Ok()) << detector.ErrorText();
-    return std::make_unique<FaceTracker>(std::move(detector.Value()));
-  };
-  auto tracker = load();
+  auto tracker = LoadTracker();
+  TrackedFace tracked, again, fresh;
   const auto there = frameWith(std::make_pair(0, 0));
   double time = 0;
-  for (int i = 0; i < 10; ++i, time += 1.0 / 30) ASSERT_TRUE(tracker->Track(there.data(), kSide, kSide, time));
-  EXPECT_FALSE(tracker->Track(frameWith(std::nullopt).data(), kSide, kSide, time)) << "lost";
+  for (int i = 0; i < 10; ++i, time += 1.0 / 30) ASSERT_TRUE(tracker->Track(there.data(), kSide, kSide, time, tracked));
+  EXPECT_FALSE(tracker->Track(frameWith(std::nullopt).data(), kSide, kSide, time, tracked)) << "lost";
   time += 1.0 / 30;
   const auto elsewhere = frameWith(std::make_pair(kSide - face.width, kSide - face.height));
-  const auto again = tracker->Track(elsewhere.data(), kSide, kSide, time);
-  const auto fresh = load()->Track(elsewhere.data(), kSide, kSide, time);
-  ASSERT_TRUE(again && fresh);
+  ASSERT_TRUE(tracker->Track(elsewhere.data(), kSide, kSide, time, again));
+  ASSERT_TRUE(LoadTracker()->Track(elsewhere.data(), kSide, kSide, time, fresh));
   for (size_t k = 0; k < kFaceKeypointCount; ++k) {
-    EXPECT_NEAR(again->keypoints[k].x, fresh->keypoints[k].x, 0.5f) << "keypoint " << k;
-    EXPECT_NEAR(again->keypoints[k].y, fresh->keypoints[k].y, 0.5f) << "keypoint " << k;
+    EXPECT_NEAR(again.keypoints[k].x, fresh.keypoints[k].x, 0.5f) << "keypoint " << k;
+    EXPECT_NEAR(again.keypoints[k].y, fresh.keypoints[k].y, 0.5f) << "keypoint " << k;
   }
+  for (size_t k = 0; k < kLandmarkCount; ++k) EXPECT_NEAR(glm::length(again.landmarks[k] - fresh.landmarks[k]), 0, 0.5f);
 }
 
 TEST(CameraSource, BadFilesAreClearErrors) {
