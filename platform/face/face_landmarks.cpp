@@ -62,8 +62,9 @@ Result<std::shared_ptr<const LandmarkModel>> SharedModel(const std::string& path
 constexpr int kChip = 224;
 constexpr float kBox = 140;
 // The box relative to the eyes: centred 0.56 face units below the eyes' midpoint, 2.03
-// units a side (measured against the trees' own detector on frontal faces).
-constexpr float kBoxBelowEyes = 0.56f, kBoxSide = 2.03f;
+// units a side (the trees' own detector gives 2.03 on frontal faces; a little more fits
+// turned faces better).
+constexpr float kBoxBelowEyes = 0.56f, kBoxSide = 2.13f;
 
 }  // namespace
 

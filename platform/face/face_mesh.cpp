@@ -186,8 +186,11 @@ float Depth(Vector2 p) {
   // ridge from the bridge to the tip, then the nostrils) and the lips stand out.
   const float forehead = std::max(0.0f, -0.3f - p.y);
   float depth = 0.85f * p.x * p.x + 0.6f * forehead * forehead + 0.08f * std::max(0.0f, p.y - 1.2f);
-  const float alongNose = p.y < 0.56f ? std::clamp(p.y / 0.56f, 0.0f, 1.0f)
-                                      : std::exp(-((p.y - 0.56f) / 0.14f) * ((p.y - 0.56f) / 0.14f));
+  // The ridge: from between the brows, a third of the tip's height at the bridge, up to
+  // the tip, then down fast to the lip.
+  const float alongNose = p.y < 0 ? 0.35f * std::clamp((p.y + 0.35f) / 0.35f, 0.0f, 1.0f)
+                          : p.y < 0.56f ? 0.35f + 0.65f * p.y / 0.56f
+                                        : std::exp(-((p.y - 0.56f) / 0.14f) * ((p.y - 0.56f) / 0.14f));
   const float noseWidth = 0.12f + 0.1f * std::clamp(p.y / 0.56f, 0.0f, 1.0f);
   depth -= 0.05f + 0.5f * alongNose * std::exp(-(p.x / noseWidth) * (p.x / noseWidth));
   depth -= 0.15f * std::exp(-(p.x / 0.45f) * (p.x / 0.45f) - ((p.y - 0.95f) / 0.25f) * ((p.y - 0.95f) / 0.25f));

@@ -118,9 +118,9 @@ TEST_F(FaceTrackingTest, PosedMeshKeypointsStayNearTheTrueKeypointsOnEveryFrame)
   const std::vector<Seen> seen = Play();
   ASSERT_EQ(seen.size(), static_cast<size_t>(FaceVideo::kFrameCount));
   // Bounds as fractions of the true distance between the eyes (63 px at the still
-  // stretch's scale): the eyes, nose and mouth within 16 %, the ears (under the hair,
-  // marked less surely) within 20 %. Most of it is the detector's own error on a face
-  // turned 15 degrees and the filter's lag while the face moves fastest.
+  // stretch's scale): the eyes, nose and mouth of the drawn mesh within 12 %, the ears
+  // (not on the mesh: where the head pose puts them; under the hair, marked less
+  // surely) within 20 %. Most of it is the filter's lag while the face moves fastest.
   float worstInner = 0, worstEar = 0;
   int checked = 0;
   for (const Seen& s : seen) {
@@ -131,7 +131,7 @@ TEST_F(FaceTrackingTest, PosedMeshKeypointsStayNearTheTrueKeypointsOnEveryFrame)
     for (size_t k = 0; k < kFaceKeypointCount; ++k) {
       const float error = Distance(s.keypoints[k], truth.keypoints[k]) / eyes;
       (k < 4 ? worstInner : worstEar) = std::max(k < 4 ? worstInner : worstEar, error);
-      EXPECT_LT(error, k < 4 ? 0.16f : 0.20f) << "frame " << s.frame << " keypoint " << k;
+      EXPECT_LT(error, k < 4 ? 0.12f : 0.20f) << "frame " << s.frame << " keypoint " << k;
     }
     ++checked;
   }
@@ -142,11 +142,12 @@ TEST_F(FaceTrackingTest, PosedMeshKeypointsStayNearTheTrueKeypointsOnEveryFrame)
 
 TEST_F(FaceTrackingTest, StillFaceDoesNotJitter) {
   const std::vector<Seen> seen = Play();
-  // The still stretch, from a third of a second in (the filters have settled by then):
-  // from one frame to the next no corner of the mesh moves by more than 0.6 px (what
-  // the eye sees as shaking), and each stays within 2.5 px of where it rests (the mesh
-  // is about 160 px across).
-  std::array<Vector2, 4> low{}, high{};
+  // The still stretch, from a third of a second in (the filters have settled by then),
+  // on the sensor noise of the video: the drawn mesh's eye and mouth corners keep a
+  // standard deviation of at most 0.3 px on each axis (what the eye sees as shaking),
+  // move by at most 0.6 px from one frame to the next, and stay within 2.5 px of where
+  // they rest.
+  std::array<Vector2, 4> low{}, high{}, sum{}, squares{};
   low.fill({1e9f, 1e9f});
   high.fill({-1e9f, -1e9f});
   float step = 0;
@@ -158,19 +159,26 @@ TEST_F(FaceTrackingTest, StillFaceDoesNotJitter) {
     for (size_t k = 0; k < 4; ++k) {
       low[k] = glm::min(low[k], s.corners[k]);
       high[k] = glm::max(high[k], s.corners[k]);
+      sum[k] += s.corners[k];
+      squares[k] += s.corners[k] * s.corners[k];
       if (previous) step = std::max(step, glm::length(s.corners[k] - previous->corners[k]));
     }
     previous = &s;
     ++frames;
   }
   ASSERT_EQ(frames, FaceVideo::kStillEnd - 10);
-  float spread = 0;
-  for (size_t k = 0; k < 4; ++k) spread = std::max({spread, high[k].x - low[k].x, high[k].y - low[k].y});
+  float spread = 0, deviation = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    spread = std::max({spread, high[k].x - low[k].x, high[k].y - low[k].y});
+    const Vector2 mean = sum[k] / static_cast<float>(frames);
+    const Vector2 variance = squares[k] / static_cast<float>(frames) - mean * mean;
+    deviation = std::max({deviation, std::sqrt(std::max(0.0f, variance.x)), std::sqrt(std::max(0.0f, variance.y))});
+  }
+  EXPECT_LE(deviation, 0.3f) << "standard deviation, pixels";
   EXPECT_LT(step, 0.6f) << "corner movement between frames, pixels";
   EXPECT_LT(spread, 2.5f) << "corner spread, pixels";
-  std::printf("still stretch: corners move at most %.2f px a frame and %.2f px in all (mesh about %.0f px across)\n",
-              step, spread,
-              std::hypot(seen[20].corners[1].x - seen[20].corners[0].x, seen[20].corners[1].y - seen[20].corners[0].y));
+  std::printf("still stretch: eye and mouth corners' standard deviation %.3f px, %.2f px a frame at most, %.2f px in all\n",
+              deviation, step, spread);
 }
 
 TEST_F(FaceTrackingTest, FrameWithoutAFaceHidesTheMaskAndTheNextFaceBringsItBack) {
