@@ -91,7 +91,7 @@ BENCHMARK(BM_DetectWholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame loop: one frame of a scene with the camera view and the face manager, the
 // tracking on the feed's worker (the whole frame's time, an upper bound of the face
-// paint's share).
+// paint's share), on frames that each take a new camera frame ("new_frames" 1).
 void BM_FrameLoopFacePaint(benchmark::State& state) {
   Testing::TestPlayer t(1.0 / 30);
   Weak<FaceManager> manager;
@@ -119,16 +119,28 @@ void BM_FrameLoopFacePaint(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   t.RunFrames(30);
+  // Each measured frame takes a new camera frame and face: the worker gets the time to
+  // finish one between frames (not measured).
   uint64_t allocations = 0;
+  int64_t fresh = 0, lastIndex = -1;
+  CameraFeed* feedComponent = t->FindObjectOfType<CameraFeed>();
   for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    state.ResumeTiming();
     const uint64_t before = Bench::ThreadAllocations();
     t.RunFrames(1);
     allocations += Bench::ThreadAllocations() - before;
+    if (feedComponent && feedComponent->Frame().index != lastIndex) {
+      ++fresh;
+      lastIndex = feedComponent->Frame().index;
+    }
   }
+  state.counters["new_frames"] = static_cast<double>(fresh) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["face_visible"] = manager.Get() && manager.Get()->FaceVisible() ? 1 : 0;
 }
-BENCHMARK(BM_FrameLoopFacePaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameLoopFacePaint)->Unit(benchmark::kMicrosecond)->Iterations(150);
 
 }  // namespace
