@@ -413,13 +413,17 @@ void BuildFacepaintCameraScene(Player& player) {
   controlsCG.blocksRaycasts = false;
   // While the preview is up nothing of the camera screen below answers.
   Ui::MakePanel(controls, "PreviewBlocker", {0, 0, 0, 0});
-  GameObject& share = button(controls, "ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
-  GameObject& save = button(controls, "SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
-  GameObject& del = button(controls, "DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
+  // The preview's own bar over the camera screen's bottom panels, so that its buttons
+  // do not sit on the capture button, the crest or the designs.
+  Image& previewBar = Ui::MakePanel(controls, "PreviewBar", kStyle.background);
+  Ui::Place(RectOf(previewBar.gameObject()), {0, 0}, {1, 0.16f});
+  GameObject& share = button(controls, "ShareButton", {0.06f, 0.045f}, {0.3f, 0.115f});
+  GameObject& save = button(controls, "SaveButton", {0.38f, 0.045f}, {0.62f, 0.115f});
+  GameObject& del = button(controls, "DeleteButton", {0.7f, 0.045f}, {0.94f, 0.115f});
   // Over the back button, which is off while the preview shows.
   GameObject& close = button(controls, "CloseButton", {0.02f, 0.93f}, {0.12f, 0.99f});
   Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, kStyle.text);
-  Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.08f}, {0.9f, 0.14f});
+  Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.17f}, {0.9f, 0.23f});
   saved.gameObject().SetActive(false);
 
   auto& nativeShare = player.CreateObject("NativeShare").AddComponent<NativeShare>();
