@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "apps/facevideo/face_video.h"
 #include "engine/core/game_object.h"
@@ -226,6 +227,53 @@ TEST(FaceTracker, AFaceFoundAgainAfterALostFrameIsNotPulledTowardsTheOldPlace) {
     EXPECT_NEAR(again.keypoints[k].y, fresh.keypoints[k].y, 0.5f) << "keypoint " << k;
   }
   for (size_t k = 0; k < kLandmarkCount; ++k) EXPECT_NEAR(glm::length(again.landmarks[k] - fresh.landmarks[k]), 0, 0.5f);
+}
+
+// Without waiting, the frame loop shows the worker's latest frame: the picture's own
+// pixels in the view's texture, a new frame index as the clock moves on, a face once the
+// models have loaded on the worker.
+TEST(CameraFeed, TheLoopTakesTheWorkersLatestFrameWithoutWaiting) {
+  TestPlayer t(1.0 / 30);
+  Weak<CameraFeed> feed;
+  Weak<FaceManager> manager;
+  t->scenes().Register(0, "Faces", [&](Player& player) {
+    auto& f = player.CreateObject("CameraFeed").AddComponent<CameraFeed>();
+    auto picture = OpenCameraFile(TERRACE_FACE_PICTURE_FILE);
+    ASSERT_TRUE(picture.Ok()) << picture.ErrorText();
+    f.source = std::move(picture.Value());
+    feed = Weak<CameraFeed>(f);
+    auto& m = player.CreateObject("ARFaceManager").AddComponent<FaceManager>();
+    m.faceMaterial = std::make_shared<Material>(Shader::Unlit);
+    m.source = std::make_shared<CameraFaceSource>(f, [] {
+      LoadTracker();  // keeps the shared landmark model of this program
+      return FaceTracker::Load(TERRACE_FACE_MODEL_FILE, FaceLandmarker::DefaultModelPath());
+    });
+    manager = Weak<FaceManager>(m);
+  });
+  t.Boot(0);
+  int64_t first = -1;
+  for (int i = 0; i < 1000 && !(manager.Get()->FaceVisible() && feed.Get()->Frame().index > first + 2); ++i) {
+    t.RunFrames(1);
+    if (first < 0) first = feed.Get()->Frame().index;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(manager.Get()->FaceVisible()) << "no face within the wait";
+  EXPECT_GT(feed.Get()->Frame().index, first);
+  CameraFrame original;
+  ASSERT_TRUE(OpenCameraFile(TERRACE_FACE_PICTURE_FILE).Value()->Read(original));
+  const Texture& picture = *feed.Get()->Picture();
+  ASSERT_EQ(picture.Width(), original.width);
+  for (const auto& [x, y] : {std::pair{330, 130}, std::pair{10, 500}, std::pair{256, 256}}) {
+    const Color32 c = picture.GetPixel(x, y);
+    const size_t i = (static_cast<size_t>(y) * 512 + static_cast<size_t>(x)) * 3;
+    EXPECT_EQ(c.r, original.rgb[i]);
+    EXPECT_EQ(c.g, original.rgb[i + 1]);
+    EXPECT_EQ(c.b, original.rgb[i + 2]);
+  }
+  // The face object's mesh is where the tracker put the face of the frame shown.
+  const Vector3 nose = manager.Get()->FaceObject()->GetComponent<MeshFilter>()->mesh->Vertices()[30];
+  EXPECT_NEAR(nose.x, manager.Get()->Face()->landmarks[30].x, 1e-3f);
+  EXPECT_NEAR(-nose.y, manager.Get()->Face()->landmarks[30].y, 1e-3f);
 }
 
 TEST(CameraSource, BadFilesAreClearErrors) {
