@@ -38,4 +38,6 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 # Face tracking: camera frames and the face detector (OpenCV's CMake targets give its
 # headers as system headers; its plain pkg-config flags warn under C++20).
-find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs videoio dnn)
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs videoio dnn calib3d)
+# Facial landmarks: dlib's shape predictor (Debian's libdlib-dev, with LAPACK and BLAS).
+find_package(dlib REQUIRED)

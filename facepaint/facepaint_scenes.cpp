@@ -66,8 +66,10 @@ GameObject& WarningWithRetry(GameObject& parent, const std::string& name, const 
 }
 
 // The camera view and the tracker over it: a face source the player (or a test) provides,
-// else the camera of the settings (TERRACE_CAMERA), else the sample face video. Without
-// a camera or a model the scene runs with no face, and says why once.
+// else the camera of the settings (TERRACE_CAMERA), else the sample face video. The
+// models load on the camera's worker as the scene starts. Without a camera or a model
+// the scene runs with no face, and says why once. TERRACE_CAMERA_WAIT=1 makes each frame
+// wait for its camera frame (runs that must repeat exactly).
 std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
   if (auto* provided = player.services().Find<FaceSource>())
     return std::shared_ptr<FaceSource>(provided, [](FaceSource*) {});
@@ -77,16 +79,14 @@ std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
     Log::Warning("Face tracking off: " + camera.ErrorText());
     return nullptr;
   }
-  auto detector = FaceDetector::Load(FaceModelPath(settings));
-  if (!detector) {
-    Log::Warning("Face tracking off: " + detector.ErrorText());
-    return nullptr;
-  }
   Log::Info("Camera: " + camera.Value()->Name());
   auto& feed = player.CreateObject("CameraFeed").AddComponent<CameraFeed>();
   feed.source = std::move(camera.Value());
-  return std::make_shared<CameraFaceSource>(Weak<CameraFeed>(feed),
-                                            std::make_unique<FaceTracker>(std::move(detector.Value())));
+  feed.waitForFrames = settings && settings->Get("TERRACE_CAMERA_WAIT") == "1";
+  return std::make_shared<CameraFaceSource>(
+      feed, [detector = FaceModelPath(settings), landmarks = FaceLandmarkModelPath(settings)] {
+        return FaceTracker::Load(detector, landmarks);
+      });
 }
 
 }  // namespace
@@ -413,13 +413,17 @@ void BuildFacepaintCameraScene(Player& player) {
   controlsCG.blocksRaycasts = false;
   // While the preview is up nothing of the camera screen below answers.
   Ui::MakePanel(controls, "PreviewBlocker", {0, 0, 0, 0});
-  GameObject& share = button(controls, "ShareButton", {0.1f, 0.02f}, {0.3f, 0.07f});
-  GameObject& save = button(controls, "SaveButton", {0.4f, 0.02f}, {0.6f, 0.07f});
-  GameObject& del = button(controls, "DeleteButton", {0.7f, 0.02f}, {0.9f, 0.07f});
+  // The preview's own bar over the camera screen's bottom panels, so that its buttons
+  // do not sit on the capture button, the crest or the designs.
+  Image& previewBar = Ui::MakePanel(controls, "PreviewBar", kStyle.background);
+  Ui::Place(RectOf(previewBar.gameObject()), {0, 0}, {1, 0.16f});
+  GameObject& share = button(controls, "ShareButton", {0.06f, 0.045f}, {0.3f, 0.115f});
+  GameObject& save = button(controls, "SaveButton", {0.38f, 0.045f}, {0.62f, 0.115f});
+  GameObject& del = button(controls, "DeleteButton", {0.7f, 0.045f}, {0.94f, 0.115f});
   // Over the back button, which is off while the preview shows.
   GameObject& close = button(controls, "CloseButton", {0.02f, 0.93f}, {0.12f, 0.99f});
   Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, kStyle.text);
-  Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.08f}, {0.9f, 0.14f});
+  Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.17f}, {0.9f, 0.23f});
   saved.gameObject().SetActive(false);
 
   auto& nativeShare = player.CreateObject("NativeShare").AddComponent<NativeShare>();

@@ -3,6 +3,7 @@
 // designs drawn for the canonical face layout (platform/face/face_mesh.h) with their
 // icons, the camera screen's skin, the four splash images and the hashtags. One team
 // (brezales) leaves out the optional skin files; one (costaluz) has only .jpg splashes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "platform/face/face_mesh.h"
 
 namespace fs = std::filesystem;
 
@@ -42,9 +45,6 @@ const Team kTeams[] = {
 };
 
 constexpr int N = 512;  // design size; the layout scales with it
-// Keypoints of the layout in design pixels (see face_mesh.h).
-const cv::Point2f kEyeR(0.3077f * N, 0.3846f * N), kEyeL(0.6923f * N, 0.3846f * N), kNose(0.5f * N, 0.5962f * N),
-    kMouth(0.5f * N, 0.7692f * N);
 
 void Save(const fs::path& path, const cv::Mat& bgra) {
   fs::create_directories(path.parent_path());
@@ -66,15 +66,50 @@ void Centered(cv::Mat& m, const std::string& text, cv::Point centre, double scal
               thickness, cv::LINE_AA);
 }
 
-// Keeps paint off the eyes and the mouth and inside the face's outline.
+// A canonical face point (face_mesh.h) in design pixels.
+cv::Point2f Px(Terrace::Vector2 frame) {
+  const Terrace::Vector2 uv = Terrace::FaceMesh::FrameToUv(frame);
+  return {uv.x * N, (1 - uv.y) * N};
+}
+
+std::vector<cv::Point> Outline(int first, int last, float grow = 0) {
+  const auto& marks = Terrace::FaceMesh::CanonicalLandmarks();
+  cv::Point2f centre(0, 0);
+  for (int i = first; i <= last; ++i) centre += Px(marks[size_t(i)]);
+  centre *= 1.0f / float(last - first + 1);
+  std::vector<cv::Point> points;
+  for (int i = first; i <= last; ++i) {
+    const cv::Point2f p = Px(marks[size_t(i)]);
+    points.emplace_back(centre + (p - centre) * (1 + grow));
+  }
+  return points;
+}
+
+// Keeps paint inside the face (the jaw line, and the forehead up to the mesh's rim), off
+// the eyes, the brows' hair and the lips, with an edge that fades over a few pixels: the
+// mesh's eye and mouth holes open and close with the fan's, the paint stops short of them.
 void Clear(cv::Mat& design) {
   cv::Mat keep(design.size(), CV_8U, cv::Scalar(0));
-  cv::ellipse(keep, {N / 2, N / 2}, {int(0.47f * N), N / 2}, 0, 0, 360, 255, cv::FILLED, cv::LINE_AA);
-  for (cv::Point2f eye : {kEyeR, kEyeL}) cv::ellipse(keep, eye, {int(0.1f * N), int(0.055f * N)}, 0, 0, 360, 0, cv::FILLED, cv::LINE_AA);
-  cv::ellipse(keep, kMouth, {int(0.13f * N), int(0.05f * N)}, 0, 0, 360, 0, cv::FILLED, cv::LINE_AA);
+  std::vector<cv::Point> face = Outline(0, 16);
+  // Over the forehead: the mesh's ellipse from one temple to the other.
+  const cv::Point2f right = Px(Terrace::FaceMesh::CanonicalLandmarks()[16]);
+  const cv::Point2f left = Px(Terrace::FaceMesh::CanonicalLandmarks()[0]);
+  const float b = 0.5f * N * 0.96f;
+  const float from = std::asin(std::clamp((right.y - N / 2.f) / b, -1.f, 1.f));
+  const float to = std::asin(std::clamp((left.y - N / 2.f) / b, -1.f, 1.f));
+  const float a = (right.x - N / 2.f) / std::cos(from);  // meets the jaw line at the temples
+  for (int i = 0; i <= 24; ++i) {
+    const float t = float(i) / 24;
+    const float angle = from + t * (-float(CV_PI) - to - from);  // over the top, right to left
+    face.emplace_back(int(N / 2.f + a * std::cos(angle)), int(N / 2.f + b * std::sin(angle)));
+  }
+  cv::fillPoly(keep, std::vector<std::vector<cv::Point>>{face}, 255, cv::LINE_AA);
+  for (auto eye : {Outline(36, 41, 0.6f), Outline(42, 47, 0.6f)}) cv::fillConvexPoly(keep, eye, 0, cv::LINE_AA);
+  cv::fillPoly(keep, std::vector<std::vector<cv::Point>>{Outline(48, 59, 0.15f)}, 0, cv::LINE_AA);
+  cv::GaussianBlur(keep, keep, {0, 0}, 0.008 * N);
   std::vector<cv::Mat> ch;
   cv::split(design, ch);
-  cv::min(ch[3], keep, ch[3]);
+  cv::multiply(ch[3], keep, ch[3], 1.0 / 255);
   cv::merge(ch, design);
 }
 

@@ -34,6 +34,10 @@ class Mesh : public Resource {
   int SubMeshCount() const { return static_cast<int>(subMeshes_.size()); }
   const std::vector<uint32_t>& Triangles(int subMesh = 0) const;
   int VertexCount() const { return static_cast<int>(positions_.size()); }
+  // In-place edits of a mesh redrawn every frame (keeps the arrays' storage); call
+  // MarkChanged() and RecalculateBounds() after.
+  std::vector<Vector3>& MutableVertices() { return positions_; }
+  std::vector<Vector4>& MutableColors() { return colors_; }
 
   // Smooth normals from the triangles (area weighted).
   void RecalculateNormals();

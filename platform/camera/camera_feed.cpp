@@ -1,7 +1,10 @@
 #include "platform/camera/camera_feed.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+
+#include <opencv2/imgproc.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -15,6 +18,18 @@ namespace Terrace {
 
 namespace {
 constexpr float kPictureDepth = 100;
+const CameraFrame kNoFrame;
+}  // namespace
+
+CameraFeed::~CameraFeed() { Stop(); }
+
+void CameraFeed::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
 }
 
 void CameraFeed::Start() {
@@ -37,40 +52,103 @@ void CameraFeed::Start() {
   quad.AddComponent<MeshRenderer>().SetMaterial(material);
   quad_ = Weak<GameObject>(quad);
   quad.SetActive(false);
+  if (source) {
+    fps_ = source->FramesPerSecond() > 0 ? source->FramesPerSecond() : 30;
+    worker_ = std::thread([this] { Work(); });
+  }
   Advance();
 }
 
+const CameraFrame& CameraFeed::Frame() const { return hasFront_ ? buffers_[static_cast<size_t>(front_)].frame : kNoFrame; }
+
+void CameraFeed::Work() {
+  if (onStart) onStart();
+  int64_t read = -1;
+  for (;;) {
+    int64_t want = 0;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || due_ > read; });
+      if (stopping_) return;
+      want = due_;
+    }
+    Buffer& b = buffers_[static_cast<size_t>(back_)];
+    bool ok = true, fresh = false;
+    while (read < want) {
+      b.frame.index = read;
+      ok = source->Read(b.frame);
+      if (!ok || b.frame.index <= read) break;  // ended, or a camera with nothing new yet
+      read = b.frame.index;
+      fresh = true;
+    }
+    if (!ok) {
+      {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+      }
+      done_.notify_all();
+      return;
+    }
+    if (!fresh || b.frame.width <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    b.rgba.resize(static_cast<size_t>(b.frame.width) * static_cast<size_t>(b.frame.height) * 4);
+    const cv::Mat rgb(b.frame.height, b.frame.width, CV_8UC3, b.frame.rgb.data());
+    cv::Mat rgba(b.frame.height, b.frame.width, CV_8UC4, b.rgba.data());
+    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    if (onFrame) onFrame(b.frame, static_cast<double>(b.frame.index) / fps_, back_);
+    back_ = latest_.exchange(back_ | kFresh) & 3;
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = read;
+    }
+    done_.notify_all();
+  }
+}
+
 void CameraFeed::Advance() {
-  if (!source || ended_) return;
+  if (!source || !worker_.joinable()) return;
   const double now = player().time().time;
   if (startTime_ < 0) startTime_ = now;
-  // The frame due now by the source's rate; at most one is read a frame.
-  const auto due = static_cast<int64_t>(std::floor((now - startTime_) * source->FramesPerSecond() + 1e-6));
-  if (frame_.index >= 0 && due <= due_) return;
-  due_ = due;
-  if (!source->Read(frame_)) {
-    ended_ = true;
-    return;
+  const auto due = static_cast<int64_t>(std::floor((now - startTime_) * fps_ + 1e-6));
+  if (waitForFrames) {
+    // One frame further each time the clock has moved on, and wait for it.
+    if (due > asked_ || asked_ < 0) {
+      std::unique_lock lock(mutex_);
+      if (!ended_) {
+        ++asked_;
+        due_ = asked_;
+        wake_.notify_all();
+        done_.wait(lock, [&] { return ended_ || stopping_ || finished_ >= asked_; });
+      }
+    }
+  } else if (due > asked_) {
+    asked_ = due;
+    {
+      std::lock_guard lock(mutex_);
+      due_ = due;
+    }
+    wake_.notify_all();
   }
-  if (!texture_ || frame_.width <= 0) return;
-  if (texture_->Width() != frame_.width || texture_->Height() != frame_.height)
-    texture_->Reset(frame_.width, frame_.height,
-                    std::vector<uint8_t>(static_cast<size_t>(frame_.width) * static_cast<size_t>(frame_.height) * 4, 255));
-  std::vector<uint8_t>& px = texture_->MutablePixels();
-  const size_t count = static_cast<size_t>(frame_.width) * static_cast<size_t>(frame_.height);
-  for (size_t i = 0; i < count; ++i) {
-    px[i * 4] = frame_.rgb[i * 3];
-    px[i * 4 + 1] = frame_.rgb[i * 3 + 1];
-    px[i * 4 + 2] = frame_.rgb[i * 3 + 2];
-  }
+  if (!(latest_.load(std::memory_order_acquire) & kFresh)) return;
+  front_ = latest_.exchange(front_) & 3;
+  hasFront_ = true;
+  Buffer& b = buffers_[static_cast<size_t>(front_)];
+  if (!texture_ || b.frame.width <= 0) return;
+  if (texture_->Width() != b.frame.width || texture_->Height() != b.frame.height)
+    texture_->Reset(b.frame.width, b.frame.height, std::vector<uint8_t>(b.rgba.size(), 255));
+  // The texture takes the worker's picture; the buffer gets the old one to fill next.
+  std::swap(texture_->MutablePixels(), b.rgba);
   texture_->MarkChanged();
 }
 
 void CameraFeed::LateUpdate() {
   Camera* camera = camera_.Get();
   GameObject* quad = quad_.Get();
-  if (!camera || !quad || frame_.width <= 0) return;
-  const auto w = static_cast<float>(frame_.width), h = static_cast<float>(frame_.height);
+  const CameraFrame& frame = Frame();
+  if (!camera || !quad || frame.width <= 0) return;
+  const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
   if (!quad->ActiveSelf()) quad->SetActive(true);
   quad->transform().SetPosition({w / 2, -h / 2, kPictureDepth});
   quad->transform().SetLocalScale({w, h, 1});

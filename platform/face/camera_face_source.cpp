@@ -1,25 +1,72 @@
 #include "platform/face/camera_face_source.h"
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 
+#include "engine/core/log.h"
 #include "platform/camera/camera_feed.h"
 #include "platform/settings.h"
 
 namespace Terrace {
 
-CameraFaceSource::CameraFaceSource(Weak<CameraFeed> feed, std::unique_ptr<FaceTracker> tracker)
-    : feed_(feed), tracker_(std::move(tracker)) {}
+// Shared by the source (frame loop) and the feed's worker.
+struct CameraFaceSource::Work {
+  Loader load;
+  std::unique_ptr<FaceTracker> tracker;
+  std::array<TrackedFace, 3> faces;  // per feed buffer
+  std::array<bool, 3> found{};
+  std::mutex mutex;
+  std::string error;  // guarded
+  std::atomic<bool> failed{false};
 
-std::optional<TrackedFace> CameraFaceSource::CurrentFace() {
+  void Start() {
+    if (tracker || !load) return;
+    auto loaded = load();
+    if (loaded) {
+      tracker = std::move(loaded.Value());
+    } else {
+      std::lock_guard lock(mutex);
+      error = loaded.ErrorText();
+      failed = true;
+    }
+  }
+  void Frame(const CameraFrame& frame, double time, int slot) {
+    const auto s = static_cast<size_t>(slot);
+    found[s] = tracker && tracker->Track(frame.rgb.data(), frame.width, frame.height, time, faces[s]);
+  }
+};
+
+CameraFaceSource::CameraFaceSource(CameraFeed& feed, Loader load)
+    : feed_(feed), work_(std::make_shared<Work>()) {
+  work_->load = std::move(load);
+  std::shared_ptr<Work> work = work_;
+  feed.onStart = [work] { work->Start(); };
+  feed.onFrame = [work](const CameraFrame& frame, double time, int slot) { work->Frame(frame, time, slot); };
+}
+
+CameraFaceSource::CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracker> tracker)
+    : CameraFaceSource(feed, Loader{}) {
+  work_->tracker = std::move(tracker);
+}
+
+std::string CameraFaceSource::LoadError() const {
+  std::lock_guard lock(work_->mutex);
+  return work_->error;
+}
+
+const TrackedFace* CameraFaceSource::CurrentFace() {
   CameraFeed* feed = feed_.Get();
-  if (!feed || !tracker_) return std::nullopt;
+  if (!feed) return nullptr;
+  if (!reported_ && work_->failed) {
+    reported_ = true;
+    Log::Warning("Face tracking off: " + LoadError());
+  }
   feed->Advance();
-  const CameraFrame& frame = feed->Frame();
-  if (frame.index < 0 || frame.index == trackedIndex_) return face_;
-  trackedIndex_ = frame.index;
-  const double fps = feed->source ? feed->source->FramesPerSecond() : 30;
-  face_ = tracker_->Track(frame.rgb.data(), frame.width, frame.height, static_cast<double>(frame.index) / fps);
-  return face_;
+  const int slot = feed->Slot();
+  if (slot < 0) return nullptr;
+  const auto s = static_cast<size_t>(slot);
+  return work_->found[s] ? &work_->faces[s] : nullptr;
 }
 
 std::string FaceModelPath(const Settings* settings) {
@@ -28,6 +75,14 @@ std::string FaceModelPath(const Settings* settings) {
     if (!configured.empty()) return configured;
   }
   return TERRACE_FACE_MODEL_FILE;
+}
+
+std::string FaceLandmarkModelPath(const Settings* settings) {
+  if (settings) {
+    std::string configured = settings->Get("TERRACE_FACE_LANDMARKS");
+    if (!configured.empty()) return configured;
+  }
+  return FaceLandmarker::DefaultModelPath();
 }
 
 std::string SampleFaceVideoPath() {

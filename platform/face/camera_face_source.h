@@ -1,11 +1,14 @@
-// Faces tracked on the camera view's frames: each new frame of the feed goes through the
-// tracker once, on the feed's clock (frame index over frame rate), so a run on a file
-// repeats to the bit. The face source the player hands to the face manager; it shares
-// the feed with the scene and owns its tracker.
+// Faces tracked on the camera view's frames, on the feed's worker: each new frame goes
+// through the tracker once, on the feed's clock (frame index over frame rate), so a run
+// on a file repeats to the bit when the feed waits for its frames. The tracker's models
+// load on the worker too, before its first frame (until then frames show no face). The
+// frame loop reads the face of the frame it shows, kept with that frame's buffer: no
+// copy. Attach it to the feed before the feed starts.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -20,18 +23,25 @@ struct Settings;
 
 class CameraFaceSource final : public FaceSource {
  public:
-  CameraFaceSource(Weak<CameraFeed> feed, std::unique_ptr<FaceTracker> tracker);
-  std::optional<TrackedFace> CurrentFace() override;
+  using Loader = std::function<Result<std::unique_ptr<FaceTracker>>()>;
+  CameraFaceSource(CameraFeed& feed, Loader load);
+  CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracker> tracker);
+  const TrackedFace* CurrentFace() override;
+
+  // The models could not be loaded (logged once on the frame loop), or "".
+  std::string LoadError() const;
 
  private:
+  struct Work;
   Weak<CameraFeed> feed_;
-  std::unique_ptr<FaceTracker> tracker_;
-  int64_t trackedIndex_ = -1;
-  std::optional<TrackedFace> face_;
+  std::shared_ptr<Work> work_;
+  bool reported_ = false;
 };
 
 // The face model: the setting TERRACE_FACE_MODEL, else the file ./dev setup fetched.
 std::string FaceModelPath(const Settings* settings);
+// The landmark model: the setting TERRACE_FACE_LANDMARKS, else Debian's file.
+std::string FaceLandmarkModelPath(const Settings* settings);
 // The sample face video made at build time (for a desktop without a camera), or "".
 std::string SampleFaceVideoPath();
 

@@ -81,7 +81,7 @@ Result<std::unique_ptr<FaceDetector>> FaceDetector::Load(const std::string& mode
 }
 
 std::optional<FaceDetection> FaceDetector::Detect(const uint8_t* rgb, int width, int height,
-                                                  std::optional<FaceSearchArea> area) {
+                                                  std::optional<FaceSearchArea> area, std::optional<Vector2> near) {
   if (!rgb || width <= 0 || height <= 0) return std::nullopt;
   Impl& m = *impl_;
   const cv::Mat picture(height, width, CV_8UC3, const_cast<uint8_t*>(rgb));
@@ -134,8 +134,14 @@ std::optional<FaceDetection> FaceDetector::Detect(const uint8_t* rgb, int width,
     anchorBase += static_cast<size_t>(count);
   }
   if (m.candidates.empty()) return std::nullopt;
-  const auto best = std::max_element(m.candidates.begin(), m.candidates.end(),
-                                     [](const FaceDetection& a, const FaceDetection& b) { return a.score < b.score; });
+  auto centre = [](const FaceDetection& d) { return Vector2{d.box.x + d.box.z / 2, d.box.y + d.box.w / 2}; };
+  const auto best =
+      near ? std::min_element(m.candidates.begin(), m.candidates.end(),
+                              [&](const FaceDetection& a, const FaceDetection& b) {
+                                return glm::length(centre(a) - *near) < glm::length(centre(b) - *near);
+                              })
+           : std::max_element(m.candidates.begin(), m.candidates.end(),
+                              [](const FaceDetection& a, const FaceDetection& b) { return a.score < b.score; });
   // Blend every candidate that overlaps the best one, weighted by score.
   FaceDetection blended = *best;
   float total = 0;

@@ -35,10 +35,13 @@ class FaceDetector {
   static Result<std::unique_ptr<FaceDetector>> Load(const std::string& modelPath);
   ~FaceDetector();
 
-  // The best face in the picture (or in `area` of it), if it scores at least minScore.
-  // Overlapping candidates are blended by score, which steadies the keypoints.
+  // The best face in the picture (or in `area` of it), if it scores at least minScore;
+  // with `near`, the face whose centre is nearest that point instead (the face being
+  // followed, when others are in view). Overlapping candidates are blended by score,
+  // which steadies the keypoints.
   std::optional<FaceDetection> Detect(const uint8_t* rgb, int width, int height,
-                                      std::optional<FaceSearchArea> area = std::nullopt);
+                                      std::optional<FaceSearchArea> area = std::nullopt,
+                                      std::optional<Vector2> near = std::nullopt);
 
   float minScore = 0.6f;
 

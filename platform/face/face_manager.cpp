@@ -1,5 +1,7 @@
 #include "platform/face/face_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
@@ -8,7 +10,7 @@
 namespace Terrace {
 
 void FaceManager::Update() {
-  face_ = source ? source->CurrentFace() : std::nullopt;
+  face_ = source ? source->CurrentFace() : nullptr;
   if (face_)
     Show(*face_);
   else if (GameObject* o = faceObject_.Get())
@@ -16,7 +18,7 @@ void FaceManager::Update() {
 }
 
 void FaceManager::OnDisable() {
-  face_.reset();
+  face_ = nullptr;
   if (GameObject* o = faceObject_.Get()) o->SetActive(false);
 }
 
@@ -32,11 +34,20 @@ void FaceManager::Show(const TrackedFace& face) {
     object = &made;
   }
   if (!object->ActiveSelf()) object->SetActive(true);
-  // The mesh is the frame with y up; the picture's y runs down, so the turn flips too.
+  // The tracker projected the mesh onto the picture; the picture's y runs down.
+  std::vector<Vector3>& vertices = mesh_->MutableVertices();
+  std::vector<Vector4>& colors = mesh_->MutableColors();
+  const size_t count = std::min({vertices.size(), face.mesh.size(), face.colors.size(), colors.size()});
+  for (size_t i = 0; i < count; ++i) {
+    vertices[i] = {face.mesh[i].x, -face.mesh[i].y, 0};
+    colors[i] = face.colors[i];
+  }
+  mesh_->RecalculateBounds();
+  mesh_->MarkChanged();
   Transform& t = object->transform();
-  t.SetPosition({face.pose.position.x, -face.pose.position.y, faceDepth});
-  t.SetRotation(Math::AngleAxis(-face.pose.rotation * Math::Rad2Deg, {0, 0, 1}));
-  t.SetLocalScale({face.pose.scale, face.pose.scale, face.pose.scale});
+  t.SetPosition({0, 0, faceDepth});
+  t.SetRotation(Math::AngleAxis(0, {0, 0, 1}));
+  t.SetLocalScale({1, 1, 1});
 }
 
 }  // namespace Terrace

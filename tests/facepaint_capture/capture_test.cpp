@@ -74,9 +74,10 @@ struct Capture : testing::Test {
     auto picture = OpenCameraFile(TERRACE_FACE_PICTURE_FILE);
     ASSERT_TRUE(picture.Ok()) << picture.ErrorText();
     f.source = std::move(picture.Value());
+    f.waitForFrames = true;
     feed = Weak<CameraFeed>(f);
-    auto detector = FaceDetector::Load(TERRACE_FACE_MODEL_FILE);
-    ASSERT_TRUE(detector.Ok()) << detector.ErrorText();
+    auto tracker = FaceTracker::Load(TERRACE_FACE_MODEL_FILE, FaceLandmarker::DefaultModelPath());
+    ASSERT_TRUE(tracker.Ok()) << tracker.ErrorText();
     auto& m = player.CreateObject("ARFaceManager").AddComponent<FaceManager>();
     m.faceMaterial = std::make_shared<Material>(Shader::Unlit);
     m.faceMaterial->SetRenderMode(RenderMode::Transparent);
@@ -84,7 +85,7 @@ struct Capture : testing::Test {
     auto design = std::make_shared<Texture>(16, 16);
     design->Fill(kDesign);
     m.faceMaterial->SetMainTexture(design);
-    m.source = std::make_shared<CameraFaceSource>(feed, std::make_unique<FaceTracker>(std::move(detector.Value())));
+    m.source = std::make_shared<CameraFaceSource>(f, std::move(tracker.Value()));
     faces = Weak<FaceManager>(m);
 
     // The share panel of the edge case: (0.1, 0.2) to (0.9, 0.8), with the team frame's
@@ -143,9 +144,14 @@ TEST_F(Capture, ThePhotoHoldsTheCameraPictureTheDesignOnTheFaceAndTheTeamFrame) 
 
   // The design on the nose tip; the camera picture beside the face (the photograph's
   // grey backdrop, top right of the head); the frame's bar along the top.
+  // The design there is shaded by the skin's light at the nose, as on the screen.
   const TrackedFace& face = *faces.Get()->Face();
-  const Vector2 nose = InPhoto(face.keypoints[2]);
-  EXPECT_TRUE(Near(photoTexture.GetPixel(static_cast<int>(nose.x), static_cast<int>(nose.y)), kDesign, 8));
+  const Vector2 nose = InPhoto(Vector2(face.mesh[30]));
+  const float light = std::min(1.0f, face.colors[30].r);
+  const Color32 shaded{static_cast<uint8_t>(kDesign.r * light), static_cast<uint8_t>(kDesign.g * light),
+                       static_cast<uint8_t>(kDesign.b * light), 255};
+  EXPECT_TRUE(Near(photoTexture.GetPixel(static_cast<int>(nose.x), static_cast<int>(nose.y)), shaded, 8))
+      << "light " << light;
   CameraFrame original;
   ASSERT_TRUE(OpenCameraFile(TERRACE_FACE_PICTURE_FILE).Value()->Read(original));
   const Vector2 wallInPicture{330, 130};
@@ -167,7 +173,7 @@ TEST_F(Capture, ThePhotoHoldsTheCameraPictureTheDesignOnTheFaceAndTheTeamFrame) 
   auto saved = DecodeImage(sheet->Entries()[0].picture);
   ASSERT_TRUE(saved.Ok());
   EXPECT_EQ(DetectImageFormat(sheet->Entries()[0].picture), ImageFormat::Png);
-  EXPECT_TRUE(Near(saved.Value()->GetPixel(static_cast<int>(nose.x), static_cast<int>(nose.y)), kDesign, 8));
+  EXPECT_TRUE(Near(saved.Value()->GetPixel(static_cast<int>(nose.x), static_cast<int>(nose.y)), shaded, 8));
 
   // Shared with the team's hashtags.
   Share().Share("#marisma #salineros", Share().screenShotPath, "", "");

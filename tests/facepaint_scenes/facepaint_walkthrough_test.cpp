@@ -65,6 +65,7 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   Settings settings;
   settings.contentHost = server.Url();
   settings.values["TERRACE_CAMERA"] = TERRACE_SAMPLE_FACE_VIDEO;
+  settings.values["TERRACE_CAMERA_WAIT"] = "1";
   player.services().Provide<Settings>(std::make_shared<Settings>(settings));
   auto prefs = std::make_shared<MemoryPreferenceStore>();
   PrefKeys::SplashText.Write(*prefs, "PINTA TU CARA");
@@ -146,6 +147,28 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   ASSERT_TRUE(t.RunUntil([&] { return share->texture != nullptr; }, 3));
   t.RunFrames(2);
   shoot("capture.png");
+  // The preview's buttons sit on their own bar, which covers the capture button and the
+  // crest, and apart from each other.
+  {
+    auto box = [&](const char* name) {
+      GameObject* o = player.Find(name, IncludeInactive::Yes);
+      EXPECT_TRUE(o) << name;
+      Vector2 c[4];
+      o->GetComponent<RectTransform>()->ScreenCorners(c);
+      return Vector4{c[0].x, c[0].y, c[2].x, c[2].y};
+    };
+    auto inside = [](Vector4 inner, Vector4 outer) {
+      return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.z <= outer.z + 0.5f && inner.w <= outer.w + 0.5f;
+    };
+    auto apart = [](Vector4 a, Vector4 b) { return a.z <= b.x || b.z <= a.x || a.w <= b.y || b.w <= a.y; };
+    const Vector4 bar = box("PreviewBar");
+    EXPECT_TRUE(inside(box("RecorderButton"), bar));
+    EXPECT_TRUE(inside(box("TeamBottomImage"), bar));
+    const char* buttons[] = {"ShareButton", "SaveButton", "DeleteButton"};
+    for (const char* b : buttons) EXPECT_TRUE(inside(box(b), bar)) << b;
+    EXPECT_TRUE(apart(box("ShareButton"), box("SaveButton")) && apart(box("SaveButton"), box("DeleteButton")));
+    EXPECT_EQ(share->shareScreenOrClose.Get()->alpha, 1) << "the bar shows with the photo";
+  }
   tap("ShareButton");
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].text, "#marisma #FacePaint #CFM\n");
