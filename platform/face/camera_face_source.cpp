@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "platform/camera/camera_feed.h"
@@ -11,20 +12,30 @@
 namespace Terrace {
 
 // Shared by the source (frame loop) and the feed's worker.
-struct CameraFaceSource::Work {
+struct CameraFaceSource::Work : std::enable_shared_from_this<Work> {
   Loader load;
   std::unique_ptr<FaceTracker> tracker;
+  std::atomic<bool> ready{false};  // `tracker` is set and may be used by the worker
   std::array<TrackedFace, 3> faces;  // per feed buffer
   std::array<bool, 3> found{};
   std::mutex mutex;
   std::string error;  // guarded
   std::atomic<bool> failed{false};
 
-  void Start() {
-    if (tracker || !load) return;
+  // On the feed's worker, before its first frame. A feed that waits for its frames (a run
+  // that must repeat to the bit) loads the models there and then; a live one loads them on
+  // a thread of their own, so the camera picture shows at once and the faces come once
+  // the models are in (some 0.5 s, several seconds in a debug build).
+  void Start(bool inBackground) {
+    if (ready || !load) return;
+    if (!inBackground) return Load();
+    std::thread([self = shared_from_this()] { self->Load(); }).detach();
+  }
+  void Load() {
     auto loaded = load();
     if (loaded) {
       tracker = std::move(loaded.Value());
+      ready = true;
     } else {
       std::lock_guard lock(mutex);
       error = loaded.ErrorText();
@@ -33,7 +44,7 @@ struct CameraFaceSource::Work {
   }
   void Frame(const CameraFrame& frame, double time, int slot) {
     const auto s = static_cast<size_t>(slot);
-    found[s] = tracker && tracker->Track(frame.rgb.data(), frame.width, frame.height, time, faces[s]);
+    found[s] = ready && tracker->Track(frame.rgb.data(), frame.width, frame.height, time, faces[s]);
   }
 };
 
@@ -41,13 +52,15 @@ CameraFaceSource::CameraFaceSource(CameraFeed& feed, Loader load)
     : feed_(feed), work_(std::make_shared<Work>()) {
   work_->load = std::move(load);
   std::shared_ptr<Work> work = work_;
-  feed.onStart = [work] { work->Start(); };
+  CameraFeed* feedOf = &feed;  // the feed starts its worker after this, and joins it before it goes
+  feed.onStart = [work, feedOf] { work->Start(/*inBackground=*/!feedOf->waitForFrames); };
   feed.onFrame = [work](const CameraFrame& frame, double time, int slot) { work->Frame(frame, time, slot); };
 }
 
 CameraFaceSource::CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracker> tracker)
     : CameraFaceSource(feed, Loader{}) {
   work_->tracker = std::move(tracker);
+  work_->ready = work_->tracker != nullptr;
 }
 
 std::string CameraFaceSource::LoadError() const {

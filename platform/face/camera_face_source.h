@@ -3,7 +3,8 @@
 // on a file repeats to the bit when the feed waits for its frames. The tracker's models
 // load on the worker too, before its first frame (until then frames show no face). The
 // frame loop reads the face of the frame it shows, kept with that frame's buffer: no
-// copy. Attach it to the feed before the feed starts.
+// copy. Attach it to the feed before the feed starts. A feed that does not wait for its
+// frames loads the models on a thread of their own, so its picture shows meanwhile.
 #pragma once
 
 #include <array>
