@@ -1,5 +1,6 @@
 // The Player owns everything that would otherwise be global: time, input, scenes and
-// their objects, tasks, the main-thread dispatcher, resources and services. Step() runs
+// their objects, tasks, the main-thread dispatcher, resources, services and the registry
+// behind every single instance, class-wide event and shared table (player_state.h). Step() runs
 // one frame in the fixed order written in player.cpp. Services hook into the frame at
 // named phases (physics, HTTP polling, tweens, rendering).
 #pragma once
@@ -17,6 +18,7 @@
 #include "engine/core/input.h"
 #include "engine/core/background_work.h"
 #include "engine/core/main_thread_dispatcher.h"
+#include "engine/core/player_state.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/services.h"
@@ -72,6 +74,8 @@ class Player {
   TaskScheduler& tasks() { return tasks_; }
   ResourceRegistry& resources() { return resources_; }
   Services& services() { return services_; }
+  // This player's single instances, class-wide events and tables; entered for all it runs.
+  StateRegistry& state() { return state_; }
   MainThreadDispatcher& dispatcher() { return *dispatcher_; }
   // For background threads, which may outlive a frame.
   std::shared_ptr<MainThreadDispatcher> SharedDispatcher() const { return dispatcher_; }
@@ -112,6 +116,7 @@ class Player {
   void LoadPendingScene();
   void BuildScene(int buildIndex);
 
+  StateRegistry state_;  // first: outlives every object, which may clear its field in it
   std::unique_ptr<Clock> clock_;
   Time time_;
   double lastFrameStart_ = 0;

@@ -21,6 +21,7 @@ class Singleton : public Component, public SingleInstance<Singleton> {};
 
 struct Fixture : testing::Test {
   Player player{std::make_unique<FixedStepClock>(0.25)};
+  StateScope state{player.state()};  // the test body reads the player's single instances
   void SetUp() override {
     player.scenes().Register(0, "Start", [](Player&) {});
     player.Boot();

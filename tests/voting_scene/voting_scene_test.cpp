@@ -92,8 +92,6 @@ class VotingScene : public testing::Test {
   Service::ServiceConfig config;
 
   void SetUp() override {
-    DataDispatcher::UltimateHeadshotLookup.clear();
-    DataDispatcher::CurrentlyDownloading.clear();
     const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
     ASSERT_FALSE(document.empty());
     Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
