@@ -1,9 +1,8 @@
-// State that belongs to one player: the single instances, class-wide events and shared
-// texture tables the features name live in the StateRegistry of the Player that runs them.
-// The Player enters its registry (a StateScope) for everything it runs: Boot, each Step,
-// Shutdown, focus and pause, creating objects and components. PlayerLocal<Key, V>() reads
-// the innermost registry entered on this thread. Outside any player a lookup asserts in
-// debug builds; release builds read a per-thread registry of no player (empty, never shared).
+// State that belongs to one player: its single instances, class-wide events and shared
+// tables live in the StateRegistry the Player owns. The Player enters it (a StateScope) for
+// all it runs: Boot, Step, Shutdown, focus and pause, creating objects and components.
+// PlayerLocal<Key, V>() reads the innermost registry entered on this thread; outside any
+// player it asserts in debug builds, and release builds read a per-thread registry of no player.
 #pragma once
 
 #include <cassert>

@@ -33,7 +33,7 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
  public:
   static Shoot* share() { return Instance(); }
 
-  // Class-wide events; raising one without subscribers does nothing.
+  // Class-wide events (each player has its own); raising one without subscribers does nothing.
   static Terrace::Event<>& EventShoot() { return Terrace::PlayerLocal<struct EventShootKey, Terrace::Event<>>(); }                 // the ball has been struck
   static Terrace::Event<float>& EventChangeSpeedZ() { return Terrace::PlayerLocal<struct EventChangeSpeedZKey, Terrace::Event<float>>(); }     // forward speed, m/s
   static Terrace::Event<float>& EventChangeBallZ() { return Terrace::PlayerLocal<struct EventChangeBallZKey, Terrace::Event<float>>(); }      // spot z, m

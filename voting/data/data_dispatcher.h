@@ -54,7 +54,7 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
 
   // The last match list or season feed, whichever came last.
   std::optional<TargetsDataModel> response;
-  // URL -> picture for the whole run, shared by every dispatcher; the cards look up here.
+  // URL -> picture for the player's whole run, shared by its dispatchers; the cards look up here.
   static Terrace::TextureTable& UltimateHeadshotLookup() { return Terrace::PlayerLocal<struct UltimateHeadshotLookupKey, Terrace::TextureTable>(); }
   // Picture downloads in flight.
   static std::vector<std::string>& CurrentlyDownloading() { return Terrace::PlayerLocal<struct CurrentlyDownloadingKey, std::vector<std::string>>(); }
