@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +83,10 @@ class Player {
   // Worker threads whose results come back in the frame step, a bounded amount a frame.
   BackgroundWork& background() { return *background_; }
 
+  // Counts every change of a transform's parent in this player, so that a table built
+  // from the hierarchy (the physics' collider-to-body table) knows when to look again.
+  uint64_t HierarchyVersion() const { return hierarchyVersion_; }
+
   [[nodiscard]] Subscription AddHook(FramePhase phase, std::function<void()> hook);
 
   // Objects
@@ -104,6 +109,7 @@ class Player {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Transform;
 
   void BeginFrame();
   void RunStarts();
@@ -143,6 +149,7 @@ class Player {
     double due;
   };
   std::vector<TimedDestroy> timedDestroys_;
+  uint64_t hierarchyVersion_ = 0;
   bool quitRequested_ = false;
   bool shutDown_ = false;
 };
