@@ -34,12 +34,18 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   static Shoot* share() { return Instance(); }
 
   // Class-wide events (each player has its own); raising one without subscribers does nothing.
-  static Terrace::Event<>& EventShoot() { return Terrace::PlayerLocal<struct EventShootKey, Terrace::Event<>>(); }                 // the ball has been struck
-  static Terrace::Event<float>& EventChangeSpeedZ() { return Terrace::PlayerLocal<struct EventChangeSpeedZKey, Terrace::Event<float>>(); }     // forward speed, m/s
-  static Terrace::Event<float>& EventChangeBallZ() { return Terrace::PlayerLocal<struct EventChangeBallZKey, Terrace::Event<float>>(); }      // spot z, m
-  static Terrace::Event<float>& EventChangeBallX() { return Terrace::PlayerLocal<struct EventChangeBallXKey, Terrace::Event<float>>(); }      // spot x, m
-  static Terrace::Event<float>& EventChangeBallLimit() { return Terrace::PlayerLocal<struct EventChangeBallLimitKey, Terrace::Event<float>>(); }  // steering limit, m
-  static Terrace::Event<const Terrace::Collision&>& EventOnCollisionEnter() { return Terrace::PlayerLocal<struct EventOnCollisionEnterKey, Terrace::Event<const Terrace::Collision&>>(); }  // every contact of the ball
+  // The ball has been struck
+  static Terrace::Event<>& EventShoot() { return Terrace::PlayerLocal<struct EventShootKey, Terrace::Event<>>(); }
+  // Forward speed, m/s
+  static Terrace::Event<float>& EventChangeSpeedZ() { return Terrace::PlayerLocal<struct EventChangeSpeedZKey, Terrace::Event<float>>(); }
+  // Spot z, m
+  static Terrace::Event<float>& EventChangeBallZ() { return Terrace::PlayerLocal<struct EventChangeBallZKey, Terrace::Event<float>>(); }
+  // Spot x, m
+  static Terrace::Event<float>& EventChangeBallX() { return Terrace::PlayerLocal<struct EventChangeBallXKey, Terrace::Event<float>>(); }
+  // Steering limit, m
+  static Terrace::Event<float>& EventChangeBallLimit() { return Terrace::PlayerLocal<struct EventChangeBallLimitKey, Terrace::Event<float>>(); }
+  // Every contact of the ball
+  static Terrace::Event<const Terrace::Collision&>& EventOnCollisionEnter() { return Terrace::PlayerLocal<struct EventOnCollisionEnterKey, Terrace::Event<const Terrace::Collision&>>(); }
   static Terrace::Event<>& EventDidPrepareNewTurn() { return Terrace::PlayerLocal<struct EventDidPrepareNewTurnKey, Terrace::Event<>>(); }
   // The shooter has started and the first turn is due: the game prepares it (its own
   // per-shot reset), then the shooter puts the camera rig and the keeper at their start.
