@@ -219,7 +219,7 @@ void Strike(float x, float z, float goalX, float goalY, float speed) {
   Rigidbody& ball = *shooter._ball.Get();
   ball.SetVelocity(v);
   ball.SetAngularVelocity({0, 0, 0});
-  Shoot::EventShoot.Raise();
+  Shoot::EventShoot().Raise();
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -236,7 +236,7 @@ void BM_Frame(benchmark::State& state) {
   Player& player = session.player();
   for (int i = 0; i < 120; ++i) player.Step();  // the menu settles
   int verdicts = 0;
-  Subscription heard = GoalDetermine::EventFinishShoot.Subscribe([&](bool, Area) { ++verdicts; });
+  Subscription heard = GoalDetermine::EventFinishShoot().Subscribe([&](bool, Area) { ++verdicts; });
   const bool menu = phase == Phase::Menu || phase == Phase::MenuDrawn;
   if (!menu) {
     Penalty::UIManager::share()->StartGame();

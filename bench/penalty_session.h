@@ -120,6 +120,7 @@ class PenaltySession {
     InstallTweens(p);
     InstallRenderer(p, std::make_shared<NullRenderer>(), drawing);
     p.scenes().Register(Build::kPenaltyGame, "PenaltyGame", Penalty::BuildPenaltyScene);
+    inside_ = std::make_unique<StateScope>(p.state());  // the benchmark reads the game's state between frames
   }
   ~PenaltySession() { player_->Shutdown(); }
 
@@ -154,6 +155,7 @@ class PenaltySession {
 
  private:
   std::unique_ptr<Player> player_;
+  std::unique_ptr<StateScope> inside_;  // ends before the player
 };
 
 }  // namespace Terrace::Bench

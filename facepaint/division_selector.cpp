@@ -32,8 +32,7 @@ using namespace Terrace;
 namespace Facepaint {
 
 TeamLogoButton::OnButtonClick& TeamLogoButton::onButtonClick() {
-  static OnButtonClick event;
-  return event;
+  return PlayerLocal<struct OnButtonClickKey, OnButtonClick>();
 }
 
 void TeamLogoButton::ButtonClicked() {

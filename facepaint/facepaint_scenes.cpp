@@ -316,10 +316,10 @@ void BuildFacepaintStartScene(Player& player) {
   GameObject& warning = WarningWithRetry(
       root, "WarningPanel", texts, popup,
       [] {
-        if (GameManager::instance) GameManager::instance->Retry();
+        if (GameManager::instance()) GameManager::instance()->Retry();
       },
       [] {
-        if (GameManager::instance) GameManager::instance->Back();
+        if (GameManager::instance()) GameManager::instance()->Back();
       });
   warning.tag = "warning";
 
@@ -448,7 +448,7 @@ void BuildFacepaintCameraScene(Player& player) {
   });
   on(back, [](NativeShare& n) { n.Back(); });
   on(share, [](NativeShare& n) {
-    n.Share(GameManager::instance ? GameManager::instance->HashTagText : "", n.screenShotPath, "", "");
+    n.Share(GameManager::instance() ? GameManager::instance()->HashTagText : "", n.screenShotPath, "", "");
   });
   on(save, [](NativeShare& n) {
     n.SaveToCameraRoll();

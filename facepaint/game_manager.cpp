@@ -54,7 +54,6 @@ SplashNames SplashNamesFor(AspectRatio ratio) {
 
 }  // namespace Facepaint
 
-GameManager* GameManager::instance = nullptr;
 
 namespace {
 
@@ -70,8 +69,8 @@ bool GameManager::PermissionPairGranted(Player& player) {
 
 void GameManager::Awake() {
   FindWarningPanel();
-  if (!instance) {
-    instance = this;
+  if (!instance()) {
+    instance() = this;
     player().DontDestroyOnLoad(gameObject());
     const std::string url = player().services().Get<PreferenceStore>().GetString(PrefKeys::facepaint_url.name,
                                                                                    assetDownloadURL);
@@ -93,7 +92,7 @@ void GameManager::Update() {
 }
 
 void GameManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  if (instance() == this) instance() = nullptr;
 }
 
 void GameManager::FindWarningPanel() {
@@ -139,7 +138,7 @@ void GameManager::OpenTeamPicker() {
             "\": opening the team picker");
   PrefKeys::facepaint_url.Write(player().services().Get<PreferenceStore>(), "");
   // The picker's continue opens the start scene again, which makes a fresh session.
-  if (instance == this) instance = nullptr;
+  if (instance() == this) instance() = nullptr;
   player().Destroy(gameObject());
   player().scenes().LoadScene(Build::kFacepaintTeams);
 }

@@ -10,6 +10,7 @@
 
 #include "engine/bundle/asset_bundle.h"
 #include "engine/core/component.h"
+#include "engine/core/player_state.h"
 #include "engine/core/event.h"
 #include "engine/core/handle.h"
 #include "engine/core/task.h"
@@ -42,7 +43,7 @@ inline constexpr std::string_view kFacepaintDispatcherClass = "com.quillon.kzqmv
 // The face paint session classes are unqualified.
 class GameManager : public Terrace::Component {
  public:
-  static GameManager* instance;
+  static GameManager*& instance() { return Terrace::PlayerLocal<struct GameManagerInstanceKey, GameManager*>(); }
 
   std::string assetBundleName = "facepaintbundle";
   std::string teamID;

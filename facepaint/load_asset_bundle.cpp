@@ -43,7 +43,7 @@ void LoadAssetBundle::Awake() {
   if (GameObject* cover = BackGroundImage.Get())
     if (Text* text = FirstText(*cover)) text->text = "LOADING...";
   if (GameObject* ui = UICanvas.Get()) ui->SetActive(false);
-  GameManager* manager = GameManager::instance;
+  GameManager* manager = GameManager::instance();
   if (!manager) {
     Log::Error("there is a problem: no GameManager");
     if (GameObject* cover = BackGroundImage.Get())
@@ -90,7 +90,7 @@ Task LoadAssetBundle::LoadAssetsFromBundle(std::shared_ptr<AssetBundle> bundle) 
       group->blocksRaycasts = false;
       group->interactable = false;
     }
-  if (GameManager::instance) GameManager::instance->reloadedAssets = false;
+  if (GameManager::instance()) GameManager::instance()->reloadedAssets = false;
   OnAssetsLoaded.Raise();
   if (GameObject* ui = UICanvas.Get()) ui->SetActive(true);
   Log::Info("Face paint camera screen ready with " + std::to_string(faceSwapper.Get() ? faceSwapper.Get()->faceTexs.size() : 0) +
@@ -200,7 +200,7 @@ Task LoadAssetBundle::ApplySkin(std::shared_ptr<AssetBundle> bundle) {
   setLabel(DeleteButton, PrefKeys::DeleteButtonText);
   std::shared_ptr<AssetBundleRequest> hashtags;
   co_await LoadAsset(bundle, "assets/resources/file/hashtags.txt", AssetType::Text, hashtags);
-  if (hashtags && GameManager::instance) GameManager::instance->HashTagText = hashtags->text->text;
+  if (hashtags && GameManager::instance()) GameManager::instance()->HashTagText = hashtags->text->text;
 }
 
 void LoadAssetBundle::Quit() {

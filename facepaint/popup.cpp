@@ -58,7 +58,7 @@ void Popup::Start() {
       PrefKeys::cameraPermissions.Write(player().services().Get<PreferenceStore>(),
                                         language->AppStrings.cameraPermission);
     }));
-  if (GameManager::instance) Keep(GameManager::instance->ShowPopUp.Subscribe([this] { ShowPopUp(); }));
+  if (GameManager::instance()) Keep(GameManager::instance()->ShowPopUp.Subscribe([this] { ShowPopUp(); }));
 }
 
 void Popup::GetConfig() {
@@ -101,7 +101,7 @@ void Popup::GDPR(bool accept) {
 void Popup::CheckAndroidPermissions() {
   const std::string_view pair[] = {kStoragePermission, kCameraPermission};
   Facepaint::PermissionsOf(player()).Request(pair);  // blocks until the user has answered
-  if (GameManager::instance) GameManager::instance->HideSplashCanvas();
+  if (GameManager::instance()) GameManager::instance()->HideSplashCanvas();
 }
 
 void Popup::OnClickPrivacy() {

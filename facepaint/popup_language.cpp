@@ -11,17 +11,17 @@ using namespace Terrace;
 namespace Facepaint {
 
 namespace {
-PopUpLanguage* instance = nullptr;
-}
+PopUpLanguage*& instance() { return PlayerLocal<struct PopUpLanguageInstanceKey, PopUpLanguage*>(); }
+}  // namespace
 
-PopUpLanguage* PopUpLanguage::Instance() { return instance; }
+PopUpLanguage* PopUpLanguage::Instance() { return instance(); }
 
 void PopUpLanguage::Awake() {
-  if (!instance) instance = this;
+  if (!instance()) instance() = this;
 }
 
 void PopUpLanguage::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  if (instance() == this) instance() = nullptr;
 }
 
 std::string PopUpLanguage::CodeOf(const std::string& locale) { return locale.substr(0, locale.find('-')); }

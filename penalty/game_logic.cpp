@@ -45,8 +45,8 @@ GameLogic::GameLogic() : _gameDifficultyLevel(BuildDifficultyLadder()) {}
 void GameLogic::Awake() {
   // The kit says when a shot is due: the first when its shooter starts, then each one
   // after the auto-reset's delay (a goal or the pause moves the ball, a miss keeps it).
-  firstTurn_ = Shoot::EventFirstTurnDue.Subscribe([this] { Reset(true, true); });
-  nextShot_ = ShotAutoReset::EventNextShotDue.Subscribe([this] {
+  firstTurn_ = Shoot::EventFirstTurnDue().Subscribe([this] { Reset(true, true); });
+  nextShot_ = ShotAutoReset::EventNextShotDue().Subscribe([this] {
     const ScoreSystem* score = ScoreSystem::share();
     Reset(score ? score->shouldResetPositon : true, false);
   });

@@ -46,8 +46,8 @@ void SetVisible(const Mediater::Object& object, bool visible) {
 }
 
 std::shared_ptr<Terrace::Texture> Downloaded(const std::string& url) {
-  auto it = ImageDownloader::SeverAssets.find(url);
-  return it == ImageDownloader::SeverAssets.end() ? nullptr : it->second;
+  auto it = ImageDownloader::SeverAssets().find(url);
+  return it == ImageDownloader::SeverAssets().end() ? nullptr : it->second;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ void Panel::StartOrContinueTutorial() {
 
 void PanelMenager::Start() {
   OnPanelChange(PanelType::Main);
-  buttonChange_ = ChangePanelButton::PanelChange.Subscribe([this](PanelType t) { OnPanelChange(t); });
+  buttonChange_ = ChangePanelButton::PanelChange().Subscribe([this](PanelType t) { OnPanelChange(t); });
   if (auto* logic = GameLogic::share())
     stateChange_ = logic->GameStateChange.Subscribe([this](PanelType t) { OnPanelChange(t); });
 }
@@ -120,7 +120,7 @@ void ChangePanelButton::Request(PanelType panel) {
   auto* sound = SoundManager::share();
   if (sound && panel == PanelType::GameScene) sound->playSoundSFX(Sounds::Whistle);
   if (sound) sound->playSoundSFX(Sounds::Button1);
-  PanelChange.Raise(panel);
+  PanelChange().Raise(panel);
 }
 
 }  // namespace Penalty

@@ -1,5 +1,5 @@
 // Panel switching: `PanelMenager` shows exactly the panel of the type carried by the one
-// panel-type event (from ChangePanelButton.PanelChange or GameLogic.GameStateChange);
+// panel-type event (from ChangePanelButton.PanelChange() or GameLogic.GameStateChange);
 // each `Panel` sets touch input, the crowd, the tutorial and the background music for
 // its type whenever it becomes visible (the kit through the ShootingKit the scene builder
 // hands it); `ChangePanelButton` asks for a panel.
@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/player_state.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
 #include "penalty/kit/shooting_kit.h"
@@ -50,7 +51,7 @@ class ChangePanelButton final : public Terrace::Component {
  public:
   PanelType objectivePanel = PanelType::Main;
   // Class-wide: any button's request for a panel.
-  static inline Terrace::Event<PanelType> PanelChange;
+  static Terrace::Event<PanelType>& PanelChange() { return Terrace::PlayerLocal<struct PanelChangeKey, Terrace::Event<PanelType>>(); }
 
   // Whistle for the game panel, the click, then PanelChange(objectivePanel).
   void OnButtonClick();

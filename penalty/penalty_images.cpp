@@ -13,8 +13,8 @@ using Terrace::Texture;
 namespace {
 
 std::shared_ptr<Texture> Cached(const std::string& url) {
-  auto it = ImageDownloader::SeverAssets.find(url);
-  return it == ImageDownloader::SeverAssets.end() ? nullptr : it->second;
+  auto it = ImageDownloader::SeverAssets().find(url);
+  return it == ImageDownloader::SeverAssets().end() ? nullptr : it->second;
 }
 
 void Download(std::string url) {

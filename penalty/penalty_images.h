@@ -2,7 +2,7 @@
 // configuration's crc, failed requests logged and dropped), the image slot that shows
 // one URL on a raw image, an image or a mesh material, and the button slot that skins a
 // button's normal and tap sprites. Components in the penalty scene; the downloader's
-// first instance is Instance and SeverAssets holds the textures for the scene's life.
+// first instance is Instance and SeverAssets() holds the textures for the scene's life.
 #pragma once
 
 #include <memory>
@@ -27,9 +27,9 @@ class ImageDownloader final : public Terrace::ImageDownloaderCore, public Terrac
       .initialTotalImages = 0,
   };
   // URL -> texture; emptied when a downloader is created.
-  static inline Terrace::TextureTable SeverAssets;
+  static Terrace::TextureTable& SeverAssets() { return Terrace::PlayerLocal<struct SeverAssetsKey, Terrace::TextureTable>(); }
 
-  ImageDownloader() : ImageDownloaderCore(kTraits, SeverAssets) {}
+  ImageDownloader() : ImageDownloaderCore(kTraits, SeverAssets()) {}
 
   // Starts DownloadTexture2D(url) on this downloader.
   void GetTexture2DFromURL(std::string url) { StartCoroutine(DownloadTexture2D(std::move(url))); }

@@ -85,7 +85,7 @@ int32_t UnixSecondsNow() {
 }
 
 void ScoreSystem::Start() {
-  verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { EventShootFinish(isGoal, area); });
+  verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool isGoal, Area area) { EventShootFinish(isGoal, area); });
   PrepareUserInfo();
   if (auto* config = Config::Instance()) configReady_ = config->ConfigReady.Subscribe([this] { OnConfigReady(); });
 }

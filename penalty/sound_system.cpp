@@ -20,11 +20,11 @@ bool SoundSystem::InTutorial() const {
 }
 
 void SoundSystem::Start() {
-  shoot_ = Shoot::EventShoot.Subscribe([this] { OnShoot(); });
-  hitGK_ = GoalKeeper::EventBallHitGK.Subscribe([this] { OnBallHitGK(); });
-  verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { OnGoal(isGoal, area); });
-  contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) { OnBallContact(c); });
-  wall_ = WallCollission::EventBallHit.Subscribe([] { Play(Sounds::Ball_Hit_Player_Wall); });
+  shoot_ = Shoot::EventShoot().Subscribe([this] { OnShoot(); });
+  hitGK_ = GoalKeeper::EventBallHitGK().Subscribe([this] { OnBallHitGK(); });
+  verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool isGoal, Area area) { OnGoal(isGoal, area); });
+  contact_ = Shoot::EventOnCollisionEnter().Subscribe([this](const Terrace::Collision& c) { OnBallContact(c); });
+  wall_ = WallCollission::EventBallHit().Subscribe([] { Play(Sounds::Ball_Hit_Player_Wall); });
 }
 
 void SoundSystem::OnDestroy() {

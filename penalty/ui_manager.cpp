@@ -41,7 +41,7 @@ void UIManager::Start() {
   if (auto* loading = LoadingTextObject.Get()) loading->SetActive(true);
   if (auto* score = ScoreSystem::share())
     goalMessage_ = score->GoalScoreEvent.Subscribe([this](const std::string& m) { OnGoalMessage(m); });
-  swipe_ = Shoot::EventSwipeBegin.Subscribe([this] { HideTutorialHint(); });
+  swipe_ = Shoot::EventSwipeBegin().Subscribe([this] { HideTutorialHint(); });
 }
 
 void UIManager::OnDestroy() {
@@ -88,8 +88,8 @@ void UIManager::DownloadImages() {
 }
 
 void UIManager::AssignImages(const std::string& url) {
-  auto texture = ImageDownloader::SeverAssets.find(url);
-  if (texture == ImageDownloader::SeverAssets.end() || !texture->second) return;
+  auto texture = ImageDownloader::SeverAssets().find(url);
+  if (texture == ImageDownloader::SeverAssets().end() || !texture->second) return;
   for (size_t i = 0; i < livesURL.size(); ++i)
     if (livesURL[i] == url) lives[i] = Terrace::WholeTextureSprite(texture->second);
   if (url == tutorialURL[0]) {

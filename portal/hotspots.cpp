@@ -222,7 +222,7 @@ void HotspotView::SetModel(const hotspotComponent& model) {
     if (ServerLoadImage* slot = image.Get()) slot->SetAsserUrl3D(model.imageURL, "_MainTex");
     hotspotMat = MaterialOf(picture);
     // A picture already in the table shows at once (its slot starts after this call).
-    if (auto it = ImageDownloader::SeverAssets.find(model.imageURL); it != ImageDownloader::SeverAssets.end() && hotspotMat)
+    if (auto it = ImageDownloader::SeverAssets().find(model.imageURL); it != ImageDownloader::SeverAssets().end() && hotspotMat)
       hotspotMat->SetTexture("_MainTex", it->second);
     if (model.websiteURL.empty()) imageInteractable = false;
   } else if (model.contentType == "video") {

@@ -204,11 +204,11 @@ void PortalCameraController::FixedUpdate() {
     if (PlanePortal) PlanePortal->SetInt("_CullMode", PortalRenderState::kCullBack);
     comingFromInside = false;
     comingFromOuside = true;
-    isInside = false;
+    isInside() = false;
   } else {
     comingFromInside = true;
     comingFromOuside = false;
-    isInside = true;
+    isInside() = true;
     if (PortalObjMaterial) PortalObjMaterial->SetInt("_StencilComp", PortalRenderState::kStencilNotEqual);
     if (PlanePortal) PlanePortal->SetInt("_CullMode", PortalRenderState::kCullFront);
   }
@@ -259,8 +259,8 @@ void Skydome::OnImageDownloadingDone(const std::string& url) {
   if (!config) return;
   const auto& p = config->Model().portal;
   if (url != p.skydomeImage || p.isSkydomeVideo) return;
-  auto it = ImageDownloader::SeverAssets.find(url);
-  if (it == ImageDownloader::SeverAssets.end() || !skydomeMat) return;
+  auto it = ImageDownloader::SeverAssets().find(url);
+  if (it == ImageDownloader::SeverAssets().end() || !skydomeMat) return;
   skydomeMat->SetTexture("_MainTex", it->second);
 }
 

@@ -75,7 +75,7 @@ class PortalCameraController final : public Terrace::Component {
   Terrace::Weak<Terrace::GameObject> PortalObject;
   std::shared_ptr<Terrace::Material> PortalObjMaterial;
   std::shared_ptr<Terrace::Material> PlanePortal;
-  static inline bool isInside = false;
+  static bool& isInside() { return Terrace::PlayerLocal<struct isInsideKey, bool>(); }
   bool comingFromInside = false;
   bool comingFromOuside = true;
   bool isDetected = false;

@@ -2,7 +2,7 @@
 // downloader (device store guarded by the configuration's crc, failed requests logged
 // and dropped) and its image slot, which shows a URL on the raw image of its object or,
 // when is3D, in a texture property of the object's mesh material. The downloader's
-// first instance is Instance; SeverAssets lives with the scene.
+// first instance is Instance; SeverAssets() lives with the scene.
 #pragma once
 
 #include <string>
@@ -28,9 +28,9 @@ class ImageDownloader final : public Terrace::ImageDownloaderCore, public Terrac
       .initialTotalImages = 0,
   };
   // URL -> texture; emptied when a downloader starts.
-  static inline Terrace::TextureTable SeverAssets;
+  static Terrace::TextureTable& SeverAssets() { return Terrace::PlayerLocal<struct SeverAssetsKey, Terrace::TextureTable>(); }
 
-  ImageDownloader() : ImageDownloaderCore(kTraits, SeverAssets) {}
+  ImageDownloader() : ImageDownloaderCore(kTraits, SeverAssets()) {}
 
   // Starts GetTexture2DFromURL(url) on this downloader.
   void DownloadTexture2DFromURL(std::string url) { StartCoroutine(GetTexture2DFromURL(std::move(url))); }
@@ -45,7 +45,7 @@ class ServerLoadImage final : public Terrace::ScreenSetImageSlot {
   bool is3D = false;
   std::string textureName;   // material texture property when is3D, e.g. "_MainTex"
 
-  ServerLoadImage() : ScreenSetImageSlot(ImageDownloader::SeverAssets, Terrace::LogsScreenShape::No) {}
+  ServerLoadImage() : ScreenSetImageSlot(ImageDownloader::SeverAssets(), Terrace::LogsScreenShape::No) {}
 
   // Stores the URL and starts its download.
   void SetImageURL(std::string url);

@@ -120,8 +120,8 @@ void OnboardingScreen::Start() {
 }
 
 void OnboardingScreen::OnImageDownloadingDone(Terrace::RawImage& rawImage, const std::string& url) {
-  auto it = ImageDownloader::SeverAssets.find(url);
-  if (it != ImageDownloader::SeverAssets.end()) rawImage.texture = it->second;
+  auto it = ImageDownloader::SeverAssets().find(url);
+  if (it != ImageDownloader::SeverAssets().end()) rawImage.texture = it->second;
 }
 
 void OnboardingScreen::HideSplash() { Invoke(&OnboardingScreen::DoHideSplash, 3); }

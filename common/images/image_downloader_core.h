@@ -1,5 +1,5 @@
 // The image downloader that every feature's copy is built on: fetches a URL once into a
-// class-wide texture table, raises ImageDownloadingDone(url) when a request is resolved
+// class-wide texture table (one per player), raises ImageDownloadingDone(url) when a request is resolved
 // and AllImagesDownloaded once when the expected number has become available. Requests
 // for a URL already on its way wait for the same answer; pictures are decoded on the
 // player's worker threads and come back to the frame loop a few a frame. What the copies

@@ -52,6 +52,8 @@ GameObject& GameObject::CreateChild(std::string childName) {
   return child;
 }
 
+StateRegistry& GameObject::PlayerState() const { return player_->state(); }
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.gameObject_ = this;

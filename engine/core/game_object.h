@@ -12,6 +12,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/core/player_state.h"
 #include "engine/core/transform.h"
 
 namespace Terrace {
@@ -50,6 +51,7 @@ class GameObject {
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
+    StateScope scope(PlayerState());  // a single instance registers with this object's player
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
     Attach(std::move(owned));
@@ -83,6 +85,7 @@ class GameObject {
   friend class Player;
   friend class Transform;
   void Attach(std::unique_ptr<Component> component);
+  StateRegistry& PlayerState() const;
   // After a parent change: runs OnEnable/OnDisable where active-in-hierarchy changed.
   void OnHierarchyChanged(bool wasActiveInHierarchy);
   void RefreshSubtree();

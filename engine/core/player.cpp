@@ -9,19 +9,24 @@ namespace Terrace {
 
 Player::Player(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {}
 
-Player::~Player() { Shutdown(); }
+Player::~Player() {
+  StateScope scope(state_);
+  Shutdown();
+}
 
 Subscription Player::AddHook(FramePhase phase, std::function<void()> hook) {
   return hooks_[static_cast<size_t>(phase)].Subscribe(std::move(hook));
 }
 
 void Player::Boot(int buildIndex) {
+  StateScope scope(state_);
   scenes_.pending_ = buildIndex;
   LoadPendingScene();
 }
 
 // The frame, in order. This is the one place the order is written down.
 void Player::Step() {
+  StateScope scope(state_);  // everything the frame runs reads this player's state
   BeginFrame();
   Raise(FramePhase::FrameStart);
 
@@ -123,6 +128,7 @@ void Player::Register(Component& c) {
 }
 
 GameObject& Player::CreateObject(std::string name) {
+  StateScope scope(state_);
   Scene& scene = *scenes_.active_;
   objects_.push_back(std::make_unique<GameObject>(*this, scene, std::move(name)));
   return *objects_.back();
@@ -263,12 +269,14 @@ std::vector<GameObject*> Player::FindGameObjectsWithTag(std::string_view tag) co
 }
 
 void Player::SetApplicationFocus(bool hasFocus) {
+  StateScope scope(state_);
   const size_t count = components_.size();
   for (size_t i = 0; i < count; ++i)
     if (components_[i]->live_) components_[i]->OnApplicationFocus(hasFocus);
 }
 
 void Player::SetApplicationPause(bool paused) {
+  StateScope scope(state_);
   const size_t count = components_.size();
   for (size_t i = 0; i < count; ++i)
     if (components_[i]->live_) components_[i]->OnApplicationPause(paused);
@@ -277,6 +285,7 @@ void Player::SetApplicationPause(bool paused) {
 void Player::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  StateScope scope(state_);
   const size_t count = components_.size();
   for (size_t i = 0; i < count; ++i)
     if (components_[i]->live_) components_[i]->OnApplicationQuit();

@@ -1,10 +1,12 @@
 // The Player owns everything that would otherwise be global: time, input, scenes and
-// their objects, tasks, the main-thread dispatcher, resources and services. Step() runs
+// their objects, tasks, the main-thread dispatcher, resources, services and the registry
+// behind every single instance, class-wide event and shared table (player_state.h). Step() runs
 // one frame in the fixed order written in player.cpp. Services hook into the frame at
 // named phases (physics, HTTP polling, tweens, rendering).
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "engine/core/input.h"
 #include "engine/core/background_work.h"
 #include "engine/core/main_thread_dispatcher.h"
+#include "engine/core/player_state.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/services.h"
@@ -72,11 +75,17 @@ class Player {
   TaskScheduler& tasks() { return tasks_; }
   ResourceRegistry& resources() { return resources_; }
   Services& services() { return services_; }
+  // This player's single instances, class-wide events and tables; entered for all it runs.
+  StateRegistry& state() { return state_; }
   MainThreadDispatcher& dispatcher() { return *dispatcher_; }
   // For background threads, which may outlive a frame.
   std::shared_ptr<MainThreadDispatcher> SharedDispatcher() const { return dispatcher_; }
   // Worker threads whose results come back in the frame step, a bounded amount a frame.
   BackgroundWork& background() { return *background_; }
+
+  // Counts every change of a transform's parent in this player, so that a table built
+  // from the hierarchy (the physics' collider-to-body table) knows when to look again.
+  uint64_t HierarchyVersion() const { return hierarchyVersion_; }
 
   [[nodiscard]] Subscription AddHook(FramePhase phase, std::function<void()> hook);
 
@@ -100,6 +109,7 @@ class Player {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Transform;
 
   void BeginFrame();
   void RunStarts();
@@ -112,6 +122,7 @@ class Player {
   void LoadPendingScene();
   void BuildScene(int buildIndex);
 
+  StateRegistry state_;  // first: outlives every object, which may clear its field in it
   std::unique_ptr<Clock> clock_;
   Time time_;
   double lastFrameStart_ = 0;
@@ -138,6 +149,7 @@ class Player {
     double due;
   };
   std::vector<TimedDestroy> timedDestroys_;
+  uint64_t hierarchyVersion_ = 0;
   bool quitRequested_ = false;
   bool shutDown_ = false;
 };

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/core/player.h"
 
 namespace Terrace {
 
@@ -17,7 +18,7 @@ void Transform::SetParent(Transform* parent, WorldPositionStays stays) {
   const Vector3 worldScale = LossyScale();
   const bool wasActive = gameObject_->ActiveInHierarchy();
   Detach();
-  ++hierarchyVersion_;
+  ++gameObject_->player().hierarchyVersion_;
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   if (stays == WorldPositionStays::Yes) {
@@ -37,7 +38,7 @@ void Transform::Detach() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
-  ++hierarchyVersion_;
+  ++gameObject_->player().hierarchyVersion_;
   worldDirty_ = false;
   MarkMoved();
 }

@@ -33,10 +33,6 @@ class Transform {
   Transform* Find(std::string_view path) const;
   Transform& Root();
   bool IsChildOf(const Transform& ancestor) const;
-  // Counts every change of any transform's parent in the process (frame loop only), so
-  // that a table built from the hierarchy (the physics' collider-to-body table) knows
-  // when to look again.
-  static uint64_t HierarchyVersion() { return hierarchyVersion_; }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling();
@@ -112,7 +108,6 @@ class Transform {
   mutable Quaternion worldRotation_{1, 0, 0, 0};
   mutable Vector3 lossyScale_{1, 1, 1};
   mutable bool worldDirty_ = true;  // when set here, it is set on every descendant too
-  static inline uint64_t hierarchyVersion_ = 0;
 };
 
 }  // namespace Terrace

@@ -238,8 +238,7 @@ struct PhysicsWorld::Impl {
     return nullptr;
   }
   // The collider-to-body table, looked at again only when something it depends on changed.
-  void RefreshAttachments() {
-    const uint64_t hierarchy = Transform::HierarchyVersion();
+  void RefreshAttachments(uint64_t hierarchy) {
     if (attachedAt == registrations && hierarchyAt == hierarchy) return;
     for (auto& rec : colliders) rec->follows = AttachedBody(*rec->collider);
     attachedAt = registrations;
@@ -335,8 +334,8 @@ struct PhysicsWorld::Impl {
   }
 
   // Colliders and bodies from their components and transforms, before a step or a query.
-  void Sync(const Vector3& gravity, float dt) {
-    RefreshAttachments();
+  void Sync(const Vector3& gravity, float dt, uint64_t hierarchy) {
+    RefreshAttachments(hierarchy);
     for (auto& owned : bodies) owned->nextChildren.clear();
     for (auto& owned : colliders) {
       ColliderRec& rec = *owned;
@@ -756,11 +755,11 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
   ++impl_->registrations;
 }
 
-void PhysicsWorld::SyncTransforms() { impl_->Sync(gravity_, player_.time().fixedDeltaTime); }
+void PhysicsWorld::SyncTransforms() { impl_->Sync(gravity_, player_.time().fixedDeltaTime, player_.HierarchyVersion()); }
 
 void PhysicsWorld::Step(float seconds) {
   if (seconds <= 0) return;
-  impl_->Sync(gravity_, seconds);
+  impl_->Sync(gravity_, seconds, player_.HierarchyVersion());
   for (auto& b : impl_->bodies) b->info.preVelocity = FromBt(b->body->getLinearVelocity());
   impl_->ForgetTriggerContacts();
   // No substeps: exactly one Bullet step of the player's fixed step.

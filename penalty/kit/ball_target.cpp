@@ -33,8 +33,8 @@ void BallTarget::Start() {
   if (!_ballRigidBody.Get())
     if (auto* ball = _ball.Get())
       if (auto* body = ball->GetComponent<Terrace::Rigidbody>()) _ballRigidBody = body;
-  shoot_ = Shoot::EventShoot.Subscribe([this] { event_shoot(); });
-  finish_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool, Area) { shootFinish(); });
+  shoot_ = Shoot::EventShoot().Subscribe([this] { event_shoot(); });
+  finish_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool, Area) { shootFinish(); });
 }
 
 void BallTarget::OnDestroy() {

@@ -22,15 +22,15 @@ void CameraManager::Awake() {
 void CameraManager::Start() {
   if (!_cameraMainComponent.Get()) Awake();
   updateCameraFOV();
-  shoot_ = Shoot::EventShoot.Subscribe([this] { eventShoot(); });
-  contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) {
+  shoot_ = Shoot::EventShoot().Subscribe([this] { eventShoot(); });
+  contact_ = Shoot::EventOnCollisionEnter().Subscribe([this](const Terrace::Collision& c) {
     const Terrace::GameObject* other = c.gameObject;
     if (_isCameraMoving && other &&
         (other->CompareTag("Player") || other->CompareTag("Obstacle") || other->CompareTag("Net") ||
          other->CompareTag("Wall")))
       HoldOnOutcome();
   });
-  verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool, Area) {
+  verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool, Area) {
     if (_isCameraMoving) HoldOnOutcome();
   });
 }
@@ -84,7 +84,7 @@ void CameraManager::reset() {
   holding_ = false;
   updateCameraFOV();
   resetPosition();
-  EventReset.Raise();
+  EventReset().Raise();
 }
 
 void CameraManager::resetPosition() {
@@ -135,15 +135,15 @@ void CameraManager::turnOff() {
 }
 
 void CameraManager::introMovement(std::function<void()> callback, Vector3 target) {
-  EventBeginIntroMovement.Raise();
+  EventBeginIntroMovement().Raise();
   Terrace::GameObject* main = _cameraMain.Get();
   if (!main || !player().services().Find<Terrace::Tweens>()) {
     if (callback) callback();
-    EventEndIntroMovement.Raise();
+    EventEndIntroMovement().Raise();
     return;
   }
   _tweenCamera = Terrace::MoveTo(main->transform(), target, 2).AddOwner(*this).OnComplete([callback] {
     if (callback) callback();
-    EventEndIntroMovement.Raise();
+    EventEndIntroMovement().Raise();
   });
 }

@@ -24,9 +24,9 @@ class Collider;
 class CameraManager : public Terrace::Component, public Terrace::SingleInstance<CameraManager> {
  public:
   static CameraManager* share() { return Instance(); }
-  static inline Terrace::Event<> EventReset;
-  static inline Terrace::Event<> EventBeginIntroMovement;
-  static inline Terrace::Event<> EventEndIntroMovement;
+  static Terrace::Event<>& EventReset() { return Terrace::PlayerLocal<struct EventResetKey, Terrace::Event<>>(); }
+  static Terrace::Event<>& EventBeginIntroMovement() { return Terrace::PlayerLocal<struct EventBeginIntroMovementKey, Terrace::Event<>>(); }
+  static Terrace::Event<>& EventEndIntroMovement() { return Terrace::PlayerLocal<struct EventEndIntroMovementKey, Terrace::Event<>>(); }
 
   Terrace::Weak<Terrace::GameObject> _cameraMain;  // carries a SmoothLookAt
   Terrace::Weak<Terrace::GameObject> _cameraBack;  // behind the goal, looking at the ball

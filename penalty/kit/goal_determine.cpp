@@ -32,9 +32,9 @@ bool BoxHolds(const Terrace::Weak<GameObject>& zone, Vector3 p) {
 }  // namespace
 
 void GoalDetermine::Start() {
-  shoot_ = Shoot::EventShoot.Subscribe([this] { eventShoot(); });
+  shoot_ = Shoot::EventShoot().Subscribe([this] { eventShoot(); });
   // A touch of a post or the crossbar on the way is remembered for the verdict.
-  contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) {
+  contact_ = Shoot::EventOnCollisionEnter().Subscribe([this](const Terrace::Collision& c) {
     if (!c.gameObject || !c.gameObject->CompareTag("Obstacle")) return;
     const Vector3 point = c.contacts.empty() ? PositionOf(_ball, {0, 0, 0}) : c.contacts.front().point;
     hitPole(Area::Pole, point);
@@ -138,7 +138,7 @@ void GoalDetermine::Judge(float dt) {
         area = AreaAt(p);
       }
       setGoalSuccesIcon(area, at);
-      EventFinishShoot.Raise(true, area);
+      EventFinishShoot().Raise(true, area);
       return;
     }
   }
@@ -147,7 +147,7 @@ void GoalDetermine::Judge(float dt) {
 
 void GoalDetermine::Finish(bool isGoal, Area area) {
   _goalCheck = false;
-  EventFinishShoot.Raise(isGoal, area);
+  EventFinishShoot().Raise(isGoal, area);
 }
 
 void SetUpGoalMarkers(GoalDetermine& judge, float width, float height, float depth) {

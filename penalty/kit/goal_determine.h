@@ -21,7 +21,7 @@ class GoalDetermine : public Terrace::Component, public Terrace::SingleInstance<
 
   // The verdict of a shot; subscribers: the score system, the sound system, the shooter,
   // the keeper, the auto-reset of the next turn.
-  static inline Terrace::Event<bool, Area> EventFinishShoot;
+  static Terrace::Event<bool, Area>& EventFinishShoot() { return Terrace::PlayerLocal<struct EventFinishShootKey, Terrace::Event<bool, Area>>(); }
 
   bool _goalCheck = false;  // judging the flying ball
   Terrace::Weak<Terrace::GameObject> _ball;
@@ -44,7 +44,7 @@ class GoalDetermine : public Terrace::Component, public Terrace::SingleInstance<
   // current shot (one verdict per shot). Scripted runs and the flow's tests use it.
   static void AnnounceVerdict(bool isGoal, Area area) {
     if (auto* judge = share()) judge->StopJudging();
-    EventFinishShoot.Raise(isGoal, area);
+    EventFinishShoot().Raise(isGoal, area);
   }
 
   // On the strike: judging starts.

@@ -63,8 +63,8 @@ void GoalKeeper::Bind() {
 }
 
 void GoalKeeper::Start() {
-  shoot_ = Shoot::EventShoot.Subscribe([this] { eventShootBegin(); });
-  finish_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool, Area) { eventShootFinish(); });
+  shoot_ = Shoot::EventShoot().Subscribe([this] { eventShootBegin(); });
+  finish_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool, Area) { eventShootFinish(); });
   Bind();
   _previousPos = BallPosition();
   _isShootEnd = true;
@@ -216,7 +216,7 @@ void GoalKeeper::AimHands() {
 void GoalKeeper::OnCollisionEnter(const Terrace::Collision& collision) {
   if (!collision.gameObject || !collision.gameObject->CompareTag("Ball")) return;
   _isTouchedTheBall = 0;
-  if (!_isShootEnd) EventBallHitGK.Raise();
+  if (!_isShootEnd) EventBallHitGK().Raise();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -238,8 +238,8 @@ void GoalKeeperHorizontalFly::Start() {
     }
   }
   setFlyDistance(0.5f);
-  shoot_ = Shoot::EventShoot.Subscribe([this] { eventShoot(); });
-  finish_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { finishShoot(isGoal, area); });
+  shoot_ = Shoot::EventShoot().Subscribe([this] { eventShoot(); });
+  finish_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool isGoal, Area area) { finishShoot(isGoal, area); });
   StartCoroutine([](GoalKeeperHorizontalFly* self) -> Terrace::Task {
     co_await Terrace::EndOfFrame{};
     self->SetIsAIControl(true);
@@ -259,13 +259,13 @@ void GoalKeeperHorizontalFly::reset() {
 
 void GoalKeeperHorizontalFly::setFlyDistance(float distance) {
   _deltaDistance = distance;
-  EventChangeFlyDistance.Raise(distance * 0.25f);
+  EventChangeFlyDistance().Raise(distance * 0.25f);
 }
 
 void GoalKeeperHorizontalFly::SetIsAIControl(bool value) {
   _isAIControl = value;
   if (auto* level = _level.Get()) level->setLevel(value ? level->_previousLevel : 13);
-  EventChangeIsAIControl.Raise(value);
+  EventChangeIsAIControl().Raise(value);
 }
 
 void GoalKeeperHorizontalFly::SetMove(int move) {
@@ -397,5 +397,5 @@ void GoalKeeperLevel::setLevel(int level) {
     if (auto* clone = _animatorClone.Get(); clone && clone->Controller() != _animatorControllerClone.get())
       clone->SetController(_animatorControllerClone);
   }
-  EventChangeLevel.Raise(record, level);
+  EventChangeLevel().Raise(record, level);
 }

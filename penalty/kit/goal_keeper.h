@@ -54,7 +54,7 @@ class GoalKeeper : public Terrace::Component, public Terrace::SingleInstance<Goa
  public:
   static GoalKeeper* share() { return Instance(); }
   // The ball touched the keeper during a shot (the catch sound).
-  static inline Terrace::Event<> EventBallHitGK;
+  static Terrace::Event<>& EventBallHitGK() { return Terrace::PlayerLocal<struct EventBallHitGKKey, Terrace::Event<>>(); }
 
   Terrace::Weak<Terrace::GameObject> _ball;        // the shooter's object
   Terrace::Weak<Terrace::Rigidbody> _ballBody;     // its body (found on `_ball` when not set)
@@ -135,8 +135,8 @@ class GoalKeeper : public Terrace::Component, public Terrace::SingleInstance<Goa
 class GoalKeeperHorizontalFly : public Terrace::Component, public Terrace::SingleInstance<GoalKeeperHorizontalFly> {
  public:
   static GoalKeeperHorizontalFly* share() { return Instance(); }
-  static inline Terrace::Event<float> EventChangeFlyDistance;
-  static inline Terrace::Event<bool> EventChangeIsAIControl;
+  static Terrace::Event<float>& EventChangeFlyDistance() { return Terrace::PlayerLocal<struct EventChangeFlyDistanceKey, Terrace::Event<float>>(); }
+  static Terrace::Event<bool>& EventChangeIsAIControl() { return Terrace::PlayerLocal<struct EventChangeIsAIControlKey, Terrace::Event<bool>>(); }
 
   Terrace::Weak<GoalKeeper> _goalKeeper;      // this object's keeper when not set
   Terrace::Weak<GoalKeeperClone> _clone;      // the dive's reach on either side
@@ -194,7 +194,7 @@ struct LevelGK {
 class GoalKeeperLevel : public Terrace::Component, public Terrace::SingleInstance<GoalKeeperLevel> {
  public:
   static GoalKeeperLevel* share() { return Instance(); }
-  static inline Terrace::Event<LevelGK, int> EventChangeLevel;
+  static Terrace::Event<LevelGK, int>& EventChangeLevel() { return Terrace::PlayerLocal<struct EventChangeLevelKey, Terrace::Event<LevelGK, int>>(); }
 
   std::vector<LevelGK> _levels;  // fourteen; 0 to 12 are played (up the ladder), 13 is manual control
   // One state machine per level for the keeper and for its clone (empty: keep the current one).

@@ -47,11 +47,11 @@ void Shoot::Start() {
   player().time().maximumDeltaTime = 0.2f;
   player().time().fixedDeltaTime = 0.008f;  // 125 physics steps a second
   calculateFactors();
-  EventChangeBallLimit.Raise(_ballControlLimit);
-  EventFirstTurnDue.Raise();
+  EventChangeBallLimit().Raise(_ballControlLimit);
+  EventFirstTurnDue().Raise();
   if (auto* rig = _cameraRig.Get()) rig->reset();
   if (auto* keeper = _goalKeeper.Get() ? _goalKeeper.Get()->GetComponent<GoalKeeper>() : nullptr) keeper->reset();
-  verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { goalEvent(isGoal, area); });
+  verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool isGoal, Area area) { goalEvent(isGoal, area); });
 }
 
 void Shoot::OnDestroy() { verdict_.Cancel(); }
@@ -93,7 +93,7 @@ void Shoot::Update() {
   auto& input = player().input();
   if (_enableTouch) {
     if (input.GetMouseButtonDown(0)) {
-      EventSwipeBegin.Raise();
+      EventSwipeBegin().Raise();
       mouseBegin(input.MousePosition());
     } else if (input.GetMouseButton(0)) {
       mouseMove(input.MousePosition());
@@ -164,7 +164,7 @@ void Shoot::mouseMove(Vector2 pos) {
     const Vector3 launch{x, swipe.y * factorUp, _zVelocity};
     SetLocalVelocity(launch);
     if (auto* body = _ball.Get()) body->SetAngularVelocity({0, x, 0});
-    EventShoot.Raise();
+    EventShoot().Raise();
     return;
   }
 
@@ -195,7 +195,7 @@ void Shoot::OnCollisionEnter(const Terrace::Collision& collision) {
     if (other->CompareTag("Net"))
       if (auto* body = _ball.Get()) body->SetVelocity(body->Velocity() / 3.0f);
   }
-  EventOnCollisionEnter.Raise(collision);
+  EventOnCollisionEnter().Raise(collision);
 }
 
 void Shoot::goalEvent(bool, Area) {
@@ -217,9 +217,9 @@ void Shoot::reset(float x, float z) {
   Invoke(&Shoot::enableEffect, 0.1f);
 
   _ballPostitionX = x;
-  EventChangeBallX.Raise(x);
+  EventChangeBallX().Raise(x);
   _ballPostitionZ = z;
-  EventChangeBallZ.Raise(z);
+  EventChangeBallZ().Raise(z);
   _isShoot = false;
   _isShooting = true;
   _canControlBall = true;
@@ -251,10 +251,10 @@ void Shoot::reset(float x, float z) {
   const float t = std::clamp((std::abs(transform().LocalPosition().z) - _distanceMinZ) / (_distanceMaxZ - _distanceMinZ),
                              0.0f, 1.0f);
   _zVelocity = Lerp(_speedMin, _speedMax, t);
-  EventChangeSpeedZ.Raise(_zVelocity);
+  EventChangeSpeedZ().Raise(_zVelocity);
   // Steering ends once the ball has covered three quarters of the way to the goal line.
   _ballControlLimit = transform().Position().z * -0.25f;
-  EventDidPrepareNewTurn.Raise();
+  EventDidPrepareNewTurn().Raise();
 }
 
 void Shoot::reset(float minX, float maxX, float minZ, float maxZ) {

@@ -33,20 +33,26 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
  public:
   static Shoot* share() { return Instance(); }
 
-  // Class-wide events; raising one without subscribers does nothing.
-  static inline Terrace::Event<> EventShoot;                 // the ball has been struck
-  static inline Terrace::Event<float> EventChangeSpeedZ;     // forward speed, m/s
-  static inline Terrace::Event<float> EventChangeBallZ;      // spot z, m
-  static inline Terrace::Event<float> EventChangeBallX;      // spot x, m
-  static inline Terrace::Event<float> EventChangeBallLimit;  // steering limit, m
-  static inline Terrace::Event<const Terrace::Collision&> EventOnCollisionEnter;  // every contact of the ball
-  static inline Terrace::Event<> EventDidPrepareNewTurn;
+  // Class-wide events (each player has its own); raising one without subscribers does nothing.
+  // The ball has been struck
+  static Terrace::Event<>& EventShoot() { return Terrace::PlayerLocal<struct EventShootKey, Terrace::Event<>>(); }
+  // Forward speed, m/s
+  static Terrace::Event<float>& EventChangeSpeedZ() { return Terrace::PlayerLocal<struct EventChangeSpeedZKey, Terrace::Event<float>>(); }
+  // Spot z, m
+  static Terrace::Event<float>& EventChangeBallZ() { return Terrace::PlayerLocal<struct EventChangeBallZKey, Terrace::Event<float>>(); }
+  // Spot x, m
+  static Terrace::Event<float>& EventChangeBallX() { return Terrace::PlayerLocal<struct EventChangeBallXKey, Terrace::Event<float>>(); }
+  // Steering limit, m
+  static Terrace::Event<float>& EventChangeBallLimit() { return Terrace::PlayerLocal<struct EventChangeBallLimitKey, Terrace::Event<float>>(); }
+  // Every contact of the ball
+  static Terrace::Event<const Terrace::Collision&>& EventOnCollisionEnter() { return Terrace::PlayerLocal<struct EventOnCollisionEnterKey, Terrace::Event<const Terrace::Collision&>>(); }
+  static Terrace::Event<>& EventDidPrepareNewTurn() { return Terrace::PlayerLocal<struct EventDidPrepareNewTurnKey, Terrace::Event<>>(); }
   // The shooter has started and the first turn is due: the game prepares it (its own
   // per-shot reset), then the shooter puts the camera rig and the keeper at their start.
-  static inline Terrace::Event<> EventFirstTurnDue;
+  static Terrace::Event<>& EventFirstTurnDue() { return Terrace::PlayerLocal<struct EventFirstTurnDueKey, Terrace::Event<>>(); }
   // A finger went down on the screen while the turn is live and touch is on: the start of
   // a swipe (the game hides its tutorial hint).
-  static inline Terrace::Event<> EventSwipeBegin;
+  static Terrace::Event<>& EventSwipeBegin() { return Terrace::PlayerLocal<struct EventSwipeBeginKey, Terrace::Event<>>(); }
 
   float _ballControlLimit = 0;  // steering while the ball's z < -this, m
   Terrace::Weak<Terrace::GameObject> _goalKeeper, _ballTarget;

@@ -10,7 +10,7 @@ void SlowMotion::Awake() {
   transform().SetPosition({0, 0, 0});  // the goal's centre
 }
 
-void SlowMotion::Start() { shoot_ = Shoot::EventShoot.Subscribe([this] { eventShootStart(); }); }
+void SlowMotion::Start() { shoot_ = Shoot::EventShoot().Subscribe([this] { eventShootStart(); }); }
 
 void SlowMotion::eventShootStart() {
   _count += 1;

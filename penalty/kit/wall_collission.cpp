@@ -5,5 +5,5 @@
 
 void WallCollission::OnCollisionEnter(const Terrace::Collision& collision) {
   if (!collision.gameObject || !collision.gameObject->CompareTag("Ball")) return;
-  EventBallHit.Raise();
+  EventBallHit().Raise();
 }

@@ -5,10 +5,11 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/player_state.h"
 
 class WallCollission : public Terrace::Component {
  public:
-  static inline Terrace::Event<> EventBallHit;
+  static Terrace::Event<>& EventBallHit() { return Terrace::PlayerLocal<struct EventBallHitKey, Terrace::Event<>>(); }
 
  protected:
   void OnCollisionEnter(const Terrace::Collision& collision) override;

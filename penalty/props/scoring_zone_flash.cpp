@@ -9,7 +9,7 @@
 namespace Penalty {
 
 void ScoringZoneFlash::Start() {
-  verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { OnVerdict(isGoal, area); });
+  verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool isGoal, Area area) { OnVerdict(isGoal, area); });
 }
 
 void ScoringZoneFlash::OnDestroy() { verdict_.Cancel(); }

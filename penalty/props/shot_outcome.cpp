@@ -26,16 +26,16 @@ const char* ShotEndingCaption(ShotEnding ending) {
 
 void ShotOutcome::Start() {
   if (auto* n = net.Get()) netScale_ = n->transform().LocalScale();
-  shoot_ = Shoot::EventShoot.Subscribe([this] {
+  shoot_ = Shoot::EventShoot().Subscribe([this] {
     keeperTouched_ = postTouched_ = defenderTouched_ = false;
     Clear();
   });
-  contact_ = Shoot::EventOnCollisionEnter.Subscribe([this](const Terrace::Collision& c) {
+  contact_ = Shoot::EventOnCollisionEnter().Subscribe([this](const Terrace::Collision& c) {
     if (c.gameObject && c.gameObject->CompareTag("Obstacle")) postTouched_ = true;
   });
-  keeper_ = GoalKeeper::EventBallHitGK.Subscribe([this] { keeperTouched_ = true; });
-  wall_ = WallCollission::EventBallHit.Subscribe([this] { defenderTouched_ = true; });
-  verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool isGoal, Area area) { OnVerdict(isGoal, area); });
+  keeper_ = GoalKeeper::EventBallHitGK().Subscribe([this] { keeperTouched_ = true; });
+  wall_ = WallCollission::EventBallHit().Subscribe([this] { defenderTouched_ = true; });
+  verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool isGoal, Area area) { OnVerdict(isGoal, area); });
 }
 
 void ShotOutcome::OnDestroy() {

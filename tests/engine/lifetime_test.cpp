@@ -21,6 +21,7 @@ class Singleton : public Component, public SingleInstance<Singleton> {};
 
 struct Fixture : testing::Test {
   Player player{std::make_unique<FixedStepClock>(0.25)};
+  StateScope state{player.state()};  // the test body reads the player's single instances
   void SetUp() override {
     player.scenes().Register(0, "Start", [](Player&) {});
     player.Boot();
@@ -73,6 +74,45 @@ TEST_F(Lifetimes, TheFirstSingleInstanceWinsAndTheFieldClearsWhenItIsDestroyed) 
   player.Destroy(first);
   player.Step();
   EXPECT_EQ(Singleton::Instance(), nullptr);
+}
+
+// Each player keeps its own fields: an object registers with its own player whichever
+// player's state is entered, lookups answer for the entered player, and scopes ended out
+// of order leave the others entered.
+TEST_F(Lifetimes, EachPlayerHasItsOwnSingleInstancesAndValues) {
+  Player other{std::make_unique<FixedStepClock>(0.25)};
+  other.scenes().Register(0, "Start", [](Player&) {});
+  other.Boot();
+  Singleton& mine = player.CreateObject("a").AddComponent<Singleton>();
+  Singleton& theirs = other.CreateObject("b").AddComponent<Singleton>();  // while `player` is entered
+  (PlayerLocal<struct CountKey, int>()) = 1;
+  EXPECT_EQ(Singleton::Instance(), &mine);
+  {
+    auto outer = std::make_unique<StateScope>(other.state());
+    EXPECT_EQ(Singleton::Instance(), &theirs);
+    EXPECT_EQ((PlayerLocal<struct CountKey, int>()), 0) << "a value starts empty in each player";
+    (PlayerLocal<struct CountKey, int>()) = 2;
+    auto inner = std::make_unique<StateScope>(player.state());
+    EXPECT_EQ(CurrentState(), &player.state());
+    outer.reset();  // out of order
+    EXPECT_EQ(CurrentState(), &player.state());
+    inner.reset();
+  }
+  EXPECT_EQ(CurrentState(), &player.state()) << "the fixture's scope is entered again";
+  EXPECT_EQ((PlayerLocal<struct CountKey, int>()), 1);
+  other.Destroy(theirs);
+  other.Step();
+  EXPECT_EQ(Singleton::Instance(), &mine) << "the other player's end of its instance clears only its own field";
+  std::thread([] { EXPECT_EQ(CurrentState(), nullptr) << "another thread enters no player"; }).join();
+}
+
+// A lookup outside any player is a programmer's error: an assertion in debug builds, and an
+// empty answer (no instance) in release builds.
+TEST(PlayerState, ALookupOutsideAnyPlayerAssertsInDebugAndFindsNothingInRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_EQ(CurrentState(), nullptr);
+  EXPECT_DEBUG_DEATH(EXPECT_EQ(Singleton::Instance(), nullptr), "outside any player");
+  EXPECT_DEBUG_DEATH((PlayerLocal<struct OutsideKey, int>() = 3), "outside any player");
 }
 
 TEST_F(Lifetimes, DelayedAndRepeatedCallsRunOnTimeAndStopWhenCancelledOrDestroyed) {

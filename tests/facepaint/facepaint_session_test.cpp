@@ -109,10 +109,7 @@ struct FacepaintSession : testing::Test {
     PrefKeys::SplashText.Write(*prefs, "Pinta tu cara");
     PrefKeys::ErrorText.Write(*prefs, "Inténtalo más tarde");
   }
-  void TearDown() override {
-    p.reset();
-    GameManager::instance = nullptr;
-  }
+  void TearDown() override { p.reset(); }
   void Serve(const TeamBundle& t) {
     bundle = MakeBundle(t);
     AssetBundleManifest m;
@@ -123,10 +120,7 @@ struct FacepaintSession : testing::Test {
   }
   // A fresh player (a visit), started at the face paint start scene.
   void Visit() {
-    if (p) {
-      p.reset();
-      GameManager::instance = nullptr;
-    }
+    p.reset();
     p = std::make_unique<TestPlayer>();
     Player& player = p->player();
     player.services().Provide<PreferenceStore>(prefs);
@@ -219,8 +213,8 @@ TEST_F(FacepaintSession, SplashThenCameraSceneWithTheMasksInTheBundlesOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"assets/resources/c.png", "assets/resources/a.png", "assets/resources/b.png"}));
   EXPECT_EQ(swapper->ARMat->GetTexture("_MainTex"), swapper->faceTexs[0]) << "the first design is worn at once";
   EXPECT_TRUE(swapper->aRFaceManager.Get()->Enabled());
-  EXPECT_EQ(GameManager::instance->HashTagText, "#marisma");
-  EXPECT_FALSE(GameManager::instance->asset_bundle->FileDataLoaded()) << "the file data goes once built";
+  EXPECT_EQ(GameManager::instance()->HashTagText, "#marisma");
+  EXPECT_FALSE(GameManager::instance()->asset_bundle->FileDataLoaded()) << "the file data goes once built";
 
   // A tap on the third button wears its design and marks only it.
   ASSERT_EQ(swapper->faceButtons.size(), 3u);
@@ -253,7 +247,7 @@ TEST_F(FacepaintSession, AnOutOfDateOrMissingLocationOpensTheTeamPicker) {
     p->RunFrames(2);
     EXPECT_EQ(ActiveScene(), Build::kFacepaintTeams) << url;
     EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
-    EXPECT_FALSE(GameManager::instance) << "the picker's continue starts a fresh session";
+    EXPECT_FALSE(GameManager::instance()) << "the picker's continue starts a fresh session";
   }
   EXPECT_TRUE(p->log().ContainsSubstring("opening the team picker"));
 }
@@ -353,7 +347,7 @@ TEST_F(FacepaintSession, ACachedBundleIsUsedWithoutADownloadAndANewHashDownloads
   Visit();
   ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
   EXPECT_EQ(BundleDownloads(), 2u);
-  EXPECT_EQ(GameManager::instance->HashTagText, "#nueva");
+  EXPECT_EQ(GameManager::instance()->HashTagText, "#nueva");
 }
 
 TEST_F(FacepaintSession, TheCameraGrantedAloneCountsAsThePair) {
@@ -402,14 +396,14 @@ TEST_F(FacepaintSession, ATeamWithoutAnOptionalSkinFileKeepsTheAuthoredImage) {
   Image* frame = (*p)->Find("TeamFrame")->GetComponent<Image>();
   ASSERT_TRUE(frame->sprite);
   EXPECT_EQ(frame->sprite->texture->name, "assets/images/ui/photo_frame.png");
-  EXPECT_EQ(GameManager::instance->HashTagText, "") << "no hashtags.txt";
+  EXPECT_EQ(GameManager::instance()->HashTagText, "") << "no hashtags.txt";
 }
 
 TEST_F(FacepaintSession, BackClearsTheLocationAndTheCache) {
   Visit();
   ASSERT_TRUE(Until([&] { return CatalogueBuilt(); }));
   PrefKeys::scene_id.Write(*prefs, 1);
-  GameManager::instance->Back();
+  GameManager::instance()->Back();
   EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "");
   EXPECT_EQ(PrefKeys::scene_id.Read(*prefs), -1);
   EXPECT_FALSE(cache->IsVersionCached(server.Url("/team/Android/facepaintbundle"), Hash128::Of(bundle)));

@@ -179,7 +179,6 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   EXPECT_EQ(swapper->ARMat->MainTexture(), swapper->faceTexs[0]);
   tap("BackButton");
   EXPECT_EQ(PrefKeys::facepaint_url.Read(*prefs), "") << "back leaves the feature";
-  GameManager::instance = nullptr;
 }
 
 }  // namespace

@@ -558,11 +558,11 @@ struct TableResetTest : testing::TestWithParam<TableResetCase> {};
 
 TEST_P(TableResetTest, TheTableStartsEmptyWithEachDownloader) {
   const TableResetCase c = GetParam();
-  TextureTable& table = c.feature == Feature::Penalty  ? Penalty::ImageDownloader::SeverAssets
-                        : c.feature == Feature::Voting ? MotmSubmodule::ImageDownloader::UltimateHeadshotLookup
-                                                       : ARPortalSubmodule::ImageDownloader::SeverAssets;
+  TestPlayer tp;  // the tables are the player's
+  TextureTable& table = c.feature == Feature::Penalty  ? Penalty::ImageDownloader::SeverAssets()
+                        : c.feature == Feature::Voting ? MotmSubmodule::ImageDownloader::UltimateHeadshotLookup()
+                                                       : ARPortalSubmodule::ImageDownloader::SeverAssets();
   table["left over"] = std::make_shared<Texture>(1, 1);
-  TestPlayer tp;
   tp->scenes().Register(0, "Images", [&](Player& p) {
     GameObject& o = p.CreateObject("downloader");
     if (c.feature == Feature::Penalty) o.AddComponent<Penalty::ImageDownloader>();

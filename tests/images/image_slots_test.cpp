@@ -56,7 +56,7 @@ TEST_P(PenaltySlotTest, ShowsItsPictureWhereTheObjectCanShowIt) {
   EXPECT_EQ(slot->ImageURL(), url);
   ASSERT_TRUE(scene.StepUntil([&] { return scene.DoneCount(url) == 1; }));
 
-  auto texture = Penalty::ImageDownloader::SeverAssets.at(url);
+  auto texture = Penalty::ImageDownloader::SeverAssets().at(url);
   GameObject& o = slot->gameObject();
   switch (GetParam()) {
     case Target::RawImage:

@@ -99,10 +99,16 @@ class PenaltySceneTest : public testing::Test {
 
   void Boot(const std::string& clientSecret = kTestPenaltySecret, double frameSeconds = 1.0 / 30) {
     t.reset();
-    t = std::make_unique<TestPlayer>(frameSeconds);
-    Player& p = t->player();
+    t = StartPlayer(prefs, clientSecret, frameSeconds);
+  }
+  // A player of its own on this service, booted into the penalty scene.
+  std::unique_ptr<TestPlayer> StartPlayer(std::shared_ptr<PreferenceStore> fanPrefs,
+                                          const std::string& clientSecret = kTestPenaltySecret,
+                                          double frameSeconds = 1.0 / 30) {
+    auto made = std::make_unique<TestPlayer>(frameSeconds);
+    Player& p = made->player();
     p.screen() = {540, 960, 240};
-    p.services().Provide<PreferenceStore>(prefs);
+    p.services().Provide<PreferenceStore>(std::move(fanPrefs));
     auto settings = std::make_shared<Settings>();
     settings->contentHost = service->Url();
     settings->secretPenalty = clientSecret;
@@ -110,12 +116,13 @@ class PenaltySceneTest : public testing::Test {
     p.services().Provide<ShareSheet>(sheet);
     if (host) p.services().Provide<HostBridge>(host);
     auto http = CurlHttpClient::Create();
-    ASSERT_TRUE(http.Ok());
-    InstallHttpClient(p, std::move(http).Value());
+    EXPECT_TRUE(http.Ok());
+    if (http.Ok()) InstallHttpClient(p, std::move(http).Value());
     InstallTweens(p);
     InstallRenderer(p, renderer ? renderer : std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
     p.scenes().Register(Build::kPenaltyGame, "PenaltyGame", Penalty::BuildPenaltyScene);
-    t->Boot(Build::kPenaltyGame);
+    made->Boot(Build::kPenaltyGame);
+    return made;
   }
 
   bool StepUntil(const std::function<bool()>& condition, double wallSeconds = 120) {

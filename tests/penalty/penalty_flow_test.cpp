@@ -57,7 +57,7 @@ TEST_F(PenaltyDocumentScene, TheMenuShowsOnceEveryPictureHasArrivedAndTheOptiona
     EXPECT_FALSE(Active(hidden)) << hidden;
   auto* pauseBg = Object("pauseBg")->GetComponent<Image>();
   ASSERT_TRUE(pauseBg->sprite);
-  EXPECT_EQ(pauseBg->sprite->texture, ImageDownloader::SeverAssets.at(service->Url() + "/kzq/shared/penaltygame/img/pause_bg.png"));
+  EXPECT_EQ(pauseBg->sprite->texture, ImageDownloader::SeverAssets().at(service->Url() + "/kzq/shared/penaltygame/img/pause_bg.png"));
   auto* play = Object("playButton")->GetComponent<Button>();
   EXPECT_TRUE(play->spriteState.pressedSprite);
 }
@@ -86,7 +86,7 @@ TEST_F(PenaltyPanels, ThePanelTypeEventShowsExactlyItsPanel) {
                         {PanelType::Shop, nullptr},            {PanelType::LogIn, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(PanelTypeName(c.type)));
-    ChangePanelButton::PanelChange.Raise(c.type);
+    ChangePanelButton::PanelChange().Raise(c.type);
     t->RunFrames(1);
     for (const char* panel : kPanels) EXPECT_EQ(Active(panel), c.panel && std::string(panel) == c.panel) << panel;
   }
@@ -95,7 +95,7 @@ TEST_F(PenaltyPanels, ThePanelTypeEventShowsExactlyItsPanel) {
   t->RunFrames(1);
   EXPECT_TRUE(Active("pausePanel"));
   EXPECT_FALSE(t->player().QuitRequested());
-  ChangePanelButton::PanelChange.Raise(PanelType::Quit);
+  ChangePanelButton::PanelChange().Raise(PanelType::Quit);
   EXPECT_TRUE(t->player().QuitRequested());
 }
 
@@ -117,8 +117,8 @@ TEST_F(PenaltyPanels, TappingPlayButtonFromAScriptStartsTheGame) {
 TEST_F(PenaltyPanels, ATapOnAButtonNeverReachesTheShooter) {
   BootToMenu();
   int swipes = 0, strikes = 0;
-  Subscription swipe = Shoot::EventSwipeBegin.Subscribe([&] { ++swipes; });
-  Subscription strike = Shoot::EventShoot.Subscribe([&] { ++strikes; });
+  Subscription swipe = Shoot::EventSwipeBegin().Subscribe([&] { ++swipes; });
+  Subscription strike = Shoot::EventShoot().Subscribe([&] { ++strikes; });
   struct Step {
     const char* button;
     const char* panelAfter;
@@ -162,8 +162,8 @@ TEST_F(PenaltyPanels, TheLoadingPanelTakesEveryTouch) {
   t->RunSeconds(3);
   ASSERT_TRUE(Active("loadingPanel"));
   int swipes = 0, strikes = 0;
-  Subscription swipe = Shoot::EventSwipeBegin.Subscribe([&] { ++swipes; });
-  Subscription strike = Shoot::EventShoot.Subscribe([&] { ++strikes; });
+  Subscription swipe = Shoot::EventSwipeBegin().Subscribe([&] { ++swipes; });
+  Subscription strike = Shoot::EventShoot().Subscribe([&] { ++strikes; });
   auto play = LocateUiObject(t->player(), "playButton");
   ASSERT_TRUE(play);
   t->Tap(*play);
@@ -182,7 +182,7 @@ TEST_F(PenaltyPanels, TheLoadingPanelTakesEveryTouch) {
 TEST_F(PenaltyPanels, TheSettingsPanelShowsTheProfileAndPausingKeepsTheSpot) {
   SetProfile("  Ana ", "García", " ana@example.com", "t");
   BootToMenu();
-  ChangePanelButton::PanelChange.Raise(PanelType::Settings);
+  ChangePanelButton::PanelChange().Raise(PanelType::Settings);
   t->RunFrames(1);
   EXPECT_EQ(TextOf(t->player(), "PlayerName"), "Ana García");
   EXPECT_EQ(TextOf(t->player(), "PlayerEmail"), "ana@example.com");
@@ -197,7 +197,7 @@ TEST_F(PenaltyPanels, TheSettingsPanelShowsTheProfileAndPausingKeepsTheSpot) {
 
 TEST_F(PenaltyPanels, TheSettingsSoundSwitchesTurnTheMusicAndTheEffectsOffAndOn) {
   BootToMenu();
-  ChangePanelButton::PanelChange.Raise(PanelType::Settings);
+  ChangePanelButton::PanelChange().Raise(PanelType::Settings);
   t->RunFrames(1);
   SoundManager& sound = *SoundManager::share();
   ASSERT_TRUE(sound.MusicOn());
@@ -229,7 +229,7 @@ TEST_F(PenaltyPanels, TheBackButtonsOfTheLeaderboardAndTheSettingsLeadToTheMenuW
   for (auto [panel, type, back] : {std::tuple{"leaderboard", PanelType::LeaderBoards, "leaderboardBackButton"},
                                    std::tuple{"settings", PanelType::Settings, "settingsBackButton"}}) {
     SCOPED_TRACE(panel);
-    ChangePanelButton::PanelChange.Raise(type);
+    ChangePanelButton::PanelChange().Raise(type);
     t->RunFrames(1);
     ASSERT_TRUE(Active(panel));
     effects.clear();
@@ -365,8 +365,8 @@ TEST_F(PenaltyGame, TheShotsSoundsAndTheQuietTutorial) {
   Subscription listen = SoundManager::share()->EffectPlayed.Subscribe([&](Sounds s) { played.push_back(s); });
   StartGame();
   played.clear();
-  Shoot::EventShoot.Raise();
-  GoalKeeper::EventBallHitGK.Raise();
+  Shoot::EventShoot().Raise();
+  GoalKeeper::EventBallHitGK().Raise();
   Shot(true, Area::CornerLeft);
   Shot(true, Area::Normal);
   Shot(false);
@@ -413,7 +413,7 @@ TEST_F(PenaltyGame, TheBallIsHiddenBehindTheGameOverAndShareCards) {
   Shot(false);  // no life: game over
   ASSERT_TRUE(Active("gameOverPanel"));
   EXPECT_EQ(shown(), 0);
-  ChangePanelButton::PanelChange.Raise(PanelType::Share);
+  ChangePanelButton::PanelChange().Raise(PanelType::Share);
   t->RunFrames(1);
   EXPECT_EQ(shown(), 0);
   Penalty::UIManager::share()->RestartGame();
@@ -426,7 +426,7 @@ TEST_F(PenaltyGame, TheShareCardGoesToTheShareSheetEachTimeItIsShared) {
   BootToMenu();
   StartGame();
   Shot(true);
-  ChangePanelButton::PanelChange.Raise(PanelType::Share);
+  ChangePanelButton::PanelChange().Raise(PanelType::Share);
   t->RunFrames(2);
   EXPECT_EQ(TextOf(t->player(), "shareScoreText"), "1");
   Penalty::UIManager::share()->ShareScore();

@@ -321,7 +321,7 @@ TEST_F(PenaltyRecovery, TheSharedCardCarriesTheClubAndItsText) {
     TapNamed("shareButton");
     EXPECT_EQ(LabelText("shareClubName"), "CF Marisma");
     auto* crest = Object("shareCrest")->GetComponent<Image>();
-    const auto logo = Penalty::ImageDownloader::SeverAssets.at(Penalty::Config::Instance()->Model().penalty.logo);
+    const auto logo = Penalty::ImageDownloader::SeverAssets().at(Penalty::Config::Instance()->Model().penalty.logo);
     ASSERT_TRUE(crest->sprite);
     EXPECT_EQ(crest->sprite->texture, logo);
     TapNamed("shareNowButton");

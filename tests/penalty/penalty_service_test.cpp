@@ -161,7 +161,7 @@ TEST_F(PenaltyLeaderboardService, AllTimeAndThisMonthBestFirst) {
 
   // The panel: rank, at most two words of the name, and the score, for both tabs.
   BootToMenu();
-  ChangePanelButton::PanelChange.Raise(PanelType::LeaderBoards);
+  ChangePanelButton::PanelChange().Raise(PanelType::LeaderBoards);
   auto* list = Object("LeaderboardList")->GetComponent<RecyclingList>();
   auto rowText = [&](int index, bool score) -> std::string {
     GameObject* row = list->RowFor(index);
@@ -188,7 +188,7 @@ TEST_F(PenaltyLeaderboardService, AllTimeAndThisMonthBestFirst) {
 
 TEST_F(PenaltyLeaderboardService, AnEmptyListShowsOneRowSayingSo) {
   BootToMenu();
-  ChangePanelButton::PanelChange.Raise(PanelType::LeaderBoards);
+  ChangePanelButton::PanelChange().Raise(PanelType::LeaderBoards);
   auto* list = Object("LeaderboardList")->GetComponent<RecyclingList>();
   ASSERT_TRUE(StepUntil([&] { return list->RowCount() == 1 && list->RowFor(0); }));
   t->RunFrames(1);

@@ -27,8 +27,8 @@ class PenaltySkin : public PenaltyPitch {
  protected:
   const Penalty::Penalty& Doc() { return Penalty::Config::Instance()->ConfigModel->penalty; }
   std::shared_ptr<Texture> Picture(const std::string& url) {
-    auto it = ImageDownloader::SeverAssets.find(url);
-    return it == ImageDownloader::SeverAssets.end() ? nullptr : it->second;
+    auto it = ImageDownloader::SeverAssets().find(url);
+    return it == ImageDownloader::SeverAssets().end() ? nullptr : it->second;
   }
   Penalty::Mediater& Mediator() { return *t->player().Find("PenaltyGame")->GetComponent<Penalty::Mediater>(); }
   std::shared_ptr<Texture> On(const Weak<RenderComponent>& r, size_t material, const char* property) {
@@ -153,7 +153,7 @@ TEST_F(PenaltySkin, TheNetCutsTheBallsSpeedToAThird) {
   StartPlaying();
   Vector3 before{0, 0, 0}, after{0, 0, 0};
   bool caught = false;
-  Subscription contact = Shoot::EventOnCollisionEnter.Subscribe([&](const Collision& c) {
+  Subscription contact = Shoot::EventOnCollisionEnter().Subscribe([&](const Collision& c) {
     if (caught || !c.gameObject || !c.gameObject->CompareTag("Net")) return;
     caught = true;
     after = Ball().Velocity();

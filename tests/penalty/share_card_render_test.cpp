@@ -37,7 +37,7 @@ TEST_F(PenaltyShareCard, TheSharedPictureIsTheCardAloneFromItsOwnCamera) {
   StartGame();
   Shot(true);
   Shot(true);
-  Penalty::ChangePanelButton::PanelChange.Raise(Penalty::PanelType::Share);
+  Penalty::ChangePanelButton::PanelChange().Raise(Penalty::PanelType::Share);
   t->RunFrames(2);
   ASSERT_TRUE(Active("shareNowButton"));
   Penalty::UIManager::share()->ShareScore();
@@ -62,10 +62,10 @@ TEST_F(PenaltyShareCard, TheSharedPictureIsTheCardAloneFromItsOwnCamera) {
   EXPECT_LT(frame.b, 100);
 
   // Another goal, another share: the card is painted again with the new score.
-  Penalty::ChangePanelButton::PanelChange.Raise(Penalty::PanelType::GameScene);
+  Penalty::ChangePanelButton::PanelChange().Raise(Penalty::PanelType::GameScene);
   t->RunFrames(2);
   Shot(true);
-  Penalty::ChangePanelButton::PanelChange.Raise(Penalty::PanelType::Share);
+  Penalty::ChangePanelButton::PanelChange().Raise(Penalty::PanelType::Share);
   t->RunFrames(2);
   Penalty::UIManager::share()->ShareScore();
   t->RunFrames(2);

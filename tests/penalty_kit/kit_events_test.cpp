@@ -38,20 +38,20 @@ class PenaltyKitAlone : public testing::Test {
   Subscription firstTurn_, swipe_, strike_, verdict_, nextShot_, wall_;
 
   void Boot() {
-    firstTurn_ = Shoot::EventFirstTurnDue.Subscribe([this] {
+    firstTurn_ = Shoot::EventFirstTurnDue().Subscribe([this] {
       heard.push_back("first turn due");
       // As the game does: the ball on its spot, touch on.
       shooter->reset(0, -11);
       shooter->enableTouch();
     });
-    swipe_ = Shoot::EventSwipeBegin.Subscribe([this] { heard.push_back("swipe"); });
-    strike_ = Shoot::EventShoot.Subscribe([this] { heard.push_back("strike"); });
-    verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool goal, Area area) {
+    swipe_ = Shoot::EventSwipeBegin().Subscribe([this] { heard.push_back("swipe"); });
+    strike_ = Shoot::EventShoot().Subscribe([this] { heard.push_back("strike"); });
+    verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool goal, Area area) {
       heard.push_back("verdict");
       verdicts.emplace_back(goal, area);
     });
-    nextShot_ = ShotAutoReset::EventNextShotDue.Subscribe([this] { heard.push_back("next shot due"); });
-    wall_ = WallCollission::EventBallHit.Subscribe([this] { heard.push_back("wall hit"); });
+    nextShot_ = ShotAutoReset::EventNextShotDue().Subscribe([this] { heard.push_back("next shot due"); });
+    wall_ = WallCollission::EventBallHit().Subscribe([this] { heard.push_back("wall hit"); });
 
     tp->screen() = {540, 960, 240};
     InstallPhysics(tp.player());

@@ -188,7 +188,7 @@ TEST_F(PenaltyPitch, LevelsSetTheDiveReachAndTheStateMachinesAndRefuseAnUnknownL
   GoalKeeper& keeper = *GoalKeeper::share();
   const float reach[] = {0.5f, 0.9f, 1.1f};
   std::vector<float> flyHeard;
-  Subscription listen = GoalKeeperHorizontalFly::EventChangeFlyDistance.Subscribe([&](float d) { flyHeard.push_back(d); });
+  Subscription listen = GoalKeeperHorizontalFly::EventChangeFlyDistance().Subscribe([&](float d) { flyHeard.push_back(d); });
   for (int level = 0; level < 3; ++level) {
     levels.setLevel(level);
     EXPECT_EQ(GoalKeeperHorizontalFly::share()->_deltaDistance, reach[level]);
@@ -293,7 +293,7 @@ TEST_F(PenaltyPitch, ABallIntoTheKeepersGlovesIsACatch) {
   GoalKeeper& keeper = *GoalKeeper::share();
   ASSERT_TRUE(GameLogic::share()->currentGameDifficulty._showGK);
   int catches = 0;
-  Subscription listen = GoalKeeper::EventBallHitGK.Subscribe([&] { ++catches; });
+  Subscription listen = GoalKeeper::EventBallHitGK().Subscribe([&] { ++catches; });
   std::vector<Penalty::Sounds> played;
   Subscription sounds = Penalty::SoundManager::share()->EffectPlayed.Subscribe([&](Penalty::Sounds s) { played.push_back(s); });
   // Straight at the keeper's chest from 12 m: it saves at the body.
@@ -332,7 +332,7 @@ TEST_F(PenaltyPitch, TheKeeperSavesWithinItsReachAndTheCornersBeatIt) {
     GoalKeeperHorizontalFly::share()->reset();
     t->RunFrames(2);
     int touches = 0;
-    Subscription touch = GoalKeeper::EventBallHitGK.Subscribe([&] { ++touches; });
+    Subscription touch = GoalKeeper::EventBallHitGK().Subscribe([&] { ++touches; });
     FireAt(BallPosition(), c.x, c.y, 18);
     auto verdict = AwaitVerdict();
     ASSERT_TRUE(verdict);
@@ -404,7 +404,7 @@ TEST_F(PenaltyPitch, TheCrossingPointFollowsTheBallsFlightUnderGravity) {
   }
   // It predicts only between the strike and the verdict.
   EXPECT_FALSE(target._isShoot);
-  Shoot::EventShoot.Raise();
+  Shoot::EventShoot().Raise();
   EXPECT_TRUE(target._isShoot);
   GoalDetermine::AnnounceVerdict(false, Area::None);
   EXPECT_FALSE(target._isShoot);

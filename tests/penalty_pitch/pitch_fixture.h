@@ -45,8 +45,8 @@ class PenaltyPitch : public PenaltySceneTest {
     } else {
       BootToMenu();
     }
-    verdict_ = GoalDetermine::EventFinishShoot.Subscribe([this](bool g, Area a) { verdicts.emplace_back(g, a); });
-    strike_ = Shoot::EventShoot.Subscribe([this] { ++strikes; });
+    verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool g, Area a) { verdicts.emplace_back(g, a); });
+    strike_ = Shoot::EventShoot().Subscribe([this] { ++strikes; });
     StartGame();
   }
   // A fresh game (shot 0: no keeper, no wall), nothing heard yet.
@@ -72,7 +72,7 @@ class PenaltyPitch : public PenaltySceneTest {
     Shooter().transform().SetPosition(from);
     Ball().SetVelocity(velocity);
     Ball().SetAngularVelocity({0, 0, 0});
-    Shoot::EventShoot.Raise();
+    Shoot::EventShoot().Raise();
   }
   // A ball from `from` that crosses the goal line at (x, y) (flat, `speed` m/s forward).
   void FireAt(Vector3 from, float x, float y, float speed) {

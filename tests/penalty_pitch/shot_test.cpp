@@ -169,7 +169,7 @@ TEST_F(PenaltyPitch, TheForwardSpeedAndTheSteeringLimitFollowTheSpot) {
       {-9, -17, 18 + 12 * wide},  // the distance to the goal's centre counts, not z alone
   };
   std::vector<float> heard;
-  Subscription listen = Shoot::EventChangeSpeedZ.Subscribe([&](float v) { heard.push_back(v); });
+  Subscription listen = Shoot::EventChangeSpeedZ().Subscribe([&](float v) { heard.push_back(v); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.z);
     Shooter().reset(c.x, c.z);
@@ -448,7 +448,7 @@ TEST_F(PenaltyPitch, ATopSpeedBallNeverPassesThroughPostsCrossbarKeeperOrDefende
     SCOPED_TRACE(c.name);
     ASSERT_GT(c.box.extents.x, 0);
     bool touched = false;
-    Subscription contact = Shoot::EventOnCollisionEnter.Subscribe([&](const Collision& hit) {
+    Subscription contact = Shoot::EventOnCollisionEnter().Subscribe([&](const Collision& hit) {
       if (hit.gameObject && hit.gameObject->CompareTag(c.tag)) touched = true;
     });
     // From 4 m in front, straight at it at 30 m/s (gravity's drop over 0.13 s made up).

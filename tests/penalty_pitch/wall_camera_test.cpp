@@ -111,7 +111,7 @@ TEST_F(PenaltyPitch, TheFieldOfViewFollowsTheScreensShapeAtTheNextReset) {
   EXPECT_TRUE(rig.isPortrait);
   EXPECT_EQ(rig.MainCamera()->fieldOfView, 43);
   int resets = 0;
-  Subscription listen = CameraManager::EventReset.Subscribe([&] { ++resets; });
+  Subscription listen = CameraManager::EventReset().Subscribe([&] { ++resets; });
   t->player().screen() = {960, 540, 240};
   t->RunFrames(1);  // the shooter sees the new height and resets the rig
   EXPECT_EQ(resets, 1);
@@ -132,13 +132,13 @@ TEST_F(PenaltyPitch, OnTheStrikeTheCameraRisesAndClosesInOnceOverThreeSeconds) {
   rig.reset();
   const Vector3 ball = BallPosition();
   const Vector3 end{0.8f * ball.x, 5, 0.8f * ball.z};
-  Shoot::EventShoot.Raise();
+  Shoot::EventShoot().Raise();
   GoalDetermine::share()->_goalCheck = false;  // the ball stays put; no verdict
   EXPECT_EQ(main.GetComponent<SmoothLookAt>()->target.Get(), &Shooter().gameObject());
   t->RunSeconds(1.5);
   const float half = glm::length(main.transform().Position() - end);
   EXPECT_GT(half, 1);
-  Shoot::EventShoot.Raise();  // a second strike does not restart the move
+  Shoot::EventShoot().Raise();  // a second strike does not restart the move
   GoalDetermine::share()->_goalCheck = false;
   t->RunSeconds(1.6);
   EXPECT_NEAR(glm::length(main.transform().Position() - end), 0, 1e-3f);

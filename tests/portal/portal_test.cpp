@@ -523,7 +523,7 @@ TEST_F(PortalTest, WalkingThroughTheDoorwaySwitchesTheRenderState) {
   PoseAt(door);
   t->RunFrames(3);
   EXPECT_EQ(SkyMaterial()->GetInt("_StencilComp"), 6);
-  EXPECT_TRUE(PortalCameraController::isInside);
+  EXPECT_TRUE(PortalCameraController::isInside());
 }
 
 TEST_F(PortalTest, ThePlanelessPortalStandsUprightOnTheFloorFacingAwayFromTheUser) {

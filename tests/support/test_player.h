@@ -2,6 +2,9 @@
 // scripted pointer and key input, and the log lines captured. Header-only; tests build
 // their scenes with player.scenes().Register(...) and then call Boot(). Log captures nest,
 // so end one TestPlayer before starting the next.
+// Test code between frames reads this player's state (`T::Instance()`, class-wide events,
+// tables): a TestPlayer enters its player's registry for its lifetime. With two alive the
+// later one is read outside their frames; enter the other with Terrace::StateScope.
 #pragma once
 
 #include <chrono>
@@ -18,11 +21,8 @@ namespace Terrace::Testing {
 
 class TestPlayer {
  public:
-  explicit TestPlayer(double frameSeconds = 1.0 / 60) {
-    auto clock = std::make_unique<FixedStepClock>(frameSeconds);
-    clock_ = clock.get();
-    player_ = std::make_unique<Player>(std::move(clock));
-  }
+  explicit TestPlayer(double frameSeconds = 1.0 / 60)
+      : player_(MakePlayer(frameSeconds, clock_)), ambient_(player_->state()) {}
   ~TestPlayer() { player_->Shutdown(); }
 
   Player& player() { return *player_; }
@@ -103,7 +103,14 @@ class TestPlayer {
   ScopedLogCapture log_;
   FixedStepClock* clock_ = nullptr;
   std::unique_ptr<Player> player_;
+  StateScope ambient_;  // after player_: ends first
   std::unique_ptr<InputScriptRunner> script_;
+
+  static std::unique_ptr<Player> MakePlayer(double frameSeconds, FixedStepClock*& clock) {
+    auto owned = std::make_unique<FixedStepClock>(frameSeconds);
+    clock = owned.get();
+    return std::make_unique<Player>(std::move(owned));
+  }
 };
 
 }  // namespace Terrace::Testing

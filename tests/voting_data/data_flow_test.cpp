@@ -83,8 +83,6 @@ class VotingData : public testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(document.empty());
-    DataDispatcher::UltimateHeadshotLookup.clear();
-    DataDispatcher::CurrentlyDownloading.clear();
     WriteDocument(document);
     content.WriteFile("service/voting_season.json", kSeed);
     for (const char* p : {"h/01.png", "h/07.png", "h/09.png"}) content.WriteFile(p, TinyPng(90));
@@ -195,13 +193,13 @@ TEST_F(VotingData, TheDocumentTheMatchListAndItsPicturesArriveInOrder) {
                                              u + "/kzq/shared/Unity/Motm/multiple_winners.png"};
   ASSERT_TRUE(StepUntil([&] {
     for (const auto& p : pictures)
-      if (!DataDispatcher::UltimateHeadshotLookup.contains(p)) return false;
+      if (!DataDispatcher::UltimateHeadshotLookup().contains(p)) return false;
     return true;
   })) << Log();
   // Three matches name each headshot three times: one request each.
   EXPECT_EQ(Requests("/h/07.png"), 1);
   EXPECT_TRUE(store->Exists("headshots/" + u + "/h/07.png"));
-  EXPECT_TRUE(DataDispatcher::CurrentlyDownloading.empty());
+  EXPECT_TRUE(DataDispatcher::CurrentlyDownloading().empty());
 }
 
 TEST_F(VotingData, TheCacheVersionDecidesWhetherStoredPicturesStay) {
@@ -438,7 +436,7 @@ TEST_F(VotingData, APictureStoredInAnEarlierRunIsShownWithoutTheNetwork) {
   int ready = 0;
   Subscription s = Dispatcher().ImageReady.Subscribe([&](const std::string& u) { ready += u == url; });
   Dispatcher().GetTexture2DFromURL(url);
-  EXPECT_TRUE(DataDispatcher::UltimateHeadshotLookup.contains(url));
+  EXPECT_TRUE(DataDispatcher::UltimateHeadshotLookup().contains(url));
   EXPECT_EQ(ready, 1);
   Dispatcher().GetTexture2DFromURL(url);  // already in the map: nothing more
   EXPECT_EQ(ready, 1);

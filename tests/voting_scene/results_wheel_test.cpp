@@ -413,8 +413,8 @@ TEST(ResultsWheel, ATieShowsTheMultipleWinnersPictureAndThePopupListsTheFirstThr
   EXPECT_EQ(icon, "http://content.test/kzq/shared/Unity/Motm/multiple_winners.png");
   const auto iconPicture = Picture();
   const auto headshot = Picture();
-  DataDispatcher::UltimateHeadshotLookup[icon] = iconPicture;
-  DataDispatcher::UltimateHeadshotLookup["http://pics.test/p2.png"] = headshot;
+  DataDispatcher::UltimateHeadshotLookup()[icon] = iconPicture;
+  DataDispatcher::UltimateHeadshotLookup()["http://pics.test/p2.png"] = headshot;
   TargetsDataModel model;
   model.targets.push_back(Match("J1", kNow - 10 * kHour, kNow - kHour,
                                 {Response("p1", 3, "Ana"), Response("p2", 5, "Bea"), Response("p3", 5, ""),
@@ -500,8 +500,8 @@ TEST(ResultsWheel, TheHistoryWinsOverTheStoredVoteAndItsFirstAnswerStays) {
 TEST(ResultsWheel, AnAwayMatchPutsTheAwayLogoLeftAndReadsAt) {
   Results r;
   const auto dmv = Picture(), riv = Picture();
-  DataDispatcher::UltimateHeadshotLookup["http://content.test/kzq/shared/logos/esp_dmv_dark.png"] = dmv;
-  DataDispatcher::UltimateHeadshotLookup["http://content.test/kzq/shared/logos/esp_riv_dark.png"] = riv;
+  DataDispatcher::UltimateHeadshotLookup()["http://content.test/kzq/shared/logos/esp_dmv_dark.png"] = dmv;
+  DataDispatcher::UltimateHeadshotLookup()["http://content.test/kzq/shared/logos/esp_riv_dark.png"] = riv;
   TargetsDataModel model;
   model.targets = {Finished("Home"), Finished("Away")};
   model.targets[1].metaData.homeTeam = "RIV";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "apps/service/game_service.h"
@@ -92,8 +94,6 @@ class VotingScene : public testing::Test {
   Service::ServiceConfig config;
 
   void SetUp() override {
-    DataDispatcher::UltimateHeadshotLookup.clear();
-    DataDispatcher::CurrentlyDownloading.clear();
     const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
     ASSERT_FALSE(document.empty());
     Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);
@@ -127,14 +127,16 @@ class VotingScene : public testing::Test {
   }
   void TearDown() override { t.reset(); }
 
-  void Boot(int buildIndex, int screenHeight = 1920) {
-    t = std::make_unique<Testing::TestPlayer>(1.0 / 30);
-    Player& p = t->player();
+  void Boot(int buildIndex, int screenHeight = 1920) { t = StartPlayer(buildIndex, screenHeight, data); }
+  // A player of its own on this service, its saved files in `saves`.
+  std::unique_ptr<Testing::TestPlayer> StartPlayer(int buildIndex, int screenHeight, Testing::TempDir& saves) {
+    auto made = std::make_unique<Testing::TestPlayer>(1.0 / 30);
+    Player& p = made->player();
     p.screen().height = screenHeight;
     p.services().Provide<PreferenceStore>(prefs);
     p.services().Provide<HostBridge>(host);
     p.services().Provide<BrowserService>(browser);
-    p.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(data.Path().string()));
+    p.services().Provide<SaveFileStore>(std::make_shared<FileSaveFileStore>(saves.Path().string()));
     auto settings = std::make_shared<Settings>();
     settings->contentHost = service->Url();
     settings->gameService = service->Url();
@@ -144,7 +146,8 @@ class VotingScene : public testing::Test {
     p.scenes().Register(Build::kVotingMatch, "VotingMatch", BuildVotingMatchScene);
     p.scenes().Register(Build::kVotingSeason, "VotingSeason", BuildVotingSeasonScene);
     p.scenes().Register(Build::kVotingHub, "VotingHub", BuildVotingHubScene);
-    t->Boot(buildIndex);
+    made->Boot(buildIndex);
+    return made;
   }
   bool StepUntil(const std::function<bool()>& condition) { return t->StepUntil(condition, 30); }
   float Alpha(const char* object) {
@@ -805,3 +808,71 @@ TEST_F(VotingScene, TheSeasonVoteStuckWithoutItsServiceRecoversOnRetry) {
 }
 
 }  // namespace
+
+// Two fans' voting scenes in one process, stepped in turn: each player's controller,
+// dispatcher and picture tables are its own (the dispatcher's and the downloader's
+// tables, both called UltimateHeadshotLookup, stay apart too).
+TEST_F(VotingScene, TwoPlayersInOneProcessEachKeepTheirOwnControllerAndPictures) {
+  Testing::TempDir otherSaves{"terrace-voting-scene-data-b"};
+  auto a = StartPlayer(Build::kVotingMatch, 1920, data);
+  auto b = StartPlayer(Build::kVotingMatch, 1920, otherSaves);
+  auto covered = [](Testing::TestPlayer& p) {
+    GameObject* g = p->Find("blackLoading", IncludeInactive::Yes);
+    CanvasGroup* group = g ? g->GetComponent<CanvasGroup>() : nullptr;
+    return !group || group->alpha != 0;
+  };
+  const std::string headshot = service->Url() + "/h/07.png";
+  auto pictured = [&](Testing::TestPlayer& p) {
+    StateScope inside(p->state());
+    return DataDispatcher::UltimateHeadshotLookup().contains(headshot);
+  };
+  for (int frame = 0; frame < 3000 && (covered(*a) || covered(*b) || !pictured(*a) || !pictured(*b)); ++frame) {
+    a->player().Step();
+    b->player().Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(covered(*a) || covered(*b)) << "a cover never lifted";
+  ASSERT_TRUE(pictured(*a) && pictured(*b)) << "a headshot never arrived";
+
+  struct Seen {
+    CanvasController* controller;
+    bool ownController, ownDispatcher;
+    TextureTable* table;
+    TextureTable* downloaderTable;
+    std::shared_ptr<Texture> headshot;
+  };
+  auto look = [&](Testing::TestPlayer& p) {
+    StateScope inside(p->state());
+    return Seen{CanvasController::Instance(),
+                CanvasController::Instance() == p->FindObjectOfType<CanvasController>(IncludeInactive::Yes),
+                DataDispatcher::Instance() && DataDispatcher::Instance() == p->FindObjectOfType<DataDispatcher>(IncludeInactive::Yes),
+                &DataDispatcher::UltimateHeadshotLookup(), &MotmSubmodule::ImageDownloader::UltimateHeadshotLookup(),
+                DataDispatcher::UltimateHeadshotLookup().at(headshot)};
+  };
+  const Seen seenA = look(*a), seenB = look(*b);
+  EXPECT_TRUE(seenA.ownController && seenA.ownDispatcher);
+  EXPECT_TRUE(seenB.ownController && seenB.ownDispatcher);
+  EXPECT_NE(seenA.controller, seenB.controller);
+  EXPECT_NE(seenA.table, seenB.table);
+  EXPECT_NE(seenA.table, seenA.downloaderTable);
+  EXPECT_NE(seenA.headshot, seenB.headshot) << "each player decodes and keeps its own picture";
+
+  // A picture the first player takes in is not the second one's, also after frames of both.
+  {
+    StateScope inside(a->player().state());
+    DataDispatcher::UltimateHeadshotLookup()["http://pictures.test/only-a.png"] = std::make_shared<Texture>(1, 1);
+  }
+  for (int i = 0; i < 3; ++i) {
+    a->player().Step();
+    b->player().Step();
+  }
+  {
+    StateScope inside(b->player().state());
+    EXPECT_FALSE(DataDispatcher::UltimateHeadshotLookup().contains("http://pictures.test/only-a.png"));
+  }
+  // The second player's end leaves the first one's controller and pictures.
+  b.reset();
+  const Seen afterB = look(*a);
+  EXPECT_EQ(afterB.controller, seenA.controller);
+  EXPECT_EQ(afterB.headshot, seenA.headshot);
+}

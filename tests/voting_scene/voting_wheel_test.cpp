@@ -426,9 +426,8 @@ TEST(VotingWheel, OnlyACandidateWithoutAnyPictureAddressShowsTheLoadingPicture) 
   Wheel w(60);
   const auto loading = std::make_shared<Texture>(2, 2);
   const auto ana = std::make_shared<Texture>(2, 2);
-  DataDispatcher::UltimateHeadshotLookup.clear();
-  DataDispatcher::UltimateHeadshotLookup[PlayerCarouselCardView::kLoadingHeadshotPath] = loading;  // no content host set
-  DataDispatcher::UltimateHeadshotLookup["http://pics.test/ana.png"] = ana;
+  DataDispatcher::UltimateHeadshotLookup()[PlayerCarouselCardView::kLoadingHeadshotPath] = loading;  // no content host set
+  DataDispatcher::UltimateHeadshotLookup()["http://pics.test/ana.png"] = ana;
   std::vector<responses> squad = {Response("p0", 0, "Ana"), Response("p1", 0, "Bea"), Response("p2", 0, "Cris")};
   squad[0].metaData.playerImage = "http://pics.test/ana.png";
   squad[1].metaData.playerImage = "";            // empty: nothing to look up
@@ -453,7 +452,6 @@ TEST(VotingWheel, OnlyACandidateWithoutAnyPictureAddressShowsTheLoadingPicture) 
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->targets[0].responses[0].metaData.playerImage, std::optional<std::string>(""));
   EXPECT_EQ(parsed->targets[0].responses[1].metaData.playerImage, std::nullopt);
-  DataDispatcher::UltimateHeadshotLookup.clear();
 }
 
 TEST(VotingWheel, TheMatchLineShowsTheMatchsOwnLabelOnOneLine) {

@@ -92,10 +92,7 @@ struct VotingSplashScene : testing::Test {
     ASSERT_TRUE(server.Start());
     PrefKeys::facepaint_url.Write(*prefs, server.Url("/fp/"));
   }
-  void TearDown() override {
-    t.reset();
-    GameManager::instance = nullptr;
-  }
+  void TearDown() override { t.reset(); }
   // The start scene at build index 1 with its splash, warning and alert objects; the
   // next scene brings a second loader of its own.
   void Boot(int width, int height, int splashIndex = 1) {
@@ -145,7 +142,7 @@ TEST_F(VotingSplashScene, TheRatioPicksTheSplashAndTheLoaderMovesOnAndSurvivesAl
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     Serve(true);
     Boot(c.w, c.h);
-    GameManager* first = GameManager::instance;
+    GameManager* first = GameManager::instance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Alert(), "LOADING..");
     ASSERT_TRUE(t->StepUntil([&] { return Scene() == 2; })) << Alert();
@@ -155,7 +152,7 @@ TEST_F(VotingSplashScene, TheRatioPicksTheSplashAndTheLoaderMovesOnAndSurvivesAl
     EXPECT_EQ(got.r, c.splash.r);
     EXPECT_EQ(got.b, c.splash.b);
     // The next scene's own loader went; the first kept across the load stays the one.
-    EXPECT_EQ(GameManager::instance, first);
+    EXPECT_EQ(GameManager::instance(), first);
     EXPECT_EQ((*t)->FindObjectsOfType<GameManager>().size(), 1u);
     TearDown();
   }

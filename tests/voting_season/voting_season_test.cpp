@@ -102,8 +102,6 @@ class VotingSeason : public testing::Test {
   void TearDown() override { Stop(); }
 
   void Serve(const std::vector<SeasonTarget>& season) {
-    DataDispatcher::UltimateHeadshotLookup.clear();
-    DataDispatcher::CurrentlyDownloading.clear();
     const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
     ASSERT_FALSE(document.empty());
     Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);

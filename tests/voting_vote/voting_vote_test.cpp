@@ -105,8 +105,6 @@ class MatchVote : public testing::Test {
   std::vector<ReceivedVote> received;
 
   void SetUp() override {
-    DataDispatcher::UltimateHeadshotLookup.clear();
-    DataDispatcher::CurrentlyDownloading.clear();
     const std::string document = SourceFile("content/documents/kzq/shared/Unity/Motm/config.json");
     ASSERT_FALSE(document.empty());
     Testing::ServeDocumentWithPictures(content, "kzq/shared/Unity/Motm/config.json", document);

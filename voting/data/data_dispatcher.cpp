@@ -93,7 +93,7 @@ void DataDispatcher::Start() {
 }
 
 void DataDispatcher::OnDestroy() {
-  for (const std::string& url : fetching_) Forget(CurrentlyDownloading, url);
+  for (const std::string& url : fetching_) Forget(CurrentlyDownloading(), url);
   fetching_.clear();
 }
 
@@ -225,7 +225,7 @@ void DataDispatcher::GetTexture2DFromURL(std::string url) { StartCoroutine(Downl
 
 Terrace::Task DataDispatcher::DownloadPicture(std::string url) {
   if (url.empty()) url = ContentHost() + std::string(kTeamLoadingPath);
-  if (UltimateHeadshotLookup.contains(url)) co_return;
+  if (UltimateHeadshotLookup().contains(url)) co_return;
   auto* store = player().services().Find<Terrace::SaveFileStore>();
   const std::string stored = std::string(Terrace::kStoredImagePrefix) + url;
   if (store && store->Exists(stored)) {
@@ -235,30 +235,30 @@ Terrace::Task DataDispatcher::DownloadPicture(std::string url) {
     if (decoded) {
       auto texture = std::move(decoded).Value();
       texture->wrapMode = Terrace::WrapMode::Clamp;
-      UltimateHeadshotLookup.emplace(url, std::move(texture));
+      UltimateHeadshotLookup().emplace(url, std::move(texture));
       ImageReady.Raise(url);
       co_return;
     }
     (void)store->DeleteFile(stored);  // damaged: fetched again below
   }
-  if (std::find(CurrentlyDownloading.begin(), CurrentlyDownloading.end(), url) != CurrentlyDownloading.end())
+  if (std::find(CurrentlyDownloading().begin(), CurrentlyDownloading().end(), url) != CurrentlyDownloading().end())
     co_return;  // the running download serves it
   auto* http = player().services().Find<Terrace::HttpClient>();
   if (!http) co_return;
-  CurrentlyDownloading.push_back(url);
+  CurrentlyDownloading().push_back(url);
   fetching_.push_back(url);
   auto operation = http->Send(Terrace::HttpRequest::Get(url));
   co_await operation;
   Forget(fetching_, url);
   auto texture = PictureOf(*operation);
   if (!texture) {
-    Forget(CurrentlyDownloading, url);  // nothing cached: a later call tries again
+    Forget(CurrentlyDownloading(), url);  // nothing cached: a later call tries again
     co_return;
   }
-  if (!UltimateHeadshotLookup.contains(url)) {
-    UltimateHeadshotLookup.emplace(url, texture);
+  if (!UltimateHeadshotLookup().contains(url)) {
+    UltimateHeadshotLookup().emplace(url, texture);
     ImageReady.Raise(url);
-    Forget(CurrentlyDownloading, url);
+    Forget(CurrentlyDownloading(), url);
     if (store) {
       if (store->Exists(stored)) (void)store->DeleteFile(stored);
       auto png = Terrace::EncodePng(*texture);

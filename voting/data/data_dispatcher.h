@@ -54,10 +54,10 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
 
   // The last match list or season feed, whichever came last.
   std::optional<TargetsDataModel> response;
-  // URL -> picture for the whole run, shared by every dispatcher; the cards look up here.
-  static inline Terrace::TextureTable UltimateHeadshotLookup;
+  // URL -> picture for the player's whole run, shared by its dispatchers; the cards look up here.
+  static Terrace::TextureTable& UltimateHeadshotLookup() { return Terrace::PlayerLocal<struct UltimateHeadshotLookupKey, Terrace::TextureTable>(); }
   // Picture downloads in flight.
-  static inline std::vector<std::string> CurrentlyDownloading;
+  static std::vector<std::string>& CurrentlyDownloading() { return Terrace::PlayerLocal<struct CurrentlyDownloadingKey, std::vector<std::string>>(); }
 
   std::optional<UserModel> userModel;
   std::optional<UserHistoryModel> historyModel;
@@ -101,7 +101,7 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
   void FetchPictures(const TargetsDataModel& model, std::string_view logoSuffix, bool seasonFeed);
   std::string ContentHost() const;
 
-  // URLs this dispatcher's tasks are fetching: released from CurrentlyDownloading if
+  // URLs this dispatcher's tasks are fetching: released from CurrentlyDownloading() if
   // the dispatcher goes first, so the next scene's dispatcher can fetch them.
   std::vector<std::string> fetching_;
 };

@@ -1,7 +1,7 @@
 // Match voting's pictures (headshots, banners): its image downloader, whose task runs on
 // the asking component, waits a frame and keeps whatever a request yields (no device
 // store, no error check), and its image slot that picks one file of a screen set. The
-// downloader's first instance is Instance; UltimateHeadshotLookup lives with the scene.
+// downloader's first instance is Instance; UltimateHeadshotLookup() lives with the scene.
 #pragma once
 
 #include <string>
@@ -28,9 +28,9 @@ class ImageDownloader final : public Terrace::ImageDownloaderCore, public Terrac
       .initialTotalImages = 6,
   };
   // URL -> texture; emptied when a downloader starts.
-  static inline Terrace::TextureTable UltimateHeadshotLookup;
+  static Terrace::TextureTable& UltimateHeadshotLookup() { return Terrace::PlayerLocal<struct UltimateHeadshotLookupKey, Terrace::TextureTable>(); }
 
-  ImageDownloader() : ImageDownloaderCore(kTraits, UltimateHeadshotLookup) {}
+  ImageDownloader() : ImageDownloaderCore(kTraits, UltimateHeadshotLookup()) {}
 
   // The download task; the caller starts it on its own component:
   //   StartCoroutine(ImageDownloader::Instance()->GetTexture2DFromURL(url));
@@ -41,7 +41,7 @@ class ImageDownloader final : public Terrace::ImageDownloaderCore, public Terrac
 // while offline, then imageURL's texture once downloaded.
 class ServerLoadImage final : public Terrace::ScreenSetImageSlot {
  public:
-  ServerLoadImage() : ScreenSetImageSlot(ImageDownloader::UltimateHeadshotLookup, Terrace::LogsScreenShape::Yes) {}
+  ServerLoadImage() : ScreenSetImageSlot(ImageDownloader::UltimateHeadshotLookup(), Terrace::LogsScreenShape::Yes) {}
 
   // Stores the URL and shows its texture at once if the table has it (no download).
   void SetImageURL(std::string url);

@@ -20,7 +20,6 @@ namespace MotmSubmodule {
 
 using namespace Terrace;
 
-GameManager* GameManager::instance = nullptr;
 
 std::string AspectRatioText(int width, int height) {
   if (width <= 0 || height <= 0) return "0:0";
@@ -69,11 +68,11 @@ std::string PreferenceString(Player& player, const PrefKeys::StringKey& key) {
 void GameManager::Awake() {
   aspectRatio = AspectRatioText(player().screen().width, player().screen().height);
   Log::Info(aspectRatio);
-  if (instance && instance != this) {
+  if (instance() && instance() != this) {
     player().Destroy(gameObject());
     return;
   }
-  instance = this;
+  instance() = this;
   player().DontDestroyOnLoad(gameObject());
   if (GameObject* panel = player().Find("WarningPanel", IncludeInactive::Yes)) WarningPanel = Weak<GameObject>(*panel);
   if (GameObject* alert = player().Find("AlertText", IncludeInactive::Yes)) AlertText = Weak<GameObject>(*alert);
@@ -83,7 +82,7 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  if (instance() == this) instance() = nullptr;
 }
 
 void GameManager::LoadAssetBundleURL() {

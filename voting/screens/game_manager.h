@@ -10,6 +10,7 @@
 
 #include "engine/bundle/asset_bundle.h"
 #include "engine/core/component.h"
+#include "engine/core/player_state.h"
 #include "engine/core/handle.h"
 #include "engine/core/task.h"
 #include "engine/render/sprite.h"
@@ -30,7 +31,7 @@ inline constexpr const char* kTabletSplash = "assets/images/splash/tablet_splash
 
 class GameManager final : public Terrace::Component {
  public:
-  static GameManager* instance;
+  static GameManager*& instance() { return Terrace::PlayerLocal<struct GameManagerInstanceKey, GameManager*>(); }
 
   std::string assetBundleName = "facepaintbundle";
   std::string teamID;

@@ -80,7 +80,7 @@ PlayerScoreTableRow::PlayerScoreTableRow() {
 }
 
 bool PlayerScoreTableRow::LoadHeadShot() {
-  auto& lookup = DataDispatcher::UltimateHeadshotLookup;
+  auto& lookup = DataDispatcher::UltimateHeadshotLookup();
   auto it = lookup.find(currentModel.HeadShotURL);
   if (it == lookup.end() || !it->second) return false;
   if (RawImage* image = playerHeadShot.Get()) image->texture = it->second;

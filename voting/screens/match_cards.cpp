@@ -22,7 +22,7 @@ namespace {
 constexpr Vector4 kBlack{0, 0, 0, 1};
 
 std::shared_ptr<Texture> Lookup(const std::string& url) {
-  const auto& table = DataDispatcher::UltimateHeadshotLookup;
+  const auto& table = DataDispatcher::UltimateHeadshotLookup();
   auto it = table.find(url);
   return it == table.end() ? nullptr : it->second;
 }

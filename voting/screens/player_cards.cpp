@@ -243,7 +243,7 @@ void PlayerCarouselCardView::OnSetDataModel(const PlayerCarouselCardModel& given
   }
   if (RawImage* image = headshot.Get()) {
     image->texture = placeholderHeadshotTexture;
-    const auto& lookup = DataDispatcher::UltimateHeadshotLookup;
+    const auto& lookup = DataDispatcher::UltimateHeadshotLookup();
     if (auto it = lookup.find(*model.HeadShotURL); it != lookup.end() && it->second) image->texture = it->second;
   }
   if (Text* t = playerPosition.Get()) t->text = model.Position;
