@@ -285,14 +285,9 @@ const std::vector<std::string_view>& KnownUnitCycles() {
       "engine/core: component game_object player transform",
       "engine/physics: collider physics_world rigidbody",
       "engine/ui: canvas event_system ui_system ui_trigger_area",
-      "facepaint: ar_face_swapper load_asset_bundle",
       "penalty/kit: camera_manager goal_determine goal_keeper shoot",
       "penalty: game_logic leaderboard score_system share_card ui_manager",
-      "penalty: penalty_config penalty_texts",
-      "platform/host_bridge: host_bridge java_object",
-      "voting/data: data_dispatcher data_fetcher",
       "voting/screens: canvas_controller intro_screens result_and_vote_screens voting_screen",
-      "voting/screens: card_wheels player_cards",
   };
   return known;
 }
