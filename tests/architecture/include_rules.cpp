@@ -285,7 +285,6 @@ const std::vector<std::string_view>& KnownUnitCycles() {
       "engine/core: component game_object player transform",
       "engine/physics: collider physics_world rigidbody",
       "engine/ui: canvas event_system ui_system ui_trigger_area",
-      "voting/screens: canvas_controller intro_screens result_and_vote_screens voting_screen",
   };
   return known;
 }

@@ -676,7 +676,6 @@ void BuildVotingMatchScene(Player& player) {
   controller.allresultScreen = &results;
   VotingScreen& voting = BuildMatchScreen<VotingScreen>(c, "votingScreen", "VOTA AL MEJOR");
   BuildVotingWheel(player, voting.gameObject(), voting);
-  voting.allResultScreen = controller.allresultScreen;
   controller.votingScreen = &voting;
   controller.leaderboardScreen = &BuildLeaderboard(c);
   controller.rewardsScreen = &BuildRewards(c);
