@@ -283,7 +283,6 @@ const std::vector<std::string_view>& KnownUnitCycles() {
   // Being taken apart; remove a line when its cycle is gone.
   static const std::vector<std::string_view> known = {
       "engine/core: component game_object player transform",
-      "engine/physics: collider physics_world rigidbody",
       "engine/ui: canvas event_system ui_system ui_trigger_area",
   };
   return known;
