@@ -2,10 +2,6 @@
 
 #include <cctype>
 
-#include "engine/core/player.h"
-#include "host/preference_keys.h"
-#include "platform/preference_store.h"
-
 namespace Penalty {
 
 namespace {

@@ -47,8 +47,6 @@ void Shoot::Start() {
   EventFirstTurnDue.Raise();
 }
 
-void Shoot::OnDestroy() {}
-
 void Shoot::calculateFactors() {
   const auto& screen = player().screen();
   screenWidth = static_cast<float>(screen.width);

@@ -122,7 +122,6 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   void LateUpdate() override;
   void FixedUpdate() override;
   void OnCollisionEnter(const Terrace::Collision& collision) override;
-  void OnDestroy() override;
 
  private:
   void SetCrowd(bool active) {
