@@ -4,7 +4,7 @@
 #include "engine/core/transform.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
-#include "facepaint/load_asset_bundle.h"
+#include "engine/render/sprite.h"
 #include "facepaint/mask_icon_button.h"
 #include "platform/face/face_manager.h"
 
@@ -15,13 +15,6 @@ namespace Facepaint {
 void ARFaceSwapper::Awake() {
   if (FaceManager* m = aRFaceManager.Get()) m->SetEnabled(false);
 }
-
-void ARFaceSwapper::Start() {
-  if (LoadAssetBundle* catalogue = LoadAssetBundle::Instance())
-    loaded_ = catalogue->OnAssetsLoaded.Subscribe([this] { InitializeARFace(); });
-}
-
-void ARFaceSwapper::OnDisable() { loaded_.Cancel(); }
 
 void ARFaceSwapper::InitializeARFace() {
   if (faceTexs.empty()) return;
@@ -34,11 +27,9 @@ void ARFaceSwapper::InitializeARFace() {
 }
 
 void ARFaceSwapper::SwapARFace(std::shared_ptr<Texture> maskTexture, GameObject* current) {
-  LoadAssetBundle* catalogue = LoadAssetBundle::Instance();
-  if (catalogue)
-    if (GameObject* panel = catalogue->IconScrollPanel.Get())
-      for (Transform* child : panel->transform().Children())
-        if (auto* image = child->gameObject().GetComponent<Image>()) image->sprite = catalogue->defaultSprite;
+  if (GameObject* panel = iconPanel.Get())
+    for (Transform* child : panel->transform().Children())
+      if (auto* image = child->gameObject().GetComponent<Image>()) image->sprite = unselectedSprite;
   if (current)
     if (auto* button = current->GetComponent<Button>())
       if (auto* image = current->GetComponent<Image>()) image->sprite = button->spriteState.disabledSprite;

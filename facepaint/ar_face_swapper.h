@@ -1,5 +1,5 @@
-// Wears the chosen design on the tracked face: switches face tracking on once the mask
-// catalogue is built, puts the first design on the shared face material, and swaps the
+// Wears the chosen design on the tracked face: switches face tracking on when the mask
+// catalogue above it has built the buttons and calls InitializeARFace, puts the first design on the shared face material, and swaps the
 // texture and the buttons' selected look on each tap. A component of the camera scene;
 // the face manager (tracking and the face objects) is the platform's.
 #pragma once
@@ -14,6 +14,8 @@
 
 namespace Terrace {
 class FaceManager;
+class GameObject;
+struct Sprite;
 }
 
 namespace Facepaint {
@@ -26,17 +28,15 @@ class ARFaceSwapper : public Terrace::Component {
   std::vector<std::shared_ptr<Terrace::Texture>> faceTexs;
   std::vector<Terrace::Weak<MaskIconButton>> faceButtons;
   std::shared_ptr<Terrace::Material> ARMat;
+  // The catalogue's strip of buttons and their unselected look, handed over with the designs.
+  Terrace::Weak<Terrace::GameObject> iconPanel;
+  std::shared_ptr<Terrace::Sprite> unselectedSprite;
 
   void InitializeARFace();
   void SwapARFace(std::shared_ptr<Terrace::Texture> maskTexture, Terrace::GameObject* current);
 
  protected:
   void Awake() override;
-  void Start() override;
-  void OnDisable() override;
-
- private:
-  Terrace::Subscription loaded_;
 };
 
 }  // namespace Facepaint

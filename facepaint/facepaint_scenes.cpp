@@ -1,6 +1,7 @@
 #include "facepaint/facepaint_scenes.h"
 
 #include "common/documents/voting/voting_document.h"
+#include "common/ui_kit/named_parts.h"
 #include "common/ui_kit/ui_builder.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -326,6 +327,153 @@ void BuildFacepaintStartScene(Player& player) {
   manager.AddComponent<GameManager>();
 }
 
+namespace {
+
+// A stretched picture under `parent`, named for the part it is.
+Image& Picture(GameObject& parent, const std::string& name, Vector2 min, Vector2 max) {
+  Image& i = Ui::MakePanel(parent, name, {1, 1, 1, 1});
+  Ui::Place(RectOf(i.gameObject()), min, max);
+  return i;
+}
+
+// A one-line button whose word shrinks when the fan's is long ("Compartir").
+GameObject& CameraButton(GameObject& parent, const std::string& name, Vector2 min, Vector2 max) {
+  Button& b = Ui::MakeButton(parent, name, "", kStyle);
+  Ui::Place(RectOf(b.gameObject()), min, max);
+  Text* label = b.gameObject().GetComponentInChildren<Text>();
+  label->rectTransform().Stretch(10, 0, 10, 0);
+  label->horizontalOverflow = HorizontalWrapMode::Overflow;
+  label->resizeTextForBestFit = true;
+  label->resizeTextMinSize = 20;
+  label->resizeTextMaxSize = 44;
+  return b.gameObject();
+}
+
+// The camera screen's frame over the camera view: the headline and its sponsor, the team
+// frame with its border and corner logos, the two bottom bars with the design strip, the
+// team picture and the recorder, the invitation pill and the back button. The mask
+// catalogue binds them by name.
+void LayOutCameraFrame(GameObject& ui) {
+  Image& headline = Picture(ui, "HeadLineLogo", {0, 0.92f}, {1, 1});
+  Picture(headline.gameObject(), "HeadLineLogoImageSponsor", {0.7f, 0.1f}, {0.95f, 0.9f});
+  GameObject& frame = Picture(ui, "TeamFrame", {0, 0.16f}, {1, 0.92f}).gameObject();
+  Picture(frame, "BorderFrame", {0, 0}, {1, 1});
+  Picture(frame, "TopLeftCornerLogo", {0, 0.85f}, {0.2f, 1});
+  Picture(frame, "TopRightCornerLogo", {0.8f, 0.85f}, {1, 1});
+  Picture(frame, "BottomLeftCornerLogo", {0, 0}, {0.2f, 0.15f});
+  Picture(frame, "BottomRightCornerLogo", {0.8f, 0}, {1, 0.15f});
+  GameObject& bottom1 = Picture(ui, "BottomPanel1", {0, 0.08f}, {1, 0.16f}).gameObject();
+  GameObject& bottom2 = Picture(ui, "BottomPanel2", {0, 0}, {1, 0.08f}).gameObject();
+  Picture(bottom2, "TeamBottomImage", {0.35f, 0}, {0.65f, 1});
+  // The invitation to choose a design, at the foot of the frame over the designs (the
+  // headline bar carries the club's name); left out of the photo.
+  Image& headerPill = Ui::MakePanel(ui, "TopFeaturePill", {0, 0, 0, 0.45f}, 28);
+  Ui::Place(RectOf(headerPill.gameObject()), {0.22f, 0.168f}, {0.78f, 0.208f});
+  headerPill.raycastTarget = false;
+  Text& header = Ui::MakeLabel(headerPill.gameObject(), "TopFeatureText", "", 38, kStyle.text);
+  header.resizeTextForBestFit = true;
+  header.resizeTextMinSize = 24;
+  header.resizeTextMaxSize = 38;
+  header.raycastTarget = false;
+  Ui::Place(RectOf(Ui::MakeRect(bottom1, "IconScrollPanel").gameObject()), {0, 0}, {1, 1});
+  Image& recorder = Picture(bottom2, "RecorderButton", {0.42f, 0.1f}, {0.58f, 0.9f});
+  recorder.gameObject().AddComponent<Button>().targetGraphic = Weak<Graphic>(recorder);
+  CameraButton(ui, "BackButton", {0.02f, 0.93f}, {0.12f, 0.99f});
+}
+
+// The share screen: the captured area (the frame's), the photo once taken, and the
+// preview's controls; transparent until a capture. The preview's controls sit over the
+// share screen, not inside it: the share screen never takes touches, and a group that
+// lets touches through lets them through for all below.
+void LayOutSharePreview(GameObject& root) {
+  GameObject& shareScreen = Ui::MakeRect(root, "ShareScreen").gameObject();
+  Ui::Place(RectOf(shareScreen), {0, 0}, {1, 1});
+  Ui::AddGroup(shareScreen, 0);
+  GameObject& sharePanel = Ui::MakeRect(shareScreen, "SharePanel").gameObject();
+  Ui::Place(RectOf(sharePanel), {0, 0.16f}, {1, 0.92f});
+  GameObject& photo = Ui::MakeRect(sharePanel, "ScreenshotImage").gameObject();
+  Ui::Place(RectOf(photo), {0, 0}, {1, 1});
+  photo.AddComponent<RawImage>();
+  photo.SetActive(false);
+  GameObject& controls = Ui::MakeRect(root, "ShareOrClose").gameObject();
+  Ui::Place(RectOf(controls), {0, 0}, {1, 1});
+  auto& controlsCG = Ui::AddGroup(controls, 0);
+  controlsCG.interactable = false;
+  controlsCG.blocksRaycasts = false;
+  // While the preview is up nothing of the camera screen below answers.
+  Ui::MakePanel(controls, "PreviewBlocker", {0, 0, 0, 0});
+  // The preview's own bar over the camera screen's bottom panels, so that its buttons
+  // do not sit on the capture button, the crest or the designs.
+  Image& previewBar = Ui::MakePanel(controls, "PreviewBar", kStyle.background);
+  Ui::Place(RectOf(previewBar.gameObject()), {0, 0}, {1, 0.16f});
+  CameraButton(controls, "ShareButton", {0.06f, 0.045f}, {0.3f, 0.115f});
+  CameraButton(controls, "SaveButton", {0.38f, 0.045f}, {0.62f, 0.115f});
+  CameraButton(controls, "DeleteButton", {0.7f, 0.045f}, {0.94f, 0.115f});
+  // Over the back button, which is off while the preview shows.
+  CameraButton(controls, "CloseButton", {0.02f, 0.93f}, {0.12f, 0.99f});
+  Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, kStyle.text);
+  Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.17f}, {0.9f, 0.23f});
+  saved.gameObject().SetActive(false);
+}
+
+// The capture and its preview's buttons on a NativeShare, found by their names under `root`.
+void WireSharing(Player& player, GameObject& root) {
+  const auto find = [&root](std::string_view name) -> GameObject& { return NamedPart(root, name); };
+  auto& nativeShare = player.CreateObject("NativeShare").AddComponent<NativeShare>();
+  nativeShare.shareScreenCG = Weak<CanvasGroup>(find("ShareScreen").GetComponent<CanvasGroup>());
+  nativeShare.shareScreenOrClose = Weak<CanvasGroup>(find("ShareOrClose").GetComponent<CanvasGroup>());
+  nativeShare.clickButton = Weak<Button>(find("RecorderButton").GetComponent<Button>());
+  nativeShare.backButton = Weak<Button>(find("BackButton").GetComponent<Button>());
+  nativeShare.MediaSaveText = Weak<Text>(find("MediaSaveText").GetComponent<Text>());
+  Weak<NativeShare> weakShare(nativeShare);
+  const auto on = [&](std::string_view name, std::function<void(NativeShare&)> action) {
+    nativeShare.Keep(find(name).GetComponent<Button>()->OnClick.Subscribe([weakShare, action] {
+      if (NativeShare* n = weakShare.Get()) action(*n);
+    }));
+  };
+  Weak<GameObject> weakPill(find("TopFeaturePill"));
+  const auto showPill = [weakPill](bool shown) {
+    if (GameObject* pill = weakPill.Get()) pill->SetActive(shown);
+  };
+  on("RecorderButton", [showPill](NativeShare& n) {
+    showPill(false);
+    n.ShareScreenshotWithText("");
+  });
+  on("BackButton", [](NativeShare& n) { n.Back(); });
+  on("ShareButton", [](NativeShare& n) {
+    n.Share(GameManager::instance() ? GameManager::instance()->HashTagText : "", n.screenShotPath, "", "");
+  });
+  on("SaveButton", [](NativeShare& n) {
+    n.SaveToCameraRoll();
+    n.StartCoroutine(n.ShowFinished());
+  });
+  const auto closePreview = [showPill](NativeShare& n) {
+    n.Close();
+    showPill(true);
+  };
+  on("DeleteButton", closePreview);
+  on("CloseButton", closePreview);
+}
+
+// The built-in "Prefab/MaskButtonIcon": a button whose image is the frame, with a child
+// image for the icon; 120 reference pixels square, laid left to right and named by their
+// place (MaskButtonIcon1 is the first design) so that scripts can tap one.
+GameObject& MaskButton(GameObject& parent) {
+  const int index = static_cast<int>(parent.transform().Children().size());
+  Image& frameImage = Ui::MakePanel(parent, "MaskButtonIcon" + std::to_string(index + 1), {1, 1, 1, 1});
+  RectTransform& rect = RectOf(frameImage.gameObject());
+  Ui::Place(rect, {0, 0.5f}, {0, 0.5f}, {110, 110}, {90.0f + 170.0f * static_cast<float>(index), 0});
+  auto& b = frameImage.gameObject().AddComponent<Button>();
+  b.transition = SelectableTransition::SpriteSwap;
+  b.targetGraphic = Weak<Graphic>(frameImage);
+  Image& icon = Ui::MakePanel(frameImage.gameObject(), "Icon", {1, 1, 1, 1});
+  Ui::Place(RectOf(icon.gameObject()), {0.12f, 0.12f}, {0.88f, 0.88f});
+  frameImage.gameObject().AddComponent<MaskIconButton>();
+  return frameImage.gameObject();
+}
+
+}  // namespace
+
 void BuildFacepaintCameraScene(Player& player) {
   // The face material: the design drawn over the camera picture, its transparent pixels
   // leaving the skin as it is.
@@ -342,126 +490,13 @@ void BuildFacepaintCameraScene(Player& player) {
   GameObject& ui = Ui::MakeRect(root, "UICanvas").gameObject();
   Ui::Place(RectOf(ui), {0, 0}, {1, 1});
 
-  auto& swapperObject = player.CreateObject("ARFaceSwapper");
-  auto& swapper = swapperObject.AddComponent<ARFaceSwapper>();
+  auto& swapper = player.CreateObject("ARFaceSwapper").AddComponent<ARFaceSwapper>();
   swapper.aRFaceManager = Weak<FaceManager>(faceManager);
   swapper.ARMat = material;
 
-  auto image = [&](GameObject& parent, const std::string& name, Vector2 min, Vector2 max) -> Image& {
-    Image& i = Ui::MakePanel(parent, name, {1, 1, 1, 1});
-    Ui::Place(RectOf(i.gameObject()), min, max);
-    return i;
-  };
-  Image& headline = image(ui, "HeadLineLogo", {0, 0.92f}, {1, 1});
-  Image& sponsor = image(headline.gameObject(), "HeadLineLogoImageSponsor", {0.7f, 0.1f}, {0.95f, 0.9f});
-
-  Image& frame = image(ui, "TeamFrame", {0, 0.16f}, {1, 0.92f});
-  Image& border = image(frame.gameObject(), "BorderFrame", {0, 0}, {1, 1});
-  Image& tl = image(frame.gameObject(), "TopLeftCornerLogo", {0, 0.85f}, {0.2f, 1});
-  Image& tr = image(frame.gameObject(), "TopRightCornerLogo", {0.8f, 0.85f}, {1, 1});
-  Image& bl = image(frame.gameObject(), "BottomLeftCornerLogo", {0, 0}, {0.2f, 0.15f});
-  Image& br = image(frame.gameObject(), "BottomRightCornerLogo", {0.8f, 0}, {1, 0.15f});
-  Image& bottom1 = image(ui, "BottomPanel1", {0, 0.08f}, {1, 0.16f});
-  Image& bottom2 = image(ui, "BottomPanel2", {0, 0}, {1, 0.08f});
-  Image& teamBottom = image(bottom2.gameObject(), "TeamBottomImage", {0.35f, 0}, {0.65f, 1});
-  // The invitation to choose a design, at the foot of the frame over the designs (the
-  // headline bar carries the club's name); left out of the photo.
-  Image& headerPill = Ui::MakePanel(ui, "TopFeaturePill", {0, 0, 0, 0.45f}, 28);
-  Ui::Place(RectOf(headerPill.gameObject()), {0.22f, 0.168f}, {0.78f, 0.208f});
-  headerPill.raycastTarget = false;
-  Text& header = Ui::MakeLabel(headerPill.gameObject(), "TopFeatureText", "", 38, kStyle.text);
-  header.resizeTextForBestFit = true;
-  header.resizeTextMinSize = 24;
-  header.resizeTextMaxSize = 38;
-  header.raycastTarget = false;
-  GameObject& strip = Ui::MakeRect(bottom1.gameObject(), "IconScrollPanel").gameObject();
-  Ui::Place(RectOf(strip), {0, 0}, {1, 1});
-  Image& recorder = image(bottom2.gameObject(), "RecorderButton", {0.42f, 0.1f}, {0.58f, 0.9f});
-  auto button = [&](GameObject& parent, const std::string& name, Vector2 min, Vector2 max) -> GameObject& {
-    Button& b = Ui::MakeButton(parent, name, "", kStyle);
-    Ui::Place(RectOf(b.gameObject()), min, max);
-    // One line, smaller when the fan's word is long ("Compartir").
-    Text* label = b.gameObject().GetComponentInChildren<Text>();
-    label->rectTransform().Stretch(10, 0, 10, 0);
-    label->horizontalOverflow = HorizontalWrapMode::Overflow;
-    label->resizeTextForBestFit = true;
-    label->resizeTextMinSize = 20;
-    label->resizeTextMaxSize = 44;
-    return b.gameObject();
-  };
-  GameObject& back = button(ui, "BackButton", {0.02f, 0.93f}, {0.12f, 0.99f});
-  auto& recorderButton = recorder.gameObject().AddComponent<Button>();
-  recorderButton.targetGraphic = Weak<Graphic>(recorder);
-
-  // The share screen: the captured area (the frame's), the photo once taken, and the
-  // preview's controls; transparent until a capture.
-  GameObject& shareScreen = Ui::MakeRect(root, "ShareScreen").gameObject();
-  Ui::Place(RectOf(shareScreen), {0, 0}, {1, 1});
-  auto& shareScreenCG = Ui::AddGroup(shareScreen, 0);
-  GameObject& sharePanel = Ui::MakeRect(shareScreen, "SharePanel").gameObject();
-  Ui::Place(RectOf(sharePanel), {0, 0.16f}, {1, 0.92f});
-  GameObject& photo = Ui::MakeRect(sharePanel, "ScreenshotImage").gameObject();
-  Ui::Place(RectOf(photo), {0, 0}, {1, 1});
-  photo.AddComponent<RawImage>();
-  photo.SetActive(false);
-  // The preview's controls over the share screen, not inside it: the share screen never
-  // takes touches, and a group that lets touches through lets them through for all below.
-  GameObject& controls = Ui::MakeRect(root, "ShareOrClose").gameObject();
-  Ui::Place(RectOf(controls), {0, 0}, {1, 1});
-  auto& controlsCG = Ui::AddGroup(controls, 0);
-  controlsCG.interactable = false;
-  controlsCG.blocksRaycasts = false;
-  // While the preview is up nothing of the camera screen below answers.
-  Ui::MakePanel(controls, "PreviewBlocker", {0, 0, 0, 0});
-  // The preview's own bar over the camera screen's bottom panels, so that its buttons
-  // do not sit on the capture button, the crest or the designs.
-  Image& previewBar = Ui::MakePanel(controls, "PreviewBar", kStyle.background);
-  Ui::Place(RectOf(previewBar.gameObject()), {0, 0}, {1, 0.16f});
-  GameObject& share = button(controls, "ShareButton", {0.06f, 0.045f}, {0.3f, 0.115f});
-  GameObject& save = button(controls, "SaveButton", {0.38f, 0.045f}, {0.62f, 0.115f});
-  GameObject& del = button(controls, "DeleteButton", {0.7f, 0.045f}, {0.94f, 0.115f});
-  // Over the back button, which is off while the preview shows.
-  GameObject& close = button(controls, "CloseButton", {0.02f, 0.93f}, {0.12f, 0.99f});
-  Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, kStyle.text);
-  Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.17f}, {0.9f, 0.23f});
-  saved.gameObject().SetActive(false);
-
-  auto& nativeShare = player.CreateObject("NativeShare").AddComponent<NativeShare>();
-  nativeShare.shareScreenCG = Weak<CanvasGroup>(shareScreenCG);
-  nativeShare.shareScreenOrClose = Weak<CanvasGroup>(controlsCG);
-  nativeShare.clickButton = Weak<Button>(recorderButton);
-  nativeShare.backButton = Weak<Button>(back.GetComponent<Button>());
-  nativeShare.MediaSaveText = Weak<Text>(saved);
-  Weak<NativeShare> weakShare(nativeShare);
-  auto on = [&](GameObject& object, std::function<void(NativeShare&)> action) {
-    nativeShare.Keep(object.GetComponent<Button>()->OnClick.Subscribe([weakShare, action] {
-      if (NativeShare* n = weakShare.Get()) action(*n);
-    }));
-  };
-  Weak<GameObject> weakPill(headerPill.gameObject());
-  auto showPill = [weakPill](bool shown) {
-    if (GameObject* pill = weakPill.Get()) pill->SetActive(shown);
-  };
-  on(recorder.gameObject(), [showPill](NativeShare& n) {
-    showPill(false);
-    n.ShareScreenshotWithText("");
-  });
-  on(back, [](NativeShare& n) { n.Back(); });
-  on(share, [](NativeShare& n) {
-    n.Share(GameManager::instance() ? GameManager::instance()->HashTagText : "", n.screenShotPath, "", "");
-  });
-  on(save, [](NativeShare& n) {
-    n.SaveToCameraRoll();
-    n.StartCoroutine(n.ShowFinished());
-  });
-  on(del, [showPill](NativeShare& n) {
-    n.Close();
-    showPill(true);
-  });
-  on(close, [showPill](NativeShare& n) {
-    n.Close();
-    showPill(true);
-  });
+  LayOutCameraFrame(ui);
+  LayOutSharePreview(root);
+  WireSharing(player, root);
 
   // Without a camera the view stays black: say so over it, in the fan's language.
   if (!faceManager.source) {
@@ -470,7 +505,7 @@ void BuildFacepaintCameraScene(Player& player) {
     noCamera.raycastTarget = false;
   }
 
-  GameObject& cover = CoverPanel(root, "BackGroundImage", "", 1);
+  CoverPanel(root, "BackGroundImage", "", 1);
   GameObject& permissionPanel = CoverPanel(root, "CameraPermissionPanel", "", 0);
   permissionPanel.GetComponent<CanvasGroup>()->blocksRaycasts = false;  // until it shows
   permissionPanel.GetComponent<CanvasGroup>()->interactable = false;
@@ -478,46 +513,10 @@ void BuildFacepaintCameraScene(Player& player) {
   permission.cg = Weak<CanvasGroup>(permissionPanel.GetComponent<CanvasGroup>());
   permission.cameraPermission = Weak<Text>(permissionPanel.GetComponentInChildren<Text>());
 
-  GameObject& catalogueObject = player.CreateObject("LoadAssetBundle");
-  auto& catalogue = catalogueObject.AddComponent<LoadAssetBundle>();
+  auto& catalogue = player.CreateObject("LoadAssetBundle").AddComponent<LoadAssetBundle>();
   catalogue.faceSwapper = Weak<ARFaceSwapper>(swapper);
-  catalogue.UICanvas = Weak<GameObject>(ui);
-  catalogue.BackGroundImage = Weak<GameObject>(cover);
-  catalogue.IconScrollPanel = Weak<GameObject>(strip);
-  catalogue.HeadLineLogo = Weak<GameObject>(headline.gameObject());
-  catalogue.HeadLineLogoImageSponsor = Weak<GameObject>(sponsor.gameObject());
-  catalogue.TeamFrame = Weak<GameObject>(frame.gameObject());
-  catalogue.BottomPanel1 = Weak<GameObject>(bottom1.gameObject());
-  catalogue.BottomPanel2 = Weak<GameObject>(bottom2.gameObject());
-  catalogue.BackButton = Weak<GameObject>(back);
-  catalogue.ShareButton = Weak<GameObject>(share);
-  catalogue.SaveButton = Weak<GameObject>(save);
-  catalogue.DeleteButton = Weak<GameObject>(del);
-  catalogue.CloseButton = Weak<GameObject>(close);
-  catalogue.TopFeatureText = Weak<Text>(header);
-  catalogue.BorderFrame = Weak<Image>(border);
-  catalogue.TopLeftCornerLogo = Weak<Image>(tl);
-  catalogue.TopRightCornerLogo = Weak<Image>(tr);
-  catalogue.BottomLeftCornerLogo = Weak<Image>(bl);
-  catalogue.BottomRightCornerLogo = Weak<Image>(br);
-  catalogue.TeamBottomImage = Weak<Image>(teamBottom);
-  catalogue.RecorderButton = Weak<Image>(recorder);
-  // The built-in "Prefab/MaskButtonIcon": a button whose image is the frame, with a
-  // child image for the icon; 120 reference pixels square, laid left to right and named
-  // by their place (MaskButtonIcon1 is the first design) so that scripts can tap one.
-  catalogue.maskButtonTemplate = [](GameObject& parent) -> GameObject& {
-    const int index = static_cast<int>(parent.transform().Children().size());
-    Image& frameImage = Ui::MakePanel(parent, "MaskButtonIcon" + std::to_string(index + 1), {1, 1, 1, 1});
-    RectTransform& rect = RectOf(frameImage.gameObject());
-    Ui::Place(rect, {0, 0.5f}, {0, 0.5f}, {110, 110}, {90.0f + 170.0f * static_cast<float>(index), 0});
-    auto& b = frameImage.gameObject().AddComponent<Button>();
-    b.transition = SelectableTransition::SpriteSwap;
-    b.targetGraphic = Weak<Graphic>(frameImage);
-    Image& icon = Ui::MakePanel(frameImage.gameObject(), "Icon", {1, 1, 1, 1});
-    Ui::Place(RectOf(icon.gameObject()), {0.12f, 0.12f}, {0.88f, 0.88f});
-    frameImage.gameObject().AddComponent<MaskIconButton>();
-    return frameImage.gameObject();
-  };
+  BindNamedParts(catalogue, root);
+  catalogue.maskButtonTemplate = MaskButton;
 }
 
 }  // namespace Facepaint

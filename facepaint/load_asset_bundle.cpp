@@ -91,6 +91,13 @@ Task LoadAssetBundle::LoadAssetsFromBundle(std::shared_ptr<AssetBundle> bundle) 
       group->interactable = false;
     }
   if (GameManager::instance()) GameManager::instance()->reloadedAssets = false;
+  // The swapper below wears the catalogue: it learns the strip and the unselected look,
+  // then starts tracking with the first design.
+  if (ARFaceSwapper* swapper = faceSwapper.Get(); swapper && swapper->IsActiveAndEnabled()) {
+    swapper->iconPanel = IconScrollPanel;
+    swapper->unselectedSprite = defaultSprite;
+    swapper->InitializeARFace();
+  }
   OnAssetsLoaded.Raise();
   if (GameObject* ui = UICanvas.Get()) ui->SetActive(true);
   Log::Info("Face paint camera screen ready with " + std::to_string(faceSwapper.Get() ? faceSwapper.Get()->faceTexs.size() : 0) +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/bundle/asset_bundle.h"
+#include "common/ui_kit/named_parts.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/handle.h"
@@ -46,6 +47,11 @@ class LoadAssetBundle : public Terrace::Component, public Terrace::SingleInstanc
   std::string MaskName;
   std::shared_ptr<Terrace::Sprite> defaultSprite;
   Terrace::Event<> OnAssetsLoaded;
+  // The camera screen's parts, bound by name from the built screen (BindNamedParts).
+  TERRACE_NAMED_PARTS(UICanvas, BackGroundImage, IconScrollPanel, HeadLineLogo, HeadLineLogoImageSponsor, TeamFrame,
+                      BottomPanel1, BottomPanel2, BackButton, ShareButton, SaveButton, DeleteButton, CloseButton,
+                      TopFeatureText, BorderFrame, TopLeftCornerLogo, TopRightCornerLogo, BottomLeftCornerLogo,
+                      BottomRightCornerLogo, TeamBottomImage, RecorderButton)
   // The built-in template "Prefab/MaskButtonIcon": makes one button under `parent`.
   std::function<Terrace::GameObject&(Terrace::GameObject& parent)> maskButtonTemplate;
 

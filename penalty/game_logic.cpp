@@ -15,7 +15,6 @@
 #include "penalty/kit/slow_motion.h"
 #include "penalty/kit/wall.h"
 #include "penalty/score_system.h"
-#include "penalty/ui_manager.h"
 #include "platform/digests.h"
 #include "platform/preference_store.h"
 
@@ -47,7 +46,7 @@ void GameLogic::Awake() {
   // after the auto-reset's delay (a goal or the pause moves the ball, a miss keeps it).
   firstTurn_ = Shoot::EventFirstTurnDue().Subscribe([this] { Reset(true, true); });
   nextShot_ = ShotAutoReset::EventNextShotDue().Subscribe([this] {
-    const ScoreSystem* score = ScoreSystem::share();
+    const ScoreSystem* score = game.score.Get();
     Reset(score ? score->shouldResetPositon : true, false);
   });
   ToggleGoalKeeper(false);
@@ -56,12 +55,15 @@ void GameLogic::Awake() {
   _emailID.clear();
 }
 
-void GameLogic::Start() { StartCoroutine(StartAfterFirstFrame()); }
+void GameLogic::Start() {
+  if (auto* score = game.score.Get()) outOfLives_ = score->OutOfLives.Subscribe([this] { ChangeState(PanelType::GameOver); });
+  StartCoroutine(StartAfterFirstFrame());
+}
 
 Terrace::Task GameLogic::StartAfterFirstFrame() {
   co_await Terrace::EndOfFrame{};
   stateChange_ = GameStateChange.Subscribe([this](PanelType type) { HandleGameChangeEvent(type); });
-  if (auto* level = kit.keeperLevel.Get()) level->setLevel(initialGKLevel);
+  if (auto* level = game.kit.keeperLevel.Get()) level->setLevel(initialGKLevel);
   SSO_TICKET = Keys::sso_ticket.Read(player().services().Get<Terrace::PreferenceStore>());
   LoadProfileInfo();
 }
@@ -73,13 +75,21 @@ void GameLogic::LoadProfileInfo() {
   _lastName = Keys::user_lastname.Read(prefs);
   _firstName = Keys::user_firstname.Read(prefs);
   SSO_TICKET = Keys::sso_ticket.Read(prefs);
+  HandProfileDown();
   Info("Loading profile info");
 }
 
-void GameLogic::GenerateSessionID() { _sessionID = Terrace::NewUuidV4(); }
+void GameLogic::GenerateSessionID() {
+  _sessionID = Terrace::NewUuidV4();
+  HandProfileDown();
+}
+
+void GameLogic::HandProfileDown() {
+  if (auto* score = game.score.Get()) score->SetProfile({_firstName, _lastName, _emailID, SSO_TICKET, _sessionID});
+}
 
 void GameLogic::HandleGameChangeEvent(PanelType panelType) {
-  auto* score = ScoreSystem::share();
+  auto* score = game.score.Get();
   if (!score) return;
   if (panelType == PanelType::Main || panelType == PanelType::GameOver) score->SetShouldResetPosition(true);
   if (panelType == PanelType::Pause) score->SetShouldResetPosition(false);
@@ -96,24 +106,23 @@ GameDifficultyLevel GameLogic::GetGameDifficulty(int level) const {
 // shots taken, the ball's spot (a new one, or the same one to retake a miss), the
 // keeper, wall, slow motion and cameras back to their start.
 void GameLogic::Reset(bool shouldRandomNewPos, bool gameRestart) {
-  Shoot* shooter = kit.shooter.Get();
-  ScoreSystem* score = ScoreSystem::share();
-  UIManager* ui = UIManager::share();
-  GoalDetermine* judge = kit.judge.Get();
+  Shoot* shooter = game.kit.shooter.Get();
+  ScoreSystem* score = game.score.Get();
+  GoalDetermine* judge = game.kit.judge.Get();
 
-  if (shooter && shooter->IsInTutorial() && score && ui) {
+  if (shooter && shooter->IsInTutorial() && score) {
     if (score->TutorialScore() == 2) {
-      ui->ShowTutorialHint(1, "Anota en estas áreas \n para ganar una vida extra");
+      TutorialHint.Raise(1, "Anota en estas áreas \n para ganar una vida extra");
       if (judge) judge->SetCornerMarkersActive(true);
     } else if (score->TutorialScore() == 1) {
-      ui->ShowTutorialHint(1, "Tira con efecto");
+      TutorialHint.Raise(1, "Tira con efecto");
     }
   }
   if (gameRestart && score) score->ScoreReset();
-  if (ui) ui->ClearGoalResponse();
+  ShotPreparing.Raise();
 
   currentGameDifficulty = GetGameDifficulty(score ? score->ShotsCount() : 0);
-  if (auto* level = kit.keeperLevel.Get()) level->setLevel(currentGameDifficulty._gkLevel);
+  if (auto* level = game.kit.keeperLevel.Get()) level->setLevel(currentGameDifficulty._gkLevel);
 
   if (shooter) {
     if (shouldRandomNewPos) {
@@ -124,25 +133,25 @@ void GameLogic::Reset(bool shouldRandomNewPos, bool gameRestart) {
     }
   }
 
-  if (auto* slow = kit.slowMotion.Get()) slow->reset();
-  if (auto* fly = kit.keeperFly.Get()) fly->reset();
-  if (auto* keeper = kit.keeper.Get()) keeper->reset();
+  if (auto* slow = game.kit.slowMotion.Get()) slow->reset();
+  if (auto* fly = game.kit.keeperFly.Get()) fly->reset();
+  if (auto* keeper = game.kit.keeper.Get()) keeper->reset();
   if (judge) judge->StopJudging();
 
   SetIsWallKick(currentGameDifficulty._isWall);
-  if (kit.wall.Get()) SetIsWallKick(currentGameDifficulty._isWall);
+  if (game.kit.wall.Get()) SetIsWallKick(currentGameDifficulty._isWall);
 
-  if (auto* rig = kit.cameras.Get()) rig->reset();
+  if (auto* rig = game.kit.cameras.Get()) rig->reset();
   ToggleGoalKeeper(currentGameDifficulty._showGK);
 }
 
 void GameLogic::SetIsWallKick(bool value) {
   _isWallKick = value;
-  Wall* wall = kit.wall.Get();
+  Wall* wall = game.kit.wall.Get();
   if (!wall) return;
   wall->SetIsWall(value);
   if (value) {
-    const Shoot* shooter = kit.shooter.Get();
+    const Shoot* shooter = game.kit.shooter.Get();
     wall->setWall(shooter ? Terrace::Vector3{shooter->BallPositionX(), 0, shooter->BallPositionZ()}
                           : Terrace::Vector3{0, 0, 0});
   }

@@ -14,7 +14,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/task.h"
-#include "penalty/kit/shooting_kit.h"
+#include "penalty/penalty_parts.h"
 #include "penalty/panel_type.h"
 
 namespace Penalty {
@@ -46,9 +46,13 @@ class GameLogic final : public Terrace::Component, public Terrace::SingleInstanc
   std::string _firstName, _lastName, _emailID, SSO_TICKET;
   int highScoreFromUserProfile = 0;  // not filled
   Terrace::Event<PanelType> GameStateChange;
+  // A tutorial hint for the shot being prepared: the picture's index and the text.
+  Terrace::Event<int, const std::string&> TutorialHint;
+  // A shot is being prepared (the UI clears the last goal message).
+  Terrace::Event<> ShotPreparing;
   std::vector<GameDifficultyLevel> _gameDifficultyLevel;
   GameDifficultyLevel currentGameDifficulty;
-  ShootingKit kit;  // handed over by the scene builder
+  PenaltyParts game;  // handed over by the scene builder
 
   // The preparation of the next shot (see the comment in game_logic.cpp).
   void Reset(bool shouldRandomNewPos, bool gameRestart);
@@ -62,6 +66,8 @@ class GameLogic final : public Terrace::Component, public Terrace::SingleInstanc
   // Profile.
   void LoadProfileInfo();
   void GenerateSessionID();
+  // The profile and session handed to the score system below.
+  void HandProfileDown();
   const std::string& GetSessionID() const { return _sessionID; }
   const std::string& GetJanrainEmailID() const { return _emailID; }
   const std::string& GetFirstName() const { return _firstName; }
@@ -82,7 +88,7 @@ class GameLogic final : public Terrace::Component, public Terrace::SingleInstanc
  private:
   Terrace::Task StartAfterFirstFrame();
   bool _isWallKick = false;
-  Terrace::Subscription stateChange_, firstTurn_, nextShot_;
+  Terrace::Subscription stateChange_, firstTurn_, nextShot_, outOfLives_;
 };
 
 }  // namespace Penalty

@@ -21,9 +21,9 @@ void Music(Sounds sound) {
 }  // namespace
 
 void Panel::OnEnable() {
-  Shoot* shooter = kit.shooter.Get();
-  UIManager* ui = UIManager::share();
-  GoalDetermine* judge = kit.judge.Get();
+  Shoot* shooter = game.kit.shooter.Get();
+  UIManager* ui = game.ui.Get();
+  GoalDetermine* judge = game.kit.judge.Get();
   switch (panelType) {
     case PanelType::Main:
       if (shooter) shooter->disableTouch();
@@ -62,8 +62,8 @@ void Panel::OnEnable() {
 }
 
 void Panel::StartOrContinueTutorial() {
-  Shoot* shooter = kit.shooter.Get();
-  UIManager* ui = UIManager::share();
+  Shoot* shooter = game.kit.shooter.Get();
+  UIManager* ui = game.ui.Get();
   if (shooter && shooter->IsInTutorial()) {
     shooter->enableTouch();
     if (ui) ui->ShowTutorialImage();
@@ -78,7 +78,7 @@ void Panel::StartOrContinueTutorial() {
   if (auto* score = ScoreSystem::share()) score->SetTutorialScore(0);
   Terrace::Log::Info("Start Tutorial");
   if (ui) ui->ShowTutorialHint(0, "DESLIZA HACIA ARRIBA PARA TIRAR");
-  if (auto* judge = kit.judge.Get()) judge->SetCornerMarkersActive(false);
+  if (auto* judge = game.kit.judge.Get()) judge->SetCornerMarkersActive(false);
 }
 
 void PanelMenager::Start() {

@@ -12,7 +12,7 @@
 #include "engine/core/player_state.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
-#include "penalty/kit/shooting_kit.h"
+#include "penalty/penalty_parts.h"
 #include "penalty/panel_type.h"
 
 namespace Penalty {
@@ -20,7 +20,7 @@ namespace Penalty {
 class Panel final : public Terrace::Component {
  public:
   PanelType panelType = PanelType::Basic;
-  ShootingKit kit;  // handed over by the scene builder
+  PenaltyParts game;  // handed over by the scene builder
 
  protected:
   void OnEnable() override;

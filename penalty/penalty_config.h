@@ -112,4 +112,7 @@ std::optional<ConfigModel> ParseConfigModel(std::string_view text);
 // `Penalty.Config`: the scene's document holder (first one created is Instance()).
 using Config = Terrace::ConfigHolder<ConfigModel>;
 
+// The texts for this player's fan: feature_locale, and the document once it is in.
+PenaltyTexts CurrentTexts(Terrace::Player& player);
+
 }  // namespace Penalty

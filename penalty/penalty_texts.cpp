@@ -2,11 +2,6 @@
 
 #include <cctype>
 
-#include "engine/core/player.h"
-#include "host/preference_keys.h"
-#include "penalty/penalty_config.h"
-#include "platform/preference_store.h"
-
 namespace Penalty {
 
 namespace {
@@ -170,14 +165,6 @@ PenaltyTexts TextsFor(Language language, const PenaltyLanguages* document) {
                                 {&texts.club, &d.club}})
     Reword(*text, *reworded);
   return texts;
-}
-
-PenaltyTexts CurrentTexts(Terrace::Player& player) {
-  const auto* prefs = player.services().Find<Terrace::PreferenceStore>();
-  const Language language =
-      LanguageOf(prefs ? Terrace::PrefKeys::feature_locale.Read(*prefs) : std::string(Terrace::PrefKeys::feature_locale.fallback));
-  const Config* config = Config::Instance();
-  return TextsFor(language, config && config->ConfigModel ? &config->ConfigModel->penalty.texts : nullptr);
 }
 
 std::string FillShareText(std::string_view pattern, int score, int best, std::string_view club,

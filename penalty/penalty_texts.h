@@ -60,8 +60,6 @@ Language LanguageOf(std::string_view locale);
 const PenaltyTexts& BuiltInTexts(Language language);
 // The built-in texts with every non-empty text of the document's block for the language.
 PenaltyTexts TextsFor(Language language, const PenaltyLanguages* document);
-// The texts for this player's fan: feature_locale, and the document once it is in.
-PenaltyTexts CurrentTexts(Terrace::Player& player);
 // `pattern` with {goals}, {score}, {best} and {club} filled in (the goal words of `texts`).
 std::string FillShareText(std::string_view pattern, int score, int best, std::string_view club,
                           const PenaltyTexts& texts);

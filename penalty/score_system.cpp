@@ -5,12 +5,10 @@
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "host/preference_keys.h"
-#include "penalty/game_logic.h"
 #include "penalty/kit/goal_determine.h"
 #include "penalty/kit/shoot.h"
 #include "penalty/penalty_config.h"
 #include "penalty/text_util.h"
-#include "penalty/ui_manager.h"
 #include "platform/digests.h"
 #include "platform/http/http_client.h"
 #include "platform/preference_store.h"
@@ -99,14 +97,13 @@ void ScoreSystem::OnConfigReady() {
   SCORE_URL = penalty.scoreURL;
 }
 
+void ScoreSystem::SetProfile(PlayerProfile profile) { profile_ = std::move(profile); }
+
 void ScoreSystem::PrepareUserInfo() {
-  const GameLogic* logic = GameLogic::share();
   userInfo = {};
-  if (logic) {
-    userInfo.userName = logic->GetFirstName() + "+" + logic->GetLastName();
-    userInfo.userEmail = logic->GetJanrainEmailID();
-    userInfo.sessionId = logic->GetSessionID();
-  }
+  userInfo.userName = profile_.firstName + "+" + profile_.lastName;
+  userInfo.userEmail = profile_.email;
+  userInfo.sessionId = profile_.sessionId;
   if (const Config* config = Config::Instance()) userInfo.scoreInfo.targetName = config->Model().penalty.targetName;
 }
 
@@ -118,13 +115,13 @@ void ScoreSystem::RaiseMessage(const std::array<std::string, N>& messages) {
 
 void ScoreSystem::DetermineResult(bool isGoal, Area area) {
   const bool corner = IsCornerArea(area);
-  const Shoot* shooter = kit.shooter.Get();
+  const Shoot* shooter = game.kit.shooter.Get();
   if (shooter && shooter->IsInTutorial()) {
     if (isGoal) {
       _tutorialScore += 1;
       if (corner) {
-        if (auto* judge = kit.judge.Get()) judge->SetCornerMarkersActive(false);
-        if (auto* ui = UIManager::share()) ui->HideTutorialHint();
+        if (auto* judge = game.kit.judge.Get()) judge->SetCornerMarkersActive(false);
+        TutorialCornerScored.Raise();
       }
     }
     return;
@@ -143,7 +140,7 @@ void ScoreSystem::DetermineResult(bool isGoal, Area area) {
   } else {
     RaiseMessage(missedGoalMessage);
     if (_userLives == 0) {
-      if (auto* logic = GameLogic::share()) logic->ChangeState(PanelType::GameOver);
+      OutOfLives.Raise();
     } else {
       _userLives -= 1;
       shouldResetPositon = false;
@@ -159,14 +156,13 @@ void ScoreSystem::ScoreReset() {
 }
 
 void ScoreSystem::PostDataToServer(int score) {
-  const GameLogic* logic = GameLogic::share();
-  if (!logic || Trim(logic->GetFirstName()).empty()) return;
-  userInfo.sessionId = logic->GetSessionID();
+  if (Trim(profile_.firstName).empty()) return;
+  userInfo.sessionId = profile_.sessionId;
   const Terrace::Settings* settings = player().services().Find<Terrace::Settings>();
   const Config* config = Config::Instance();
   const std::string targetName = config ? config->Model().penalty.targetName : std::string();
   const ScoreSubmission s =
-      BuildScoreSubmission(logic->GetFirstName(), logic->GetLastName(), logic->GetJanrainEmailID(), logic->GetSessionID(),
+      BuildScoreSubmission(profile_.firstName, profile_.lastName, profile_.email, profile_.sessionId,
                            score, targetName, settings ? settings->secretPenalty : std::string(), SCORE_URL,
                            UnixSecondsNow());
   Info(s.body);
@@ -176,7 +172,7 @@ void ScoreSystem::PostDataToServer(int score) {
     return;
   }
   auto request = Terrace::HttpRequest::Post(s.url, s.body, "application/json");
-  request.Header("X-Quillon-Ticket", logic->GetSSOTicket());
+  request.Header("X-Quillon-Ticket", profile_.ssoTicket);
   StartCoroutine(WaitForRequest(http->Send(std::move(request))));
 }
 

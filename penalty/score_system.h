@@ -16,8 +16,8 @@
 #include "engine/core/event.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/task.h"
-#include "penalty/kit/shooting_kit.h"
-#include "penalty/leaderboard.h"
+#include "penalty/penalty_parts.h"
+#include "common/documents/penalty/leaderboard_records.h"
 
 enum class Area;
 
@@ -27,6 +27,11 @@ class Player;
 }  // namespace Terrace
 
 namespace Penalty {
+
+// The signed-in player as the host's preference keys give it, with this game's session.
+struct PlayerProfile {
+  std::string firstName, lastName, email, ssoTicket, sessionId;
+};
 
 // The player as the score system knows it; only sessionId changes after it is built.
 struct User {
@@ -79,7 +84,11 @@ class ScoreSystem final : public Terrace::Component, public Terrace::SingleInsta
   User userInfo;
   std::string SCORE_URL;
   Terrace::Event<std::string> GoalScoreEvent;
-  ShootingKit kit;  // handed over by the scene builder
+  // A miss with no lives left: the game is over (the flow above shows its panel).
+  Terrace::Event<> OutOfLives;
+  // A corner goal in the tutorial: its hint has done its work (the UI hides it).
+  Terrace::Event<> TutorialCornerScored;
+  PenaltyParts game;  // handed over by the scene builder
 
   int ShotsCount() const { return _shotsCount; }
   int UserScore() const { return _userScore; }
@@ -94,6 +103,10 @@ class ScoreSystem final : public Terrace::Component, public Terrace::SingleInsta
   void DetermineResult(bool isGoal, Area area);
   void ScoreReset();
   void PrepareUserInfo();
+  // The signed-in player the submissions speak for; the flow hands it down whenever it
+  // reads the profile or starts a session.
+  void SetProfile(PlayerProfile profile);
+  const PlayerProfile& Profile() const { return profile_; }
   void PostDataToServer(int score);
 
   // Writes the best score to rbw_soccergame_hs when it beats the stored one.
@@ -118,6 +131,7 @@ class ScoreSystem final : public Terrace::Component, public Terrace::SingleInsta
   int _highScore = 0;
   int _tutorialScore = 0;
   std::mt19937 random_{7u};
+  PlayerProfile profile_;
   Terrace::Subscription verdict_;
   Terrace::Subscription configReady_;
 };

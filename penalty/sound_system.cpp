@@ -15,7 +15,7 @@ void Play(Sounds sound) {
 }  // namespace
 
 bool SoundSystem::InTutorial() const {
-  const Shoot* shooter = kit.shooter.Get();
+  const Shoot* shooter = game.kit.shooter.Get();
   return shooter && shooter->IsInTutorial();
 }
 

@@ -7,7 +7,7 @@
 #include "engine/core/collision.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
-#include "penalty/kit/shooting_kit.h"
+#include "penalty/penalty_parts.h"
 
 enum class Area;
 
@@ -15,7 +15,7 @@ namespace Penalty {
 
 class SoundSystem final : public Terrace::Component {
  public:
-  ShootingKit kit;  // handed over by the scene builder (the tutorial is read off its shooter)
+  PenaltyParts game;  // handed over by the scene builder
 
   void OnShoot();
   void OnBallHitGK();

@@ -39,8 +39,15 @@ void UIManager::Start() {
   if (auto* life = PlayerLife.Get()) life->sprite = lives[0];
   _shareCard = ShareCardModel{};
   if (auto* loading = LoadingTextObject.Get()) loading->SetActive(true);
-  if (auto* score = ScoreSystem::share())
+  // News from below: the score's goal messages and tutorial corner, the flow's hints.
+  if (auto* score = game.score.Get()) {
     goalMessage_ = score->GoalScoreEvent.Subscribe([this](const std::string& m) { OnGoalMessage(m); });
+    cornerScored_ = score->TutorialCornerScored.Subscribe([this] { HideTutorialHint(); });
+  }
+  if (auto* logic = game.logic.Get()) {
+    hint_ = logic->TutorialHint.Subscribe([this](int index, const std::string& text) { ShowTutorialHint(index, text); });
+    shotPreparing_ = logic->ShotPreparing.Subscribe([this] { ClearGoalResponse(); });
+  }
   swipe_ = Shoot::EventSwipeBegin().Subscribe([this] { HideTutorialHint(); });
 }
 
@@ -52,12 +59,12 @@ void UIManager::OnDestroy() {
 }
 
 bool UIManager::InTutorial() const {
-  const Shoot* shooter = kit.shooter.Get();
+  const Shoot* shooter = game.kit.shooter.Get();
   return shooter && shooter->IsInTutorial();
 }
 
 void UIManager::Update() {
-  const ScoreSystem* score = ScoreSystem::share();
+  const ScoreSystem* score = game.score.Get();
   if (!score) return;
   if (auto* life = PlayerLife.Get()) {
     const int n = score->UserLives();
@@ -100,29 +107,29 @@ void UIManager::AssignImages(const std::string& url) {
 }
 
 void UIManager::Click() {
-  if (auto* sound = SoundManager::share()) sound->playSoundSFX(Sounds::Button1);
+  if (auto* sound = game.sound.Get()) sound->playSoundSFX(Sounds::Button1);
 }
 
 void UIManager::Raise(PanelType type) {
-  if (auto* logic = GameLogic::share()) logic->ChangeState(type);
+  if (auto* logic = game.logic.Get()) logic->ChangeState(type);
 }
 
 void UIManager::StartGame() {
   Click();
-  if (auto* logic = GameLogic::share()) logic->GenerateSessionID();
+  if (auto* logic = game.logic.Get()) logic->GenerateSessionID();
   Raise(PanelType::GameScene);
 }
 
 void UIManager::RestartGame() {
   player().resources().UnloadUnused();
   Click();
-  GameLogic* logic = GameLogic::share();
+  GameLogic* logic = game.logic.Get();
   if (logic) {
     logic->GenerateSessionID();
     logic->Reset(true, true);
   }
   if (InTutorial()) {
-    kit.shooter->SetInTutorial(false);
+    game.kit.shooter->SetInTutorial(false);
     Raise(PanelType::Tutorial);
   } else {
     Raise(PanelType::GameScene);
@@ -133,10 +140,10 @@ void UIManager::ExitToMenu() {
   player().resources().UnloadUnused();
   ScoreSystem::StoreBestScore(player());
   Click();
-  if (auto* logic = GameLogic::share()) logic->Reset(true, true);
+  if (auto* logic = game.logic.Get()) logic->Reset(true, true);
   if (InTutorial()) {
-    kit.shooter->SetInTutorial(false);
-    if (auto* score = ScoreSystem::share()) score->SetTutorialScore(0);
+    game.kit.shooter->SetInTutorial(false);
+    if (auto* score = game.score.Get()) score->SetTutorialScore(0);
   }
   Raise(PanelType::Main);
 }
@@ -198,9 +205,9 @@ void UIManager::LeaveToClubApp() {
 void UIManager::SkipTutorial() {
   if (!InTutorial()) return;
   Click();
-  kit.shooter->SetInTutorial(false);
-  if (auto* score = ScoreSystem::share()) score->SetTutorialScore(0);
-  if (GameLogic* logic = GameLogic::share()) {
+  game.kit.shooter->SetInTutorial(false);
+  if (auto* score = game.score.Get()) score->SetTutorialScore(0);
+  if (GameLogic* logic = game.logic.Get()) {
     logic->GenerateSessionID();
     logic->Reset(true, true);
   }
@@ -231,7 +238,7 @@ void UIManager::ClearGoalResponse() {
 void UIManager::OnGoalMessage(const std::string& message) {
   Terrace::Text* label = GoalResponseText.Get();
   if (!label) return;
-  const SlowMotion* slow = kit.slowMotion.Get();
+  const SlowMotion* slow = game.kit.slowMotion.Get();
   auto* tweens = player().services().Find<Terrace::Tweens>();
   if (!(slow && slow->_slowMotion)) {
     if (tweens) {

@@ -17,7 +17,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
-#include "penalty/kit/shooting_kit.h"
+#include "penalty/penalty_parts.h"
 #include "penalty/panel_type.h"
 #include "penalty/share_card.h"
 
@@ -48,7 +48,7 @@ class UIManager final : public Terrace::Component, public Terrace::SingleInstanc
   std::array<std::shared_ptr<Terrace::Sprite>, 4> lives;  // for 0 to 3 lives
   std::array<std::string, 4> livesURL;
   std::array<std::string, 2> tutorialURL;
-  ShootingKit kit;  // handed over by the scene builder
+  PenaltyParts game;  // handed over by the scene builder
 
   // Button actions.
   void StartGame();
@@ -89,7 +89,7 @@ class UIManager final : public Terrace::Component, public Terrace::SingleInstanc
   void Click();
   void Raise(PanelType type);
   bool InTutorial() const;
-  Terrace::Subscription configReady_, imageDone_, goalMessage_, swipe_;
+  Terrace::Subscription configReady_, imageDone_, goalMessage_, swipe_, cornerScored_, hint_, shotPreparing_;
 };
 
 }  // namespace Penalty

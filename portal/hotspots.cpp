@@ -58,7 +58,7 @@ void HotspotController::Start() {
       const auto& p = Config::Instance()->Model().portal;
       if (!p.isHotSpots) return;
       for (const auto& h : p.hotspots)
-        if (h.contentType == "image")
+        if (h.contentType == HotspotKind::Image)
           if (ImageDownloader* downloader = ImageDownloader::Instance()) downloader->DownloadTexture2DFromURL(h.imageURL);
     });
   }
@@ -215,26 +215,31 @@ void HotspotView::SetModel(const hotspotComponent& model) {
   currentModel = model;
   Info(model.scale);
   if (!model.scale.empty()) transform().SetLocalScale(Terrace::VaskUtility::GetVector3FromString(model.scale));
-  if (model.contentType.empty()) return;
   Terrace::GameObject* picture = image.Get() ? &image.Get()->gameObject() : nullptr;
   Terrace::GameObject* video = videoPlayer.Get() ? &videoPlayer.Get()->gameObject() : nullptr;
-  if (model.contentType == "image") {
-    if (ServerLoadImage* slot = image.Get()) slot->SetAsserUrl3D(model.imageURL, "_MainTex");
-    hotspotMat = MaterialOf(picture);
-    // A picture already in the table shows at once (its slot starts after this call).
-    if (auto it = ImageDownloader::SeverAssets().find(model.imageURL); it != ImageDownloader::SeverAssets().end() && hotspotMat)
-      hotspotMat->SetTexture("_MainTex", it->second);
-    if (model.websiteURL.empty()) imageInteractable = false;
-  } else if (model.contentType == "video") {
-    if (auto* v = videoPlayer.Get()) v->url = model.videoURL;
-    Track("V", "", "AR_PORTAL_VIDEO", model.videoURL);
-    hotspotMat = MaterialOf(video);
-  } else if (model.contentType == "website") {
-    Track("QLURL_LAUNCH", model.websiteURL, "AR_PORTAL", "");
-    OpenURL(player(), model.websiteURL);
-    ShowPart(video, false);
-    ShowPart(picture, false);
-    ShowPart(closeButton.Get(), false);
+  switch (model.contentType) {
+    case HotspotKind::None:
+      return;
+    case HotspotKind::Image:
+      if (ServerLoadImage* slot = image.Get()) slot->SetAsserUrl3D(model.imageURL, "_MainTex");
+      hotspotMat = MaterialOf(picture);
+      // A picture already in the table shows at once (its slot starts after this call).
+      if (auto it = ImageDownloader::SeverAssets().find(model.imageURL); it != ImageDownloader::SeverAssets().end() && hotspotMat)
+        hotspotMat->SetTexture("_MainTex", it->second);
+      if (model.websiteURL.empty()) imageInteractable = false;
+      return;
+    case HotspotKind::Video:
+      if (auto* v = videoPlayer.Get()) v->url = model.videoURL;
+      Track("V", "", "AR_PORTAL_VIDEO", model.videoURL);
+      hotspotMat = MaterialOf(video);
+      return;
+    case HotspotKind::Website:
+      Track("QLURL_LAUNCH", model.websiteURL, "AR_PORTAL", "");
+      OpenURL(player(), model.websiteURL);
+      ShowPart(video, false);
+      ShowPart(picture, false);
+      ShowPart(closeButton.Get(), false);
+      return;
   }
 }
 
@@ -252,13 +257,19 @@ void HotspotView::SetActive(bool value) {
   ShowScreen.Raise();
   Terrace::GameObject* picture = image.Get() ? &image.Get()->gameObject() : nullptr;
   Terrace::GameObject* video = videoPlayer.Get() ? &videoPlayer.Get()->gameObject() : nullptr;
-  if (currentModel.contentType == "image") {
-    ShowPart(video, false);
-    ShowPart(picture, true);
-  } else if (currentModel.contentType == "video") {
-    ShowPart(video, true);
-    ShowPart(picture, false);
-    if (auto* v = videoPlayer.Get()) v->Play();
+  switch (currentModel.contentType) {
+    case HotspotKind::Image:
+      ShowPart(video, false);
+      ShowPart(picture, true);
+      return;
+    case HotspotKind::Video:
+      ShowPart(video, true);
+      ShowPart(picture, false);
+      if (auto* v = videoPlayer.Get()) v->Play();
+      return;
+    case HotspotKind::None:
+    case HotspotKind::Website:  // opened in the browser; the panel shows nothing
+      return;
   }
 }
 

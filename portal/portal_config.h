@@ -28,11 +28,17 @@ struct button {
 };
 TERRACE_JSON_RECORD(button, isActive, url, cta)
 
+// What a hotspot opens, read once from the document's "contentType" text ("image",
+// "video", "website"); any other text, or none, is None: the hotspot opens nothing.
+enum class HotspotKind { None, Image, Video, Website };
+TERRACE_JSON_ENUM(HotspotKind, {HotspotKind::Image, "image"}, {HotspotKind::Video, "video"},
+                  {HotspotKind::Website, "website"})
+
 // A hotspot on the 360 picture: a square of half-width hotspotTreshold around (u, v).
 struct hotspotComponent {
   float u = 0;
   float v = 0;
-  std::string contentType;  // "image", "video" or "website"; "" is none
+  HotspotKind contentType = HotspotKind::None;
   std::string imageURL;
   std::string websiteURL;
   std::string videoURL;

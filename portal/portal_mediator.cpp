@@ -178,8 +178,8 @@ void PortalMediator::OnDocumentReady() {
   SetUrl(shareScreenSponsor, p.sponsor.url);
   SetUrl(headline, p.headline);
   if (auto* video = hintScreenVideo.Get()) video->url = p.hintScreenVideo;
-  SetUrl(generate, p.generate);
-  SetUrl(capture, p.capture);
+  SetUrl(generateButton, p.generate);
+  SetUrl(captureButton, p.capture);
   SetUrl(walkThroughText, p.walkThroughText);
   if (auto* video = portalFire.Get()) video->url = p.portalAnim;
   if (ServerLoadImage* door = portalDoor.Get()) door->SetAsserUrl3D(p.portalDoorTex, "_MainTex");

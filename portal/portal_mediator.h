@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ui_kit/named_parts.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
@@ -60,8 +61,8 @@ class PortalMediator final : public Terrace::Component {
   ImageSlot headerSponsor;
   Object openPortalButton;
   ImageSlot headline;
-  ImageSlot generate;
-  ImageSlot capture;
+  ImageSlot generateButton;
+  ImageSlot captureButton;
   Terrace::Weak<Terrace::AudioSource> bgAudio;
   Terrace::Weak<Terrace::VideoPlayer> portalFire;
   ImageSlot portalDoor;
@@ -70,6 +71,10 @@ class PortalMediator final : public Terrace::Component {
   std::string ScreenshotName = "screenshot.png";
   std::string screenShotPath;
   std::shared_ptr<Terrace::Texture> screenshotTex;
+  // The parts on the portal's canvas, bound by name from the built canvas (BindNamedParts).
+  TERRACE_NAMED_PARTS(headline, headerSponsor, hintScreenVideo, hintScreen, generatePortal, generateButton,
+                      captureSection, captureButton, walkThroughText, bookATour, shareScreen, screenshotImage,
+                      shareScreenSponsor, mediaSavedText, onboardingScreen)
 
   void OnGetConfig();
   void OnConfigReceived(const std::string& message);

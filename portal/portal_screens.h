@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui_kit/named_parts.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
@@ -72,6 +73,7 @@ class OnboardingScreen final : public GameScreen {
   Terrace::Event<> Next;
   Terrace::Weak<ServerLoadImage> splash;
   Terrace::Weak<ServerLoadImage> instructions;
+  TERRACE_NAMED_PARTS(splash, instructions)
 
   void StartOnboarding() { HideSplash(); }
   void HideSplash();

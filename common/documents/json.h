@@ -122,6 +122,10 @@ struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
 template <class T>
 inline constexpr bool kDependentFalse = false;
 
+// An enum declared with TERRACE_JSON_ENUM: read from and written as one of its texts.
+template <class T>
+concept NamedEnum = std::is_enum_v<T> && requires { TerraceJsonEnumNames(static_cast<const T*>(nullptr)); };
+
 template <class T>
 inline constexpr auto kFieldsOf = TerraceJsonFields(static_cast<const T*>(nullptr));
 
@@ -226,6 +230,17 @@ bool ReadValue(Value value, T& out) {
       return true;
     }
     return false;
+  } else if constexpr (NamedEnum<T>) {
+    // A text outside the enum's is unreadable: the field keeps its default.
+    if (auto v = value.AsString()) {
+      for (const auto& [named, text] : TerraceJsonEnumNames(static_cast<const T*>(nullptr))) {
+        if (text == *v) {
+          out = named;
+          return true;
+        }
+      }
+    }
+    return false;
   } else if constexpr (IsOptional<T>::value) {
     typename T::value_type inner{};
     if (!ReadValue(value, inner)) return false;
@@ -284,6 +299,11 @@ void WriteValue(std::string& out, const T& value) {
     AppendDouble(out, value);
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     AppendQuoted(out, std::string_view(value));
+  } else if constexpr (NamedEnum<T>) {
+    std::string_view text;
+    for (const auto& [named, name] : TerraceJsonEnumNames(static_cast<const T*>(nullptr)))
+      if (named == value) text = name;
+    AppendQuoted(out, text);
   } else if constexpr (IsOptional<T>::value) {
     if (value) {
       WriteValue(out, *value);
@@ -409,6 +429,13 @@ std::string Write(const T& value) {
   , ::Terrace::Json::Field(std::string_view(#member), &type::member) \
   __VA_OPT__(TERRACE_JSON_DETAIL_FOR_EACH_AGAIN TERRACE_JSON_DETAIL_PARENS(type, __VA_ARGS__))
 #define TERRACE_JSON_DETAIL_FOR_EACH_AGAIN() TERRACE_JSON_DETAIL_FOR_EACH_STEP
+
+// Declares an enum's texts in a document: TERRACE_JSON_ENUM(Kind, {Kind::Image, "image"}, ...).
+// Place it in the namespace of the enum (it defines a function found by ADL).
+#define TERRACE_JSON_ENUM(type, ...)                                                     \
+  [[maybe_unused]] constexpr auto TerraceJsonEnumNames(const type*) {                      \
+    return std::to_array<std::pair<type, std::string_view>>({__VA_ARGS__});                \
+  }
 
 // Declares the fields of `type`, each bound to the key spelled exactly like the member.
 // Place it in the namespace of the record (it defines a function found by ADL).

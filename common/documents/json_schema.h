@@ -92,6 +92,17 @@ void WriteSchema(std::string& out, int depth) {
     simple("\"type\": \"number\"");
   } else if constexpr (std::is_same_v<T, std::string>) {
     simple("\"type\": \"string\"");
+  } else if constexpr (detail::NamedEnum<T>) {
+    // One of the enum's texts; the reader takes any other text as the field's default.
+    std::string body = "\"type\": \"string\", \"enum\": [";
+    bool first = true;
+    for (const auto& [value, name] : TerraceJsonEnumNames(static_cast<const T*>(nullptr))) {
+      if (!first) body += ", ";
+      first = false;
+      detail::AppendQuoted(body, name);
+    }
+    body += "]";
+    simple(body);
   } else if constexpr (detail::IsOptional<T>::value) {
     out += "{ \"anyOf\": [ ";
     WriteSchema<typename T::value_type>(out, depth + 1);

@@ -4,7 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/physics_membership.h"
 #include "engine/physics/rigidbody.h"
 
 namespace Terrace {
@@ -18,19 +18,19 @@ Rigidbody* Collider::AttachedRigidbody() const {
 }
 
 Bounds Collider::WorldBounds() const {
-  if (PhysicsWorld* world = world_.Get()) return world->ColliderBounds(*this);
+  if (PhysicsMembership* world = world_.Get()) return world->ColliderBounds(*this);
   return {};
 }
 
 void Collider::OnEnable() {
-  if (PhysicsWorld* world = player().services().Find<PhysicsWorld>()) {
-    world_ = Weak<PhysicsWorld>(world);
+  if (PhysicsMembership* world = player().services().Find<PhysicsMembership>()) {
+    world_ = Weak<PhysicsMembership>(world);
     world->Register(*this);
   }
 }
 
 void Collider::OnDisable() {
-  if (PhysicsWorld* world = world_.Get()) world->Unregister(*this);
+  if (PhysicsMembership* world = world_.Get()) world->Unregister(*this);
   world_.Reset();
 }
 

@@ -17,6 +17,7 @@
 
 namespace Terrace {
 
+class PhysicsMembership;
 class PhysicsWorld;
 class Rigidbody;
 
@@ -49,7 +50,7 @@ class Collider : public Component {
   // The shape in the collider's own (unscaled) space; scale is applied by the world.
   virtual detail::ShapeDescription Description() const = 0;
 
-  Weak<PhysicsWorld> world_;
+  Weak<PhysicsMembership> world_;
 };
 
 class SphereCollider final : public Collider {

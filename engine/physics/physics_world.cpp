@@ -966,6 +966,7 @@ Bounds PhysicsWorld::ColliderBounds(const Collider& collider) const {
 PhysicsWorld& InstallPhysics(Player& player) {
   auto world = std::make_shared<PhysicsWorld>(player);
   PhysicsWorld& ref = player.services().Provide<PhysicsWorld>(world);
+  player.services().Provide<PhysicsMembership>(world);  // what colliders and bodies join
   ref.stepHook_ = player.AddHook(FramePhase::PhysicsStep, [&ref, &player] { ref.Step(player.time().fixedDeltaTime); });
   ref.callbackHook_ = player.AddHook(FramePhase::AfterFixedStep, [&ref] { ref.DeliverCallbacks(); });
   // Whatever is already enabled joins now, in creation order.

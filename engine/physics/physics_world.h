@@ -27,6 +27,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/physics/physics_membership.h"
 #include "engine/core/event.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -76,7 +77,7 @@ struct RaycastHit {
 class PhysicsWorld;
 PhysicsWorld& InstallPhysics(Player& player);
 
-class PhysicsWorld {
+class PhysicsWorld final : public PhysicsMembership {
  public:
   explicit PhysicsWorld(Player& player);
   ~PhysicsWorld();
@@ -116,7 +117,7 @@ class PhysicsWorld {
 
   int64_t StepCount() const { return stepCount_; }
 
-  std::weak_ptr<const void> LifetimeToken() const { return lifetime_.Watch(); }
+  std::weak_ptr<const void> LifetimeToken() const override { return lifetime_.Watch(); }
 
  private:
   friend class Collider;
@@ -124,11 +125,11 @@ class PhysicsWorld {
   friend PhysicsWorld& InstallPhysics(Player& player);
   struct Impl;
 
-  void Register(Collider& collider);
-  void Unregister(Collider& collider);
-  void Register(Rigidbody& body);
-  void Unregister(Rigidbody& body);
-  Bounds ColliderBounds(const Collider& collider) const;
+  void Register(Collider& collider) override;
+  void Unregister(Collider& collider) override;
+  void Register(Rigidbody& body) override;
+  void Unregister(Rigidbody& body) override;
+  Bounds ColliderBounds(const Collider& collider) const override;
 
   Player& player_;
   Vector3 gravity_{0, -9.81f, 0};

@@ -3,7 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/physics/detail/bullet_convert.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/physics_membership.h"
 
 namespace Terrace {
 
@@ -105,14 +105,14 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::OnEnable() {
-  if (PhysicsWorld* world = player().services().Find<PhysicsWorld>()) {
-    world_ = Weak<PhysicsWorld>(world);
+  if (PhysicsMembership* world = player().services().Find<PhysicsMembership>()) {
+    world_ = Weak<PhysicsMembership>(world);
     world->Register(*this);
   }
 }
 
 void Rigidbody::OnDisable() {
-  if (PhysicsWorld* world = world_.Get()) world->Unregister(*this);
+  if (PhysicsMembership* world = world_.Get()) world->Unregister(*this);
   world_.Reset();
 }
 

@@ -15,6 +15,7 @@ class btRigidBody;
 
 namespace Terrace {
 
+class PhysicsMembership;
 class PhysicsWorld;
 
 enum class ForceMode {
@@ -89,7 +90,7 @@ class Rigidbody final : public Component {
  private:
   friend class PhysicsWorld;
 
-  Weak<PhysicsWorld> world_;
+  Weak<PhysicsMembership> world_;
   btRigidBody* body_ = nullptr;  // owned by the world while registered
   Vector3 velocity_{0, 0, 0};    // kept while there is no Bullet body
   Vector3 angularVelocity_{0, 0, 0};

@@ -17,11 +17,14 @@ using Terrace::Vector3;
 void CameraManager::Awake() {
   if (auto* main = _cameraMain.Get())
     if (auto* camera = main->GetComponent<Terrace::Camera>()) _cameraMainComponent = camera;
+  // At the start with the shooter's first turn (raised from its Start, perhaps before ours).
+  firstTurn_ = Shoot::EventFirstTurnDue().Subscribe([this] { reset(); });
 }
 
 void CameraManager::Start() {
   if (!_cameraMainComponent.Get()) Awake();
   updateCameraFOV();
+  screenHeight_ = player().screen().height;
   shoot_ = Shoot::EventShoot().Subscribe([this] { eventShoot(); });
   contact_ = Shoot::EventOnCollisionEnter().Subscribe([this](const Terrace::Collision& c) {
     const Terrace::GameObject* other = c.gameObject;
@@ -36,6 +39,10 @@ void CameraManager::Start() {
 }
 
 void CameraManager::LateUpdate() {
+  if (player().screen().height != screenHeight_) {  // turned or resized: back to the start
+    screenHeight_ = player().screen().height;
+    reset();
+  }
   if (_isCameraMoving && !holding_ && BallPosition().z >= 0) HoldOnOutcome();  // over the goal line
 }
 

@@ -72,7 +72,8 @@ class CameraManager : public Terrace::Component, public Terrace::SingleInstance<
 
  private:
   Terrace::Vector3 BallPosition() const;
-  Terrace::Subscription shoot_, contact_, verdict_;
+  Terrace::Subscription shoot_, contact_, verdict_, firstTurn_;
+  int screenHeight_ = 0;  // the screen's height at the last look, pixels
   Terrace::Weak<Terrace::GameObject> hold_;  // the point the camera holds its gaze on
   bool holding_ = false;
 };

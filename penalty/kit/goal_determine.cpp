@@ -138,6 +138,7 @@ void GoalDetermine::Judge(float dt) {
         area = AreaAt(p);
       }
       setGoalSuccesIcon(area, at);
+      TellShooter(true, area);
       EventFinishShoot().Raise(true, area);
       return;
     }
@@ -147,7 +148,14 @@ void GoalDetermine::Judge(float dt) {
 
 void GoalDetermine::Finish(bool isGoal, Area area) {
   _goalCheck = false;
+  TellShooter(isGoal, area);
   EventFinishShoot().Raise(isGoal, area);
+}
+
+// The shooter below hears the verdict first: its turn is over before anyone else reacts.
+void GoalDetermine::TellShooter(bool isGoal, Area area) {
+  if (Terrace::GameObject* ball = _ball.Get())
+    if (Shoot* shooter = ball->GetComponent<Shoot>()) shooter->goalEvent(isGoal, area);
 }
 
 void SetUpGoalMarkers(GoalDetermine& judge, float width, float height, float depth) {

@@ -74,6 +74,7 @@ class GoalDetermine : public Terrace::Component, public Terrace::SingleInstance<
  private:
   void Judge(float deltaTime);
   void Finish(bool isGoal, Area area);
+  void TellShooter(bool isGoal, Area area);
   Terrace::Subscription shoot_, contact_;
 };
 

@@ -44,6 +44,8 @@ GoalKeeper::GoalKeeper() {
 }
 
 void GoalKeeper::Awake() {
+  // At the start with the shooter's first turn (raised from its Start, perhaps before ours).
+  firstTurn_ = Shoot::EventFirstTurnDue().Subscribe([this] { reset(); });
   if (!_animator.Get())
     if (auto* animator = gameObject().GetComponentInChildren<Animator>(Terrace::IncludeInactive::Yes))
       _animator = animator;

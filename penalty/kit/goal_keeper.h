@@ -128,7 +128,7 @@ class GoalKeeper : public Terrace::Component, public Terrace::SingleInstance<Goa
   void AimHands();
   Terrace::Vector3 TargetPosition() const;
   Terrace::Vector3 BallPosition() const;
-  Terrace::Subscription shoot_, finish_, idleEnd_, ik_;
+  Terrace::Subscription shoot_, finish_, idleEnd_, ik_, firstTurn_;
   const Terrace::Animator* boundAnimator_ = nullptr;
 };
 

@@ -9,9 +9,6 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/trail_renderer.h"
-#include "penalty/kit/camera_manager.h"
-#include "penalty/kit/goal_determine.h"
-#include "penalty/kit/goal_keeper.h"
 
 using Terrace::Vector2;
 using Terrace::Vector3;
@@ -41,7 +38,6 @@ void Shoot::Awake() {
 }
 
 void Shoot::Start() {
-  if (auto* rig = _cameraRig.Get(); rig && rig->MainCamera()) _mainCam = rig->MainCamera();
   if (!_mainCam.Get())
     if (auto* main = Terrace::Camera::Main(player())) _mainCam = main;
   player().time().maximumDeltaTime = 0.2f;
@@ -49,12 +45,7 @@ void Shoot::Start() {
   calculateFactors();
   EventChangeBallLimit().Raise(_ballControlLimit);
   EventFirstTurnDue().Raise();
-  if (auto* rig = _cameraRig.Get()) rig->reset();
-  if (auto* keeper = _goalKeeper.Get() ? _goalKeeper.Get()->GetComponent<GoalKeeper>() : nullptr) keeper->reset();
-  verdict_ = GoalDetermine::EventFinishShoot().Subscribe([this](bool isGoal, Area area) { goalEvent(isGoal, area); });
 }
-
-void Shoot::OnDestroy() { verdict_.Cancel(); }
 
 void Shoot::calculateFactors() {
   const auto& screen = player().screen();
@@ -111,10 +102,7 @@ void Shoot::KeepForwardSpeed() {
 }
 
 void Shoot::LateUpdate() {
-  if (static_cast<float>(player().screen().height) != screenHeight) {
-    calculateFactors();
-    if (auto* rig = _cameraRig.Get()) rig->reset();
-  }
+  if (static_cast<float>(player().screen().height) != screenHeight) calculateFactors();
 }
 
 void Shoot::FixedUpdate() {

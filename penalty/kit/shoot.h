@@ -23,7 +23,6 @@ class Rigidbody;
 class TrailRenderer;
 }  // namespace Terrace
 
-class CameraManager;
 
 enum class Area;
 
@@ -85,9 +84,10 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   Terrace::Vector3 ballVelocity{0, 0, 0};           // m/s, each physics step
   float _ballPostitionZ = -22, _ballPostitionX = 0;  // this turn's spot, m
   Terrace::Weak<Terrace::TrailRenderer> _effect;
-  // The kit's camera rig: its main camera aims the swipe; it is reset with the first turn
-  // and when the screen changes. The keeper (on `_goalKeeper`) is reset with the first turn.
-  Terrace::Weak<CameraManager> _cameraRig;
+  // The shooter is the kit's bottom: it includes none of the kit's other parts. Its main
+  // camera (`_mainCam`, the rig's, handed over by the builder) aims the swipe; the rig and
+  // the keeper put themselves at their start on EventFirstTurnDue, the rig again when the
+  // screen changes; the goal judge hands it the verdict (goalEvent) before raising it.
 
   float BallPositionX() const { return _ballPostitionX; }
   float BallPositionZ() const { return _ballPostitionZ; }
@@ -128,7 +128,6 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   void LateUpdate() override;
   void FixedUpdate() override;
   void OnCollisionEnter(const Terrace::Collision& collision) override;
-  void OnDestroy() override;
 
  private:
   void SetCrowd(bool active) {
@@ -141,7 +140,6 @@ class Shoot : public Terrace::Component, public Terrace::SingleInstance<Shoot> {
   void SetLocalVelocity(const Terrace::Vector3& local);
   // Seeded, so a headless run places the same spots every time.
   std::mt19937 random_{20240801u};
-  Terrace::Subscription verdict_;
 };
 
 class ShootAI : public Shoot {

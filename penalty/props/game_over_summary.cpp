@@ -6,7 +6,7 @@
 #include "engine/core/player.h"
 #include "engine/ui/text.h"
 #include "host/preference_keys.h"
-#include "penalty/penalty_texts.h"
+#include "penalty/penalty_config.h"
 #include "penalty/props/shot_outcome.h"
 #include "penalty/score_system.h"
 #include "platform/preference_store.h"

@@ -467,7 +467,7 @@ void BuildPenaltyScene(Player& player) {
   GameLogic& logic = root.AddComponent<GameLogic>();
   ScoreSystem& scoreSystem = root.AddComponent<ScoreSystem>();
   UIManager& ui = root.AddComponent<UIManager>();
-  root.AddComponent<SoundManager>();
+  SoundManager& sound = root.AddComponent<SoundManager>();
   SoundSystem& soundSystem = root.AddComponent<SoundSystem>();
   Mediater& mediater = root.AddComponent<Mediater>();
   PanelMenager& panels = root.AddComponent<PanelMenager>();
@@ -485,7 +485,8 @@ void BuildPenaltyScene(Player& player) {
   // 3D picture slots.
   GameObject& pitch = player.CreateObject("Pitch");
   const ShootingKit kit = BuildShootingKit(player, pitch, logic, mediater);
-  logic.kit = ui.kit = scoreSystem.kit = soundSystem.kit = kit;
+  const PenaltyParts game{.sound = &sound, .score = &scoreSystem, .logic = &logic, .ui = &ui, .kit = kit};
+  logic.game = ui.game = scoreSystem.game = soundSystem.game = game;
   AddPitchProps(pitch);
   // The share card's own face and camera: the shared picture is the card alone.
   ShareCardArt* art = nullptr;
@@ -523,7 +524,7 @@ void BuildPenaltyScene(Player& player) {
       if (panel->name == "gameOverPanel" || panel->name == "sharePanel")
         panel->AddComponent<HiddenBehindPanel>().renderers = ball;
   }
-  for (Panel* panel : c.GetComponentsInChildren<Panel>(IncludeInactive::Yes)) panel->kit = kit;
+  for (Panel* panel : c.GetComponentsInChildren<Panel>(IncludeInactive::Yes)) panel->game = game;
   for (GameObject* panel : all)
     if (panel != mediater.mainMenu.Get()) panel->SetActive(false);
 

@@ -304,7 +304,7 @@ ShootingKit BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic
   cameras._cameraBack = stadium.backCameraObject.Get();
   cameras._camerasMain.push_back(stadium.mainCamera.Get());
   cameras._ball = &ball;
-  shooter._cameraRig = &cameras;
+  shooter._mainCam = stadium.mainCamera.Get();  // the rig's main camera aims the swipe
 
   // The document's 3D pictures go onto the stadium's own surfaces.
   mediater.football = &ball.AddComponent<ServerLoadImage>();

@@ -357,29 +357,32 @@ class VideoSurface final : public Component {
   }
 };
 
-void BuildScreens(Player& player, PortalMediator& m) {
-  GameObject& c = Ui::MakeCanvas(player, "PortalCanvas", 0).gameObject();
-  const Weak<PortalMediator> mediator = &m;
-  auto call = [mediator](void (PortalMediator::*op)()) {
-    return [mediator, op] {
-      if (PortalMediator* p = mediator.Get()) (p->*op)();
+// Calls of the mediator from a control, safe once the mediator is gone.
+struct MediatorCall {
+  Weak<PortalMediator> mediator;
+  std::function<void()> operator()(void (PortalMediator::*op)()) const {
+    return [m = mediator, op] {
+      if (PortalMediator* p = m.Get()) (p->*op)();
     };
-  };
+  }
+};
 
-  // The header over the camera view: the headline and the sponsor.
+// The header over the camera view: the headline and the sponsor, and back to the club's
+// app under the headline on the left.
+void LayOutHeader(GameObject& c, const MediatorCall& call) {
   GameObject& header = Ui::MakeRect(c, "Header").gameObject();
   Ui::Place(*header.GetComponent<RectTransform>(), {.anchor = {0.5f, 1}, .size = {1080, 160}, .position = {0, -80}});
-  m.headline = &Slot(header, "headline", {.size = {1080, 160}});
-  m.headerSponsor = &Slot(header, "headerSponsor",
-                                                   {.anchor = {1, 0}, .size = {250, 100}, .position = {-140, -70}},
-                                                   call(&PortalMediator::OnClickSponsor));
-  // Back to the club's app, under the headline on the left.
+  Slot(header, "headline", {.size = {1080, 160}});
+  Slot(header, "headerSponsor", {.anchor = {1, 0}, .size = {250, 100}, .position = {-140, -70}},
+       call(&PortalMediator::OnClickSponsor));
   TextButton(header, "backButton", "< SALIR", {.anchor = {0, 0}, .size = {240, 100}, .position = {140, -70}},
              call(&PortalMediator::Back), false);
-  c.AddComponent<PortalBackKey>().mediator = mediator;
+  c.AddComponent<PortalBackKey>().mediator = call.mediator;
+}
 
-  // Searching: the hint video (900x300, looping) over a line of text, low on the screen
-  // where the floor is.
+// Searching: the hint video (900x300, looping) over a line of text, low on the screen
+// where the floor is; and the hint screen's animated icon.
+void LayOutHint(GameObject& c) {
   GameObject& hint = Ui::MakeRect(c, "hintScreenVideo").gameObject();
   Ui::Place(*hint.GetComponent<RectTransform>(), {.anchor = {0.5f, 0}, .size = {900, 300}, .position = {0, 560}});
   RectTransform& hintText = Ui::MakeRect(hint, "HintTextBack");
@@ -396,41 +399,32 @@ void BuildScreens(Player& player, PortalMediator& m) {
   auto& shown = hint.AddComponent<VideoSurface>();
   shown.video = &hintVideo;
   shown.surface = &frames;
-  m.hintScreenVideo = &hintVideo;
   hint.SetActive(false);
   HintScreen& hintScreen = MakeScreen<HintScreen>(c, "hintScreen", false);
   hintScreen.icon = &Ui::SlotImage(hintScreen.gameObject(), "hintIcon", {.size = {200, 200}});
   hintScreen.icon.Get()->color = {1, 1, 1, 0};
-  m.hintScreen = &hintScreen;
+}
 
-  // Ready to generate.
+// Ready to generate; then the portal standing: the camera control, the walk-through hint
+// (a 1000x400 picture, three lines) between it and the hotspot panels that open at the
+// middle of the view, and the tour booking.
+void LayOutGenerateAndCapture(GameObject& c, const MediatorCall& call) {
   GameScreen& generate = MakeScreen<GameScreen>(c, "generatePortal", false);
-  m.generate = &Slot(generate.gameObject(), "generateButton",
-                                              {.anchor = {0.5f, 0}, .size = {600, 170}, .position = {0, 260}},
-                                              call(&PortalMediator::OnClickGeneratePortal));
-  m.generatePortal = &generate;
-
-  // Portal standing.
+  Slot(generate.gameObject(), "generateButton", {.anchor = {0.5f, 0}, .size = {600, 170}, .position = {0, 260}},
+       call(&PortalMediator::OnClickGeneratePortal));
   GameScreen& capture = MakeScreen<GameScreen>(c, "captureSection", false);
-  m.capture = &Slot(capture.gameObject(), "captureButton",
-                                             {.anchor = {0.5f, 0}, .size = {200, 200}, .position = {0, 220}},
-                                             call(&PortalMediator::OnClickCapture));
-  // The walk-through hint (a 1000x400 picture, three lines) between the camera control and
-  // the hotspot panels that open at the middle of the view.
-  m.walkThroughText = &Slot(capture.gameObject(), "walkThroughText",
-                            {.anchor = {0.5f, 0}, .size = {750, 300}, .position = {0, 480}});
-  GameObject& tour = TextButton(capture.gameObject(), "bookATour", "RESERVA TU VISITA",
-                                {.anchor = {0.5f, 0}, .size = {560, 130}, .position = {0, 480}},
-                                call(&PortalMediator::OnClickBookATour))
-                         .gameObject();
-  m.bookATour = &tour;
-  m.captureSection = &capture;
+  Slot(capture.gameObject(), "captureButton", {.anchor = {0.5f, 0}, .size = {200, 200}, .position = {0, 220}},
+       call(&PortalMediator::OnClickCapture));
+  Slot(capture.gameObject(), "walkThroughText", {.anchor = {0.5f, 0}, .size = {750, 300}, .position = {0, 480}});
+  TextButton(capture.gameObject(), "bookATour", "RESERVA TU VISITA",
+             {.anchor = {0.5f, 0}, .size = {560, 130}, .position = {0, 480}}, call(&PortalMediator::OnClickBookATour));
+}
 
-  // Preview.
-  GameScreen& share = MakeScreen<GameScreen>(c, "shareScreen", false);
-  GameObject& s = share.gameObject();
+// The preview: the photo as a framed print on the shade (the preview fits the frame, not
+// the screen), the sponsor, save, share and delete; the saved notice under it.
+void LayOutPreview(GameObject& c, const MediatorCall& call) {
+  GameObject& s = MakeScreen<GameScreen>(c, "shareScreen", false).gameObject();
   Ui::MakePanel(s, "ShareShade", {0.02f, 0.10f, 0.12f, 0.92f});
-  // The photo as a framed print on the shade: the preview fits the frame, not the screen.
   RectTransform& frame = Ui::MakeRect(s, "screenshotFrame");
   Ui::Place(frame, {.size = {784, 1374}, .position = {0, 60}});
   Ui::MakePanel(frame.gameObject(), "ScreenshotBorder", {0.97f, 0.95f, 0.91f, 1}, 18);
@@ -440,34 +434,33 @@ void BuildScreens(Player& player, PortalMediator& m) {
   Ui::Place(*preview.GetComponent<RectTransform>(), {.size = {760, 1350}});
   preview.AddComponent<RawImage>();
   preview.AddComponent<AspectRatioFitter>().aspectMode = AspectMode::FitInParent;
-  m.screenshotImage = &preview;
-  m.shareScreenSponsor = &Slot(s, "shareScreenSponsor",
-                                                         {.anchor = {0.5f, 1}, .size = {300, 120}, .position = {0, -110}});
+  Slot(s, "shareScreenSponsor", {.anchor = {0.5f, 1}, .size = {300, 120}, .position = {0, -110}});
   TextButton(s, "saveButton", "GUARDAR", {.anchor = {0.5f, 0}, .size = {300, 120}, .position = {-330, 160}},
              call(&PortalMediator::SaveScreenShot));
   TextButton(s, "shareButton", "COMPARTIR", {.anchor = {0.5f, 0}, .size = {300, 120}, .position = {0, 160}},
              call(&PortalMediator::ShareScreenShot));
   TextButton(s, "deleteButton", "BORRAR", {.anchor = {0.5f, 0}, .size = {300, 120}, .position = {330, 160}},
              call(&PortalMediator::DeleteScreenShot), false);
-  m.shareScreen = &share;
-  m.mediaSavedText = &Label(c, "mediaSavedText", "", 40, {.anchor = {0.5f, 0}, .size = {1000, 80}, .position = {0, 60}});
+  Label(c, "mediaSavedText", "", 40, {.anchor = {0.5f, 0}, .size = {1000, 80}, .position = {0, 60}});
+}
 
-  // Onboarding: the instructions under the splash; the next control over both.
+// Onboarding: the instructions under the splash; the next control over both.
+void LayOutOnboarding(GameObject& c) {
   OnboardingScreen& onboarding = MakeScreen<OnboardingScreen>(c, "onboardingScreen", true);
   GameObject& o = onboarding.gameObject();
   Ui::MakeGradient(o, "OnboardingShade", kStyle.primary, kStyle.background);
-  auto& instructions = Slot(o, "instructions", {.size = {1080, 1920}});
+  Slot(o, "instructions", {.size = {1080, 1920}});
   TextButton(o, "nextButton", "EMPEZAR", {.anchor = {0.5f, 0}, .size = {520, 140}, .position = {0, 150}},
              [screen = Weak<OnboardingScreen>(&onboarding)] {
                if (OnboardingScreen* sc = screen.Get()) sc->OnClickNext();
              });
-  auto& splash = Slot(o, "splash", {.size = {1080, 1920}});
-  splash.GetComponent<RawImage>()->raycastTarget = true;  // holds taps until it fades
-  onboarding.splash = &splash;
-  onboarding.instructions = &instructions;
-  m.onboardingScreen = &onboarding;
+  Slot(o, "splash", {.size = {1080, 1920}}).GetComponent<RawImage>()->raycastTarget = true;  // holds taps until it fades
+  BindNamedParts(onboarding, o);
+}
 
-  // Loading, over everything.
+// Loading, over everything; when the tour cannot be loaded, what is wrong in the fan's
+// language and the ways on.
+LoadingScreen& BuildLoading(Player& player, const MediatorCall& call) {
   GameObject& lc = Ui::MakeCanvas(player, "LoadingCanvas", 10).gameObject();
   LoadingScreen& loading = MakeScreen<LoadingScreen>(lc, "loadingScreen", true);
   Ui::MakeGradient(loading.gameObject(), "LoadingShade", kStyle.primary, kStyle.background);
@@ -478,7 +471,6 @@ void BuildScreens(Player& player, PortalMediator& m) {
                         kStyle.muted);
   warning.color.w = 0;
   loading.internetWarning = &warning;
-  // When the tour cannot be loaded: what is wrong, in the fan's language, and the ways on.
   const auto* prefs = player.services().Find<PreferenceStore>();
   const PortalTexts& texts = TextsFor(prefs ? PrefKeys::feature_locale.Read(*prefs)
                                             : std::string(PrefKeys::feature_locale.fallback));
@@ -493,7 +485,19 @@ void BuildScreens(Player& player, PortalMediator& m) {
              call(&PortalMediator::Back), false);
   controls.SetActive(false);
   loading.problemControls = &controls;
-  m.loadingScreen = &loading;
+  return loading;
+}
+
+void BuildScreens(Player& player, PortalMediator& m) {
+  GameObject& c = Ui::MakeCanvas(player, "PortalCanvas", 0).gameObject();
+  const MediatorCall call{&m};
+  LayOutHeader(c, call);
+  LayOutHint(c);
+  LayOutGenerateAndCapture(c, call);
+  LayOutPreview(c, call);
+  LayOutOnboarding(c);
+  BindNamedParts(m, c);
+  m.loadingScreen = &BuildLoading(player, call);
 }
 
 }  // namespace

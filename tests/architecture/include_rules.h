@@ -39,4 +39,27 @@ std::vector<Offence> CheckTree(const std::filesystem::path& root, const std::vec
 // "engine/core/player.h:12: includes penalty/shoot.h — the engine uses only itself".
 std::string Describe(const Offence& offence);
 
+// Units of one folder that include each other through a chain. A unit is a file's path
+// without its extension, so `x.h` and `x.cpp` are one unit; unit A uses unit B when one of
+// A's files includes one of B's (resolved as above). A cycle is a strongly connected set of
+// two or more units of one folder, using only includes between that folder's own units.
+struct UnitCycle {
+  std::string folder;               // "penalty/kit"
+  std::vector<std::string> units;   // sorted file stems: {"goal_keeper", "shoot"}
+  std::vector<std::string> chain;   // one closed walk through them: "shoot.cpp includes goal_keeper.h", ...
+};
+
+// Every unit cycle in the tree, in folder order.
+std::vector<UnitCycle> FindUnitCycles(const std::filesystem::path& root, const std::vector<IncludeRule>& rules = Rules());
+
+// Cycles the tree may still have while they are being taken apart, as "folder: unit unit ..."
+// (the form `Key` gives). It only shrinks; the cycle test fails on a listed cycle that is gone.
+const std::vector<std::string_view>& KnownUnitCycles();
+
+// "penalty/kit: goal_keeper shoot".
+std::string Key(const UnitCycle& cycle);
+
+// "penalty/kit: goal_keeper shoot — shoot.cpp includes goal_keeper.h, goal_keeper.cpp includes shoot.h".
+std::string Describe(const UnitCycle& cycle);
+
 }  // namespace Terrace::Architecture

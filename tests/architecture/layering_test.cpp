@@ -106,3 +106,58 @@ TEST(Layering, TheCheckerReportsEachBrokenRuleWithItsFileAndLine) {
   ASSERT_NE(stray, offences.end());
   EXPECT_EQ(Describe(*stray), "tools/stray.cpp: the folder is in no layer: add it to the rule table");
 }
+
+// No two units of one folder include each other through any chain: a folder's units form
+// a ladder, each using only those below it, and news travels up through events.
+TEST(UnitCycles, NoFolderHasUnitsThatIncludeEachOther) {
+  const std::filesystem::path root = SourceRoot();
+  ASSERT_TRUE(std::filesystem::exists(root / "engine/core/player.h")) << "not the source root: " << root;
+  const std::vector<UnitCycle> cycles = FindUnitCycles(root);
+  const std::vector<std::string_view>& known = KnownUnitCycles();
+  std::vector<std::string> found;
+  for (const UnitCycle& cycle : cycles) {
+    found.push_back(Key(cycle));
+    if (std::find(known.begin(), known.end(), Key(cycle)) == known.end()) ADD_FAILURE() << "a unit cycle: " << Describe(cycle);
+  }
+  for (const std::string_view entry : known) {
+    EXPECT_NE(std::find(found.begin(), found.end(), entry), found.end())
+        << "the known cycle \"" << entry << "\" is gone (or changed): take it off KnownUnitCycles";
+  }
+}
+
+TEST(UnitCycles, TheCheckerFindsAPlantedCycleThroughAnyChain) {
+  Terrace::Testing::TempDir tree("terrace-cycles");
+  // penalty: game.cpp -> score.h, score.cpp -> board.h, board.cpp -> game.h closes a
+  // three-unit cycle through the .cpp files only; ui.h uses score.h and is not in it.
+  tree.WriteFile("penalty/game.h", "#pragma once\n");
+  tree.WriteFile("penalty/game.cpp", "#include \"penalty/game.h\"\n#include \"penalty/score.h\"\n");
+  tree.WriteFile("penalty/score.h", "#pragma once\n#include <vector>\n");
+  tree.WriteFile("penalty/score.cpp", "#include \"penalty/score.h\"\n#include \"board.h\"\n");
+  tree.WriteFile("penalty/board.h", "#pragma once\n");
+  tree.WriteFile("penalty/board.cpp", "#include \"penalty/board.h\"\n#include \"penalty/game.h\"\n");
+  tree.WriteFile("penalty/ui.h", "#pragma once\n#include \"penalty/score.h\"\n");
+  // Two headers including each other in a sub-folder.
+  tree.WriteFile("voting/screens/wheel.h", "#pragma once\n#include \"voting/screens/cards.h\"\n");
+  tree.WriteFile("voting/screens/cards.h", "#pragma once\n#include \"wheel.h\"\n");
+  // Not cycles: a unit's own header and .cpp; a ladder; an include across folders both ways
+  // (folders are the layering test's business); a sub-folder's unit with the same stem.
+  tree.WriteFile("portal/hotspots.h", "#pragma once\n#include \"portal/scene/hotspots.h\"\n");
+  tree.WriteFile("portal/hotspots.cpp", "#include \"portal/hotspots.h\"\n#include \"portal/screens.h\"\n");
+  tree.WriteFile("portal/screens.h", "#pragma once\n#include \"portal/skydome.h\"\n");
+  tree.WriteFile("portal/skydome.h", "#pragma once\n");
+  tree.WriteFile("portal/scene/hotspots.h", "#pragma once\n#include \"portal/hotspots.h\"\n");
+
+  const std::vector<UnitCycle> cycles = FindUnitCycles(tree.Path());
+  ASSERT_EQ(cycles.size(), 2u);
+  EXPECT_EQ(Key(cycles[0]), "penalty: board game score");
+  EXPECT_EQ(Describe(cycles[0]),
+            "penalty: board game score — board.cpp includes game.h, game.cpp includes score.h, score.cpp includes board.h");
+  EXPECT_EQ(Key(cycles[1]), "voting/screens: cards wheel");
+  EXPECT_EQ(Describe(cycles[1]), "voting/screens: cards wheel — cards.h includes wheel.h, wheel.h includes cards.h");
+
+  // Breaking one link of the chain breaks the cycle.
+  tree.WriteFile("penalty/board.cpp", "#include \"penalty/board.h\"\n");
+  const std::vector<UnitCycle> after = FindUnitCycles(tree.Path());
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(Key(after[0]), "voting/screens: cards wheel");
+}

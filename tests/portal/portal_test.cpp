@@ -247,8 +247,8 @@ TEST_F(PortalTest, TheSampleDocumentFillsEveryRecord) {
   EXPECT_TRUE(p.isHotSpots);
   EXPECT_FLOAT_EQ(p.hotspotTreshold, 0.04f);
   ASSERT_EQ(p.hotspots.size(), 5u);
-  EXPECT_EQ(p.hotspots[3].contentType, "video");
-  EXPECT_EQ(p.hotspots[4].contentType, "website");
+  EXPECT_EQ(p.hotspots[3].contentType, HotspotKind::Video);
+  EXPECT_EQ(p.hotspots[4].contentType, HotspotKind::Website);
   EXPECT_FLOAT_EQ(p.hotspots[0].u, 0.25f);
   EXPECT_EQ(p.hotspots[1].websiteURL, "");
 
@@ -259,6 +259,35 @@ TEST_F(PortalTest, TheSampleDocumentFillsEveryRecord) {
   EXPECT_FALSE(empty->portal.isHotSpots);
   EXPECT_TRUE(empty->portal.hotspots.empty());
   EXPECT_FALSE(Config::Parse("not json"));
+}
+
+// A hotspot's kind is read once, from the document's text, into the enum every branch
+// switches on; a text the portal does not know opens nothing, and writing gives the text back.
+TEST(PortalHotspotKind, TheDocumentsTextBecomesTheKindAndBackAgain) {
+  struct Case {
+    const char* json;
+    HotspotKind kind;
+    const char* written;
+  };
+  const Case cases[] = {
+      {R"({"contentType":"image"})", HotspotKind::Image, "image"},
+      {R"({"contentType":"video"})", HotspotKind::Video, "video"},
+      {R"({"contentType":"website"})", HotspotKind::Website, "website"},
+      {R"({"contentType":""})", HotspotKind::None, ""},
+      {R"({"contentType":"Video"})", HotspotKind::None, ""},  // the texts are exact
+      {R"({"contentType":"pdf"})", HotspotKind::None, ""},
+      {R"({"contentType":3})", HotspotKind::None, ""},
+      {R"({})", HotspotKind::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const auto hotspot = Json::Parse<hotspotComponent>(c.json);
+    ASSERT_TRUE(hotspot);
+    EXPECT_EQ(hotspot->contentType, c.kind);
+    EXPECT_NE(Json::Write(*hotspot).find(std::string("\"contentType\":\"") + c.written + "\""), std::string::npos)
+        << Json::Write(*hotspot);
+    EXPECT_EQ(Json::Parse<hotspotComponent>(Json::Write(*hotspot)), hotspot) << "a round trip keeps the kind";
+  }
 }
 
 TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
@@ -577,7 +606,7 @@ TEST_F(PortalTest, HotspotSquaresAreHitInDocumentOrderWithStrictEdges) {
     EXPECT_EQ(h.hotspotIndex, c.index) << c.u << "," << c.v;
   }
   EXPECT_EQ(h.prevHotspotIndex, 1);
-  EXPECT_EQ(h.GetHotspotData()->contentType, "video");
+  EXPECT_EQ(h.GetHotspotData()->contentType, HotspotKind::Video);
 }
 
 TEST_F(PortalTest, TappingHotspotsInsideOpensReplacesAndClosesTheirPanel) {

@@ -17,6 +17,7 @@
 #include "common/images/image_downloader_core.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/handle.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/task.h"
 
@@ -25,6 +26,8 @@ class Texture;
 }
 
 namespace MotmSubmodule {
+
+class DataFetcher;
 
 // Pictures on the content host that stand in for what the data does not name.
 inline constexpr std::string_view kTeamLoadingPath = "/pqx/shared/pqx_dmv/images/fisk_predictor/team_loading.png";
@@ -104,6 +107,7 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
   // URLs this dispatcher's tasks are fetching: released from CurrentlyDownloading() if
   // the dispatcher goes first, so the next scene's dispatcher can fetch them.
   std::vector<std::string> fetching_;
+  Terrace::Weak<DataFetcher> fetcher_;  // the fetcher this dispatcher answers for
 };
 
 }  // namespace MotmSubmodule

@@ -13,7 +13,6 @@
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
 #include "platform/settings.h"
-#include "voting/data/data_dispatcher.h"
 #include "common/documents/voting/voting_document.h"
 
 namespace MotmSubmodule {
@@ -81,15 +80,13 @@ void DataFetcher::OnConfigReady() {
   if (model.global.useCache) {
     Info("Using cached data");
     auto* store = player().services().Find<Terrace::SaveFileStore>();
-    DataDispatcher* dispatcher = DataDispatcher::Instance();
-    if (store && dispatcher) {
+    if (store && requester) {
       if (store->Exists(kStoredTargetsFile)) {
-        if (auto text = store->ReadString(kStoredTargetsFile)) dispatcher->OnMessageReceived(text.Value());
+        if (auto text = store->ReadString(kStoredTargetsFile)) MessageReceived.Raise(text.Value());
       }
-      const std::string email = dispatcher->Email;
+      const std::string email = requester().email;
       if (!email.empty() && store->Exists(email)) {
-        if (auto text = store->ReadString(email); text && HasData(text.Value()))
-          dispatcher->OnUserHistoryMessageReceived(text.Value());
+        if (auto text = store->ReadString(email); text && HasData(text.Value())) UserHistoryReceived.Raise(text.Value());
       }
     }
   }
@@ -127,8 +124,9 @@ void DataFetcher::OnStartGots() {
 }
 
 bool DataFetcher::IdentityKnown() const {
-  const DataDispatcher* d = DataDispatcher::Instance();
-  return d && d->Username != kUndefinedUserName && d->Email != kUndefinedEmail;
+  if (!requester) return false;
+  const Requester who = requester();
+  return who.username != kUndefinedUserName && who.email != kUndefinedEmail;
 }
 
 std::string DataFetcher::SigningSecret() const {
@@ -138,7 +136,7 @@ std::string DataFetcher::SigningSecret() const {
 
 void DataFetcher::GetUserScore() {
   if (!IdentityKnown()) return;
-  const std::string& email = DataDispatcher::Instance()->Email;
+  const std::string email = requester().email;
   const std::string ts = Timestamp();
   const std::string sign = GetSHA512_Managed(email + SigningSecret() + ts);
   Send(Terrace::HttpRequest::Get(userScoreData + "?email=" + email + "&ts=" + ts + "&sign=" + sign),
@@ -147,7 +145,7 @@ void DataFetcher::GetUserScore() {
 
 void DataFetcher::GetUserHistory() {
   if (!IdentityKnown()) return;
-  const std::string& email = DataDispatcher::Instance()->Email;
+  const std::string email = requester().email;
   const std::string ts = Timestamp();
   const std::string sign = GetSHA512_Managed(email + SigningSecret() + ts);
   Send(Terrace::HttpRequest::Get(userHistoryData + "?email=" + email + "&ts=" + ts + "&sign=" + sign),
@@ -156,7 +154,7 @@ void DataFetcher::GetUserHistory() {
 
 void DataFetcher::OnGetUserPrizes(const std::string& targetName) {
   if (!IdentityKnown()) return;
-  const std::string& vaskId = DataDispatcher::Instance()->VaskID;
+  const std::string vaskId = requester().vaskId;
   const std::string ts = Timestamp();
   const std::string sign = GetSHA512_Managed(vaskId + targetName + SigningSecret() + ts);
   const std::string url = userPrizeData + "?vaskId=" + vaskId + "&target=" + targetName + "&ts=" + ts + "&sign=" + sign;
@@ -166,8 +164,7 @@ void DataFetcher::OnGetUserPrizes(const std::string& targetName) {
 
 void DataFetcher::OnLeaderboardData() {
   CancelPending();
-  const DataDispatcher* d = DataDispatcher::Instance();
-  const std::string url = leaderboardDataURL + "?userEmail=" + (d ? d->Email : std::string());
+  const std::string url = leaderboardDataURL + "?userEmail=" + (requester ? requester().email : std::string());
   Info(url);
   auto request = Terrace::HttpRequest::Get(url);
   request.Header("accept", "application/json");
@@ -175,8 +172,8 @@ void DataFetcher::OnLeaderboardData() {
 }
 
 void DataFetcher::OnSoccerLeaderboardData() {
-  const DataDispatcher* d = DataDispatcher::Instance();
-  auto request = Terrace::HttpRequest::Get(soccerLeaderboardURL + "?userEmail=" + (d ? d->Email : std::string()));
+  auto request =
+      Terrace::HttpRequest::Get(soccerLeaderboardURL + "?userEmail=" + (requester ? requester().email : std::string()));
   request.Header("accept", "application/json");
   Send(std::move(request), Completion::Soccer);
 }
@@ -248,10 +245,10 @@ void DataFetcher::Complete(Completion completion, const std::string& body) {
       isUserHistoryReceived = true;
       Info("WWW UserHistory!: Getting History data");
       if (HasData(body)) {
-        const DataDispatcher* d = DataDispatcher::Instance();
+        const std::string email = requester ? requester().email : std::string();
         auto* store = player().services().Find<Terrace::SaveFileStore>();
-        if (d && store && !d->Email.empty()) {
-          if (auto written = store->WriteString(d->Email, body); !written)
+        if (store && !email.empty()) {
+          if (auto written = store->WriteString(email, body); !written)
             Terrace::Log::Warning("cannot keep the history: " + written.ErrorText());
         }
         UserHistoryReceived.Raise(body);

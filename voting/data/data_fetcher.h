@@ -6,6 +6,7 @@
 // start can show them before the network answers. A scene component; first is Instance().
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,8 +36,19 @@ inline constexpr std::string_view kGoalOfTheSeasonFeedPath = "/ud/shared/trn/vid
 // Save-file name of the last match list.
 inline constexpr std::string_view kStoredTargetsFile = "targets";
 
+// Who the signed requests speak for: the identity the data dispatcher keeps.
+struct Requester {
+  std::string username;
+  std::string email;
+  std::string vaskId;
+};
+
 class DataFetcher final : public Terrace::Component, public Terrace::SingleInstance<DataFetcher> {
  public:
+  // Reads the requester when a request is made; the data dispatcher above installs it on
+  // its start and takes it back when it goes. Unset, the identity reads as unknown.
+  std::function<Requester()> requester;
+
   Terrace::Event<const std::string&> MessageReceived;   // the match list's body
   Terrace::Event<const std::string&> ConfigReceived;    // the document's body
   Terrace::Event<const std::string&> UserScoreReceived;

@@ -201,7 +201,7 @@ const Vector4 kIconOff{1, 1, 1, 0.55f};
 
 // A square control of the bar: a translucent pill with an icon, raising `action`.
 Button& IconButton(GameObject& parent, const std::string& name, const std::string& iconName,
-                   std::shared_ptr<Sprite> icon, const Placement& at, std::function<void()> action, GameObject** iconObject = nullptr) {
+                   std::shared_ptr<Sprite> icon, const Placement& at, std::function<void()> action) {
   Image& pill = Ui::MakePanel(parent, name, {1, 1, 1, 0.10f}, 30);
   Ui::Place(pill.rectTransform(), at);
   Button& button = pill.gameObject().AddComponent<Button>();
@@ -212,52 +212,35 @@ Button& IconButton(GameObject& parent, const std::string& name, const std::strin
   Image& image = iconRect.gameObject().AddComponent<Image>();
   image.sprite = std::move(icon);
   image.raycastTarget = false;
-  if (iconObject) *iconObject = &iconRect.gameObject();
   return button;
 }
 
-HeadlineArea& BuildHeadline(GameObject& canvas) {
-  RectTransform& rect = Ui::MakeRect(canvas, "headlineArea");
-  Ui::Place(rect, {.anchor = {0.5f, 1}, .size = {1080, kHeadlineHeight}, .position = {0, -kHeadlineHeight / 2}});
-  GameObject& bar = rect.gameObject();
-  Ui::AddGroup(bar, 1);  // the bar is a screen of its own, always up
-  Image& background = Ui::MakeGradient(bar, "background", {0.02f, 0.26f, 0.29f, 0.98f}, {0.02f, 0.14f, 0.17f, 0.98f});
-  HeadlineArea& headline = bar.AddComponent<HeadlineArea>();
-  HeadlineArea* h = &headline;
-  headline.background = &background;
-  headline.noneSeclected = Ui::RoundedSprite(canvas.player(), 40);
-  headline.leftSelected = TabSprite(true);
-
-  // The sponsor strip across the top, its logo in the middle.
-  headline.sponsorBg_ = &PictureSlot(bar, "sponsorBg_", {.anchor = {0.5f, 1}, .size = {1080, 130}, .position = {0, -65}});
-  headline.sponsorTitleBar_ =
-      &PictureSlot(bar, "sponsorTitleBar_", {.anchor = {0.5f, 1}, .size = {324, 90}, .position = {0, -65}});
-
-  // Back, the title, the user's score and the menu.
-  GameObject* backIcon = nullptr;
+// The bar's top: the sponsor strip with its logo in the middle; back, the title, the
+// user's score and the menu button.
+void LayOutHeadlineTop(GameObject& bar, HeadlineArea* h) {
+  PictureSlot(bar, "sponsorBg_", {.anchor = {0.5f, 1}, .size = {1080, 130}, .position = {0, -65}});
+  PictureSlot(bar, "sponsorTitleBar_", {.anchor = {0.5f, 1}, .size = {324, 90}, .position = {0, -65}});
   IconButton(bar, "mainBackButton", "backIcon", Icon(ChevronLeft, kWhite),
-             {.anchor = {0, 1}, .size = {100, 100}, .position = {80, -190}}, [h] { h->OnClickMainBack(); }, &backIcon);
-  headline.backIcon = backIcon;
+             {.anchor = {0, 1}, .size = {100, 100}, .position = {80, -190}}, [h] { h->OnClickMainBack(); });
   Text& title = Label(bar, "title", HeadlineArea::kSpanishTitle, 40, {.anchor = {0.5f, 1}, .size = {560, 90}, .position = {-60, -190}});
   title.gameObject().AddComponent<PrimaryColorText>();
-  headline.title = &title;
   Image& scoreBadge = Ui::MakePanel(bar, "scoreBadge", {0, 0, 0, 0.28f}, 38);
   Ui::Place(scoreBadge.rectTransform(), {.anchor = {1, 1}, .size = {170, 76}, .position = {-225, -190}});
   scoreBadge.raycastTarget = false;
-  headline.score = &Label(scoreBadge.gameObject(), "score", "0", 36, {.anchor = {0, 0.5f}, .size = {84, 70}, .position = {56, 0}},
-                          kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+  Label(scoreBadge.gameObject(), "score", "0", 36, {.anchor = {0, 0.5f}, .size = {84, 70}, .position = {56, 0}},
+        kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
   Label(scoreBadge.gameObject(), "scoreUnit", "PTS", 22, {.anchor = {1, 0.5f}, .size = {52, 70}, .position = {-36, 0}},
         kStyle.muted, FontStyle::Bold, TextAnchor::MiddleLeft);
   IconButton(bar, "menuButton", "menuIcon", Icon(Bars, kWhite), {.anchor = {1, 1}, .size = {100, 100}, .position = {-80, -190}},
              [h] { h->OnClickMenu(); });
+}
 
-  // The left and right tabs either side of the four screens' tabs.
-  headline.leftTab = &IconButton(bar, "leftTab", "leftTabIcon", Icon(ChevronLeft, kWhite),
-                                 {.anchor = {0, 1}, .size = {76, 84}, .position = {52, -320}}, [h] { h->OnClickLeftTab(); })
-                          .gameObject();
-  headline.rightTab = &IconButton(bar, "rightTab", "rightTabIcon", Icon(ChevronRight, kWhite),
-                                  {.anchor = {1, 1}, .size = {76, 84}, .position = {-52, -320}}, [h] { h->OnClickRightTab(); })
-                           .gameObject();
+// The left and right tabs either side of the four screens' tabs.
+void LayOutHeadlineTabs(GameObject& bar, HeadlineArea* h) {
+  IconButton(bar, "leftTab", "leftTabIcon", Icon(ChevronLeft, kWhite),
+             {.anchor = {0, 1}, .size = {76, 84}, .position = {52, -320}}, [h] { h->OnClickLeftTab(); });
+  IconButton(bar, "rightTab", "rightTabIcon", Icon(ChevronRight, kWhite),
+             {.anchor = {1, 1}, .size = {76, 84}, .position = {-52, -320}}, [h] { h->OnClickRightTab(); });
   HeadlineTabs& tabs = bar.AddComponent<HeadlineTabs>();
   struct TabSpec {
     const char* name;
@@ -282,10 +265,23 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
     tabs.tabs.push_back({spec.screen, &pill, &label});
     x += 224;
   }
+}
 
-  // The drop-down menu under the menu button, over the screens (it hangs below the bar
-  // and moves with it): the four entries, their icons lit for the screen in front, and
-  // the match sponsor at its foot.
+// One row of the drop-down menu: a button that folds the menu and then does `action`.
+Image& MenuRow(GameObject& menu, const char* name, float y, std::function<void()> action) {
+  Image& row = Ui::MakePanel(menu, name, kRow, 30);
+  Ui::Place(row.rectTransform(), {.anchor = {0.5f, 1}, .size = {500, 104}, .position = {0, y}});
+  Button& button = row.gameObject().AddComponent<Button>();
+  button.targetGraphic = &row;
+  Ui::OnClick(button, std::move(action));
+  return row;
+}
+
+// The drop-down menu under the menu button, over the screens (it hangs below the bar and
+// moves with it): the four entries, their icons lit for the screen in front, the other
+// voting scenes, and the match sponsor at its foot.
+void LayOutHeadlineMenu(GameObject& bar, HeadlineArea& headline) {
+  HeadlineArea* h = &headline;
   RectTransform& menuRect = Ui::MakeRect(bar, "menuView");
   Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 940}, .position = {-310, -250 - 470}});
   GameObject& menu = menuRect.gameObject();
@@ -293,35 +289,29 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
   menuBg.raycastTarget = true;  // a tap between the entries stays in the menu
   CanvasGroup& menuGroup = Ui::AddGroup(menu, 0);
   menuGroup.interactable = menuGroup.blocksRaycasts = false;
-  headline.menuView = &menuGroup;
   struct Entry {
     const char* name;
     const char* icon;
     const char* label;
-    Weak<Image> HeadlineArea::*image;
     std::shared_ptr<Sprite> HeadlineArea::*active;
     std::shared_ptr<Sprite> HeadlineArea::*inactive;
     IconShape shape;
     void (HeadlineArea::*click)();
   };
   const Entry entries[] = {
-      {"allResultsItem", "allResults", "PARTIDOS", &HeadlineArea::allResults, &HeadlineArea::allresultsActive,
-       &HeadlineArea::allresultsInActive, List, &HeadlineArea::OnClickAllResults},
-      {"predictItem", "predict", "VOTAR", &HeadlineArea::predict, &HeadlineArea::predictActive,
-       &HeadlineArea::predictInActive, Tick, &HeadlineArea::OnClickPredict},
-      {"leaderboardItem", "leaderboad", "RANKING", &HeadlineArea::leaderboad, &HeadlineArea::leaderboardActive,
-       &HeadlineArea::leaderboardInActive, Podium, &HeadlineArea::OnClickLeaderboard},
-      {"rewardsItem", "rewards", "PREMIOS", &HeadlineArea::rewards, &HeadlineArea::rewardsActive,
-       &HeadlineArea::rewardsInActive, StarIcon, &HeadlineArea::OnClickRewards},
+      {"allResultsItem", "allResults", "PARTIDOS", &HeadlineArea::allresultsActive, &HeadlineArea::allresultsInActive,
+       List, &HeadlineArea::OnClickAllResults},
+      {"predictItem", "predict", "VOTAR", &HeadlineArea::predictActive, &HeadlineArea::predictInActive, Tick,
+       &HeadlineArea::OnClickPredict},
+      {"leaderboardItem", "leaderboad", "RANKING", &HeadlineArea::leaderboardActive, &HeadlineArea::leaderboardInActive,
+       Podium, &HeadlineArea::OnClickLeaderboard},
+      {"rewardsItem", "rewards", "PREMIOS", &HeadlineArea::rewardsActive, &HeadlineArea::rewardsInActive, StarIcon,
+       &HeadlineArea::OnClickRewards},
   };
   float y = -90;
   for (const Entry& e : entries) {
-    Image& row = Ui::MakePanel(menu, e.name, kRow, 30);
-    Ui::Place(row.rectTransform(), {.anchor = {0.5f, 1}, .size = {500, 104}, .position = {0, y}});
-    Button& button = row.gameObject().AddComponent<Button>();
-    button.targetGraphic = &row;
     // An entry opens its screen and folds the menu away.
-    Ui::OnClick(button, [h, click = e.click] {
+    Image& row = MenuRow(menu, e.name, y, [h, click = e.click] {
       (h->*click)();
       h->HideMenu();
     });
@@ -332,7 +322,6 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
     Image& icon = iconRect.gameObject().AddComponent<Image>();
     icon.sprite = headline.*e.inactive;
     icon.raycastTarget = false;
-    headline.*e.image = &icon;
     Label(row.gameObject(), "Text", e.label, 34, {.anchor = {0, 0.5f}, .size = {340, 80}, .position = {300, 0}}, kWhite,
           FontStyle::Bold, TextAnchor::MiddleLeft);
     y -= 118;
@@ -340,11 +329,7 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
   // The other voting scenes: the season's vote (menu item 0) and the voting hub (item 1).
   const std::pair<const char*, const char*> scenes[] = {{"seasonItem", "TEMPORADA"}, {"hubItem", "INICIO"}};
   for (int index = 0; index < 2; ++index) {
-    Image& row = Ui::MakePanel(menu, scenes[index].first, kRow, 30);
-    Ui::Place(row.rectTransform(), {.anchor = {0.5f, 1}, .size = {500, 104}, .position = {0, y}});
-    Button& button = row.gameObject().AddComponent<Button>();
-    button.targetGraphic = &row;
-    Ui::OnClick(button, [h, index] {
+    Image& row = MenuRow(menu, scenes[index].first, y, [h, index] {
       h->HideMenu();
       h->OnClickMenuItem(index);
     });
@@ -353,7 +338,22 @@ HeadlineArea& BuildHeadline(GameObject& canvas) {
   }
   Label(menu, "sponsorCaption", "Patrocinado por", 26, {.anchor = {0.5f, 0}, .size = {500, 40}, .position = {0, 150}},
         kStyle.muted, FontStyle::Normal);
-  headline.sponsor = &PictureSlot(menu, "sponsor", {.anchor = {0.5f, 0}, .size = {270, 90}, .position = {0, 80}});
+  PictureSlot(menu, "sponsor", {.anchor = {0.5f, 0}, .size = {270, 90}, .position = {0, 80}});
+}
+
+HeadlineArea& BuildHeadline(GameObject& canvas) {
+  RectTransform& rect = Ui::MakeRect(canvas, "headlineArea");
+  Ui::Place(rect, {.anchor = {0.5f, 1}, .size = {1080, kHeadlineHeight}, .position = {0, -kHeadlineHeight / 2}});
+  GameObject& bar = rect.gameObject();
+  Ui::AddGroup(bar, 1);  // the bar is a screen of its own, always up
+  Ui::MakeGradient(bar, "background", {0.02f, 0.26f, 0.29f, 0.98f}, {0.02f, 0.14f, 0.17f, 0.98f});
+  HeadlineArea& headline = bar.AddComponent<HeadlineArea>();
+  headline.noneSeclected = Ui::RoundedSprite(canvas.player(), 40);
+  headline.leftSelected = TabSprite(true);
+  LayOutHeadlineTop(bar, &headline);
+  LayOutHeadlineTabs(bar, &headline);
+  LayOutHeadlineMenu(bar, headline);
+  BindNamedParts(headline, bar);
   return headline;
 }
 
@@ -676,7 +676,6 @@ void BuildVotingMatchScene(Player& player) {
   controller.allresultScreen = &results;
   VotingScreen& voting = BuildMatchScreen<VotingScreen>(c, "votingScreen", "VOTA AL MEJOR");
   BuildVotingWheel(player, voting.gameObject(), voting);
-  voting.allResultScreen = controller.allresultScreen;
   controller.votingScreen = &voting;
   controller.leaderboardScreen = &BuildLeaderboard(c);
   controller.rewardsScreen = &BuildRewards(c);

@@ -167,6 +167,7 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Ui::Place(frameRect, {.size = {kCardSize.x * 1.5f + 44, kCardSize.y * 1.5f + 44}, .position = {-kRadius, 0}});
   GameObject& frame = frameRect.gameObject();
   PlayerHighlightCard& highlight = frame.AddComponent<PlayerHighlightCard>();
+  highlight.wheel = &wheelRect.gameObject();
   frame.AddComponent<UiTriggerArea>().size = {120, 120};
   RectTransform& glowRect = Ui::MakeRect(frame, "highlightCard");
   glowRect.Stretch();

@@ -58,6 +58,10 @@ void CanvasController::Start() {
     for (Text* text : gameObject().GetComponentsInChildren<Text>(IncludeInactive::Yes))
       if (text->font != drovPredictorFont) text->font = drovPredictorFont;
 
+  // The results screen below tells of a live match; the controller passes it on.
+  if (AllResultScreen* results = allresultScreen.Get())
+    Keep(results->LiveGameFound.Subscribe([this](const std::string& target) { LiveGameFound.Raise(target); }));
+
   // 2. The dispatcher's models.
   if (DataDispatcher* d = DataDispatcher::Instance()) {
     Keep(d->TargetDataModelReceived.Subscribe([this](const TargetsDataModel& m) { OnTargetDataModelReceived(m); }));

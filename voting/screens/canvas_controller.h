@@ -31,9 +31,6 @@ class OnboardingScreen;
 class RewardsScreen;
 class VotingScreen;
 
-// The host's dispatcher activity the voting feature hands back to.
-inline constexpr std::string_view kVotingDispatcherActivity = "com.quillon.kzqmvp.UnityDispatcherActivity";
-
 class CanvasController final : public Terrace::Component, public Terrace::SingleInstance<CanvasController> {
  public:
   static constexpr float kBlackLoadingFadeSeconds = 0.25f;
@@ -60,7 +57,7 @@ class CanvasController final : public Terrace::Component, public Terrace::Single
   std::optional<UserHistoryModel> userHistoryModel;
   int gameMode = 1;
   bool IsGameLive = false;                     // not read
-  Terrace::Event<const std::string&> LiveGameFound;  // not subscribed
+  Terrace::Event<const std::string&> LiveGameFound;  // passed on from the results screen; not subscribed
   int v = 0;                                   // not used
 
   MotmScreen currentScreen() const { return CurrentScreen; }

@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "voting/screens/match_cards.h"
 #include "voting/screens/player_cards.h"
+#include "voting/screens/wheel_angle.h"
 
 namespace MotmSubmodule {
 
@@ -16,20 +17,11 @@ using namespace Terrace;
 
 namespace {
 
-float Normalized(float degrees) {
-  float a = std::fmod(degrees, 360.0f);
-  if (a < 0) a += 360.0f;
-  // A turn that lands a hair under 360 reads as 0 (the grid is what matters).
-  if (a >= 360.0f - 1e-4f) a = 0;
-  return a;
-}
+float Normalized(float degrees) { return NormalizedWheelAngle(degrees); }
 
 }  // namespace
 
-float CardWheelBase::CurrentRotation() const {
-  const GameObject* w = wheel.Get();
-  return w ? Normalized(w->transform().LocalEulerAngles().z) : 0.0f;
-}
+float CardWheelBase::CurrentRotation() const { return WheelRotation(wheel.Get()); }
 
 void CardWheelBase::SetAngle(float degrees) {
   if (GameObject* w = wheel.Get()) w->transform().SetLocalEulerAngles({0, 0, Normalized(degrees)});

@@ -4,12 +4,17 @@
 // controller does). A scene component; the screen object stays active while hidden.
 #pragma once
 
+#include <string_view>
+
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/handle.h"
 #include "engine/ui/canvas_group.h"
 
 namespace MotmSubmodule {
+
+// The host's dispatcher activity the voting feature hands back to.
+inline constexpr std::string_view kVotingDispatcherActivity = "com.quillon.kzqmvp.UnityDispatcherActivity";
 
 class GameScreen : public Terrace::Component {
  public:

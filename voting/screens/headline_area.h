@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/documents/voting/voting_data_model.h"
+#include "common/ui_kit/named_parts.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
@@ -61,6 +62,9 @@ class HeadlineArea : public MenuBar {
   Terrace::Weak<ServerLoadImage> sponsorBg_;        // motm.headlineArea.sponsorbar
   Terrace::Weak<ServerLoadImage> sponsorTitleBar_;  // motm.headlineArea.sponsorbarLogo
   MotmScreen currentScreen = MotmScreen::AllResult;  // as SetCurrentScreen last said
+  // The bar's parts, bound by name from the built bar (BindNamedParts).
+  TERRACE_NAMED_PARTS(background, leftTab, rightTab, backIcon, title, score, sponsorBg_, sponsorTitleBar_, menuView,
+                      allResults, predict, leaderboad, rewards, sponsor)
 
   void OnClickLeftTab() { LeftTab.Raise(); }
   void OnClickRightTab() { RightTab.Raise(); }

@@ -10,7 +10,6 @@
 #include "platform/browser.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
-#include "voting/screens/canvas_controller.h"
 #include "voting/screens/language_manager.h"
 
 namespace MotmSubmodule {

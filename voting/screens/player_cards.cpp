@@ -10,8 +10,8 @@
 #include "platform/preference_store.h"
 #include "platform/settings.h"
 #include "voting/data/data_dispatcher.h"
-#include "voting/screens/card_wheels.h"
 #include "voting/screens/language_manager.h"
+#include "voting/screens/wheel_angle.h"
 
 namespace MotmSubmodule {
 
@@ -91,8 +91,7 @@ void PlayerHighlightCard::SetActiveConfirmationWindow(bool value) {
 
 void PlayerHighlightCard::RotateHighlightCard() {
   GameObject* frame = highlightCard.Get();
-  Carousel* wheel = Carousel::Instance();
-  if (frame && wheel) frame->transform().SetLocalEulerAngles({wheel->CurrentRotation() * 12, 0, 0});
+  if (frame && wheel.Get()) frame->transform().SetLocalEulerAngles({WheelRotation(wheel.Get()) * 12, 0, 0});
 }
 
 bool PlayerHighlightCard::VoteButtonInteractable() const {

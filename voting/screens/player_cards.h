@@ -36,6 +36,7 @@ class PlayerHighlightCard final : public Terrace::Component,
                                   public Terrace::SingleInstance<PlayerHighlightCard> {
  public:
   Terrace::Weak<Terrace::GameObject> highlightCard;  // the frame's graphic, flipped as the wheel turns
+  Terrace::Weak<Terrace::GameObject> wheel;          // the voting wheel's turning object it follows
   Terrace::Weak<Terrace::GameObject> voteButton;     // a Button, an Image and a Text below it
   Terrace::Weak<Terrace::Image> votingBg;
   Terrace::Weak<Terrace::GameObject> yourVote;  // the badge; a Text below it

@@ -13,7 +13,6 @@
 #include "platform/preference_store.h"
 #include "platform/settings.h"
 #include "voting/data/data_dispatcher.h"
-#include "voting/screens/canvas_controller.h"
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/match_cards.h"
 #include "voting/screens/language_manager.h"
@@ -107,8 +106,7 @@ void AllResultScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming
       card.IsLiveButVoted = prefs && prefs->GetInt(target.targetName, -1) == 0;
       card.isVotingDone = false;
       card.isLiveGame = true;
-      if (CanvasController* controller = CanvasController::Instance(); controller && !controller->LiveGameFound.Empty())
-        controller->LiveGameFound.Raise(target.targetName);
+      LiveGameFound.Raise(target.targetName);
       isAtleastOneGameLive = true;
     } else {
       card.isVotingDone = true;

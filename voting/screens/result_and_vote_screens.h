@@ -34,6 +34,7 @@ class AllResultScreen : public GameScreen {
   std::vector<MatchCardModel> MatchCardData;  // the shown matches, in document order
   std::vector<Terrace::Weak<MatchCardView>> CarouselCards;
   Terrace::Event<const std::string&> CardClick;  // a card asks to vote on this match
+  Terrace::Event<const std::string&> LiveGameFound;  // a match open for voting now, by target name
   Terrace::Event<const TargetsDataModel&> TargetDataModelReceived;
   bool loadingCardDataFirstTime = true;
   int currentIndex = 0;
@@ -50,8 +51,6 @@ class AllResultScreen : public GameScreen {
   void OnMatchCardDataTrigger(MatchCardView& matchCardView);
   void OnCardClick(const std::string& responseID);
   void OnMultipleWinnersPopUp(const MultipleWinnersModel& model);
-  // Told when the voting screen's vote was accepted; nothing to do here.
-  void OnVotingRequestComplte(bool) {}
   // The seconds since 1970 UTC the fill compares with; the clock unless a test sets it.
   std::function<double()> now;
 

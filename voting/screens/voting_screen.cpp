@@ -18,7 +18,6 @@
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/language_manager.h"
 #include "voting/screens/player_cards.h"
-#include "voting/screens/result_and_vote_screens.h"
 
 namespace MotmSubmodule {
 
@@ -425,7 +424,6 @@ void VotingScreen::OnVotingRequestComplete(bool success) {
     prefs->SetInt(gameID, 0);
     prefs->Save();
   }
-  if (AllResultScreen* results = allResultScreen.Get()) results->OnVotingRequestComplte(true);
   Log::Info("Request Complete");
 }
 

@@ -60,7 +60,6 @@ class VotingScreen : public GameScreen {
  public:
   static constexpr double kVoteTimeoutSeconds = 12;
 
-  Terrace::Weak<AllResultScreen> allResultScreen;
   Terrace::Weak<Terrace::GameObject> wheel;  // its children are the cards
   Terrace::Weak<Terrace::Text> weekNumber;
   Terrace::Weak<Terrace::Text> snackBarText;
