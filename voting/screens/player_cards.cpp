@@ -124,7 +124,7 @@ void PlayerHighlightCard::OnUiTriggerEnter(UiTriggerArea& other) {
     potentialIsUserVote_ = card->CurrentDataModel->IsUserVote;
     currentPlayerName = card->CurrentDataModel->Name;
     const Config* config = Config::Instance();
-    Question(config ? config->Model().motm.en.confirmationWindowMessage : std::string());
+    Question(config ? config->Model().motm.strings.For("en").confirmationWindowMessage : std::string());
   }
   if (alreadyVoted) ApplyBadgeRule();
 }
