@@ -144,9 +144,13 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   ASSERT_TRUE(share);
   tap("RecorderButton");
   ASSERT_TRUE(t.RunUntil([&] { return share->texture != nullptr; }, 3));
+  SaveFileStore* files = player.services().Find<SaveFileStore>();
+  ASSERT_TRUE(t.StepUntil([&] { return files->Exists(share->screenShotPath); })) << "the photo's file";
   t.RunFrames(2);
   shoot("capture.png");
   tap("ShareButton");
+  // Encoded on a worker: the sheet has it a few frames later.
+  ASSERT_TRUE(t.StepUntil([&] { return !sheet->Entries().empty(); }));
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].text, "#marisma #FacePaint #CFM\n");
   // Closing the preview gives the camera screen back: the first design again, then "<".

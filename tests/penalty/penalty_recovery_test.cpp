@@ -325,6 +325,8 @@ TEST_F(PenaltyRecovery, TheSharedCardCarriesTheClubAndItsText) {
     ASSERT_TRUE(crest->sprite);
     EXPECT_EQ(crest->sprite->texture, logo);
     TapNamed("shareNowButton");
+  // The picture is encoded on a worker: the sheet has it a few frames later.
+    ASSERT_TRUE(StepUntil([&] { return sheet->Entries().size() > before; }));
     ASSERT_EQ(sheet->Entries().size(), before + 1);
     const std::string& text = sheet->Entries().back().text;
     const std::string expected =

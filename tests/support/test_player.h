@@ -12,6 +12,7 @@
 
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
+#include "engine/core/frame_loop_guard.h"
 #include "engine/core/player.h"
 
 namespace Terrace::Testing {
@@ -19,6 +20,8 @@ namespace Terrace::Testing {
 class TestPlayer {
  public:
   explicit TestPlayer(double frameSeconds = 1.0 / 60) {
+    // A frame that decodes or encodes a picture ends the test.
+    FrameLoopGuard::Arm(FrameLoopGuard::Mode::Abort);
     auto clock = std::make_unique<FixedStepClock>(frameSeconds);
     clock_ = clock.get();
     player_ = std::make_unique<Player>(std::move(clock));

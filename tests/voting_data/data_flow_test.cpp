@@ -438,9 +438,11 @@ TEST_F(VotingData, APictureStoredInAnEarlierRunIsShownWithoutTheNetwork) {
   int ready = 0;
   Subscription s = Dispatcher().ImageReady.Subscribe([&](const std::string& u) { ready += u == url; });
   Dispatcher().GetTexture2DFromURL(url);
-  EXPECT_TRUE(DataDispatcher::UltimateHeadshotLookup.contains(url));
+  // Decoded on the workers, so a few frames later.
+  ASSERT_TRUE(StepUntil([&] { return DataDispatcher::UltimateHeadshotLookup.contains(url); })) << Log();
   EXPECT_EQ(ready, 1);
   Dispatcher().GetTexture2DFromURL(url);  // already in the map: nothing more
+  t->RunFrames(3);
   EXPECT_EQ(ready, 1);
 }
 
