@@ -80,6 +80,7 @@ class VotingData : public testing::Test {
   std::map<std::string, int> requests;  // path -> count, as the service saw them
   std::string deviceId = kDevice;
   std::string clientSecret = kReadSecret;
+  std::optional<uint64_t> maxPicturePixels;  // TERRACE_MAX_PICTURE_PIXELS
 
   void SetUp() override {
     ASSERT_FALSE(document.empty());
@@ -132,6 +133,7 @@ class VotingData : public testing::Test {
     settings->contentHost = service->Url();
     settings->gameService = service->Url();
     settings->secretVotingRead = clientSecret;
+    settings->maxPicturePixels = maxPicturePixels;
     p.services().Provide<Settings>(settings);
     auto http = CurlHttpClient::Create();
     ASSERT_TRUE(http.Ok());
@@ -444,6 +446,30 @@ TEST_F(VotingData, APictureStoredInAnEarlierRunIsShownWithoutTheNetwork) {
   Dispatcher().GetTexture2DFromURL(url);  // already in the map: nothing more
   t->RunFrames(3);
   EXPECT_EQ(ready, 1);
+}
+
+// The pictures the data names are bounded by the pixel setting: a larger one is refused
+// (not shown, not kept) and a later call asks again; the rest are kept as they came.
+TEST_F(VotingData, APictureOverThePixelSettingIsRefusedAndTheOthersKeptAsDownloaded) {
+  Texture big(64, 64);
+  const auto bigPng = EncodePng(big);
+  ASSERT_TRUE(bigPng.Ok());
+  content.WriteFile("h/big.png", std::string(bigPng.Value().begin(), bigPng.Value().end()));
+  maxPicturePixels = 1024;
+  Boot();
+  t->RunFrames(1);
+  const std::string u = service->Url();
+  Dispatcher().GetTexture2DFromURL(u + "/h/big.png");
+  Dispatcher().GetTexture2DFromURL(u + "/h/07.png");
+  ASSERT_TRUE(StepUntil([&] {
+    return DataDispatcher::UltimateHeadshotLookup.contains(u + "/h/07.png") && DataDispatcher::CurrentlyDownloading.empty();
+  })) << Log();
+  EXPECT_FALSE(DataDispatcher::UltimateHeadshotLookup.contains(u + "/h/big.png"));
+  EXPECT_FALSE(store->Exists("headshots/" + u + "/h/big.png"));
+  EXPECT_EQ(store->ReadString("headshots/" + u + "/h/07.png").ValueOr(""), TinyPng(90)) << "kept as downloaded";
+  Dispatcher().GetTexture2DFromURL(u + "/h/big.png");
+  ASSERT_TRUE(StepUntil([&] { return Requests("/h/big.png") == 2 && DataDispatcher::CurrentlyDownloading.empty(); }));
+  EXPECT_FALSE(DataDispatcher::UltimateHeadshotLookup.contains(u + "/h/big.png"));
 }
 
 TEST_F(VotingData, TheSeasonFeedFetchesWhiteLogosOnlyForTargetsWithTeams) {
