@@ -79,22 +79,7 @@ TERRACE_JSON_RECORD(Seed, positions, squad, matches, season, fans)
 
 // ---- Bodies -----------------------------------------------------------------------
 
-struct VoteScore {
-  std::optional<std::string> input, targetName;
-  std::optional<bool> valid;
-};
-TERRACE_JSON_RECORD(VoteScore, input, targetName, valid)
-
-struct VoteUser {
-  std::optional<std::string> userName, userEmail, sessionId;
-  VoteScore score;
-};
-TERRACE_JSON_RECORD(VoteUser, userName, userEmail, sessionId, score)
-
-struct VoteBody {
-  VoteUser user;
-};
-TERRACE_JSON_RECORD(VoteBody, user)
+// The vote's body: VoteBody (common/documents/voting/voting_routes.h).
 
 struct ErrorBody {
   std::string error;
