@@ -415,7 +415,7 @@ void PaintSponsor(Canvas& canvas, const Options& o, const Club& club, TextPainte
 void PaintBoard(Canvas& canvas, const Options& o, const Club& club, TextPainter& text) {
   float w = W(canvas), h = H(canvas);
   std::vector<std::string> brands = o.List("brands");
-  if (brands.empty()) brands = {"CF MARISMA"};
+  if (brands.empty()) brands = {""};  // the list names the brands (the club first among them)
   std::vector<std::string> backs = o.List("backgrounds"), inks = o.List("inks");
   float seg = w / brands.size();
   for (size_t i = 0; i < brands.size(); ++i) {
@@ -1196,7 +1196,7 @@ void PaintDoor(Canvas& canvas, const Options& o, const Club& club, TextPainter& 
   Crest(canvas, text, Vec{w / 2, h * 0.5f}, crest, club, o.Text("initials", "CFM"), o.Text("year", "1921"), 1);
   TextStyle ts{Typeface::Serif, FontStyle::Bold, w * 0.09f, club.dark};
   ts.tracking = w * 0.01f;
-  text.DrawCentred(canvas, o.Text("title", "CF MARISMA"), ts, Vec{w / 2, h * 0.045f + w * 0.03f}, w * 0.9f);
+  text.DrawCentred(canvas, o.Text("title"), ts, Vec{w / 2, h * 0.045f + w * 0.03f}, w * 0.9f);
 }
 
 void PaintText(Canvas& canvas, const Options& o, const Club& club, TextPainter& text) {
@@ -1206,7 +1206,7 @@ void PaintText(Canvas& canvas, const Options& o, const Club& club, TextPainter& 
   ts.outlineColour = o.Colour("outline_colour", club.dark);
   ts.shadow = Vec{0, h * 0.03f};
   ts.tracking = ts.size * 0.03f;
-  std::string value = o.Text("text", "CF MARISMA");
+  std::string value = o.Text("text");
   float lines = 1;
   while (text.Measure(value, ts) > w * 0.92f * lines && lines < 3) lines += 1;
   float top = (h - lines * ts.size * 1.2f) / 2;

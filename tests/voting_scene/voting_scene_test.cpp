@@ -517,6 +517,18 @@ TEST_F(VotingScene, AMatchListThatCannotBeHadIsToldWithTheDocumentsTextAndExitLe
   EXPECT_EQ(handOffs, 1);
 }
 
+// The hub names the club its document names (one build serves many clubs); without the
+// document the title stays empty and the log says why.
+TEST_F(VotingScene, TheHubNamesTheClubOfTheClubsDocument) {
+  Boot(Build::kVotingHub);
+  ASSERT_TRUE(StepUntil([&] { return t->log().ContainsSubstring("Club document unreadable"); }));
+  EXPECT_EQ(TextOf("Title"), "");
+  t.reset();
+  content.WriteFile("kzq/shared/club/club.json", R"({"name": "Atletico Norte"})");
+  Boot(Build::kVotingHub);
+  ASSERT_TRUE(StepUntil([&] { return TextOf("Title") == "ATLETICO NORTE"; })) << TextOf("Title");
+}
+
 TEST_F(VotingScene, TheHubsBackKeyHandsBackToTheHostAsItsLeaveControlDoes) {
   // The hand-off starts with the current activity (the fake host stops there).
   auto handOffLines = [&] {
