@@ -63,8 +63,11 @@ TEST_F(IntroScreens, TheConnectionWarningFadesInFourSecondsAfterTheStartInTheLan
       {"en-GB", "Loading...", "Slow or no internet connection. Please, check your internet settings.", "doc loading"},
       {"es-ES", "Cargando...", "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet",
        "Cargando documento"},
-      {"ca-ES", "authored", "authored warning", "doc loading"},  // other languages keep the scene's texts
-      {nullptr, "authored", "authored warning", "Cargando documento"},
+      {"ca-ES", "Carregant...", "Internet lent o sense connexió. Si us plau, comprova la configuració d'internet",
+       "doc loading"},
+      {"de-DE", "Cargando...", "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet",
+       "Cargando documento"},  // a language outside the table reads Spanish
+      {nullptr, "authored", "authored warning", "Cargando documento"},  // an unset locale keeps the scene's texts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale ? c.locale : "absent");

@@ -74,18 +74,45 @@ void InstructionScreen::OnClickSponsor(const std::string& url) {
   if (Status opened = browser->OpenURL(url); !opened) Log::Warning("Open URL: " + opened.ErrorText());
 }
 
+namespace {
+
+struct BuiltInLoadingTexts {
+  std::string_view broken, connection, retry, exit;
+  std::string_view loading, slowInternet;  // the loading screen's own texts
+};
+
+const Languages::PerLanguage<BuiltInLoadingTexts> kLoadingTexts{
+    {"es",
+     {"La votación no está disponible en este momento. Inténtalo de nuevo en unos minutos.",
+      "No hemos podido conectar con el club. Comprueba tu conexión e inténtalo de nuevo.", "REINTENTAR", "SALIR",
+      "Cargando...", "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet"}},
+    {"ca",
+     {"La votació no està disponible ara mateix. Torna-ho a provar d'aquí a uns minuts.",
+      "No hem pogut connectar amb el club. Comprova la connexió i torna-ho a provar.", "REINTENTA", "SORTIR",
+      "Carregant...", "Internet lent o sense connexió. Si us plau, comprova la configuració d'internet"}},
+    {"eu",
+     {"Bozketa ez dago erabilgarri une honetan. Saiatu berriro minutu batzuk barru.",
+      "Ezin izan gara klubarekin konektatu. Egiaztatu konexioa eta saiatu berriro.", "SAIATU BERRIRO", "IRTEN",
+      "Kargatzen...", "Internet motela edo konexiorik gabe. Mesedez, egiaztatu interneteko ezarpenak"}},
+    {"en",
+     {"Voting isn't available right now. Please try again in a few minutes.",
+      "We couldn't reach the club. Check your connection and try again.", "TRY AGAIN", "EXIT",
+      "Loading...", "Slow or no internet connection. Please, check your internet settings."}},
+};
+
+}  // namespace
+
 void LoadingScreen::Start() {
   if (Text* warning = internetWarning.Get()) warning->color.w = 0;
   Invoke(&LoadingScreen::ShowInternetWarningMessage, kWarningDelaySeconds);
   const std::string code = ScreenLanguage(player());
   Text* loadingText = loading.Get();
   Text* warningText = internetWarning.Get();
-  if (code == "en") {
-    if (loadingText) loadingText->text = "Loading...";
-    if (warningText) warningText->text = "Slow or no internet connection. Please, check your internet settings.";
-  } else if (code == "es") {
-    if (loadingText) loadingText->text = "Cargando...";
-    if (warningText) warningText->text = "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet";
+  // Until the document's texts are in: the built-in ones (an unset locale keeps the scene's).
+  if (!code.empty()) {
+    const BuiltInLoadingTexts& texts = kLoadingTexts.For(code);
+    if (loadingText) loadingText->text = std::string(texts.loading);
+    if (warningText) warningText->text = std::string(texts.slowInternet);
   }
   if (LanguageManager* manager = LanguageManager::Instance()) {
     Keep(manager->LanguageStringsReady.Subscribe([this] {
@@ -118,28 +145,6 @@ std::string LoadingScreen::Language() const {
   return LanguageCode(prefs ? Keys::feature_locale.Read(*prefs) : std::string(Keys::feature_locale.fallback));
 }
 
-namespace {
-
-struct BuiltInLoadingTexts {
-  std::string_view broken, connection, retry, exit;
-};
-
-const Languages::PerLanguage<BuiltInLoadingTexts> kLoadingTexts{
-    {"es",
-     {"La votación no está disponible en este momento. Inténtalo de nuevo en unos minutos.",
-      "No hemos podido conectar con el club. Comprueba tu conexión e inténtalo de nuevo.", "REINTENTAR", "SALIR"}},
-    {"ca",
-     {"La votació no està disponible ara mateix. Torna-ho a provar d'aquí a uns minuts.",
-      "No hem pogut connectar amb el club. Comprova la connexió i torna-ho a provar.", "REINTENTA", "SORTIR"}},
-    {"eu",
-     {"Bozketa ez dago erabilgarri une honetan. Saiatu berriro minutu batzuk barru.",
-      "Ezin izan gara klubarekin konektatu. Egiaztatu konexioa eta saiatu berriro.", "SAIATU BERRIRO", "IRTEN"}},
-    {"en",
-     {"Voting isn't available right now. Please try again in a few minutes.",
-      "We couldn't reach the club. Check your connection and try again.", "TRY AGAIN", "EXIT"}},
-};
-
-}  // namespace
 
 LoadingErrorTexts LoadingScreen::BuiltInTexts(LoadingTrouble trouble, std::string_view code) {
   const BuiltInLoadingTexts& t = kLoadingTexts.For(code);
