@@ -525,7 +525,8 @@ void PaintIcon(Canvas& canvas, const Options& o, const Club& club, TextPainter& 
 // A stadium at night seen from the pitch: floodlight masts high in the corners with
 // their glow and beams, the roof edge, two tiers of stands full of the club's colours,
 // the LED boards and the lit grass with mowing stripes.
-void StadiumBackdrop(Canvas& canvas, const Club& club, uint32_t seed, float horizon, TextPainter& text) {
+void StadiumBackdrop(Canvas& canvas, const Club& club, uint32_t seed, float horizon, TextPainter& text,
+                     const std::vector<std::string>& names) {
   float w = W(canvas), h = H(canvas);
   float u = std::min(w, h * 0.62f);
   float standTop = horizon - 0.11f * h, boardTop = horizon - 0.016f * h;
@@ -584,10 +585,10 @@ void StadiumBackdrop(Canvas& canvas, const Club& club, uint32_t seed, float hori
               LinearGradient{{0, boardTop}, {0, horizon}, Shade(club.primary, 1.2f), club.dark});
   TextStyle bs{Typeface::Sans, FontStyle::Bold, (horizon - boardTop) * 0.62f, club.secondary};
   bs.tracking = bs.size * 0.15f;
-  const char* names[] = {"CF MARISMA", "OLIVARRA", "VENTAMAR", "SALINATEL", "KALMO"};
+  // The boards' names: the list's "boards" (its default line names the club and sponsors).
   float x = u * 0.02f;
-  for (int i = 0; x < w; ++i) {
-    std::string name = names[i % 5];
+  for (size_t i = 0; x < w && !names.empty(); ++i) {
+    const std::string& name = names[i % names.size()];
     text.Draw(canvas, name, bs, x, horizon - (horizon - boardTop - TextPainter::CapHeight(bs)) / 2, Align::Left);
     x += text.Measure(name, bs) + u * 0.08f;
   }
@@ -631,7 +632,7 @@ void PaintBackground(Canvas& canvas, const Options& o, const Club& club, TextPai
   std::string title = o.Text("title"), subtitle = o.Text("subtitle"), footer = o.Text("footer");
   bool crest = o.Text("crest", "no") == "yes";
   if (scene == "stadium") {
-    StadiumBackdrop(canvas, club, seed, h * (steps.empty() ? 0.8f : 0.86f), text);
+    StadiumBackdrop(canvas, club, seed, h * (steps.empty() ? 0.8f : 0.86f), text, o.List("boards"));
   } else {
     PatternBackdrop(canvas, club);
   }
