@@ -200,10 +200,13 @@ Task DivisionSelector::LoadImageFromURL(std::string url, std::string teamname) {
   std::shared_ptr<Texture> logo;
   const std::string path = pathToSaveImage + teamname;
   SaveFileStore* store = player().services().Find<SaveFileStore>();
+  const std::weak_ptr<const void> alive = LifetimeToken();
   if (store && store->Exists(teamname)) {
     if (auto bytes = loadImage(path)) {
-      auto decoded = DecodeImage(*bytes);
-      logo = decoded ? decoded.Value() : std::make_shared<Texture>(2, 2);
+      auto decoded = Pictures().Decode(std::string(bytes->begin(), bytes->end()));
+      co_await decoded;
+      if (alive.expired()) co_return;
+      logo = decoded->texture ? decoded->texture : std::make_shared<Texture>(2, 2);
     }
     MakeButton(teamname, logo);
     co_return;
@@ -212,14 +215,18 @@ Task DivisionSelector::LoadImageFromURL(std::string url, std::string teamname) {
   if (!http) co_return;
   auto op = http->Send(HttpRequest::Get(url));
   co_await op;
-  std::vector<uint8_t> bytes;
   if (!op->Failed()) {
-    const std::string& body = op->Response()->body;
-    bytes.assign(body.begin(), body.end());
-    if (auto decoded = DecodeImage(bytes)) logo = decoded.Value();
+    // Kept as it came; decoded on the workers.
+    auto decoded = Pictures().Decode(op->Response()->body);
+    co_await decoded;
+    if (alive.expired()) co_return;
+    logo = decoded->texture;
+    MakeButton(teamname, logo);
+    const std::string& body = *decoded->bytes;
+    saveImage(path, std::vector<uint8_t>(body.begin(), body.end()));
+    co_return;
   }
   MakeButton(teamname, logo);
-  if (!op->Failed()) saveImage(path, bytes);
 }
 
 void DivisionSelector::MakeButton(const std::string& teamname, std::shared_ptr<Texture> logo) {
@@ -288,6 +295,14 @@ void DivisionSelector::ExitFeature() {
 
 Task DivisionSelector::FadeOutScreen(Weak<GameObject> cg, float time) { return FadeScreenAfter(*this, cg, time, 0); }
 Task DivisionSelector::FadeInScreen(Weak<GameObject> cg, float time) { return FadeScreenAfter(*this, cg, time, 1); }
+
+PictureFetcher& DivisionSelector::Pictures() {
+  if (PictureFetcher* pictures = pictures_.Get()) return *pictures;
+  PictureFetcher& made = gameObject().AddComponent<PictureFetcher>(
+      DownloaderTraits{.errorCheck = true, .tableReset = TableReset::Never, .reportsCompletion = false}, logos_);
+  pictures_ = &made;
+  return made;
+}
 
 std::string DivisionSelector::FileName(const std::string& path) const {
   return path.substr(std::min(path.size(), pathToSaveImage.size()));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/images/image_downloader_core.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/handle.h"
@@ -100,6 +101,10 @@ class DivisionSelector : public Terrace::Component {
 
  private:
   void MakeButton(const std::string& teamname, std::shared_ptr<Terrace::Texture> logo);
+  // Decodes the logos on the workers, within the pixel setting; made on first use.
+  Terrace::PictureFetcher& Pictures();
+  Terrace::TextureTable logos_;
+  Terrace::Weak<Terrace::PictureFetcher> pictures_;
   std::string FileName(const std::string& path) const;
   void ShowError();
   void HideError();

@@ -1,8 +1,8 @@
 // Face paint's own texts for the moments the club's language document cannot help: the
 // service could not be reached (so the document may never have arrived), no camera, and
 // the retry and back controls. In the fan's language: the host's face paint locale, else
-// the feature locale (Spanish when absent, as the popup's texts); a language without
-// texts here gets Spanish, the club's own.
+// the feature locale (Spanish when absent, as the popup's texts), through the language
+// table; a language without texts here reads its fallback's.
 #pragma once
 
 #include <string>
@@ -15,7 +15,6 @@ class Player;
 namespace Facepaint {
 
 struct FacepaintTexts {
-  std::string_view language;       // "es", "ca", "eu", "en", "fr"
   std::string_view connection;     // the club could not be reached
   std::string_view somethingWrong; // anything else went wrong
   std::string_view retry;

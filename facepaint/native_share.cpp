@@ -9,7 +9,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
-#include "engine/render/image_codec.h"
+#include "engine/render/picture_encoding.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
@@ -129,11 +129,19 @@ void NativeShare::Snapshot(const Texture& screen) {
   }
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // a photo is opaque
   texture = std::make_shared<Texture>(width, height, std::move(pixels));
-  if (auto jpeg = EncodeJpeg(*texture, 100); !jpeg)
-    Log::Error("Capture: " + jpeg.ErrorText());
-  else if (SaveFileStore* store = StoreOf(player()))
-    if (Status written = store->WriteBytes(screenShotPath, jpeg.Value()); !written)
-      Log::Error("Capture: " + written.ErrorText());
+  // Kept as a JPEG file, encoded on a worker.
+  const std::weak_ptr<const void> alive = LifetimeToken();
+  EncodeInBackground(
+      player(), *texture, PictureFormat::Jpeg,
+      [this, alive](EncodedPicture& jpeg) {
+        if (alive.expired()) return;
+        if (!jpeg)
+          Log::Error("Capture: " + jpeg.ErrorText());
+        else if (SaveFileStore* store = StoreOf(player()))
+          if (Status written = store->WriteBytes(screenShotPath, jpeg.Value()); !written)
+            Log::Error("Capture: " + written.ErrorText());
+      },
+      100);
   if (GameObject* shown = ScreenshotImage.Get()) {
     if (auto* raw = shown->GetComponent<RawImage>()) raw->texture = texture;
     shown->SetActive(true);
@@ -145,21 +153,27 @@ void NativeShare::Snapshot(const Texture& screen) {
 void NativeShare::HandToSheet(const std::string& text) {
   auto* sheet = player().services().Find<ShareSheet>();
   if (!texture || !sheet) return;
-  auto png = EncodePng(*texture);
-  if (!png) {
-    Log::Error("Capture: " + png.ErrorText());
-    return;
-  }
-  if (auto shared = sheet->SharePicture(png.Value(), kGalleryName, text); !shared)
-    Log::Error("Capture: " + shared.ErrorText());
+  const std::weak_ptr<const void> alive = LifetimeToken();
+  EncodeInBackground(player(), *texture, PictureFormat::Png, [this, alive, text](EncodedPicture& png) {
+    auto* still = alive.expired() ? nullptr : player().services().Find<ShareSheet>();
+    if (!still) return;
+    if (!png) {
+      Log::Error("Capture: " + png.ErrorText());
+      return;
+    }
+    if (auto shared = still->SharePicture(png.Value(), kGalleryName, text); !shared)
+      Log::Error("Capture: " + shared.ErrorText());
+  });
 }
 
 void NativeShare::SaveToCameraRoll() {
   auto* sheet = player().services().Find<ShareSheet>();
   if (!texture || !sheet) return;
-  auto png = EncodePng(*texture);
-  if (!png) return;
-  (void)sheet->SaveToGallery(png.Value(), kGalleryName);
+  const std::weak_ptr<const void> alive = LifetimeToken();
+  EncodeInBackground(player(), *texture, PictureFormat::Png, [this, alive](EncodedPicture& png) {
+    auto* still = alive.expired() ? nullptr : player().services().Find<ShareSheet>();
+    if (png && still) (void)still->SaveToGallery(png.Value(), kGalleryName);
+  });
 }
 
 void NativeShare::Share() {

@@ -1,5 +1,6 @@
 #include "facepaint/popup_language.h"
 
+#include "common/documents/languages.h"
 #include "common/documents/voting/voting_document.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
@@ -24,7 +25,7 @@ void PopUpLanguage::OnDestroy() {
   if (instance() == this) instance() = nullptr;
 }
 
-std::string PopUpLanguage::CodeOf(const std::string& locale) { return locale.substr(0, locale.find('-')); }
+std::string PopUpLanguage::CodeOf(const std::string& locale) { return Languages::CodeOf(locale); }
 
 void PopUpLanguage::Start() {
   if (auto* prefs = player().services().Find<PreferenceStore>()) code_ = CodeOf(PrefKeys::feature_locale.Read(*prefs));
@@ -39,15 +40,8 @@ void PopUpLanguage::Choose() {
   auto* config = MotmSubmodule::Config::Instance();
   if (!config || !config->ConfigModel) return;
   const MotmSubmodule::ConfigModel& m = config->Model();
-  if (code_ == "ca") {
-    PopUpStrings = m.facepaint.popUp.ca, AppStrings = m.motm.ca;
-  } else if (code_ == "eu") {
-    PopUpStrings = m.facepaint.popUp.eu, AppStrings = m.motm.eu;
-  } else if (code_ == "en") {
-    PopUpStrings = m.facepaint.popUp.en, AppStrings = m.motm.en;
-  } else {
-    PopUpStrings = m.facepaint.popUp.es, AppStrings = m.motm.es;
-  }
+  PopUpStrings = m.facepaint.popUp.strings.For(code_);
+  AppStrings = m.motm.strings.For(code_);
   LanguageStringsReady.Raise();
 }
 

@@ -65,6 +65,7 @@ inline constexpr StringKey la{"la", "la-es"};
 inline constexpr StringKey current_game{"current_game", ""};
 inline constexpr IntKey game_mode{"game_mode", 1};
 inline constexpr IntKey share_data{"share_data", -1};  // the vote submission reads it with default 0
+inline constexpr IntKey soccer_share_data{"soccer_share_data", -1};  // the soccer leaderboard's consent
 inline constexpr IntKey tutorial_complete{"tutorial_complete", -1};
 inline constexpr StringKey pots{"pots", ""};
 inline constexpr StringKey username{"username", ""};
@@ -76,7 +77,10 @@ inline constexpr StringKey janrain_lastname{"janrain_lastname", ""};
 // The user's answer for a match, and whether the vote was accepted (0).
 inline std::string VoteKey(std::string_view targetName) { return "vote-" + std::string(targetName); }
 inline constexpr std::string_view kVoteFallback = "";
-inline constexpr int32_t kVoteAcceptedFallback = -1;  // read under the target name itself
+inline constexpr int32_t kVoteAcceptedFallback = -1;
+// Whether the vote for a match (or the season) was accepted: 0 once it was. Its key is the
+// target name itself.
+inline std::string VoteAcceptedKey(std::string_view targetName) { return std::string(targetName); }
 // 1 once the prize the service reported for a match has been shown to the user.
 inline std::string PrizeShownKey(std::string_view targetName) { return "prize-" + std::string(targetName); }
 
@@ -122,6 +126,7 @@ inline constexpr std::array kAllKeys = {
     KeyInfo{"current_game", KeyType::String, ""},
     KeyInfo{"game_mode", KeyType::Int, "1"},
     KeyInfo{"share_data", KeyType::Int, "-1"},
+    KeyInfo{"soccer_share_data", KeyType::Int, "-1"},
     KeyInfo{"tutorial_complete", KeyType::Int, "-1"},
     KeyInfo{"pots", KeyType::String, ""},
     KeyInfo{"username", KeyType::String, ""},

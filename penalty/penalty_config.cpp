@@ -10,10 +10,10 @@ std::optional<ConfigModel> ParseConfigModel(std::string_view text) { return Conf
 
 PenaltyTexts CurrentTexts(Terrace::Player& player) {
   const auto* prefs = player.services().Find<Terrace::PreferenceStore>();
-  const Language language =
-      LanguageOf(prefs ? Terrace::PrefKeys::feature_locale.Read(*prefs) : std::string(Terrace::PrefKeys::feature_locale.fallback));
+  const std::string locale =
+      prefs ? Terrace::PrefKeys::feature_locale.Read(*prefs) : std::string(Terrace::PrefKeys::feature_locale.fallback);
   const Config* config = Config::Instance();
-  return TextsFor(language, config && config->ConfigModel ? &config->ConfigModel->penalty.texts : nullptr);
+  return TextsFor(locale, config && config->ConfigModel ? &config->ConfigModel->penalty.texts : nullptr);
 }
 
 }  // namespace Penalty

@@ -1,6 +1,5 @@
 #include "penalty/penalty_texts.h"
 
-#include <cctype>
 
 namespace Penalty {
 
@@ -113,35 +112,17 @@ void ReplaceAll(std::string& text, std::string_view token, std::string_view valu
 
 }  // namespace
 
-Language LanguageOf(std::string_view locale) {
-  std::string code;
-  for (char c : locale) {
-    if (c == '-' || c == '_') break;
-    code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  if (code == "ca") return Language::Catalan;
-  if (code == "eu") return Language::Basque;
-  if (code == "en") return Language::English;
-  return Language::Spanish;
+const PenaltyTexts& BuiltInTexts(std::string_view locale) {
+  static const Terrace::Languages::PerLanguage<PenaltyTexts> kTexts{
+      {"es", kSpanish}, {"ca", kCatalan}, {"eu", kBasque}, {"en", kEnglish}};
+  return kTexts.For(locale);
 }
 
-const PenaltyTexts& BuiltInTexts(Language language) {
-  switch (language) {
-    case Language::Catalan: return kCatalan;
-    case Language::Basque: return kBasque;
-    case Language::English: return kEnglish;
-    case Language::Spanish: break;
-  }
-  return kSpanish;
-}
-
-PenaltyTexts TextsFor(Language language, const PenaltyLanguages* document) {
-  PenaltyTexts texts = BuiltInTexts(language);
-  if (!document) return texts;
-  const PenaltyTexts& d = language == Language::Catalan   ? document->ca
-                          : language == Language::Basque  ? document->eu
-                          : language == Language::English ? document->en
-                                                          : document->es;
+PenaltyTexts TextsFor(std::string_view locale, const PenaltyLanguages* document) {
+  PenaltyTexts texts = BuiltInTexts(locale);
+  const PenaltyTexts* given = document ? document->byLanguage.Given(locale) : nullptr;
+  if (!given) return texts;
+  const PenaltyTexts& d = *given;
   for (auto [text, reworded] : {std::pair{&texts.loading, &d.loading},
                                 {&texts.connectionError, &d.connectionError},
                                 {&texts.loadError, &d.loadError},

@@ -4,21 +4,17 @@
 // that goes with a shared card. Spanish, Catalan, Basque and English are built in; the
 // document's `texts` block may reword any of them per language (an empty text keeps the
 // built-in one), and its `club` block names the club on the share card. The language is
-// the host's feature_locale ("ca-ES" -> Catalan); any other language reads Spanish.
+// the host's feature_locale ("ca-ES" -> Catalan) through the language table
+// (common/documents/languages.h); a language without texts here reads its fallback's.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "common/documents/json.h"
-
-namespace Terrace {
-class Player;
-}
+#include "common/documents/languages.h"
 
 namespace Penalty {
-
-enum class Language { Spanish, Catalan, Basque, English };
 
 // One language's texts. In `shareText`, {goals} stands for the goals with their word
 // ("1 gol", "3 goles"), {score} for the number alone, {best} for the best score and
@@ -42,11 +38,13 @@ struct PenaltyTexts {
 TERRACE_JSON_RECORD(PenaltyTexts, loading, connectionError, loadError, retry, leave, noLives, saved, post, blocked,
                     wide, bestScore, newRecord, guestPlayer, leaderboardError, skipTutorial, goals, shareTitle, shareText, goal, goalsWord, club)
 
-// The document's rewordings, by language code.
+// The document's rewordings, by language code ("es", "ca", ...).
 struct PenaltyLanguages {
-  PenaltyTexts es, ca, eu, en;
+  Terrace::Languages::PerLanguage<PenaltyTexts> byLanguage;
 };
-TERRACE_JSON_RECORD(PenaltyLanguages, es, ca, eu, en)
+constexpr auto TerraceJsonFields(const PenaltyLanguages*) {
+  return Terrace::Json::Fields(Terrace::Json::Field("", &PenaltyLanguages::byLanguage));
+}
 
 // The club as the share card names it.
 struct Club {
@@ -55,11 +53,10 @@ struct Club {
 };
 TERRACE_JSON_RECORD(Club, name, hashtag)
 
-// "es-ES", "ca_ES", "EU" ... -> the language; anything else (also "") -> Spanish.
-Language LanguageOf(std::string_view locale);
-const PenaltyTexts& BuiltInTexts(Language language);
+// The built-in texts of a locale ("es-ES", "ca_ES", "EU", ...).
+const PenaltyTexts& BuiltInTexts(std::string_view locale);
 // The built-in texts with every non-empty text of the document's block for the language.
-PenaltyTexts TextsFor(Language language, const PenaltyLanguages* document);
+PenaltyTexts TextsFor(std::string_view locale, const PenaltyLanguages* document);
 // `pattern` with {goals}, {score}, {best} and {club} filled in (the goal words of `texts`).
 std::string FillShareText(std::string_view pattern, int score, int best, std::string_view club,
                           const PenaltyTexts& texts);

@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/render/camera.h"
-#include "engine/render/image_codec.h"
+#include "engine/render/picture_encoding.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/text.h"
 #include "penalty/penalty_config.h"
@@ -18,18 +18,25 @@ namespace Penalty {
 
 namespace {
 
-void HandOver(const std::shared_ptr<Terrace::Texture>& picture, Terrace::ShareSheet* sheet, const std::string& text) {
-  auto png = Terrace::EncodePng(*picture);
-  if (!png) {
-    Terrace::Log::Error("share card: " + png.ErrorText());
-    return;
-  }
+// Encoded on a worker; the sheet gets it on the frame loop once it is back.
+void HandOver(Terrace::Component& owner, const std::shared_ptr<Terrace::Texture>& picture, Terrace::ShareSheet* sheet,
+              const std::string& text) {
   if (!sheet) {
     Terrace::Log::Error("share card: no share sheet");
     return;
   }
-  auto shared = sheet->SharePicture(png.Value(), "penalty-score.png", text);
-  if (!shared) Terrace::Log::Error("share card: " + shared.ErrorText());
+  const std::weak_ptr<const void> alive = owner.LifetimeToken();
+  Terrace::Player& player = owner.player();
+  Terrace::EncodeInBackground(player, *picture, Terrace::PictureFormat::Png,
+                              [alive, sheet, text](Terrace::EncodedPicture& png) {
+                                if (alive.expired()) return;  // the owner keeps the sheet
+                                if (!png) {
+                                  Terrace::Log::Error("share card: " + png.ErrorText());
+                                  return;
+                                }
+                                auto shared = sheet->SharePicture(png.Value(), "penalty-score.png", text);
+                                if (!shared) Terrace::Log::Error("share card: " + shared.ErrorText());
+                              });
 }
 
 }  // namespace
@@ -51,12 +58,12 @@ void CaptureAndShare(Terrace::Component& owner, Terrace::Camera* shareCamera, Te
       return;
     }
     if (keep) *keep = picture.Value();
-    HandOver(picture.Value(), nativeShare, text);
+    HandOver(owner, picture.Value(), nativeShare, text);
     return;
   }
   // The card on screen, as the next frame draws it.
   const std::weak_ptr<const void> alive = owner.LifetimeToken();
-  rendering->RequestCapture([alive, nativeShare, keep, text = std::move(text)](
+  rendering->RequestCapture([&owner, alive, nativeShare, keep, text = std::move(text)](
                                 Terrace::Result<std::shared_ptr<Terrace::Texture>> picture) {
     if (alive.expired()) return;
     if (!picture) {
@@ -64,7 +71,7 @@ void CaptureAndShare(Terrace::Component& owner, Terrace::Camera* shareCamera, Te
       return;
     }
     if (keep) *keep = picture.Value();
-    HandOver(picture.Value(), nativeShare, text);
+    HandOver(owner, picture.Value(), nativeShare, text);
   });
 }
 

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/render/camera.h"
-#include "engine/render/image_codec.h"
+#include "engine/render/picture_encoding.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/aspect_ratio_fitter.h"
 #include "engine/ui/raw_image.h"
@@ -245,11 +245,16 @@ Terrace::Task PortalMediator::TakeSnapshot() {
   if (dynamicRTex) screenshotTex = toTexture2D(*dynamicRTex);
   if (screenshotTex) {
     Brand(*screenshotTex);
-    auto png = Terrace::EncodePng(*screenshotTex);
-    auto* store = player().services().Find<Terrace::SaveFileStore>();
-    if (png && store) {
-      if (auto written = store->WriteBytes(ScreenshotName, png.Value()); !written) Info(written.ErrorText());
-    }
+    // Encoded on a worker; the file is there once it comes back.
+    const std::weak_ptr<const void> alive = LifetimeToken();
+    Terrace::EncodeInBackground(player(), *screenshotTex, Terrace::PictureFormat::Png,
+                                [this, alive](Terrace::EncodedPicture& png) {
+                                  if (alive.expired()) return;
+                                  auto* store = player().services().Find<Terrace::SaveFileStore>();
+                                  if (!png || !store) return;
+                                  if (auto written = store->WriteBytes(ScreenshotName, png.Value()); !written)
+                                    Info(written.ErrorText());
+                                });
     if (Terrace::GameObject* preview = screenshotImage.Get()) {
       if (auto* raw = preview->GetComponent<Terrace::RawImage>()) raw->texture = screenshotTex;
       preview->SetActive(true);
@@ -290,9 +295,14 @@ void PortalMediator::SaveScreenShot() {
   if (auto* text = mediaSavedText.Get()) text->text = config ? config->Model().portal.mediaSavedText : "";
   auto* sheet = player().services().Find<Terrace::ShareSheet>();
   if (sheet && screenshotTex) {
-    if (auto png = Terrace::EncodePng(*screenshotTex)) {
-      if (auto saved = sheet->SaveToGallery(png.Value(), ScreenshotName); !saved) Info(saved.ErrorText());
-    }
+    const std::weak_ptr<const void> alive = LifetimeToken();
+    Terrace::EncodeInBackground(player(), *screenshotTex, Terrace::PictureFormat::Png,
+                                [this, alive](Terrace::EncodedPicture& png) {
+                                  auto* still = alive.expired() ? nullptr : player().services().Find<Terrace::ShareSheet>();
+                                  if (!png || !still) return;
+                                  if (auto saved = still->SaveToGallery(png.Value(), ScreenshotName); !saved)
+                                    Info(saved.ErrorText());
+                                });
   }
   Hide(shareScreen);
   Show(captureSection);
@@ -302,10 +312,14 @@ void PortalMediator::ShareScreenShot() {
   auto* store = player().services().Find<Terrace::SaveFileStore>();
   auto* sheet = player().services().Find<Terrace::ShareSheet>();
   if (store && store->Exists(ScreenshotName) && screenshotTex && sheet) {
-    if (auto png = Terrace::EncodePng(*screenshotTex)) {
-      if (auto shared = sheet->SharePicture(png.Value(), ScreenshotName, ShareText()); !shared)
-        Info(shared.ErrorText());
-    }
+    const std::weak_ptr<const void> alive = LifetimeToken();
+    Terrace::EncodeInBackground(player(), *screenshotTex, Terrace::PictureFormat::Png,
+                                [this, alive, text = ShareText()](Terrace::EncodedPicture& png) {
+                                  auto* still = alive.expired() ? nullptr : player().services().Find<Terrace::ShareSheet>();
+                                  if (!png || !still) return;
+                                  if (auto shared = still->SharePicture(png.Value(), ScreenshotName, text); !shared)
+                                    Info(shared.ErrorText());
+                                });
   } else {
     Info("Error sharing .Try again later");
   }

@@ -9,7 +9,10 @@
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
+#include "host/preference_keys.h"
+#include "platform/preference_store.h"
 #include "portal/portal_config.h"
+#include "portal/portal_texts.h"
 #include "portal/portal_images.h"
 
 namespace ARPortalSubmodule {
@@ -63,9 +66,11 @@ bool GameScreen::Shown() const {
 // ---- LoadingScreen ------------------------------------------------------------------
 
 void LoadingScreen::Start() {
-  if (auto* text = loading.Get()) text->text = "Cargando...";
-  if (auto* text = internetWarning.Get())
-    text->text = "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet";
+  const auto* prefs = player().services().Find<Terrace::PreferenceStore>();
+  const PortalTexts& texts = TextsFor(prefs ? Terrace::PrefKeys::feature_locale.Read(*prefs)
+                                            : std::string(Terrace::PrefKeys::feature_locale.fallback));
+  if (auto* text = loading.Get()) text->text = std::string(texts.loading);
+  if (auto* text = internetWarning.Get()) text->text = std::string(texts.slowInternet);
   Invoke(&LoadingScreen::ShowInternetWarningMessage, 4);
 }
 

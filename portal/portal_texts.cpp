@@ -1,5 +1,7 @@
 #include "portal/portal_texts.h"
 
+#include "common/documents/languages.h"
+
 namespace ARPortalSubmodule {
 
 namespace {
@@ -10,6 +12,8 @@ constexpr PortalTexts kSpanish{
     .retry = "REINTENTAR",
     .leave = "SALIR",
     .share = "¡Mira mi foto en el tour virtual del estadio!",
+    .loading = "Cargando...",
+    .slowInternet = "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet",
 };
 constexpr PortalTexts kEnglish{
     .noConnection = "We can't reach the club. Check your internet connection: we'll keep trying.",
@@ -17,6 +21,8 @@ constexpr PortalTexts kEnglish{
     .retry = "TRY AGAIN",
     .leave = "EXIT",
     .share = "Check out my photo from the stadium's virtual tour!",
+    .loading = "Loading...",
+    .slowInternet = "Slow or no internet connection. Please check your internet settings",
 };
 constexpr PortalTexts kCatalan{
     .noConnection = "No podem connectar amb el club. Comprova la connexió a internet: ho continuem intentant.",
@@ -24,6 +30,8 @@ constexpr PortalTexts kCatalan{
     .retry = "TORNA-HO A PROVAR",
     .leave = "SURT",
     .share = "Mira la meva foto al tour virtual de l'estadi!",
+    .loading = "Carregant...",
+    .slowInternet = "Internet lent o sense connexió. Si us plau, comprova la configuració d'internet",
 };
 constexpr PortalTexts kBasque{
     .noConnection = "Ezin gara klubarekin konektatu. Egiaztatu interneteko konexioa: saiatzen jarraituko dugu.",
@@ -31,16 +39,16 @@ constexpr PortalTexts kBasque{
     .retry = "SAIATU BERRIRO",
     .leave = "IRTEN",
     .share = "Begiratu nire argazkia estadioko tour birtualean!",
+    .loading = "Kargatzen...",
+    .slowInternet = "Internet motela edo konexiorik gabe. Mesedez, egiaztatu interneteko ezarpenak",
 };
 
 }  // namespace
 
 const PortalTexts& TextsFor(std::string_view locale) {
-  const std::string_view code = locale.substr(0, locale.find_first_of("-_"));
-  if (code == "en") return kEnglish;
-  if (code == "ca") return kCatalan;
-  if (code == "eu") return kBasque;
-  return kSpanish;
+  static const Terrace::Languages::PerLanguage<PortalTexts> kTexts{
+      {"es", kSpanish}, {"en", kEnglish}, {"ca", kCatalan}, {"eu", kBasque}};
+  return kTexts.For(locale);
 }
 
 }  // namespace ARPortalSubmodule

@@ -1,5 +1,5 @@
 // The few texts the portal writes itself (the rest comes in its pictures), in the fan's
-// language: feature_locale's language code (es, en, ca, eu; anything else reads Spanish).
+// language: feature_locale's language through the language table (common/documents/languages.h).
 #pragma once
 
 #include <string>
@@ -13,6 +13,8 @@ struct PortalTexts {
   std::string_view retry;
   std::string_view leave;
   std::string_view share;         // the share text when the document gives none
+  std::string_view loading;       // while the tour loads
+  std::string_view slowInternet;  // the load takes long
 };
 
 const PortalTexts& TextsFor(std::string_view locale);

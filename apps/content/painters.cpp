@@ -422,7 +422,7 @@ void PaintSponsor(Canvas& canvas, const Options& o, const Club& club, TextPainte
 void PaintBoard(Canvas& canvas, const Options& o, const Club& club, TextPainter& text) {
   float w = W(canvas), h = H(canvas);
   std::vector<std::string> brands = o.List("brands");
-  if (brands.empty()) brands = {"CF MARISMA"};
+  if (brands.empty()) brands = {""};  // the list names the brands (the club first among them)
   std::vector<std::string> backs = o.List("backgrounds"), inks = o.List("inks");
   float seg = w / brands.size();
   for (size_t i = 0; i < brands.size(); ++i) {
@@ -592,6 +592,7 @@ void StadiumBackdrop(Canvas& canvas, const Club& club, uint32_t seed, float hori
               LinearGradient{{0, boardTop}, {0, horizon}, Shade(club.primary, 1.2f), club.dark});
   TextStyle bs{Typeface::Sans, FontStyle::Bold, (horizon - boardTop) * 0.62f, club.secondary};
   bs.tracking = bs.size * 0.15f;
+  // The boards' names: the picture's own brands, else the list's default boards.
   float x = u * 0.02f;
   for (std::size_t i = 0; x < w && !brands.empty(); ++i) {
     const std::string& name = brands[i % brands.size()];
@@ -638,9 +639,10 @@ void PaintBackground(Canvas& canvas, const Options& o, const Club& club, TextPai
   std::string title = o.Text("title"), subtitle = o.Text("subtitle"), footer = o.Text("footer");
   bool crest = o.Text("crest", "no") == "yes";
   if (scene == "stadium") {
-    // The LED boards: the club's name and its sponsors, as the picture lists them.
+    // The LED boards: the picture's own names, else the list's default "boards" (the club
+    // and its sponsors).
     std::vector<std::string> brands = o.List("brands");
-    if (brands.empty()) brands = {"CF MARISMA", "OLIVARRA", "VENTAMAR", "SALINATEL", "KALMO"};
+    if (brands.empty()) brands = o.List("boards");
     StadiumBackdrop(canvas, club, seed, h * (steps.empty() ? 0.8f : 0.86f), text, brands);
   } else {
     PatternBackdrop(canvas, club);
@@ -1206,7 +1208,7 @@ void PaintDoor(Canvas& canvas, const Options& o, const Club& club, TextPainter& 
   Crest(canvas, text, Vec{w / 2, h * 0.5f}, crest, club, o.Text("initials", "CFM"), o.Text("year", "1921"), 1);
   TextStyle ts{Typeface::Serif, FontStyle::Bold, w * 0.09f, club.dark};
   ts.tracking = w * 0.01f;
-  text.DrawCentred(canvas, o.Text("title", "CF MARISMA"), ts, Vec{w / 2, h * 0.045f + w * 0.03f}, w * 0.9f);
+  text.DrawCentred(canvas, o.Text("title"), ts, Vec{w / 2, h * 0.045f + w * 0.03f}, w * 0.9f);
 }
 
 void PaintText(Canvas& canvas, const Options& o, const Club& club, TextPainter& text) {
@@ -1216,7 +1218,7 @@ void PaintText(Canvas& canvas, const Options& o, const Club& club, TextPainter& 
   ts.outlineColour = o.Colour("outline_colour", club.dark);
   ts.shadow = Vec{0, h * 0.03f};
   ts.tracking = ts.size * 0.03f;
-  std::string value = o.Text("text", "CF MARISMA");
+  std::string value = o.Text("text");
   float lines = 1;
   while (text.Measure(value, ts) > w * 0.92f * lines && lines < 3) lines += 1;
   float top = (h - lines * ts.size * 1.2f) / 2;

@@ -82,6 +82,7 @@ bool ParseHexColour(std::string_view text, Rgba& out) {
 Result<PictureList> ParsePictureList(std::string_view text, const KindTable& kinds) {
   PictureList list;
   std::set<std::string> paths;
+  std::map<std::string, std::string> defaults;
   for (const auto [lineNumber, raw] : Lines(text)) {
     // '#' starts a comment only at the start of a line: colours and hashtags use it too.
     size_t first = raw.find_first_not_of(" \t\r");
@@ -103,6 +104,12 @@ Result<PictureList> ParsePictureList(std::string_view text, const KindTable& kin
       list.crestFile = t[1];
       continue;
     }
+    if (t[0] == "default") {
+      // A value every later picture takes unless it gives its own (the club's board names).
+      if (t.size() != 3) return LineError(lineNumber, "expected: default OPTION VALUE");
+      defaults[t[1]] = t[2];
+      continue;
+    }
     if (t.size() < 3) return LineError(lineNumber, "expected: PATH SIZE KIND [OPTION=VALUE ...]");
     PictureEntry entry;
     entry.path = t[0];
@@ -120,6 +127,7 @@ Result<PictureList> ParsePictureList(std::string_view text, const KindTable& kin
         return LineError(lineNumber, "unknown option '" + key + "' for " + entry.kind);
       entry.options[key] = t[i].substr(eq + 1);
     }
+    for (const auto& [key, value] : defaults) entry.options.emplace(key, value);
 
     if (t[1] == "screens") {
       if (entry.path.back() != '/') return LineError(lineNumber, "a screens set names a folder ending in '/'");

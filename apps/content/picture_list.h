@@ -4,7 +4,8 @@
 //
 //   colour teal #0B4F57
 //   /kzq/shared/club/crest.png      512x512  crest   initials=CFM
-//   /kzq/shared/Unity/Motm/bg/      screens  background title="CF Marisma" format=jpg
+//   /kzq/shared/Unity/Motm/bg/      screens  background title="Club" format=jpg
+//   default boards "CLUB|SPONSOR"  (every later picture takes it unless it gives its own)
 //   /kzq/shared/penaltygame/img/play.png 560x170 button label="JUGAR" state=tap
 //
 // "screens" expands a folder path into the seven screen-shape files (iphonex.png,

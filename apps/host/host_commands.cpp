@@ -15,6 +15,7 @@
 
 #include "apps/host/club_host_app.h"
 #include "apps/host/host_server.h"
+#include "host/preference_keys.h"
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/digests.h"
@@ -340,26 +341,26 @@ Result<std::string> WriteFeatureRequest(PreferenceStore& prefs, const HostFeatur
     if (!summary.empty()) summary += ", ";
     summary += key + "=" + value;
   };
-  prefs.SetInt("scene_id", feature.sceneId);
-  note("scene_id", std::to_string(feature.sceneId));
+  PrefKeys::scene_id.Write(prefs, feature.sceneId);
+  note(std::string(PrefKeys::scene_id.name), std::to_string(feature.sceneId));
   if (entry == HostEntry::Reentry) {
-    prefs.SetInt("from_unity", 1);
-    note("from_unity", "1");
+    PrefKeys::from_unity.Write(prefs, 1);
+    note(std::string(PrefKeys::from_unity.name), "1");
   }
   if (request.user) {
     const UserDetails& u = *request.user;
-    prefs.SetString("user_email", u.email);
-    prefs.SetString("user_firstname", u.firstName);
-    prefs.SetString("user_lastname", u.lastName);
-    note("user_email", u.email);
-    note("user_firstname", u.firstName);
-    note("user_lastname", u.lastName);
+    PrefKeys::user_email.Write(prefs, u.email);
+    PrefKeys::user_firstname.Write(prefs, u.firstName);
+    PrefKeys::user_lastname.Write(prefs, u.lastName);
+    note(std::string(PrefKeys::user_email.name), u.email);
+    note(std::string(PrefKeys::user_firstname.name), u.firstName);
+    note(std::string(PrefKeys::user_lastname.name), u.lastName);
     if (feature.votingIdentity) {
       const std::string username = u.firstName + (u.lastName.empty() ? "" : " " + u.lastName);
-      prefs.SetString("email", u.email);
-      prefs.SetString("username", username);
-      note("email", u.email);
-      note("username", username);
+      PrefKeys::email.Write(prefs, u.email);
+      PrefKeys::username.Write(prefs, username);
+      note(std::string(PrefKeys::email.name), u.email);
+      note(std::string(PrefKeys::username.name), username);
     }
   }
   if (!request.locale.empty()) {
@@ -368,15 +369,15 @@ Result<std::string> WriteFeatureRequest(PreferenceStore& prefs, const HostFeatur
       if (c == '_') c = '-';
     for (char& c : underscore)
       if (c == '-') c = '_';
-    prefs.SetString("feature_locale", hyphen);
-    prefs.SetString("facepaint_locale", underscore);
-    note("feature_locale", hyphen);
-    note("facepaint_locale", underscore);
+    PrefKeys::feature_locale.Write(prefs, hyphen);
+    PrefKeys::facepaint_locale.Write(prefs, underscore);
+    note(std::string(PrefKeys::feature_locale.name), hyphen);
+    note(std::string(PrefKeys::facepaint_locale.name), underscore);
   }
   if (feature.ssoTicket) {
     const std::string ticket = "ST-" + NewUuidV4();
-    prefs.SetString("sso_ticket", ticket);
-    note("sso_ticket", ticket);
+    PrefKeys::sso_ticket.Write(prefs, ticket);
+    note(std::string(PrefKeys::sso_ticket.name), ticket);
   }
   if (Status saved = prefs.Save(); !saved) return Error{"cannot save the preferences: " + saved.ErrorText()};
   return summary;

@@ -20,6 +20,7 @@
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
 #include "common/documents/json.h"
+#include "common/documents/languages.h"
 #include "common/documents/voting/voting_data_model.h"
 #include "common/documents/voting/voting_season_seed.h"
 
@@ -41,22 +42,7 @@ using VotingSeason::SeedText;
 
 // ---- Bodies -----------------------------------------------------------------------
 
-struct VoteScore {
-  std::optional<std::string> input, targetName;
-  std::optional<bool> valid;
-};
-TERRACE_JSON_RECORD(VoteScore, input, targetName, valid)
-
-struct VoteUser {
-  std::optional<std::string> userName, userEmail, sessionId;
-  VoteScore score;
-};
-TERRACE_JSON_RECORD(VoteUser, userName, userEmail, sessionId, score)
-
-struct VoteBody {
-  VoteUser user;
-};
-TERRACE_JSON_RECORD(VoteBody, user)
+// The vote's body: VoteBody (common/documents/voting/voting_routes.h).
 
 struct ErrorBody {
   std::string error;
@@ -88,19 +74,15 @@ std::string IsoTime(double ms) {
 }
 
 
-// "ca-ES,ca;q=0.9" -> "ca"; the document's four languages, Spanish otherwise.
+// "ca-ES,ca;q=0.9" -> "ca": a language of the language table, the default otherwise.
 std::string LanguageOf(const std::string& acceptLanguage) {
-  std::string tag = acceptLanguage.substr(0, acceptLanguage.find_first_of(",;"));
-  tag = tag.substr(0, tag.find('-'));
-  std::transform(tag.begin(), tag.end(), tag.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
-  return tag == "en" || tag == "ca" || tag == "eu" ? tag : "es";
+  return std::string(Terrace::Languages::LanguageOf(acceptLanguage).code);
 }
 
+// The text in a language, else in its fallbacks; an empty text reads the default language's.
 const std::string& InLanguage(const SeedText& text, const std::string& language) {
-  const std::string* chosen = language == "en" ? &text.en : language == "ca" ? &text.ca : language == "eu" ? &text.eu
-                                                                                                    : &text.es;
-  return chosen->empty() ? text.es : *chosen;
+  const std::string& chosen = text.byLanguage.For(language);
+  return chosen.empty() ? text.byLanguage.For(Terrace::Languages::kLanguages[Terrace::Languages::kDefault].code) : chosen;
 }
 
 // ---- The routes' state ------------------------------------------------------------
@@ -514,11 +496,7 @@ class Voting {
   // The match list or season feed in a language, from the document built at most once
   // per the service's document age.
   void AnswerList(Feed feed, const std::string& language, HttpResponse& res) {
-    static constexpr std::string_view kLanguages[] = {"es", "en", "ca", "eu"};
-    size_t i = 0;
-    while (i < std::size(kLanguages) && kLanguages[i] != language) ++i;
-    if (i == std::size(kLanguages)) i = 0;
-    CachedDocument& cached = lists_[feed == Feed::Matches ? 0 : 1][i];
+    CachedDocument& cached = lists_[feed == Feed::Matches ? 0 : 1][Terrace::Languages::Resolve(language)];
     res.SetHeader("Cache-Control", "no-store");
     res.SetSharedContent(cached.Get(service_.Config().documentMaxAge,
                                     [&] { return Terrace::Json::Write(Document(feed, language)); }),
@@ -527,7 +505,7 @@ class Voting {
 
   GameService& service_;
   VotingRoutesOptions options_;
-  std::array<std::array<CachedDocument, 4>, 2> lists_;
+  std::array<std::array<CachedDocument, Terrace::Languages::kCount>, 2> lists_;
   CachedValue<Ranking> ranking_;
   CachedValue<CountMap> counts_;
   std::once_flag once_;

@@ -11,22 +11,23 @@
 #include <string_view>
 
 #include "apps/service/signed_request.h"
+#include "common/documents/voting/voting_routes.h"
 
 namespace Terrace::Service {
 
 class GameService;
 class ServiceDatabase;
 
-// The paths the sample voting document names, and the ones the feature has built in.
-inline constexpr std::string_view kVotingTargetsPath = "/motm/targets";
-inline constexpr std::string_view kVotingLeaderboardPath = "/motm/leaderboard";
-inline constexpr std::string_view kVotingPrizesPath = "/motm/prizes";
-inline constexpr std::string_view kVotingHistoryPath = "/motm/history";
-inline constexpr std::string_view kVotingScorePath = "/motm/score";  // GET: the user's score; POST: a vote
-inline constexpr std::string_view kSoccerLeaderboardPath = "/argame2/scores/leaderboard/soccerar";
-inline constexpr std::string_view kSeasonFeedPath = "/argame2/tarvex/questions";
-inline constexpr std::string_view kVisibilityPath = "/argame2/glorbens/visibility";
-inline constexpr std::string_view kSeasonVotePath = "/argame2/score";
+// The paths, shared with the voting feature (common/documents/voting/voting_routes.h).
+using MotmSubmodule::kSeasonFeedPath;
+using MotmSubmodule::kSeasonVotePath;
+using MotmSubmodule::kSoccerLeaderboardPath;
+using MotmSubmodule::kVisibilityPath;
+using MotmSubmodule::kVotingHistoryPath;
+using MotmSubmodule::kVotingLeaderboardPath;
+using MotmSubmodule::kVotingPrizesPath;
+using MotmSubmodule::kVotingScorePath;
+using MotmSubmodule::kVotingTargetsPath;
 
 // The seed, as a URL path inside the content folder ({{SERVICE_URL}} is filled in).
 inline constexpr std::string_view kVotingSeedPath = "/service/voting_season.json";

@@ -35,6 +35,11 @@
 // (quote, backslash, control characters) and UTF-8 passes through; bytes that are not
 // valid UTF-8 become U+FFFD so the output is always valid JSON. Parse(Write(x)) == x.
 //
+// A field whose type is a key family (it has ReadSlot(suffix, value) and
+// ForEachSlot(fn(suffix, item)), as Languages::PerLanguage) is bound to a key prefix: it
+// reads every key that starts with the prefix and whose rest the family accepts, and
+// writes one key per item it holds.
+//
 // Keys that are not legal C++ member names (a leading underscore and a capital, a
 // keyword) are declared by hand instead of with the macro:
 //   constexpr auto TerraceJsonFields(const Score*) {
@@ -44,6 +49,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +133,11 @@ template <class T>
 concept NamedEnum = std::is_enum_v<T> && requires { TerraceJsonEnumNames(static_cast<const T*>(nullptr)); };
 
 template <class T>
+concept KeyFamily = requires(T& family, std::string_view suffix, Value value) {
+  { family.ReadSlot(suffix, value) } -> std::same_as<bool>;
+};
+
+template <class T>
 inline constexpr auto kFieldsOf = TerraceJsonFields(static_cast<const T*>(nullptr));
 
 template <class T>
@@ -157,14 +168,28 @@ bool ReadValue(Value value, T& out);
 template <class T>
 void ReadRecord(Value value, T& out);
 
+// Reads one member; a key family is given the key's rest after its prefix and says
+// whether it took the key.
 template <class T, std::size_t I>
-void ReadField(T& record, Value value) {
-  ReadValue(value, record.*(std::get<I>(kFieldsOf<T>).member));
+bool ReadField(T& record, std::string_view rest, Value value) {
+  auto& member = record.*(std::get<I>(kFieldsOf<T>).member);
+  if constexpr (KeyFamily<std::remove_cvref_t<decltype(member)>>) {
+    return member.ReadSlot(rest, value);
+  } else {
+    ReadValue(value, member);
+    return true;
+  }
 }
 
 template <class T, std::size_t... I>
 constexpr auto MakeReaders(std::index_sequence<I...>) {
-  return std::array<void (*)(T&, Value), sizeof...(I)>{&ReadField<T, I>...};
+  return std::array<bool (*)(T&, std::string_view, Value), sizeof...(I)>{&ReadField<T, I>...};
+}
+
+template <class T, std::size_t... I>
+constexpr auto MakeFamilyFlags(std::index_sequence<I...>) {
+  return std::array<bool, sizeof...(I)>{
+      KeyFamily<std::remove_cvref_t<decltype(std::declval<T&>().*(std::get<I>(kFieldsOf<T>).member))>>...};
 }
 
 template <class T, std::size_t... I>
@@ -179,6 +204,12 @@ void ReadRecord(Value value, T& out) {
   if constexpr (count > 0) {
     static constexpr auto keys = MakeKeys<T>(std::make_index_sequence<count>{});
     static constexpr auto readers = MakeReaders<T>(std::make_index_sequence<count>{});
+    static constexpr auto families = MakeFamilyFlags<T>(std::make_index_sequence<count>{});
+    static constexpr bool anyFamily = [] {
+      for (bool f : families)
+        if (f) return true;
+      return false;
+    }();
     // Documents usually list keys in declaration order, so the search starts after the
     // last match: one comparison per key in the common case.
     std::size_t next = 0;
@@ -186,11 +217,15 @@ void ReadRecord(Value value, T& out) {
       for (std::size_t n = 0; n < count; ++n) {
         std::size_t i = next + n;
         if (i >= count) i -= count;
-        if (keys[i] == key) {
-          readers[i](out, member);
+        if (!families[i] && keys[i] == key) {
+          readers[i](out, key, member);
           next = i + 1 == count ? 0 : i + 1;
           return;
         }
+      }
+      if constexpr (anyFamily) {
+        for (std::size_t i = 0; i < count; ++i)
+          if (families[i] && key.starts_with(keys[i]) && readers[i](out, key.substr(keys[i].size()), member)) return;
       }
     });
   }
@@ -337,14 +372,27 @@ void WriteValue(std::string& out, const T& value) {
         [&](const auto&... field) {
           auto one = [&](const auto& f) {
             const auto& member = value.*(f.member);
-            if constexpr (IsOptional<std::remove_cvref_t<decltype(member)>>::value) {
-              if (!member) return;
+            if constexpr (KeyFamily<std::remove_cvref_t<decltype(member)>>) {
+              member.ForEachSlot([&](std::string_view suffix, const auto& item) {
+                if (!first) out += ',';
+                first = false;
+                std::string key(f.key);
+                key += suffix;
+                AppendQuoted(out, key);
+                out += ':';
+                WriteValue(out, item);
+              });
+              return;
+            } else {
+              if constexpr (IsOptional<std::remove_cvref_t<decltype(member)>>::value) {
+                if (!member) return;
+              }
+              if (!first) out += ',';
+              first = false;
+              AppendQuoted(out, f.key);
+              out += ':';
+              WriteValue(out, member);
             }
-            if (!first) out += ',';
-            first = false;
-            AppendQuoted(out, f.key);
-            out += ':';
-            WriteValue(out, member);
           };
           (one(field), ...);
           (void)one;  // a record without fields

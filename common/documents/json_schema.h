@@ -10,7 +10,8 @@
 // "object" with its keys as "properties" and "additionalProperties": false (the reader
 // ignores other keys, so a key it does not know is nearly always a typo); std::vector is
 // an "array" of its element; std::map<std::string, T> an "object" of T;
-// std::optional<T> is T or null. Nested records are written in place, so every key's
+// std::optional<T> is T or null; a language family (Languages::PerLanguage) is one key a
+// language of the table. Nested records are written in place, so every key's
 // schema sits at the document path it describes. Keys are never "required": an absent
 // key keeps its default. The text is indented two spaces, keys in declaration order,
 // and ends with a newline.
@@ -24,12 +25,20 @@
 #include <type_traits>
 
 #include "common/documents/json.h"
+#include "common/documents/languages.h"
 
 namespace Terrace::Json {
 
 namespace schema_detail {
 
 inline void Indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+
+template <class T>
+struct IsPerLanguage : std::false_type {};
+template <class T>
+struct IsPerLanguage<Languages::PerLanguage<T>> : std::true_type {
+  using Item = T;
+};
 
 template <class T>
 void WriteSchema(std::string& out, int depth);
@@ -46,12 +55,22 @@ void WriteObjectOfRecord(std::string& out, int depth) {
       [&](const auto&... field) {
         auto one = [&](const auto& f) {
           using Member = std::remove_cvref_t<decltype(std::declval<const T&>().*(f.member))>;
-          out += first ? "\n" : ",\n";
-          first = false;
-          Indent(out, depth + 2);
-          detail::AppendQuoted(out, f.key);
-          out += ": ";
-          WriteSchema<Member>(out, depth + 2);
+          auto property = [&](std::string_view key, auto write) {
+            out += first ? "\n" : ",\n";
+            first = false;
+            Indent(out, depth + 2);
+            detail::AppendQuoted(out, key);
+            out += ": ";
+            write();
+          };
+          if constexpr (IsPerLanguage<Member>::value) {
+            // A language family: one key a language of the table, the prefix and its code.
+            for (const Languages::Language& language : Languages::kLanguages)
+              property(std::string(f.key) + std::string(language.code),
+                       [&] { WriteSchema<typename IsPerLanguage<Member>::Item>(out, depth + 2); });
+          } else {
+            property(f.key, [&] { WriteSchema<Member>(out, depth + 2); });
+          }
         };
         (one(field), ...);
         (void)one;

@@ -37,24 +37,6 @@ ImageDecodeLimits LimitsOf(Player& player) {
 
 }  // namespace
 
-// One picture on its way (a stored file being decoded, or a request and its decode),
-// awaited by every request for its URL meanwhile. Finished on the frame loop.
-struct PendingPicture final : AsyncOperation {
-  std::shared_ptr<HttpOperation> request;
-  // The bytes that came (the response's body or the stored file), kept for the store.
-  std::shared_ptr<const std::string> bytes;
-  // The decoded picture, or nullptr and why there is none.
-  std::shared_ptr<Texture> texture;
-  std::string failure;
-  // Set by the first request that has dealt with a failed stored file.
-  bool reported = false;
-  // Requests still waiting for it. The completion check waits for the last of them, so
-  // every slot that asked for the picture has heard of it before AllImagesDownloaded.
-  int waiting = 0;
-
-  void Finish() { MarkDone(); }
-};
-
 ImageDownloaderCore::ImageDownloaderCore(const DownloaderTraits& traits, TextureTable& table)
     : TotalImages(traits.initialTotalImages), traits_(traits), table_(&table) {}
 
@@ -243,6 +225,26 @@ void ImageDownloaderCore::DecodeInBackground(std::shared_ptr<PendingPicture> pen
       });
 }
 
+std::shared_ptr<PendingPicture> ImageDownloaderCore::Decode(std::string bytes) {
+  auto pending = std::make_shared<PendingPicture>();
+  pending->bytes = std::make_shared<const std::string>(std::move(bytes));
+  const ImageDecodeLimits limits = LimitsOf(player());
+  player().background().Run<Decoded>(
+      [bytes = pending->bytes, limits] { return DecodeImage(BytesOf(*bytes), limits); },
+      [pending](Decoded& decoded) {
+        if (decoded)
+          pending->texture = std::move(decoded).Value();
+        else
+          pending->failure = decoded.ErrorText();
+        pending->Finish();
+      },
+      [](const Decoded& decoded) -> uint64_t {
+        return decoded ? static_cast<uint64_t>(decoded.Value()->Width()) * static_cast<uint64_t>(decoded.Value()->Height())
+                       : 1;
+      });
+  return pending;
+}
+
 void ImageDownloaderCore::SaveToDevice(const std::string& url, const std::string& bytes) {
   SaveFileStore* store = Store();
   if (!store) return;
@@ -253,6 +255,7 @@ void ImageDownloaderCore::SaveToDevice(const std::string& url, const std::string
 }
 
 void ImageDownloaderCore::CheckCompletion() {
+  if (!traits_.reportsCompletion) return;
   if (ImageDownloaded >= TotalImages && !isDownloadImageTiggred) {
     isDownloadImageTiggred = true;
     AllImagesDownloaded.Raise();

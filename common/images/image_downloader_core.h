@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/async_operation.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/task.h"
@@ -22,7 +23,25 @@
 namespace Terrace {
 
 class SaveFileStore;
-struct PendingPicture;
+class HttpOperation;
+
+// One picture on its way (a stored file being decoded, or a request and its decode),
+// awaited by every request for its URL meanwhile. Finished on the frame loop.
+struct PendingPicture final : AsyncOperation {
+  std::shared_ptr<HttpOperation> request;
+  // The bytes that came (the response's body or the stored file), kept for the store.
+  std::shared_ptr<const std::string> bytes;
+  // The decoded picture, or nullptr and why there is none.
+  std::shared_ptr<Texture> texture;
+  std::string failure;
+  // Set by the first request that has dealt with a failed stored file.
+  bool reported = false;
+  // Requests still waiting for it. The completion check waits for the last of them, so
+  // every slot that asked for the picture has heard of it before AllImagesDownloaded.
+  int waiting = 0;
+
+  void Finish() { MarkDone(); }
+};
 
 // URL -> texture, shared by every slot that shows the URL; lives as long as the scene.
 using TextureTable = std::map<std::string, std::shared_ptr<Texture>, std::less<>>;
@@ -30,6 +49,7 @@ using TextureTable = std::map<std::string, std::shared_ptr<Texture>, std::less<>
 enum class TableReset {
   AtCreation,  // emptied when the downloader is created (Awake)
   AtStart,     // emptied when the downloader starts
+  Never,       // the owner's table: the downloader leaves it as it finds it
 };
 
 struct DownloaderTraits {
@@ -48,6 +68,8 @@ struct DownloaderTraits {
   bool checksWhenCached = false;
   TableReset tableReset = TableReset::AtCreation;
   int32_t initialTotalImages = 0;
+  // Counts the pictures towards AllImagesDownloaded (a feature's loading screen waits for it).
+  bool reportsCompletion = true;
 };
 
 // Where the device store keeps a URL's picture, and the cache token's file.
@@ -90,6 +112,11 @@ class ImageDownloaderCore : public Component {
   // error check: 8 x 8 grey and white squares.
   static std::shared_ptr<Texture> MissingPicture();
 
+  // Decodes bytes the owner already has (a file it keeps) on the worker threads, within
+  // the pixel setting (TERRACE_MAX_PICTURE_PIXELS); await it on the frame loop, then read
+  // its texture (nullptr and its failure when the bytes are no picture).
+  std::shared_ptr<PendingPicture> Decode(std::string bytes);
+
  protected:
   ImageDownloaderCore(const DownloaderTraits& traits, TextureTable& table);
   // Requests still on their way end as cancelled, so that no task waits for them.
@@ -122,6 +149,15 @@ class ImageDownloaderCore : public Component {
   TextureTable* table_;
   PendingTable loading_;   // stored files being decoded
   PendingTable fetching_;  // requests in flight
+};
+
+// The downloader for an owner that keeps its own table (voting's dispatcher, the team
+// picker): the same fetch, worker decode, pixel bound and device store as every copy.
+class PictureFetcher final : public ImageDownloaderCore {
+ public:
+  PictureFetcher(const DownloaderTraits& traits, TextureTable& table) : ImageDownloaderCore(traits, table) {}
+  // Resolves the URL into the table (from the device store when the traits keep one).
+  Task Download(std::string url) { return RunDownload(std::move(url)); }
 };
 
 }  // namespace Terrace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/frame_loop_guard.h"
 #include "engine/core/log.h"
 
 namespace Terrace {
@@ -27,6 +28,7 @@ void Player::Boot(int buildIndex) {
 // The frame, in order. This is the one place the order is written down.
 void Player::Step() {
   StateScope scope(state_);  // everything the frame runs reads this player's state
+  const FrameLoopGuard::StepScope stepping;
   BeginFrame();
   Raise(FramePhase::FrameStart);
 

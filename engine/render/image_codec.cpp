@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/frame_loop_guard.h"
+
 namespace Terrace {
 
 namespace {
@@ -313,6 +315,7 @@ ImageFormat DetectImageFormat(std::span<const uint8_t> bytes) {
 }
 
 Result<std::shared_ptr<Texture>> DecodeImage(std::span<const uint8_t> bytes, const ImageDecodeLimits& limits) {
+  FrameLoopGuard::Check("DecodeImage");
   switch (DetectImageFormat(bytes)) {
     case ImageFormat::Png: return DecodePng(bytes, limits);
     case ImageFormat::Jpeg: return DecodeJpeg(bytes, limits);
@@ -322,6 +325,7 @@ Result<std::shared_ptr<Texture>> DecodeImage(std::span<const uint8_t> bytes, con
 }
 
 Result<std::vector<uint8_t>> EncodePng(const Texture& texture) {
+  FrameLoopGuard::Check("EncodePng");
   if (!ValidTexture(texture)) return Error{"PNG encode failed: empty texture"};
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -339,6 +343,7 @@ Result<std::vector<uint8_t>> EncodePng(const Texture& texture) {
 }
 
 Result<std::vector<uint8_t>> EncodeJpeg(const Texture& texture, int quality) {
+  FrameLoopGuard::Check("EncodeJpeg");
   if (!ValidTexture(texture)) return Error{"JPEG encode failed: empty texture"};
   if (quality < 1) quality = 1;
   if (quality > 100) quality = 100;

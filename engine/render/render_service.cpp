@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/frame_loop_guard.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/render/image_codec.h"
@@ -40,6 +41,8 @@ void RenderService::RenderNow() {
       Log::Error("Screenshot failed: " + frame.ErrorText());
       continue;
     }
+    // A developer's screenshot (input scripts, the demo) may take its time: no fan's frame does this.
+    const FrameLoopGuard::Allow screenshot;
     auto png = EncodePng(*frame.Value());
     if (!png) {
       Log::Error("Screenshot failed: " + png.ErrorText());

@@ -52,8 +52,8 @@ TEST(VotingConfigModel, ReadsEveryBlockOfADocument) {
   EXPECT_EQ(m.primaryColors.text, "#E3B23C");
   EXPECT_TRUE(m.instructions.isActive);
   EXPECT_EQ(m.instructions.parentUrl, "http://h/i/");
-  EXPECT_EQ(m.splash_eu.parentUrl, "http://h/eu/");
-  EXPECT_EQ(m.splash_eu.android, "android.png");
+  EXPECT_EQ(m.splashIn["eu"].parentUrl, "http://h/eu/");
+  EXPECT_EQ(m.splashIn["eu"].android, "android.png");
   EXPECT_EQ(m.endpoints.mainData, "http://h/t");
   EXPECT_EQ(m.endpoints.leaderboardData, "http://h/l");
   EXPECT_EQ(m.endpoints.userPrizeData, "http://h/p");
@@ -64,16 +64,16 @@ TEST(VotingConfigModel, ReadsEveryBlockOfADocument) {
   EXPECT_EQ(m.imagesToDownload, (std::vector<std::string>{"http://h/1.png", "http://h/2.png"}));
   ASSERT_EQ(m.rewards.size(), 1u);
   EXPECT_EQ(m.rewards[0].grandPrizeUrl, "g");
-  EXPECT_EQ(m.en.vote, "VOTE");
-  EXPECT_EQ(m.en.winner, "WINNER");
-  EXPECT_EQ(m.en.cameraPermission, "camera");
-  EXPECT_EQ(m.ca.vote, "VOTA");
-  EXPECT_EQ(m.es.vote, "");  // a language block that is absent is empty, not missing
+  EXPECT_EQ(m.strings["en"].vote, "VOTE");
+  EXPECT_EQ(m.strings["en"].winner, "WINNER");
+  EXPECT_EQ(m.strings["en"].cameraPermission, "camera");
+  EXPECT_EQ(m.strings["ca"].vote, "VOTA");
+  EXPECT_EQ(m.strings["es"].vote, "");  // a language block that is absent is empty, not missing
   EXPECT_TRUE(model->facepaint.showPopUpAlways);
   EXPECT_EQ(model->facepaint.popUp.popUpButtonColor, "red");
-  EXPECT_EQ(model->facepaint.popUp.eu.title, "Margotu");
-  EXPECT_EQ(model->facepaint.popUp.eu.accept, "ONARTU");
-  EXPECT_EQ(model->facepaint.popUp.en.accept, "");
+  EXPECT_EQ(model->facepaint.popUp.strings["eu"].title, "Margotu");
+  EXPECT_EQ(model->facepaint.popUp.strings["eu"].accept, "ONARTU");
+  EXPECT_EQ(model->facepaint.popUp.strings["en"].accept, "");
 }
 
 TEST(VotingConfigModel, AbsentAndMistypedKeysKeepTheirDefaults) {
@@ -84,7 +84,7 @@ TEST(VotingConfigModel, AbsentAndMistypedKeysKeepTheirDefaults) {
   };
   const Case cases[] = {
       {R"({})", [](const ConfigModel& c) { return !c.global.useCache && c.global.crc.empty(); }, "empty document"},
-      {R"({})", [](const ConfigModel& c) { return c.motm.endpoints.mainData.empty() && c.motm.en.vote.empty(); },
+      {R"({})", [](const ConfigModel& c) { return c.motm.endpoints.mainData.empty() && c.motm.strings.For("en").vote.empty(); },
        "nested records present when absent"},
       {R"({"global": {"useCache": "true", "crc": 7}})",
        [](const ConfigModel& c) { return !c.global.useCache && c.global.crc.empty(); }, "string for bool, number for text"},
@@ -99,7 +99,7 @@ TEST(VotingConfigModel, AbsentAndMistypedKeysKeepTheirDefaults) {
       {R"({"motm": {"endpoints": "http://h/t"}})", [](const ConfigModel& c) { return c.motm.endpoints.mainData.empty(); },
        "text for a nested record"},
       {R"({"motm": null, "facepaint": null})",
-       [](const ConfigModel& c) { return c.motm.es.loading.empty() && !c.facepaint.showPopUpAlways; },
+       [](const ConfigModel& c) { return c.motm.strings.For("es").loading.empty() && !c.facepaint.showPopUpAlways; },
        "null nested records"},
       {R"({"motm": {"imagesToDownload": [1, "http://h/a.png", null, {}]}})",
        [](const ConfigModel& c) { return c.motm.imagesToDownload == std::vector<std::string>{"http://h/a.png"}; },
@@ -108,7 +108,7 @@ TEST(VotingConfigModel, AbsentAndMistypedKeysKeepTheirDefaults) {
        [](const ConfigModel& c) { return c.motm.imagesToDownload.empty() && c.motm.rewards.empty(); },
        "scalar for a list"},
       {R"({"motm": {"en": {"vote": "VOTE", "winner": null, "at": ["at"]}}})",
-       [](const ConfigModel& c) { return c.motm.en.vote == "VOTE" && c.motm.en.winner.empty() && c.motm.en.at.empty(); },
+       [](const ConfigModel& c) { return c.motm.strings.For("en").vote == "VOTE" && c.motm.strings.For("en").winner.empty() && c.motm.strings.For("en").at.empty(); },
        "one text block with bad members"},
       {R"({"Global": {"useCache": true}, "MOTM": {"totalNumberOfImages": 3}})",
        [](const ConfigModel& c) { return !c.global.useCache && c.motm.totalNumberOfImages == 0; },
@@ -126,11 +126,11 @@ TEST(VotingConfigModel, ADocumentWithoutTheFacePaintBlockStillServesVoting) {
       R"({"global": {"useCache": true, "crc": "a"}, "motm": {"es": {"loading": "Cargando..."},
           "endpoints": {"mainData": "http://h/t"}}})");
   ASSERT_TRUE(model);
-  EXPECT_EQ(model->motm.es.loading, "Cargando...");
+  EXPECT_EQ(model->motm.strings["es"].loading, "Cargando...");
   EXPECT_EQ(model->motm.endpoints.mainData, "http://h/t");
   EXPECT_FALSE(model->facepaint.showPopUpAlways);
-  for (const PopUpStrings* s : {&model->facepaint.popUp.en, &model->facepaint.popUp.es, &model->facepaint.popUp.ca,
-                                &model->facepaint.popUp.eu})
+  for (const PopUpStrings* s : {&model->facepaint.popUp.strings["en"], &model->facepaint.popUp.strings["es"], &model->facepaint.popUp.strings["ca"],
+                                &model->facepaint.popUp.strings["eu"]})
     EXPECT_TRUE(s->title.empty() && s->accept.empty() && s->subHeader.empty());
 }
 
@@ -143,17 +143,17 @@ TEST(VotingConfigModel, WritesWhatItReads) {
   ConfigModel model;
   model.global = {.errorMessage = "err", .crc = "crc-1", .useCache = true};
   model.motm.totalNumberOfImages = 4;
-  model.motm.instructions_ca.parentUrl = "http://h/ca/";
-  model.motm.eu.votingIsOver = "Bozketa amaitu da";
-  model.facepaint.popUp.es.title = "Píntate";
+  model.motm.instructionsIn["ca"].parentUrl = "http://h/ca/";
+  model.motm.strings["eu"].votingIsOver = "Bozketa amaitu da";
+  model.facepaint.popUp.strings["es"].title = "Píntate";
   const auto back = ParseConfigModel(WriteConfigModel(model));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->global.crc, "crc-1");
   EXPECT_TRUE(back->global.useCache);
   EXPECT_EQ(back->motm.totalNumberOfImages, 4);
-  EXPECT_EQ(back->motm.instructions_ca.parentUrl, "http://h/ca/");
-  EXPECT_EQ(back->motm.eu.votingIsOver, "Bozketa amaitu da");
-  EXPECT_EQ(back->facepaint.popUp.es.title, "Píntate");
+  EXPECT_EQ(back->motm.instructionsIn["ca"].parentUrl, "http://h/ca/");
+  EXPECT_EQ(back->motm.strings["eu"].votingIsOver, "Bozketa amaitu da");
+  EXPECT_EQ(back->facepaint.popUp.strings["es"].title, "Píntate");
 }
 
 TEST(VotingDataModel, ReadsAMatchListWithMillisecondTimesAndCandidates) {

@@ -436,7 +436,7 @@ TEST_F(FacepaintSession, ThePopupSpeaksTheHostsLanguage) {
   for (const Case& c : {Case{"ca-ES", "Pinta't", "ACCEPTA", "Càmera", "Sense càmera"},
                         Case{"en", "Paint", "ACCEPT", "Camera", "No camera"},
                         Case{"fr-FR", "Píntate", "ACEPTAR", "Cámara", "Sin cámara"},
-                        Case{"EN-GB", "Píntate", "ACEPTAR", "Cámara", "Sin cámara"},
+                        Case{"EN-GB", "Paint", "ACCEPT", "Camera", "No camera"},
                         Case{nullptr, "Píntate", "ACEPTAR", "Cámara", "Sin cámara"}}) {
     if (c.locale)
       PrefKeys::feature_locale.Write(*prefs, c.locale);

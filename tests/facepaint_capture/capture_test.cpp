@@ -116,10 +116,11 @@ struct Capture : testing::Test {
   }
 
   Facepaint::NativeShare& Share() { return *share.Get(); }
-  // Takes a photo and waits for the preview.
+  // Takes a photo and waits for the preview and for its file (encoded on a worker).
   void TakePhoto() {
     Share().ShareScreenshotWithText("");
     ASSERT_TRUE(t->RunUntil([&] { return Share().texture != nullptr; }, 3)) << "no photo";
+    ASSERT_TRUE(t->StepUntil([&] { return store->Exists(Share().screenShotPath); })) << "no photo file";
   }
   // A picture pixel (y down) as seen in the photo (rows top first).
   Vector2 InPhoto(Vector2 picturePixel) {
@@ -167,6 +168,7 @@ TEST_F(Capture, ThePhotoHoldsTheCameraPictureTheDesignOnTheFaceAndTheTeamFrame) 
   EXPECT_EQ(DetectImageFormat(file.Value()), ImageFormat::Jpeg);
   EXPECT_EQ(Share().screenShotPath, "screenshot.png");
   Share().SaveToCameraRoll();
+  ASSERT_TRUE(t->StepUntil([&] { return !sheet->Entries().empty(); }));
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].kind, RecordingShareSheet::Entry::Kind::Save);
   EXPECT_EQ(sheet->Entries()[0].fileName, "facepaint.png");
@@ -177,6 +179,7 @@ TEST_F(Capture, ThePhotoHoldsTheCameraPictureTheDesignOnTheFaceAndTheTeamFrame) 
 
   // Shared with the team's hashtags.
   Share().Share("#marisma #salineros", Share().screenShotPath, "", "");
+  ASSERT_TRUE(t->StepUntil([&] { return sheet->Entries().size() >= 2; }));
   ASSERT_EQ(sheet->Entries().size(), 2u);
   EXPECT_EQ(sheet->Entries()[1].kind, RecordingShareSheet::Entry::Kind::Share);
   EXPECT_EQ(sheet->Entries()[1].text, "#marisma #salineros");
@@ -190,7 +193,7 @@ TEST_F(Capture, ASecondPhotoReplacesTheFirstAndSharingWithoutTheFileSharesNothin
   EXPECT_FALSE(photo.Get()->ActiveSelf());
   Share().ShareScreenshotWithText("");
   EXPECT_FALSE(store->Exists("screenshot.png")) << "deleted before the new one is written";
-  ASSERT_TRUE(t->RunUntil([&] { return store->Exists("screenshot.png"); }, 3));
+  ASSERT_TRUE(t->StepUntil([&] { return store->Exists("screenshot.png"); }));
 
   ASSERT_TRUE(store->DeleteFile("screenshot.png").Ok());
   Share().Share();

@@ -145,6 +145,8 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
   ASSERT_TRUE(share);
   tap("RecorderButton");
   ASSERT_TRUE(t.RunUntil([&] { return share->texture != nullptr; }, 3));
+  SaveFileStore* files = player.services().Find<SaveFileStore>();
+  ASSERT_TRUE(t.StepUntil([&] { return files->Exists(share->screenShotPath); })) << "the photo's file";
   t.RunFrames(2);
   shoot("capture.png");
   // The preview's buttons sit on their own bar, which covers the capture button and the
@@ -170,6 +172,8 @@ TEST(FacepaintWalkthrough, PickerSplashTwoDesignsAndAPhoto) {
     EXPECT_EQ(share->shareScreenOrClose.Get()->alpha, 1) << "the bar shows with the photo";
   }
   tap("ShareButton");
+  // Encoded on a worker: the sheet has it a few frames later.
+  ASSERT_TRUE(t.StepUntil([&] { return !sheet->Entries().empty(); }));
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].text, "#marisma #FacePaint #CFM\n");
   // Closing the preview gives the camera screen back: the first design again, then "<".

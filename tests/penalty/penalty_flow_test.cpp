@@ -432,7 +432,8 @@ TEST_F(PenaltyGame, TheShareCardGoesToTheShareSheetEachTimeItIsShared) {
   Penalty::UIManager::share()->ShareScore();
   t->RunFrames(2);
   Penalty::UIManager::share()->ShareScore();
-  t->RunFrames(2);
+  // The picture is encoded on a worker: the sheet has it a few frames later.
+  ASSERT_TRUE(StepUntil([&] { return sheet->Entries().size() >= 2; }));
   ASSERT_EQ(sheet->Entries().size(), 2u);
   for (const auto& entry : sheet->Entries()) {
     EXPECT_EQ(entry.kind, RecordingShareSheet::Entry::Kind::Share);

@@ -19,7 +19,7 @@ TEST(PenaltyDocument, TheSampleDocumentParsesWithEveryBlock) {
   EXPECT_TRUE(model->global.useCache);
   EXPECT_FALSE(model->global.crc.empty());
   EXPECT_EQ(model->penalty.club.name, "CF Marisma");
-  EXPECT_FALSE(model->penalty.texts.es.shareText.empty());
+  EXPECT_FALSE(model->penalty.texts.byLanguage.For("es").shareText.empty());
   EXPECT_EQ(model->penalty.totalNumberOfImages, 41);
   EXPECT_EQ(model->penalty.scoreURL, "{{SERVICE_URL}}/penalty/score");
   EXPECT_EQ(model->penalty.leaderboard.endpoint, "{{SERVICE_URL}}/penalty/leaderboard");
@@ -101,29 +101,29 @@ TEST(PenaltyLeaderboard, RowNamesKeepAtMostTwoWordsAndNameSignedOutPlayersAsGues
 TEST(PenaltyTexts, TheFansLanguageTheDocumentsRewordingsAndTheShareText) {
   struct Case {
     const char* locale;
-    Language language;
+    const char* language;  // the built-in texts it reads
   };
-  const Case cases[] = {{"es-ES", Language::Spanish}, {"ca-ES", Language::Catalan}, {"eu_ES", Language::Basque},
-                        {"EN-gb", Language::English}, {"en", Language::English},     {"fr-FR", Language::Spanish},
-                        {"", Language::Spanish}};
-  for (const auto& c : cases) EXPECT_EQ(LanguageOf(c.locale), c.language) << c.locale;
+  const Case cases[] = {{"es-ES", "es"}, {"ca-ES", "ca"}, {"eu_ES", "eu"},
+                        {"EN-gb", "en"}, {"en", "en"},     {"fr-FR", "es"},
+                        {"", "es"}};
+  for (const auto& c : cases) EXPECT_EQ(&BuiltInTexts(c.locale), &BuiltInTexts(c.language)) << c.locale;
 
   auto document = Terrace::Json::Parse<ConfigModel>(
       R"({"penalty": {"texts": {"ca": {"retry": "TORNA-HI", "leave": ""}, "es": {"retry": "OTRA VEZ"}}}})");
   ASSERT_TRUE(document);
-  const PenaltyTexts catalan = TextsFor(Language::Catalan, &document->penalty.texts);
+  const PenaltyTexts catalan = TextsFor("ca", &document->penalty.texts);
   EXPECT_EQ(catalan.retry, "TORNA-HI");
-  EXPECT_EQ(catalan.leave, BuiltInTexts(Language::Catalan).leave);
-  EXPECT_EQ(catalan.loadError, BuiltInTexts(Language::Catalan).loadError);
-  EXPECT_EQ(TextsFor(Language::English, &document->penalty.texts).retry, BuiltInTexts(Language::English).retry);
-  for (Language l : {Language::Spanish, Language::Catalan, Language::Basque, Language::English}) {
+  EXPECT_EQ(catalan.leave, BuiltInTexts("ca").leave);
+  EXPECT_EQ(catalan.loadError, BuiltInTexts("ca").loadError);
+  EXPECT_EQ(TextsFor("en", &document->penalty.texts).retry, BuiltInTexts("en").retry);
+  for (const char* l : {"es", "ca", "eu", "en"}) {
     const PenaltyTexts& t = BuiltInTexts(l);
     for (const std::string* text : {&t.loading, &t.connectionError, &t.loadError, &t.retry, &t.leave, &t.noLives,
                                     &t.guestPlayer, &t.skipTutorial, &t.shareText, &t.bestScore})
       EXPECT_FALSE(text->empty());
   }
 
-  const PenaltyTexts& es = BuiltInTexts(Language::Spanish);
+  const PenaltyTexts& es = BuiltInTexts("es");
   EXPECT_EQ(FillShareText("{goals} ({score}) de {best} en el {club}", 1, 4, "CF Marisma", es),
             "1 gol (1) de 4 en el CF Marisma");
   EXPECT_EQ(FillShareText("{goals}, {goals}", 3, 3, "", es), "3 goles, 3 goles");

@@ -57,15 +57,15 @@ TEST_F(PenaltyRecovery, AFailedStartSaysWhyInTheFansLanguageAndARetryReachesTheM
   struct Case {
     const char* fault;
     const char* locale;
-    Language language;
+    const char* language;  // the built-in texts it reads
     bool connection;      // the service did not answer (else: what it gave is unusable)
     const char* logLine;  // what the log keeps
   };
   const Case cases[] = {
-      {"the service is down", "es-ES", Language::Spanish, true, "Couldn't connect to server"},
-      {"the document is broken", "ca-ES", Language::Catalan, false, "Model is null"},
-      {"the document is missing", "eu-ES", Language::Basque, false, "HTTP/1.1 404 Not Found"},
-      {"a picture is missing", "en-GB", Language::English, false, "HTTP/1.1 404 Not Found - "},
+      {"the service is down", "es-ES", "es", true, "Couldn't connect to server"},
+      {"the document is broken", "ca-ES", "ca", false, "Model is null"},
+      {"the document is missing", "eu-ES", "eu", false, "HTTP/1.1 404 Not Found"},
+      {"a picture is missing", "en-GB", "en", false, "HTTP/1.1 404 Not Found - "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -199,17 +199,17 @@ TEST_F(PenaltyRecovery, FromTheErrorTheBackKeyAndTheWayOutLeaveForTheClubApp) {
 TEST_F(PenaltyRecovery, TheGameOverCardSaysWhyAndShowsTheFansBest) {
   struct Case {
     const char* locale;
-    Language language;
+    const char* language;  // the built-in texts it reads
     int stored;     // the device's record before the game
     bool goalFirst; // a goal before the miss
     std::string best, record;
   };
-  const PenaltyTexts& es = BuiltInTexts(Language::Spanish);
-  const PenaltyTexts& en = BuiltInTexts(Language::English);
+  const PenaltyTexts& es = BuiltInTexts("es");
+  const PenaltyTexts& en = BuiltInTexts("en");
   const Case cases[] = {
-      {"es-ES", Language::Spanish, 0, false, es.bestScore + "  0", ""},
-      {"es-ES", Language::Spanish, 7, true, es.bestScore + "  7", ""},
-      {"en-GB", Language::English, 0, true, "", en.newRecord},
+      {"es-ES", "es", 0, false, es.bestScore + "  0", ""},
+      {"es-ES", "es", 7, true, es.bestScore + "  7", ""},
+      {"en-GB", "en", 0, true, "", en.newRecord},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " stored " + std::to_string(c.stored));
@@ -259,7 +259,7 @@ TEST_F(PenaltyRecovery, ASignedOutPlayerIsAGuestOnTheLeaderboard) {
   };
   ASSERT_TRUE(StepUntil([&] { return !rows().empty(); })) << LogTail();
   const std::vector<std::string> names = rows();
-  EXPECT_EQ(names.front(), "1. " + BuiltInTexts(Language::Catalan).guestPlayer);
+  EXPECT_EQ(names.front(), "1. " + BuiltInTexts("ca").guestPlayer);
   for (const auto& name : names) EXPECT_EQ(name.find('#'), std::string::npos) << name;
 }
 
@@ -269,7 +269,7 @@ TEST_F(PenaltyRecovery, ALeaderboardThatDoesNotComeSaysSoAndATabFetchesAgain) {
   BootToMenu();
   StopService();
   TapNamed("leaderboardButton");
-  ASSERT_TRUE(StepUntil([&] { return LabelText("LoadingTextObject") == BuiltInTexts(Language::Spanish).leaderboardError; }));
+  ASSERT_TRUE(StepUntil([&] { return LabelText("LoadingTextObject") == BuiltInTexts("es").leaderboardError; }));
   EXPECT_TRUE(Active("LoadingTextObject"));
   StartServiceAgain();
   TapNamed("allTimeButton");
@@ -290,7 +290,7 @@ TEST_F(PenaltyRecovery, TheTutorialCanBeSkippedAndItsStandsHaveSeats) {
   EXPECT_FALSE(crowd->ActiveInHierarchy());
   EXPECT_TRUE(seats->ActiveInHierarchy());
   EXPECT_EQ(Object("skipTutorialButton")->GetComponentInChildren<Text>()->text,
-            BuiltInTexts(Language::Spanish).skipTutorial);
+            BuiltInTexts("es").skipTutorial);
   const std::string sessionBefore = GameLogic::share()->GetSessionID();
 
   TapNamed("skipTutorialButton");
@@ -325,6 +325,8 @@ TEST_F(PenaltyRecovery, TheSharedCardCarriesTheClubAndItsText) {
     ASSERT_TRUE(crest->sprite);
     EXPECT_EQ(crest->sprite->texture, logo);
     TapNamed("shareNowButton");
+  // The picture is encoded on a worker: the sheet has it a few frames later.
+    ASSERT_TRUE(StepUntil([&] { return sheet->Entries().size() > before; }));
     ASSERT_EQ(sheet->Entries().size(), before + 1);
     const std::string& text = sheet->Entries().back().text;
     const std::string expected =

@@ -41,7 +41,8 @@ TEST_F(PenaltyShareCard, TheSharedPictureIsTheCardAloneFromItsOwnCamera) {
   t->RunFrames(2);
   ASSERT_TRUE(Active("shareNowButton"));
   Penalty::UIManager::share()->ShareScore();
-  t->RunFrames(2);
+  // The picture is encoded on a worker: the sheet has it a few frames later.
+  ASSERT_TRUE(StepUntil([&] { return !sheet->Entries().empty(); }));
   ASSERT_EQ(sheet->Entries().size(), 1u);
   auto shared = DecodeImage(sheet->Entries()[0].picture);
   ASSERT_TRUE(shared) << shared.ErrorText();
@@ -68,7 +69,7 @@ TEST_F(PenaltyShareCard, TheSharedPictureIsTheCardAloneFromItsOwnCamera) {
   Penalty::ChangePanelButton::PanelChange().Raise(Penalty::PanelType::Share);
   t->RunFrames(2);
   Penalty::UIManager::share()->ShareScore();
-  t->RunFrames(2);
+  ASSERT_TRUE(StepUntil([&] { return sheet->Entries().size() >= 2; }));
   ASSERT_EQ(sheet->Entries().size(), 2u);
   auto second = DecodeImage(sheet->Entries()[1].picture);
   ASSERT_TRUE(second);

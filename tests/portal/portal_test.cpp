@@ -356,10 +356,12 @@ TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
   t->RunFrames(2);
   EXPECT_TRUE(Screen("shareScreen").Shown());
   EXPECT_FALSE(Screen("captureSection").Shown());
-  EXPECT_TRUE(files->Exists("screenshot.png"));
+  // The photo is encoded on a worker: the file is there a few frames later.
+  EXPECT_TRUE(t->StepUntil([&] { return files->Exists("screenshot.png"); }));
   EXPECT_TRUE(t->player().Find("bookATour") != nullptr) << "bookATour.isActive shows the control";
 
   Find<PortalMediator>().ShareScreenShot();
+  ASSERT_TRUE(t->StepUntil([&] { return !sheet->Entries().empty(); }));
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].kind, RecordingShareSheet::Entry::Kind::Share);
   EXPECT_EQ(sheet->Entries()[0].text, Config::Instance()->Model().portal.share.text);
@@ -380,6 +382,7 @@ TEST_F(PortalTest, TheFlowShowsEachScreenInTurnUpToTheShareSheet) {
   Find<PortalMediator>().OnClickCapture();
   t->RunFrames(2);
   Find<PortalMediator>().SaveScreenShot();
+  ASSERT_TRUE(t->StepUntil([&] { return sheet->Entries().size() >= 2; }));
   ASSERT_EQ(sheet->Entries().size(), 2u);
   EXPECT_EQ(sheet->Entries()[1].kind, RecordingShareSheet::Entry::Kind::Save);
 
@@ -518,7 +521,9 @@ TEST_F(PortalTest, WithoutAShareTextInTheDocumentTheShareStillSaysSomethingInThe
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Config::Instance()->Model().portal.share.text.empty());
   TapNamed("captureButton");
+  ASSERT_TRUE(t->StepUntil([&] { return files->Exists("screenshot.png"); }));
   TapNamed("shareButton");
+  ASSERT_TRUE(t->StepUntil([&] { return !sheet->Entries().empty(); }));
   ASSERT_EQ(sheet->Entries().size(), 1u);
   EXPECT_EQ(sheet->Entries()[0].text, "Check out my photo from the stadium's virtual tour!");
 }
@@ -981,7 +986,7 @@ TEST_F(PortalTest, TheBackKeyClosesThePanelThenThePreviewKeepingThePhotoThenLeav
 
   TapNamed("captureButton");
   ASSERT_TRUE(Screen("shareScreen").Shown());
-  ASSERT_TRUE(files->Exists("screenshot.png"));
+  ASSERT_TRUE(t->StepUntil([&] { return files->Exists("screenshot.png"); }));
   t->Back();
   t->RunFrames(2);
   EXPECT_FALSE(Screen("shareScreen").Shown()) << "the preview closes";

@@ -15,6 +15,7 @@
 
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
+#include "engine/core/frame_loop_guard.h"
 #include "engine/core/player.h"
 
 namespace Terrace::Testing {
@@ -22,7 +23,10 @@ namespace Terrace::Testing {
 class TestPlayer {
  public:
   explicit TestPlayer(double frameSeconds = 1.0 / 60)
-      : player_(MakePlayer(frameSeconds, clock_)), ambient_(player_->state()) {}
+      : player_(MakePlayer(frameSeconds, clock_)), ambient_(player_->state()) {
+    // A frame that decodes or encodes a picture ends the test.
+    FrameLoopGuard::Arm(FrameLoopGuard::Mode::Abort);
+  }
   ~TestPlayer() { player_->Shutdown(); }
 
   Player& player() { return *player_; }

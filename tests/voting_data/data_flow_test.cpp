@@ -80,6 +80,7 @@ class VotingData : public testing::Test {
   std::map<std::string, int> requests;  // path -> count, as the service saw them
   std::string deviceId = kDevice;
   std::string clientSecret = kReadSecret;
+  std::optional<uint64_t> maxPicturePixels;  // TERRACE_MAX_PICTURE_PIXELS
 
   void SetUp() override {
     ASSERT_FALSE(document.empty());
@@ -108,7 +109,11 @@ class VotingData : public testing::Test {
     });
     ASSERT_TRUE(service->Start().Ok());
   }
-  void TearDown() override { t.reset(); }
+  void TearDown() override {
+    t.reset();
+    // Before the counters it reports to: its threads may still be answering a request.
+    service.reset();
+  }
 
   void WriteDocument(const std::string& text) {
     content.WriteFile("kzq/shared/Unity/Motm/config.json", text);
@@ -130,6 +135,7 @@ class VotingData : public testing::Test {
     settings->contentHost = service->Url();
     settings->gameService = service->Url();
     settings->secretVotingRead = clientSecret;
+    settings->maxPicturePixels = maxPicturePixels;
     p.services().Provide<Settings>(settings);
     auto http = CurlHttpClient::Create();
     ASSERT_TRUE(http.Ok());
@@ -191,15 +197,16 @@ TEST_F(VotingData, TheDocumentTheMatchListAndItsPicturesArriveInOrder) {
                                              u + "/kzq/shared/logos/esp_dmv_dark.png",
                                              u + "/kzq/shared/logos/esp_pen_dark.png",
                                              u + "/kzq/shared/Unity/Motm/multiple_winners.png"};
+  // A picture is in the table as soon as it is decoded; its download ends (and leaves
+  // the list of those running) when its task resumes, a frame or so later.
   ASSERT_TRUE(StepUntil([&] {
     for (const auto& p : pictures)
       if (!DataDispatcher::UltimateHeadshotLookup().contains(p)) return false;
-    return true;
+    return DataDispatcher::CurrentlyDownloading().empty();
   })) << Log();
   // Three matches name each headshot three times: one request each.
   EXPECT_EQ(Requests("/h/07.png"), 1);
   EXPECT_TRUE(store->Exists("headshots/" + u + "/h/07.png"));
-  EXPECT_TRUE(DataDispatcher::CurrentlyDownloading().empty());
 }
 
 TEST_F(VotingData, TheCacheVersionDecidesWhetherStoredPicturesStay) {
@@ -436,10 +443,36 @@ TEST_F(VotingData, APictureStoredInAnEarlierRunIsShownWithoutTheNetwork) {
   int ready = 0;
   Subscription s = Dispatcher().ImageReady.Subscribe([&](const std::string& u) { ready += u == url; });
   Dispatcher().GetTexture2DFromURL(url);
-  EXPECT_TRUE(DataDispatcher::UltimateHeadshotLookup().contains(url));
+  // Decoded on the workers, so a few frames later.
+  ASSERT_TRUE(StepUntil([&] { return DataDispatcher::UltimateHeadshotLookup().contains(url); })) << Log();
   EXPECT_EQ(ready, 1);
   Dispatcher().GetTexture2DFromURL(url);  // already in the map: nothing more
+  t->RunFrames(3);
   EXPECT_EQ(ready, 1);
+}
+
+// The pictures the data names are bounded by the pixel setting: a larger one is refused
+// (not shown, not kept) and a later call asks again; the rest are kept as they came.
+TEST_F(VotingData, APictureOverThePixelSettingIsRefusedAndTheOthersKeptAsDownloaded) {
+  Texture big(64, 64);
+  const auto bigPng = EncodePng(big);
+  ASSERT_TRUE(bigPng.Ok());
+  content.WriteFile("h/big.png", std::string(bigPng.Value().begin(), bigPng.Value().end()));
+  maxPicturePixels = 1024;
+  Boot();
+  t->RunFrames(1);
+  const std::string u = service->Url();
+  Dispatcher().GetTexture2DFromURL(u + "/h/big.png");
+  Dispatcher().GetTexture2DFromURL(u + "/h/07.png");
+  ASSERT_TRUE(StepUntil([&] {
+    return DataDispatcher::UltimateHeadshotLookup().contains(u + "/h/07.png") && DataDispatcher::CurrentlyDownloading().empty();
+  })) << Log();
+  EXPECT_FALSE(DataDispatcher::UltimateHeadshotLookup().contains(u + "/h/big.png"));
+  EXPECT_FALSE(store->Exists("headshots/" + u + "/h/big.png"));
+  EXPECT_EQ(store->ReadString("headshots/" + u + "/h/07.png").ValueOr(""), TinyPng(90)) << "kept as downloaded";
+  Dispatcher().GetTexture2DFromURL(u + "/h/big.png");
+  ASSERT_TRUE(StepUntil([&] { return Requests("/h/big.png") == 2 && DataDispatcher::CurrentlyDownloading().empty(); }));
+  EXPECT_FALSE(DataDispatcher::UltimateHeadshotLookup().contains(u + "/h/big.png"));
 }
 
 TEST_F(VotingData, TheSeasonFeedFetchesWhiteLogosOnlyForTargetsWithTeams) {

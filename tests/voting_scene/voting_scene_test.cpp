@@ -125,7 +125,11 @@ class VotingScene : public testing::Test {
     Text* text = g ? g->GetComponentInChildren<Text>(IncludeInactive::Yes) : nullptr;
     return text ? text->text : "(none)";
   }
-  void TearDown() override { t.reset(); }
+  void TearDown() override {
+    t.reset();
+    // Before the counters it reports to: its threads may still be answering a request.
+    service.reset();
+  }
 
   void Boot(int buildIndex, int screenHeight = 1920) { t = StartPlayer(buildIndex, screenHeight, data); }
   // A player of its own on this service, its saved files in `saves`.
@@ -520,6 +524,18 @@ TEST_F(VotingScene, AMatchListThatCannotBeHadIsToldWithTheDocumentsTextAndExitLe
   EXPECT_EQ(handOffs, 1);
 }
 
+// The hub names the club its document names (one build serves many clubs); without the
+// document the title stays empty and the log says why.
+TEST_F(VotingScene, TheHubNamesTheClubOfTheClubsDocument) {
+  Boot(Build::kVotingHub);
+  ASSERT_TRUE(StepUntil([&] { return t->log().ContainsSubstring("Club document unreadable"); }));
+  EXPECT_EQ(TextOf("Title"), "");
+  t.reset();
+  content.WriteFile("kzq/shared/club/club.json", R"({"name": "Atletico Norte"})");
+  Boot(Build::kVotingHub);
+  ASSERT_TRUE(StepUntil([&] { return TextOf("Title") == "ATLETICO NORTE"; })) << TextOf("Title");
+}
+
 TEST_F(VotingScene, TheHubsBackKeyHandsBackToTheHostAsItsLeaveControlDoes) {
   // The hand-off starts with the current activity (the fake host stops there).
   auto handOffLines = [&] {
@@ -811,7 +827,7 @@ TEST_F(VotingScene, TheSeasonVoteStuckWithoutItsServiceRecoversOnRetry) {
 
 // Two fans' voting scenes in one process, stepped in turn: each player's controller,
 // dispatcher and picture tables are its own (the dispatcher's and the downloader's
-// tables, both called UltimateHeadshotLookup, stay apart too).
+// tables, both called UltimateHeadshotLookup(), stay apart too).
 TEST_F(VotingScene, TwoPlayersInOneProcessEachKeepTheirOwnControllerAndPictures) {
   Testing::TempDir otherSaves{"terrace-voting-scene-data-b"};
   auto a = StartPlayer(Build::kVotingMatch, 1920, data);

@@ -92,7 +92,7 @@ struct Wheel {
     Config& config = root.AddComponent<Config>();
     ConfigModel document;
     document.motm.endpoints.userScoreData = "http://service.test/vote";
-    document.motm.en.confirmationWindowMessage = "Vote for ";
+    document.motm.strings["en"].confirmationWindowMessage = "Vote for ";
     config.Publish(document);
     DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
     dispatcher.deviceUniqueIdentifier = "id-1";  // the identity without a signed-in user

@@ -160,13 +160,16 @@ TEST(HeadlineScreens, AnEmptyScreenLeavesTheBarWhereItIs) {
   EXPECT_FLOAT_EQ(h.bar->transform().LocalPosition().y, kAuthoredY);
 }
 
-TEST(HeadlineTitle, EnglishAndSpanishHaveTheirTitlesOtherLanguagesKeepTheScenes) {
+// Every language of the table has its title (a language outside it reads Spanish, locales
+// in any case); an unset locale keeps the scene's.
+TEST(HeadlineTitle, EveryLanguageHasItsTitleAnUnsetLocaleKeepsTheScenes) {
   struct Case {
     std::optional<std::string> locale;
     const char* title;
   };
   const Case cases[] = {{"en-GB", "MAN OF THE MATCH"}, {"en", "MAN OF THE MATCH"}, {"es-ES", "JUGADOR DEL PARTIDO"},
-                        {"ca-ES", kSceneTitle},        {"eu-ES", kSceneTitle},     {"EN-GB", kSceneTitle},
+                        {"ca-ES", "JUGADOR DEL PARTIT"}, {"eu-ES", "PARTIDAKO JOKALARIA"}, {"EN-GB", "MAN OF THE MATCH"},
+                        {"de-DE", "JUGADOR DEL PARTIDO"},
                         {"", kSceneTitle},             {std::nullopt, kSceneTitle}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale.value_or("(unset)"));

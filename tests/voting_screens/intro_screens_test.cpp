@@ -63,8 +63,11 @@ TEST_F(IntroScreens, TheConnectionWarningFadesInFourSecondsAfterTheStartInTheLan
       {"en-GB", "Loading...", "Slow or no internet connection. Please, check your internet settings.", "doc loading"},
       {"es-ES", "Cargando...", "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet",
        "Cargando documento"},
-      {"ca-ES", "authored", "authored warning", "doc loading"},  // other languages keep the scene's texts
-      {nullptr, "authored", "authored warning", "Cargando documento"},
+      {"ca-ES", "Carregant...", "Internet lent o sense connexió. Si us plau, comprova la configuració d'internet",
+       "doc loading"},
+      {"de-DE", "Cargando...", "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet",
+       "Cargando documento"},  // a language outside the table reads Spanish
+      {nullptr, "authored", "authored warning", "Cargando documento"},  // an unset locale keeps the scene's texts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale ? c.locale : "absent");
@@ -90,11 +93,11 @@ TEST_F(IntroScreens, TheConnectionWarningFadesInFourSecondsAfterTheStartInTheLan
     EXPECT_FLOAT_EQ(warning.color.w, 1);
     // The document's block of the manager's language (Spanish when the key is absent).
     ConfigModel document;
-    for (appStrings* block : {&document.motm.es, &document.motm.en, &document.motm.ca}) {
+    for (appStrings* block : {&document.motm.strings["es"], &document.motm.strings["en"], &document.motm.strings["ca"]}) {
       block->loading = "doc loading";
       block->internetWarningMessage = "doc warning";
     }
-    document.motm.es.loading = "Cargando documento";
+    document.motm.strings["es"].loading = "Cargando documento";
     config->Publish(document);
     EXPECT_EQ(loading.text, c.documents);
     EXPECT_EQ(warning.text, "doc warning");
@@ -122,11 +125,11 @@ struct Onboarding : IntroScreens {
     t->RunFrames(1);
     ConfigModel document;
     document.motm.instructions.isActive = instructions;
-    document.motm.splash_es.parentUrl = "http://c/splash_es/";
-    document.motm.splash_en.parentUrl = "http://c/splash_en/";
-    document.motm.splash_eu.parentUrl = "http://c/splash_eu/";
-    document.motm.instructions_es.parentUrl = "http://c/instructions_es/";
-    document.motm.instructions_eu.parentUrl = "http://c/instructions_eu/";
+    document.motm.splashIn["es"].parentUrl = "http://c/splash_es/";
+    document.motm.splashIn["en"].parentUrl = "http://c/splash_en/";
+    document.motm.splashIn["eu"].parentUrl = "http://c/splash_eu/";
+    document.motm.instructionsIn["es"].parentUrl = "http://c/instructions_es/";
+    document.motm.instructionsIn["eu"].parentUrl = "http://c/instructions_eu/";
     config->Publish(document);
   }
 };

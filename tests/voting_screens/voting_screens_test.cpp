@@ -40,20 +40,20 @@ using namespace MotmSubmodule;
 
 TEST(VotingLanguage, TheLocaleChoosesTheTextBlocksAndFallsBackToSpanish) {
   ConfigModel document;
-  document.motm.es.at = "es";
-  document.motm.ca.at = "ca";
-  document.motm.eu.at = "eu";
-  document.motm.en.at = "en";
-  document.facepaint.popUp.es.title = "es";
-  document.facepaint.popUp.ca.title = "ca";
-  document.facepaint.popUp.eu.title = "eu";
-  document.facepaint.popUp.en.title = "en";
+  document.motm.strings["es"].at = "es";
+  document.motm.strings["ca"].at = "ca";
+  document.motm.strings["eu"].at = "eu";
+  document.motm.strings["en"].at = "en";
+  document.facepaint.popUp.strings["es"].title = "es";
+  document.facepaint.popUp.strings["ca"].title = "ca";
+  document.facepaint.popUp.strings["eu"].title = "eu";
+  document.facepaint.popUp.strings["en"].title = "en";
   struct Case {
     const char* locale;
     const char* chosen;
   };
   const Case cases[] = {{"ca-ES", "ca"}, {"eu-ES", "eu"}, {"en", "en"},  {"en-GB", "en"},
-                        {"fr-FR", "es"}, {"", "es"},      {"EN", "es"}, {"es-ES", "es"}};
+                        {"fr-FR", "es"}, {"", "es"},      {"EN", "en"}, {"es-ES", "es"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     const std::string code = LanguageCode(c.locale);
@@ -92,8 +92,8 @@ TEST_F(VotingScreensTest, TheLanguageManagerChoosesOnConfigReadyAndRefreshesEver
   t.RunFrames(1);
   auto counting = manager.LanguageStringsReady.Subscribe([&] { ++raised; });
   ConfigModel document;
-  document.motm.ca.at = "a";
-  document.motm.ca.vs = "contra";
+  document.motm.strings["ca"].at = "a";
+  document.motm.strings["ca"].vs = "contra";
   config.Publish(document);
   EXPECT_EQ(manager.AppStrings.at, "a");
   EXPECT_EQ(at.text, "a");

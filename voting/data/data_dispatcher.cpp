@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <span>
 #include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/player.h"
-#include "engine/render/image_codec.h"
 #include "engine/render/texture.h"
 #include "host/preference_keys.h"
 #include "platform/http/http_client.h"
@@ -26,20 +24,6 @@ namespace {
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-std::span<const uint8_t> BytesOf(const std::string& body) {
-  return {reinterpret_cast<const uint8_t*>(body.data()), body.size()};
-}
-
-// The picture an answered request carries (clamped edges), or nothing.
-std::shared_ptr<Terrace::Texture> PictureOf(const Terrace::HttpOperation& op) {
-  if (op.Failed()) return nullptr;
-  auto decoded = Terrace::DecodeImage(BytesOf(op.Response()->body));
-  if (!decoded) return nullptr;
-  auto texture = std::move(decoded).Value();
-  texture->wrapMode = Terrace::WrapMode::Clamp;
-  return texture;
 }
 
 void Forget(std::vector<std::string>& list, const std::string& url) {
@@ -226,48 +210,29 @@ std::vector<LeaderboardPlayerDetails> DataDispatcher::OnPlayerLeaderBoard() {
 
 void DataDispatcher::GetTexture2DFromURL(std::string url) { StartCoroutine(DownloadPicture(std::move(url))); }
 
+Terrace::PictureFetcher& DataDispatcher::Pictures() {
+  if (Terrace::PictureFetcher* pictures = pictures_.Get()) return *pictures;
+  // Kept on the device as downloaded; decoded on the workers within the pixel setting.
+  const Terrace::DownloaderTraits traits{.deviceStore = true,
+                                         .errorCheck = true,
+                                         .tableReset = Terrace::TableReset::Never,
+                                         .reportsCompletion = false};
+  Terrace::PictureFetcher& made = gameObject().AddComponent<Terrace::PictureFetcher>(traits, UltimateHeadshotLookup());
+  pictures_ = &made;
+  return made;
+}
+
 Terrace::Task DataDispatcher::DownloadPicture(std::string url) {
   if (url.empty()) url = ContentHost() + std::string(kTeamLoadingPath);
   if (UltimateHeadshotLookup().contains(url)) co_return;
-  auto* store = player().services().Find<Terrace::SaveFileStore>();
-  const std::string stored = std::string(Terrace::kStoredImagePrefix) + url;
-  if (store && store->Exists(stored)) {
-    auto bytes = store->ReadBytes(stored);
-    auto decoded = bytes ? Terrace::DecodeImage(bytes.Value())
-                         : Terrace::Result<std::shared_ptr<Terrace::Texture>>(Terrace::Error{bytes.ErrorText()});
-    if (decoded) {
-      auto texture = std::move(decoded).Value();
-      texture->wrapMode = Terrace::WrapMode::Clamp;
-      UltimateHeadshotLookup().emplace(url, std::move(texture));
-      ImageReady.Raise(url);
-      co_return;
-    }
-    (void)store->DeleteFile(stored);  // damaged: fetched again below
-  }
   if (std::find(CurrentlyDownloading().begin(), CurrentlyDownloading().end(), url) != CurrentlyDownloading().end())
     co_return;  // the running download serves it
-  auto* http = player().services().Find<Terrace::HttpClient>();
-  if (!http) co_return;
   CurrentlyDownloading().push_back(url);
   fetching_.push_back(url);
-  auto operation = http->Send(Terrace::HttpRequest::Get(url));
-  co_await operation;
+  co_await Pictures().Download(url);
   Forget(fetching_, url);
-  auto texture = PictureOf(*operation);
-  if (!texture) {
-    Forget(CurrentlyDownloading(), url);  // nothing cached: a later call tries again
-    co_return;
-  }
-  if (!UltimateHeadshotLookup().contains(url)) {
-    UltimateHeadshotLookup().emplace(url, texture);
-    ImageReady.Raise(url);
-    Forget(CurrentlyDownloading(), url);
-    if (store) {
-      if (store->Exists(stored)) (void)store->DeleteFile(stored);
-      auto png = Terrace::EncodePng(*texture);
-      if (png) (void)store->WriteBytes(stored, png.Value());
-    }
-  }
+  Forget(CurrentlyDownloading(), url);  // nothing in the map: a later call tries again
+  if (UltimateHeadshotLookup().contains(url)) ImageReady.Raise(url);
 }
 
 void DataDispatcher::GetBgAndInstructionsTexture2DFromURL(std::string bgURL, std::string instructionURL) {
@@ -281,14 +246,14 @@ Terrace::Task DataDispatcher::DownloadBackgrounds(std::string bgURL, std::string
   if (bgURL.empty() || instructionURL.empty()) co_return;
   auto* http = player().services().Find<Terrace::HttpClient>();
   if (!http) co_return;
-  auto background = http->Send(Terrace::HttpRequest::Get(bgURL));
-  co_await background;
-  pictures[0] = PictureOf(*background);
-  if (!pictures[0]) co_return;
-  auto instructions = http->Send(Terrace::HttpRequest::Get(instructionURL));
-  co_await instructions;
-  pictures[1] = PictureOf(*instructions);
-  if (!pictures[1]) co_return;
+  co_await Pictures().Download(bgURL);
+  auto background = UltimateHeadshotLookup().find(bgURL);
+  if (background == UltimateHeadshotLookup().end()) co_return;
+  pictures[0] = background->second;
+  co_await Pictures().Download(instructionURL);
+  auto instructions = UltimateHeadshotLookup().find(instructionURL);
+  if (instructions == UltimateHeadshotLookup().end()) co_return;
+  pictures[1] = instructions->second;
   BgDownloaded.Raise(pictures);
 }
 

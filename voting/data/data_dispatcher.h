@@ -98,6 +98,8 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
   void OnDestroy() override;
 
  private:
+  // The downloader on UltimateHeadshotLookup: made on first use, on this object.
+  Terrace::PictureFetcher& Pictures();
   Terrace::Task DownloadPicture(std::string url);
   Terrace::Task DownloadBackgrounds(std::string bgURL, std::string instructionURL);
   // The fetched pictures of a match list or season feed, then its event.
@@ -108,6 +110,7 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
   // the dispatcher goes first, so the next scene's dispatcher can fetch them.
   std::vector<std::string> fetching_;
   Terrace::Weak<DataFetcher> fetcher_;  // the fetcher this dispatcher answers for
+  Terrace::Weak<Terrace::PictureFetcher> pictures_;
 };
 
 }  // namespace MotmSubmodule

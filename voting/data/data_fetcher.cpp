@@ -54,7 +54,7 @@ void DataFetcher::Awake() {
   configURL = prefs ? Terrace::PrefKeys::unity_config.Read(*prefs) : std::string();
   if (configURL.empty()) configURL = contentHost + std::string(Terrace::PrefKeys::kVotingConfigPath);
   soccerLeaderboardURL = gameService + std::string(kSoccerLeaderboardPath);
-  playerOfTheSeasonFeedURL = gameService + std::string(kPlayerOfTheSeasonFeedPath);
+  playerOfTheSeasonFeedURL = gameService + std::string(kSeasonFeedPath) + std::string(kPlayerOfTheSeasonFeedQuery);
   goalOfTheSeasonFeedURL = contentHost + std::string(kGoalOfTheSeasonFeedPath);
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/documents/voting/voting_routes.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/single_instance.h"
@@ -30,8 +31,8 @@ inline constexpr std::string_view kUndefinedUserName = "UserNameIsNotDefined";
 inline constexpr std::string_view kUndefinedEmail = "EmailIsNotDefined";
 
 // Paths on the game service and the video host that the document does not name.
-inline constexpr std::string_view kSoccerLeaderboardPath = "/argame2/scores/leaderboard/soccerar";
-inline constexpr std::string_view kPlayerOfTheSeasonFeedPath = "/argame2/tarvex/questions?v=2";
+// kSoccerLeaderboardPath and kSeasonFeedPath: common/documents/voting/voting_routes.h.
+inline constexpr std::string_view kPlayerOfTheSeasonFeedQuery = "?v=2";
 inline constexpr std::string_view kGoalOfTheSeasonFeedPath = "/ud/shared/trn/videos/gots.json";
 // Save-file name of the last match list.
 inline constexpr std::string_view kStoredTargetsFile = "targets";

@@ -18,6 +18,7 @@
 #include "voting/scene/scene_parts.h"
 #include "voting/screens/editor_board.h"
 #include "voting/screens/email_validation.h"
+#include "voting/scene/club_name.h"
 
 namespace MotmSubmodule {
 
@@ -53,7 +54,10 @@ void BuildUserEntryScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "UserEntryCanvas", 0);
   GameObject& c = canvas.gameObject();
   Ui::MakeGradient(c, "Shade", kStyle.primary, kStyle.background);
-  Label(c, "Club", "CF MARISMA", 44, {.anchor = {0.5f, 1}, .size = {1000, 70}, .position = {0, -250}}, kStyle.muted);
+  // The club's name from its document.
+  Label(c, "Club", "", 44, {.anchor = {0.5f, 1}, .size = {1000, 70}, .position = {0, -250}}, kStyle.muted)
+      .gameObject()
+      .AddComponent<ClubNameLabel>();
   Label(c, "Title", "TUS DATOS", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -340}},
         kStyle.secondary);
   Label(c, "Subtitle", "Para votar y optar a los premios", 44,

@@ -48,6 +48,7 @@
 
 #include "voting/scene/scene_look.h"
 #include "voting/scene/scene_parts.h"
+#include "voting/scene/club_name.h"
 
 namespace MotmSubmodule {
 
@@ -75,7 +76,10 @@ void BuildVotingHubScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "VotingHubCanvas", 0);
   GameObject& c = canvas.gameObject();
   Ui::MakeGradient(c, "Shade", kStyle.primary, kStyle.background);
-  Label(c, "Title", "CF MARISMA", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -420}}, kStyle.secondary);
+  // The club's name from its document.
+  Label(c, "Title", "", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -420}}, kStyle.secondary)
+      .gameObject()
+      .AddComponent<ClubNameLabel>();
   Label(c, "Subtitle", "Tu voto elige al mejor", 48, {.anchor = {0.5f, 1}, .size = {1000, 80}, .position = {0, -530}},
         kStyle.muted, FontStyle::Normal);
   Player* p = &player;

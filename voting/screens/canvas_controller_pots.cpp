@@ -96,7 +96,7 @@ void CanvasControllerPots::OnShowVotingScreen(const std::string& targetName) {
   VotingScreenPots* screen = votingScreen.Get();
   if (screen) screen->SetTargetName(targetName);
   const auto* prefs = player().services().Find<PreferenceStore>();
-  if (prefs && prefs->GetInt(targetName, 0) != 0) OnShowInstructionScreen();
+  if (prefs && prefs->GetInt(Terrace::PrefKeys::VoteAcceptedKey(targetName), 0) != 0) OnShowInstructionScreen();
   if (screen && currentTargetsDataModel) screen->TargetDataModelReceived.Raise(*currentTargetsDataModel);
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/documents/languages.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
@@ -17,18 +18,18 @@ namespace {
 constexpr std::array<const PrefKeys::StringKey*, 3> kFieldKeys = {
     &PrefKeys::janrain_email, &PrefKeys::janrain_firstname, &PrefKeys::janrain_lastname};
 
-// The screen's messages in Spanish, English, Catalan and Basque (the club's languages).
-constexpr const char* kEmptyFields[4] = {
-    "Rellena los tres campos para continuar.",
-    "Fill in all three fields to continue.",
-    "Omple els tres camps per continuar.",
-    "Bete hiru eremuak jarraitzeko.",
+// The screen's messages in the club's languages.
+const Terrace::Languages::PerLanguage<const char*> kEmptyFields{
+    {"es", "Rellena los tres campos para continuar."},
+    {"en", "Fill in all three fields to continue."},
+    {"ca", "Omple els tres camps per continuar."},
+    {"eu", "Bete hiru eremuak jarraitzeko."},
 };
-constexpr const char* kBadEmail[4] = {
-    "Ese correo no parece válido. Escríbelo así: nombre@dominio.com",
-    "That e-mail does not look right. Write it like name@domain.com",
-    "Aquest correu no sembla vàlid. Escriu-lo així: nom@domini.com",
-    "Helbide hori ez dirudi zuzena. Idatzi honela: izena@domeinua.com",
+const Terrace::Languages::PerLanguage<const char*> kBadEmail{
+    {"es", "Ese correo no parece válido. Escríbelo así: nombre@dominio.com"},
+    {"en", "That e-mail does not look right. Write it like name@domain.com"},
+    {"ca", "Aquest correu no sembla vàlid. Escriu-lo així: nom@domini.com"},
+    {"eu", "Helbide hori ez dirudi zuzena. Idatzi honela: izena@domeinua.com"},
 };
 
 bool IsLabelByte(unsigned char c) { return c >= 0x80 || std::isalnum(c) != 0; }
@@ -80,17 +81,12 @@ void EmailValidation::Update() {
   if (player().input().GetKeyUp(KeyCode::Escape)) Back();
 }
 
-void EmailValidation::Say(const char* const (&texts)[4]) {
+void EmailValidation::Say(const Terrace::Languages::PerLanguage<const char*>& texts) {
   Text* t = message.Get();
   if (!t) return;
   const auto* prefs = player().services().Find<PreferenceStore>();
   const std::string locale = prefs ? PrefKeys::feature_locale.Read(*prefs) : std::string(PrefKeys::feature_locale.fallback);
-  const std::string language = locale.substr(0, locale.find('-'));
-  size_t index = 0;
-  if (language == "en") index = 1;
-  else if (language == "ca") index = 2;
-  else if (language == "eu") index = 3;
-  t->text = texts[index];
+  t->text = texts.For(locale);
 }
 
 void EmailValidation::ClickNext() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/core/component.h"
+#include "common/documents/languages.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
 #include "engine/ui/input_field.h"
@@ -49,5 +50,5 @@ class EmailValidation final : public Terrace::Component {
   void Update() override;
 
  private:
-  void Say(const char* const (&texts)[4]);
+  void Say(const Terrace::Languages::PerLanguage<const char*>& texts);
 };

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/documents/languages.h"
 #include "common/documents/voting/voting_document.h"
 #include "common/ui_kit/canvas_fade.h"
 #include "engine/core/log.h"
@@ -44,10 +45,9 @@ ScreenRatio HeadlineArea::AspectRatio(int width, int height) {
 }
 
 const char* HeadlineArea::TitleFor(const std::string& locale) {
-  const std::string code = LanguageCode(locale);
-  if (code == "en") return kEnglishTitle;
-  if (code == "es") return kSpanishTitle;
-  return nullptr;
+  static const Terrace::Languages::PerLanguage<const char*> kTitles{
+      {"es", kSpanishTitle}, {"en", kEnglishTitle}, {"ca", "JUGADOR DEL PARTIT"}, {"eu", "PARTIDAKO JOKALARIA"}};
+  return locale.empty() ? nullptr : kTitles.For(locale);
 }
 
 void HeadlineArea::Awake() {

@@ -82,7 +82,8 @@ class HeadlineArea : public MenuBar {
   // The smallest whole height i at which width / height × i, to two decimals, is whole.
   // A size that is zero or negative gives 0 : 0.
   static ScreenRatio AspectRatio(int width, int height);
-  // "en" and "es" have their own titles; other languages keep the scene's (nullptr).
+  // The title in the fan's language, through the language table (Spanish for a language
+  // without one); nullptr for an unset locale (the scene's title stays).
   static const char* TitleFor(const std::string& locale);
 
  protected:

@@ -1,5 +1,6 @@
 #include "voting/screens/intro_screens.h"
 
+#include "common/documents/languages.h"
 #include "common/documents/voting/voting_document.h"
 #include "common/ui_kit/canvas_fade.h"
 #include "engine/core/game_object.h"
@@ -34,11 +35,8 @@ void OnboardingScreen::Start() {
 void OnboardingScreen::OnConfigReady() {
   const Motm& motm = Config::Instance()->Model().motm;
   const std::string code = ScreenLanguage(player());
-  const MultipleScreenAssets* splashSet = &motm.splash_es;
-  const MultipleScreenAssets* instructionSet = &motm.instructions_es;
-  if (code == "en") splashSet = &motm.splash_en, instructionSet = &motm.instructions_en;
-  if (code == "ca") splashSet = &motm.splash_ca, instructionSet = &motm.instructions_ca;
-  if (code == "eu") splashSet = &motm.splash_eu, instructionSet = &motm.instructions_eu;
+  const MultipleScreenAssets* splashSet = &motm.splashIn.For(code);
+  const MultipleScreenAssets* instructionSet = &motm.instructionsIn.For(code);
   if (ServerLoadImage* s = splash.Get()) s->SetAssetUrl(*splashSet);
   if (ServerLoadImage* i = instructions.Get()) i->SetAssetUrl(*instructionSet);
 }
@@ -75,18 +73,45 @@ void InstructionScreen::OnClickSponsor(const std::string& url) {
   if (Status opened = browser->OpenURL(url); !opened) Log::Warning("Open URL: " + opened.ErrorText());
 }
 
+namespace {
+
+struct BuiltInLoadingTexts {
+  std::string_view broken, connection, retry, exit;
+  std::string_view loading, slowInternet;  // the loading screen's own texts
+};
+
+const Languages::PerLanguage<BuiltInLoadingTexts> kLoadingTexts{
+    {"es",
+     {"La votación no está disponible en este momento. Inténtalo de nuevo en unos minutos.",
+      "No hemos podido conectar con el club. Comprueba tu conexión e inténtalo de nuevo.", "REINTENTAR", "SALIR",
+      "Cargando...", "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet"}},
+    {"ca",
+     {"La votació no està disponible ara mateix. Torna-ho a provar d'aquí a uns minuts.",
+      "No hem pogut connectar amb el club. Comprova la connexió i torna-ho a provar.", "REINTENTA", "SORTIR",
+      "Carregant...", "Internet lent o sense connexió. Si us plau, comprova la configuració d'internet"}},
+    {"eu",
+     {"Bozketa ez dago erabilgarri une honetan. Saiatu berriro minutu batzuk barru.",
+      "Ezin izan gara klubarekin konektatu. Egiaztatu konexioa eta saiatu berriro.", "SAIATU BERRIRO", "IRTEN",
+      "Kargatzen...", "Internet motela edo konexiorik gabe. Mesedez, egiaztatu interneteko ezarpenak"}},
+    {"en",
+     {"Voting isn't available right now. Please try again in a few minutes.",
+      "We couldn't reach the club. Check your connection and try again.", "TRY AGAIN", "EXIT",
+      "Loading...", "Slow or no internet connection. Please, check your internet settings."}},
+};
+
+}  // namespace
+
 void LoadingScreen::Start() {
   if (Text* warning = internetWarning.Get()) warning->color.w = 0;
   Invoke(&LoadingScreen::ShowInternetWarningMessage, kWarningDelaySeconds);
   const std::string code = ScreenLanguage(player());
   Text* loadingText = loading.Get();
   Text* warningText = internetWarning.Get();
-  if (code == "en") {
-    if (loadingText) loadingText->text = "Loading...";
-    if (warningText) warningText->text = "Slow or no internet connection. Please, check your internet settings.";
-  } else if (code == "es") {
-    if (loadingText) loadingText->text = "Cargando...";
-    if (warningText) warningText->text = "Internet lento o sin conexión. Por favor, comprueba tus ajustes de internet";
+  // Until the document's texts are in: the built-in ones (an unset locale keeps the scene's).
+  if (!code.empty()) {
+    const BuiltInLoadingTexts& texts = kLoadingTexts.For(code);
+    if (loadingText) loadingText->text = std::string(texts.loading);
+    if (warningText) warningText->text = std::string(texts.slowInternet);
   }
   if (LanguageManager* manager = LanguageManager::Instance()) {
     Keep(manager->LanguageStringsReady.Subscribe([this] {
@@ -119,23 +144,11 @@ std::string LoadingScreen::Language() const {
   return LanguageCode(prefs ? Keys::feature_locale.Read(*prefs) : std::string(Keys::feature_locale.fallback));
 }
 
+
 LoadingErrorTexts LoadingScreen::BuiltInTexts(LoadingTrouble trouble, std::string_view code) {
-  const bool broken = trouble == LoadingTrouble::BrokenDocument;
-  if (code == "ca")
-    return {broken ? "La votació no està disponible ara mateix. Torna-ho a provar d'aquí a uns minuts."
-                   : "No hem pogut connectar amb el club. Comprova la connexió i torna-ho a provar.",
-            "REINTENTA", "SORTIR"};
-  if (code == "eu")
-    return {broken ? "Bozketa ez dago erabilgarri une honetan. Saiatu berriro minutu batzuk barru."
-                   : "Ezin izan gara klubarekin konektatu. Egiaztatu konexioa eta saiatu berriro.",
-            "SAIATU BERRIRO", "IRTEN"};
-  if (code == "en")
-    return {broken ? "Voting isn't available right now. Please try again in a few minutes."
-                   : "We couldn't reach the club. Check your connection and try again.",
-            "TRY AGAIN", "EXIT"};
-  return {broken ? "La votación no está disponible en este momento. Inténtalo de nuevo en unos minutos."
-                 : "No hemos podido conectar con el club. Comprueba tu conexión e inténtalo de nuevo.",
-          "REINTENTAR", "SALIR"};
+  const BuiltInLoadingTexts& t = kLoadingTexts.For(code);
+  return {std::string(trouble == LoadingTrouble::BrokenDocument ? t.broken : t.connection), std::string(t.retry),
+          std::string(t.exit)};
 }
 
 void LoadingScreen::ShowError(LoadingTrouble trouble) {

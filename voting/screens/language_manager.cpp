@@ -1,6 +1,7 @@
 #include "voting/screens/language_manager.h"
 #include "voting/screens/primary_color_text.h"
 
+#include "common/documents/languages.h"
 #include "common/documents/voting/voting_document.h"
 #include "common/ui_kit/html_color.h"
 #include "engine/core/game_object.h"
@@ -13,22 +14,14 @@ namespace MotmSubmodule {
 using namespace Terrace;
 namespace Keys = Terrace::PrefKeys;
 
-std::string LanguageCode(std::string_view locale) {
-  return std::string(locale.substr(0, locale.find('-')));
-}
+std::string LanguageCode(std::string_view locale) { return Languages::CodeOf(locale); }
 
 const appStrings& LanguageManager::AppStringsFor(const ConfigModel& document, std::string_view code) {
-  if (code == "ca") return document.motm.ca;
-  if (code == "eu") return document.motm.eu;
-  if (code == "en") return document.motm.en;
-  return document.motm.es;
+  return document.motm.strings.For(code);
 }
 
 const MotmSubmodule::PopUpStrings& LanguageManager::PopUpStringsFor(const ConfigModel& document, std::string_view code) {
-  if (code == "ca") return document.facepaint.popUp.ca;
-  if (code == "eu") return document.facepaint.popUp.eu;
-  if (code == "en") return document.facepaint.popUp.en;
-  return document.facepaint.popUp.es;
+  return document.facepaint.popUp.strings.For(code);
 }
 
 void LanguageManager::Start() {

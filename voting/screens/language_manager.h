@@ -34,7 +34,7 @@ enum class Lang {
   predict = 12,
 };
 
-// The part of a locale before its first "-" ("ca" of "ca-ES"; the whole text without one).
+// The lower-case language code of a locale ("ca" of "ca-ES"), as the language table reads it.
 std::string LanguageCode(std::string_view locale);
 
 class LanguageManager final : public Terrace::Component, public Terrace::SingleInstance<LanguageManager> {
@@ -43,8 +43,8 @@ class LanguageManager final : public Terrace::Component, public Terrace::SingleI
   MotmSubmodule::PopUpStrings PopUpStrings;  // likewise
   Terrace::Event<> LanguageStringsReady;
 
-  // The blocks of a document for a language code: ca, eu and en their own, anything else
-  // (and no code) Spanish. Exact and case-sensitive.
+  // The blocks of a document for a language code, through the language table: the
+  // language's own block, else its fallback's (Spanish for a language the table lacks).
   static const appStrings& AppStringsFor(const ConfigModel& document, std::string_view code);
   static const MotmSubmodule::PopUpStrings& PopUpStringsFor(const ConfigModel& document, std::string_view code);
 

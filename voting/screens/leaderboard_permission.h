@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/documents/voting/voting_routes.h"
 #include "engine/core/component.h"
 #include "engine/core/single_instance.h"
 
 namespace MotmSubmodule {
 
 // Where the consent goes on the game service; fixed in the build.
-inline constexpr std::string_view kVisibilityPath = "/argame2/glorbens/visibility";
+// kVisibilityPath: common/documents/voting/voting_routes.h.
 inline constexpr double kConsentTimeoutSeconds = 12;
 
 class LeaderboardPermission final : public Terrace::Component, public Terrace::SingleInstance<LeaderboardPermission> {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/documents/languages.h"
 #include "common/ui_kit/canvas_fade.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -41,18 +42,26 @@ int CountOf(const std::string& score) {
 }
 }  // namespace
 
+namespace {
+
+struct Units {
+  const char *point, *points, *award, *awards;
+};
+
+const Terrace::Languages::PerLanguage<Units> kUnits{
+    {"es", {"punto", "puntos", "vez MVP", "veces MVP"}},
+    {"ca", {"punt", "punts", "cop MVP", "cops MVP"}},
+    {"eu", {"puntu", "puntu", "aldiz MVP", "aldiz MVP"}},
+    {"en", {"point", "points", "time MVP", "times MVP"}},
+};
+
+}  // namespace
+
 std::string ScoreUnit(ScoreKind kind, int count, std::string_view code) {
   const bool one = count == 1;
-  if (kind == ScoreKind::Points) {
-    if (code == "ca") return one ? "punt" : "punts";
-    if (code == "eu") return "puntu";
-    if (code == "en") return one ? "point" : "points";
-    return one ? "punto" : "puntos";
-  }
-  if (code == "ca") return one ? "cop MVP" : "cops MVP";
-  if (code == "eu") return "aldiz MVP";
-  if (code == "en") return one ? "time MVP" : "times MVP";
-  return one ? "vez MVP" : "veces MVP";
+  const Units& u = kUnits.For(code);
+  if (kind == ScoreKind::Points) return one ? u.point : u.points;
+  return one ? u.award : u.awards;
 }
 
 UserScoreTableRow::UserScoreTableRow() {

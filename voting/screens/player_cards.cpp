@@ -7,6 +7,7 @@
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
 #include "engine/ui/button.h"
+#include "host/preference_keys.h"
 #include "platform/preference_store.h"
 #include "platform/settings.h"
 #include "voting/data/data_dispatcher.h"
@@ -104,7 +105,7 @@ void PlayerHighlightCard::ApplyBadgeRule() {
   GameObject* badge = yourVote.Get();
   if (!badge) return;
   const auto* prefs = player().services().Find<PreferenceStore>();
-  const std::string stored = prefs ? prefs->GetString("vote-" + CurrentTargetName, "") : std::string();
+  const std::string stored = prefs ? prefs->GetString(Terrace::PrefKeys::VoteKey(CurrentTargetName), Terrace::PrefKeys::kVoteFallback) : std::string();
   // The vote history's record marks the card too (a vote made on another device).
   badge->SetActive(stored == potentialResponse || potentialIsUserVote_);
 }
@@ -123,7 +124,7 @@ void PlayerHighlightCard::OnUiTriggerEnter(UiTriggerArea& other) {
     potentialIsUserVote_ = card->CurrentDataModel->IsUserVote;
     currentPlayerName = card->CurrentDataModel->Name;
     const Config* config = Config::Instance();
-    Question(config ? config->Model().motm.en.confirmationWindowMessage : std::string());
+    Question(config ? config->Model().motm.strings.For("en").confirmationWindowMessage : std::string());
   }
   if (alreadyVoted) ApplyBadgeRule();
 }

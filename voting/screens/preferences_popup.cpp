@@ -1,6 +1,7 @@
 #include "voting/screens/preferences_popup.h"
 
 #include "engine/core/player.h"
+#include "host/preference_keys.h"
 #include "platform/preference_store.h"
 #include "voting/screens/leaderboard_permission.h"
 
@@ -50,7 +51,7 @@ void PrefrencesPopUpScreen::OnClickNo() {
   Mark(0);
   if (auto* prefs = player().services().Find<PreferenceStore>()) prefs->SetInt(playerPrefsToSet, 0);
   SharePermission.Raise(false);
-  if (playerPrefsToSet == "share_data" || playerPrefsToSet == "soccer_share_data")
+  if (playerPrefsToSet == PrefKeys::share_data.name || playerPrefsToSet == PrefKeys::soccer_share_data.name)
     if (LeaderboardPermission* permission = LeaderboardPermission::Instance())
       permission->PostUserPrefrenceToServer(false);
   Invoke(&PrefrencesPopUpScreen::HidePopUp, kHideDelaySeconds);

@@ -103,7 +103,7 @@ void AllResultScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming
     const double start = target.startTime / 1000.0;
     const double end = target.endTime / 1000.0;
     if (start < nowSeconds && nowSeconds < end) {
-      card.IsLiveButVoted = prefs && prefs->GetInt(target.targetName, -1) == 0;
+      card.IsLiveButVoted = prefs && prefs->GetInt(Terrace::PrefKeys::VoteAcceptedKey(target.targetName), Terrace::PrefKeys::kVoteAcceptedFallback) == 0;
       card.isVotingDone = false;
       card.isLiveGame = true;
       LiveGameFound.Raise(target.targetName);
@@ -116,7 +116,7 @@ void AllResultScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming
     if (auto it = UserHistory.find(target.targetName); it != UserHistory.end()) {
       card.YourAnswer = it->second;
     } else if (prefs) {
-      const std::string offline = prefs->GetString("vote-" + target.targetName, "");
+      const std::string offline = prefs->GetString(Terrace::PrefKeys::VoteKey(target.targetName), Terrace::PrefKeys::kVoteFallback);
       if (!offline.empty()) card.YourAnswer = GetOfflineVote(offline, target);
     }
     card.HomeTeamURL = logoHost + std::string(kTeamLogoPrefix) + Lower(card.homeTeam) + "_dark.png";

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cmath>
 
+#include "common/documents/voting/voting_routes.h"
 #include "common/documents/voting/voting_document.h"
 #include "common/ui_kit/canvas_fade.h"
 #include "engine/core/json_string.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
+#include "host/preference_keys.h"
 #include "platform/http/background_request.h"
 #include "platform/http/http_client.h"
 #include "platform/preference_store.h"
@@ -24,12 +26,6 @@ namespace MotmSubmodule {
 using namespace Terrace;
 
 namespace {
-
-std::string Escaped(std::string_view text) {
-  std::string quoted;
-  AppendJsonString(quoted, text);
-  return quoted.substr(1, quoted.size() - 2);
-}
 
 // The remainder that is never negative.
 int Wrap(int x, int n) { return ((x % n) + n) % n; }
@@ -47,9 +43,10 @@ SignedVote BuildSignedVote(const std::string& userName, const std::string& email
                            const std::string& votedResponse, const std::string& targetName, bool valid,
                            const std::string& secret, const std::string& ts) {
   SignedVote vote;
-  vote.body = "{\"user\": {\"userName\":\"" + Escaped(userName) + "\",\"userEmail\":\"" + Escaped(email) +
-              "\",\"sessionId\":\"" + Escaped(sessionId) + "\",\"score\":{\"input\":\"" + Escaped(votedResponse) +
-              "\",\"targetName\":\"" + Escaped(targetName) + "\",\"valid\":" + (valid ? "true" : "false") + "}}}";
+  vote.body = WriteVoteBody({.user = {.userName = userName,
+                                      .userEmail = email,
+                                      .sessionId = sessionId,
+                                      .score = {.input = votedResponse, .targetName = targetName, .valid = valid}}});
   vote.signedText = userName + email + sessionId + votedResponse + targetName + secret + ts;
   return vote;
 }
@@ -152,7 +149,7 @@ void VotingScreen::Fill() {
   // The service's record of the fan's vote on this match (another device, a reinstall)
   // counts as a vote as much as the flag stored here.
   const std::string recorded = RecordedVote();
-  const bool voted = (prefs && prefs->GetInt(gameID, -1) == 0) || !recorded.empty();
+  const bool voted = (prefs && prefs->GetInt(Terrace::PrefKeys::VoteAcceptedKey(gameID), Terrace::PrefKeys::kVoteAcceptedFallback) == 0) || !recorded.empty();
   alreadyVoted = voted;
   if (nowSeconds < end) pendingMessage_ = voted ? "thankyouForVoting" : "votingInProgress";
   if (nowSeconds > end) {
@@ -257,7 +254,7 @@ int VotingScreen::PickIndex() const {
   if (pick.empty()) {
     // The vote made on this device, once the service took it.
     const auto* prefs = player().services().Find<PreferenceStore>();
-    if (prefs && prefs->GetInt(gameID, -1) == 0) pick = prefs->GetString("vote-" + targetName, "");
+    if (prefs && prefs->GetInt(Terrace::PrefKeys::VoteAcceptedKey(gameID), Terrace::PrefKeys::kVoteAcceptedFallback) == 0) pick = prefs->GetString(Terrace::PrefKeys::VoteKey(targetName), Terrace::PrefKeys::kVoteFallback);
   }
   if (pick.empty()) return -1;
   for (size_t i = 0; i < PlayerCardData.size(); ++i)
@@ -334,7 +331,7 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
   const std::string id = dispatcher ? dispatcher->VaskID : std::string();
   if (userName.empty() || email.empty()) userName = email = id;
   auto* prefs = player().services().Find<PreferenceStore>();
-  const bool valid = prefs && prefs->GetInt("share_data", 0) == 1;
+  const bool valid = prefs && prefs->GetInt(Terrace::PrefKeys::share_data.name, 0) == 1;
   alreadyVoted = true;
   if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) frame->SetAlreadyVoted(true);
   const auto* settings = player().services().Find<Settings>();
@@ -343,7 +340,7 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
       BuildSignedVote(userName, email, id, votedResponse, target, valid, settings ? settings->secretVote : "", ts);
   const std::string sign = GetSHA512_Managed(vote.signedText);
   if (prefs) {
-    prefs->SetString("vote-" + target, votedResponse);
+    prefs->SetString(Terrace::PrefKeys::VoteKey(target), votedResponse);
     prefs->Save();
   }
   Log::Info("Setting " + target + " to " + votedResponse);
@@ -421,7 +418,7 @@ void VotingScreen::OnVotingRequestComplete(bool success) {
     ownVote_ = vote;
   }
   if (auto* prefs = player().services().Find<PreferenceStore>()) {
-    prefs->SetInt(gameID, 0);
+    prefs->SetInt(Terrace::PrefKeys::VoteAcceptedKey(gameID), 0);
     prefs->Save();
   }
   Log::Info("Request Complete");

@@ -195,7 +195,7 @@ void VotingScreenPots::PostDataToServer(const std::string& votedResponse, const 
   const std::string email = dispatcher ? dispatcher->Email : std::string();
   const std::string id = dispatcher ? dispatcher->VaskID : std::string();
   auto* prefs = player().services().Find<PreferenceStore>();
-  const int shareData = prefs ? prefs->GetInt("share_data", 0) : 0;
+  const int shareData = prefs ? prefs->GetInt(Terrace::PrefKeys::share_data.name, 0) : 0;
   // The marker first: the vote counts as made on this device whatever the service says.
   if (prefs) {
     Keys::pots.Write(*prefs, votedResponse);
@@ -218,7 +218,7 @@ void VotingScreenPots::PostDataToServer(const std::string& votedResponse, const 
 void VotingScreenPots::OnVotingRequestComplete(bool success) {
   if (!success) return;
   if (auto* prefs = player().services().Find<PreferenceStore>()) {
-    prefs->SetInt(gameID, 0);
+    prefs->SetInt(Terrace::PrefKeys::VoteAcceptedKey(gameID), 0);
     prefs->Save();
   }
   Log::Info("Request Complete");

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/documents/voting/voting_routes.h"
 #include "common/documents/voting/voting_data_model.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
@@ -28,7 +29,7 @@ class PlayerCarouselCardView;
 // The season target's gameId.
 inline constexpr const char* kPlayerOfTheSeason = "Player of the Season";
 // The season vote's path on the game service (the voting document does not name it).
-inline constexpr std::string_view kSeasonVotePath = "/argame2/score";
+// kSeasonVotePath: common/documents/voting/voting_routes.h.
 
 class VotingScreenPots : public GameScreen {
  public:

@@ -1,5 +1,5 @@
 // The voting document as typed records: the cache section, the `motm` block (pictures,
-// texts in four languages, the service endpoints, colours and positions) and the face
+// texts in each language of the language table, the service endpoints, colours and positions) and the face
 // paint popup block. Records only: fetching and the cache check live with the voting
 // feature, the holder is in voting_document.h. Shared by the voting feature, the face
 // paint popup and terrace-service.
@@ -12,6 +12,7 @@
 
 #include "common/documents/global_section.h"
 #include "common/documents/json.h"
+#include "common/documents/languages.h"
 #include "common/documents/multiple_screen_assets.h"
 
 namespace MotmSubmodule {
@@ -71,22 +72,30 @@ struct Motm {
   MultipleScreenAssets splash;        // not read
   MultipleScreenAssets instructions;  // only isActive: whether the onboarding shows its instruction page
   MultipleScreenAssets background;
-  MultipleScreenAssets splash_en, instructions_en, background_en;
-  MultipleScreenAssets splash_es, instructions_es, background_es;
-  MultipleScreenAssets splash_ca, instructions_ca, background_ca;
-  MultipleScreenAssets splash_eu, instructions_eu, background_eu;
+  // "splash_es", "instructions_ca", "background_en", ...
+  Terrace::Languages::PerLanguage<MultipleScreenAssets> splashIn, instructionsIn, backgroundIn;
   Endpoints endpoints;
   HeadlineAreaUI headlineArea;
   std::vector<std::string> imagesToDownload;  // not read
   std::vector<Rewards> rewards;               // not read
-  appStrings en, es, ca, eu;
+  Terrace::Languages::PerLanguage<appStrings> strings;  // "es", "ca", "eu", "en", ...
 };
-TERRACE_JSON_RECORD(Motm, totalNumberOfImages, sponsorImage, sponsorImageInstructions, multipleWinners,
-                    allResultPositionY, votingScreenPositionY, rewardsRegularPrize, rewardsGrandPrize, updateInterval,
-                    updatePrizeInterval, primaryColors, splash, instructions, background, splash_en, instructions_en,
-                    background_en, splash_es, instructions_es, background_es, splash_ca, instructions_ca,
-                    background_ca, splash_eu, instructions_eu, background_eu, endpoints, headlineArea,
-                    imagesToDownload, rewards, en, es, ca, eu)
+constexpr auto TerraceJsonFields(const Motm*) {
+  using Terrace::Json::Field;
+  return Terrace::Json::Fields(
+      Field("totalNumberOfImages", &Motm::totalNumberOfImages), Field("sponsorImage", &Motm::sponsorImage),
+      Field("sponsorImageInstructions", &Motm::sponsorImageInstructions),
+      Field("multipleWinners", &Motm::multipleWinners), Field("allResultPositionY", &Motm::allResultPositionY),
+      Field("votingScreenPositionY", &Motm::votingScreenPositionY),
+      Field("rewardsRegularPrize", &Motm::rewardsRegularPrize), Field("rewardsGrandPrize", &Motm::rewardsGrandPrize),
+      Field("updateInterval", &Motm::updateInterval), Field("updatePrizeInterval", &Motm::updatePrizeInterval),
+      Field("primaryColors", &Motm::primaryColors), Field("splash", &Motm::splash),
+      Field("instructions", &Motm::instructions), Field("background", &Motm::background),
+      Field("splash_", &Motm::splashIn), Field("instructions_", &Motm::instructionsIn),
+      Field("background_", &Motm::backgroundIn), Field("endpoints", &Motm::endpoints),
+      Field("headlineArea", &Motm::headlineArea), Field("imagesToDownload", &Motm::imagesToDownload),
+      Field("rewards", &Motm::rewards), Field("", &Motm::strings));
+}
 
 // Texts of the face paint start-up popup in one language.
 struct PopUpStrings {
@@ -97,9 +106,13 @@ TERRACE_JSON_RECORD(PopUpStrings, title, subHeader, photoText, storageText, subF
 struct PopUp {
   std::string privacyLink;       // page of the popup's privacy link
   std::string popUpButtonColor;  // HTML colour of the accept button
-  PopUpStrings en, es, ca, eu;
+  Terrace::Languages::PerLanguage<PopUpStrings> strings;  // "es", "ca", "eu", "en", ...
 };
-TERRACE_JSON_RECORD(PopUp, privacyLink, popUpButtonColor, en, es, ca, eu)
+constexpr auto TerraceJsonFields(const PopUp*) {
+  using Terrace::Json::Field;
+  return Terrace::Json::Fields(Field("privacyLink", &PopUp::privacyLink),
+                               Field("popUpButtonColor", &PopUp::popUpButtonColor), Field("", &PopUp::strings));
+}
 
 // The face paint block.
 struct Fp {

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "common/documents/json.h"
+#include "common/documents/languages.h"
 
 namespace Terrace::VotingSeason {
 
-struct SeedText {  // one text in the document's four languages
-  std::string es, en, ca, eu;
+struct SeedText {  // one text in the languages of the language table: {"es": ..., "ca": ...}
+  Terrace::Languages::PerLanguage<std::string> byLanguage;
 };
-TERRACE_JSON_RECORD(SeedText, es, en, ca, eu)
+constexpr auto TerraceJsonFields(const SeedText*) {
+  return Terrace::Json::Fields(Terrace::Json::Field("", &SeedText::byLanguage));
+}
 
 struct SeedPlayer {
   std::string id, name, number;
