@@ -7,6 +7,8 @@
 #     the same port again; passes when the camera screen came up in the same run.
 # Usage: facepaint_tour.sh SERVICE HOST PLAYER CONTENT SETTINGS SCRIPTDIR WORKDIR
 set -u
+# shellcheck source=../support/service.sh
+. "$(dirname "$0")/../support/service.sh"
 service=$1 host=$2 player=$3 content=$4 settings=$5 scripts=$6 work=$7
 rm -rf "$work" && mkdir -p "$work/data" "$work/data2"
 service_pid=""
@@ -17,13 +19,7 @@ trap stop_service EXIT
 start_service() {
   "$service" --content "$content" --db "$work/service.db" --listen "$1" --settings "$settings" >"$2" 2>&1 &
   service_pid=$!
-  local url=""
-  for _ in $(seq 1 100); do
-    url=$(sed -n 's/^listening on //p' "$2" | head -1)
-    [ -n "$url" ] && break
-    sleep 0.1
-  done
-  started_url=$url
+  started_url=$(wait_for_url "$2")
 }
 start_service 127.0.0.1:0 "$work/service.log"
 url=$started_url

@@ -6,22 +6,13 @@
 # and the menu are left in WORKDIR to be looked at.
 # Usage: penalty_service_comes_back.sh SERVICE HOST PLAYER CONTENT SETTINGS SCRIPT WORKDIR
 set -u
+# shellcheck source=../support/service.sh
+. "$(dirname "$0")/../support/service.sh"
 service=$1 host=$2 player=$3 content=$4 settings=$5 script=$6 work=$7
 rm -rf "$work" && mkdir -p "$work/data"
-# A free port: the service takes one and stops again; nothing listens there until the
-# test starts it on the same port.
-"$service" --content "$content" --db "$work/probe.db" --listen 127.0.0.1:0 --settings "$settings" \
-  >"$work/probe.log" 2>&1 &
-probe_pid=$!
-url=""
-for _ in $(seq 1 100); do
-  url=$(sed -n 's/^listening on //p' "$work/probe.log" | head -1)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-kill "$probe_pid" 2>/dev/null
-wait "$probe_pid" 2>/dev/null
-[ -n "$url" ] || { cat "$work/probe.log"; echo "FAIL: the service did not start"; exit 1; }
+# A free port: nothing listens there until the test starts the service on it.
+url=$(free_service_url "$service" "$content" "$settings" "$work")
+[ -n "$url" ] || { echo "FAIL: the service did not start"; exit 1; }
 port=${url##*:}
 service_pid=""
 cleanup() {

@@ -5,18 +5,15 @@
 # PNG) is in the pictures folder.
 # Usage: penalty_share_and_contest.sh SERVICE HOST PLAYER CONTENT SETTINGS SCRIPT WORKDIR
 set -u
+# shellcheck source=../support/service.sh
+. "$(dirname "$0")/../support/service.sh"
 service=$1 host=$2 player=$3 content=$4 settings=$5 script=$6 work=$7
 rm -rf "$work" && mkdir -p "$work/data"
 "$service" --content "$content" --db "$work/service.db" --listen 127.0.0.1:0 --settings "$settings" \
   >"$work/service.log" 2>&1 &
 service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null' EXIT
-url=""
-for _ in $(seq 1 100); do
-  url=$(sed -n 's/^listening on //p' "$work/service.log" | head -1)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
+url=$(wait_for_url "$work/service.log")
 [ -n "$url" ] || { cat "$work/service.log"; echo "FAIL: the service did not start"; exit 1; }
 
 TERRACE_PLAYER="$player" XDG_PICTURES_DIR="$work/Pictures" "$host" --data "$work/data" open penalty \

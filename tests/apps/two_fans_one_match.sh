@@ -7,6 +7,8 @@
 # refused while that fan's host runs.
 # Usage: two_fans_one_match.sh SERVICE HOST PLAYER REGION_DIFF CONTENT SETTINGS SCRIPTS WORKDIR
 set -u
+# shellcheck source=../support/service.sh
+. "$(dirname "$0")/../support/service.sh"
 service=$1 host=$2 player=$3 region_diff=$4 content=$5 settings=$6 scripts=$7 work=$8
 rm -rf "$work" && mkdir -p "$work"
 cd "$work" || exit 1
@@ -37,12 +39,7 @@ SEED
 service_pid=$!
 host_b=""
 trap 'kill "$service_pid" 2>/dev/null; [ -n "$host_b" ] && kill "$host_b" 2>/dev/null; wait 2>/dev/null' EXIT
-url=""
-for _ in $(seq 1 100); do
-  url=$(sed -n 's/^listening on //p' service.log | head -1)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
+url=$(wait_for_url service.log)
 [ -n "$url" ] || { cat service.log; echo "FAIL: the service did not start"; exit 1; }
 
 export TERRACE_PLAYER="$player"

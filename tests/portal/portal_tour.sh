@@ -6,22 +6,13 @@
 # panel the tour opened was closed by its one tap on the close control and stayed closed.
 # Usage: portal_tour.sh SERVICE HOST PLAYER CONTENT SETTINGS SCRIPT WORKDIR
 set -u
+# shellcheck source=../support/service.sh
+. "$(dirname "$0")/../support/service.sh"
 service=$1 host=$2 player=$3 content=$4 settings=$5 script=$6 work=$7
 rm -rf "$work" && mkdir -p "$work/data"
-# A free loopback port, closed again: the service picks one and is stopped, so nothing
-# answers on it until the service starts again.
-"$service" --content "$content" --db "$work/probe.db" --listen 127.0.0.1:0 --settings "$settings" \
-  >"$work/probe.log" 2>&1 &
-probe_pid=$!
-url=""
-for _ in $(seq 1 100); do
-  url=$(sed -n 's/^listening on //p' "$work/probe.log" | head -1)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-kill "$probe_pid" 2>/dev/null
-wait "$probe_pid" 2>/dev/null
-[ -n "$url" ] || { cat "$work/probe.log"; echo "FAIL: no free port"; exit 1; }
+# A free loopback port, closed again: nothing answers on it until the service starts again.
+url=$(free_service_url "$service" "$content" "$settings" "$work")
+[ -n "$url" ] || { echo "FAIL: no free port"; exit 1; }
 port=${url##*:}
 sed "s|@WORK@|$work|g" "$script" >"$work/tour.script"
 
