@@ -1,15 +1,14 @@
 #include "engine/core/component.h"
 
-#include "engine/core/game_object.h"
-#include "engine/core/player.h"
+#include "engine/core/object_host.h"
 
 namespace Terrace {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-Player& Component::player() const { return gameObject_->player(); }
-const Time& Component::time() const { return gameObject_->player().time(); }
+Transform& Component::transform() const { return host_->HostTransform(); }
+Player& Component::player() const { return host_->HostPlayer(); }
+const Time& Component::time() const { return host_->HostTime(); }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -19,9 +18,8 @@ void Component::SetEnabled(bool enabled) {
 
 void Component::Refresh() {
   if (destroyed_ || !gameObject_) return;
-  Player& p = gameObject_->player();
-  if (p.buildingScene_ > 0) return;  // woken once the scene is built
-  const bool objectActive = gameObject_->ActiveInHierarchy() && !destroyPending_;
+  if (host_->HostBuildingScene()) return;  // woken once the scene is built
+  const bool objectActive = host_->HostActiveInHierarchy() && !destroyPending_;
   if (objectActive && !awoken_) {
     awoken_ = true;
     Awake();
@@ -38,20 +36,20 @@ void Component::Refresh() {
 }
 
 TaskId Component::StartCoroutine(Task task) {
-  if (!gameObject_->ActiveInHierarchy() || destroyPending_) return 0;  // an inactive object runs no tasks
-  return player().tasks().Start(*this, std::move(task));
+  if (!host_->HostActiveInHierarchy() || destroyPending_) return 0;  // an inactive object runs no tasks
+  return host_->HostTasks().Start(*this, std::move(task));
 }
 
-void Component::StopCoroutine(TaskId id) { player().tasks().Stop(id); }
-void Component::StopAllCoroutines() { player().tasks().StopAll(*this); }
+void Component::StopCoroutine(TaskId id) { host_->HostTasks().Stop(id); }
+void Component::StopAllCoroutines() { host_->HostTasks().StopAll(*this); }
 
 void Component::InvokeImpl(std::string key, std::function<void()> call, float delay, float rate) {
-  player().tasks().Invoke(*this, std::move(key), std::move(call), delay, rate);
+  host_->HostTasks().Invoke(*this, std::move(key), std::move(call), delay, rate);
 }
-void Component::CancelInvokeImpl(const std::string& key) { player().tasks().CancelInvoke(*this, key); }
-void Component::CancelInvoke() { player().tasks().CancelInvokes(*this); }
-bool Component::IsInvokingImpl(const std::string& key) const { return player().tasks().IsInvoking(*this, key); }
-bool Component::IsInvoking() const { return player().tasks().IsInvoking(*this); }
+void Component::CancelInvokeImpl(const std::string& key) { host_->HostTasks().CancelInvoke(*this, key); }
+void Component::CancelInvoke() { host_->HostTasks().CancelInvokes(*this); }
+bool Component::IsInvokingImpl(const std::string& key) const { return host_->HostTasks().IsInvoking(*this, key); }
+bool Component::IsInvoking() const { return host_->HostTasks().IsInvoking(*this); }
 
 Subscription& Component::Keep(Subscription subscription) {
   kept_.push_back(std::move(subscription));

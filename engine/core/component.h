@@ -12,6 +12,7 @@
 #include "engine/core/collision.h"
 #include "engine/core/event.h"
 #include "engine/core/handle.h"
+#include "engine/core/object_host.h"
 #include "engine/core/task_scheduler.h"
 
 namespace Terrace {
@@ -109,6 +110,7 @@ class Component {
   void Refresh();
 
   GameObject* gameObject_ = nullptr;
+  ObjectHost* host_ = nullptr;  // the object, as its components see it (set with gameObject_)
   Lifetime lifetime_;
   std::vector<Subscription> kept_;
   bool enabled_ = true;

@@ -1,11 +1,9 @@
 #include "engine/core/game_object.h"
 
-#include "engine/core/player.h"
-
 namespace Terrace {
 
-GameObject::GameObject(Player& player, Scene& scene, std::string objectName)
-    : name(std::move(objectName)), player_(&player), scene_(&scene), transform_(*this) {}
+GameObject::GameObject(PlayerHost& host, Scene& scene, std::string objectName)
+    : name(std::move(objectName)), host_(&host), player_(&host.HostPlayer()), scene_(&scene), transform_(*this, *this) {}
 
 GameObject::~GameObject() = default;
 
@@ -38,7 +36,7 @@ void GameObject::RefreshSubtree() {
   const bool active = ActiveInHierarchy();
   // Children whose own flag keeps them inactive are not affected.
   for (auto& c : components_) {
-    if (!active) player_->tasks_.StopAll(*c);  // deactivation ends the object's tasks
+    if (!active) host_->HostTasks().StopAll(*c);  // deactivation ends the object's tasks
     c->Refresh();
   }
   const auto children = transform_.Children();  // a moment may reparent
@@ -47,18 +45,19 @@ void GameObject::RefreshSubtree() {
 }
 
 GameObject& GameObject::CreateChild(std::string childName) {
-  GameObject& child = player_->CreateObject(std::move(childName));
+  GameObject& child = host_->HostCreateObject(std::move(childName));
   child.transform().SetParent(&transform_, WorldPositionStays::No);
   return child;
 }
 
-StateRegistry& GameObject::PlayerState() const { return player_->state(); }
+StateRegistry& GameObject::PlayerState() const { return host_->HostState(); }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.gameObject_ = this;
+  c.host_ = this;
   components_.push_back(std::move(component));
-  player_->Register(c);
+  host_->HostRegister(c);
 }
 
 }  // namespace Terrace

@@ -12,6 +12,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/core/object_host.h"
 #include "engine/core/player_state.h"
 #include "engine/core/transform.h"
 
@@ -22,9 +23,9 @@ struct Scene;
 
 enum class IncludeInactive { No, Yes };
 
-class GameObject {
+class GameObject : private ObjectHost {
  public:
-  GameObject(Player& player, Scene& scene, std::string name);
+  GameObject(PlayerHost& host, Scene& scene, std::string name);
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
@@ -90,6 +91,18 @@ class GameObject {
   void OnHierarchyChanged(bool wasActiveInHierarchy);
   void RefreshSubtree();
 
+  // The door its transform and components use.
+  Transform& HostTransform() override { return transform_; }
+  Player& HostPlayer() const override { return *player_; }
+  const Time& HostTime() const override { return host_->HostTime(); }
+  TaskScheduler& HostTasks() const override { return host_->HostTasks(); }
+  bool HostBuildingScene() const override { return host_->HostBuildingScene(); }
+  bool HostActiveInHierarchy() const override { return ActiveInHierarchy(); }
+  const std::string& HostName() const override { return name; }
+  void HostHierarchyMoved() override { host_->HostHierarchyMoved(); }
+  void HostHierarchyChanged(bool wasActiveInHierarchy) override { OnHierarchyChanged(wasActiveInHierarchy); }
+
+  PlayerHost* host_;
   Player* player_;
   Scene* scene_;  // meaningful on roots; children follow their root
   Transform transform_;

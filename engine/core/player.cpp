@@ -132,7 +132,7 @@ void Player::Register(Component& c) {
 GameObject& Player::CreateObject(std::string name) {
   StateScope scope(state_);
   Scene& scene = *scenes_.active_;
-  objects_.push_back(std::make_unique<GameObject>(*this, scene, std::move(name)));
+  objects_.push_back(std::make_unique<GameObject>(static_cast<PlayerHost&>(*this), scene, std::move(name)));
   return *objects_.back();
 }
 

@@ -19,6 +19,7 @@
 #include "engine/core/input.h"
 #include "engine/core/background_work.h"
 #include "engine/core/main_thread_dispatcher.h"
+#include "engine/core/object_host.h"
 #include "engine/core/player_state.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
@@ -47,7 +48,7 @@ struct Screen {
   float dpi = 420;
 };
 
-class Player {
+class Player : private PlayerHost {
  public:
   explicit Player(std::unique_ptr<Clock> clock = std::make_unique<SteadyClock>());
   ~Player();
@@ -107,9 +108,15 @@ class Player {
   std::vector<GameObject*> RootObjects() const;
 
  private:
-  friend class GameObject;
-  friend class Component;
-  friend class Transform;
+  // The door its objects use.
+  Player& HostPlayer() override { return *this; }
+  const Time& HostTime() const override { return time_; }
+  TaskScheduler& HostTasks() override { return tasks_; }
+  StateRegistry& HostState() override { return state_; }
+  bool HostBuildingScene() const override { return buildingScene_ > 0; }
+  GameObject& HostCreateObject(std::string name) override { return CreateObject(std::move(name)); }
+  void HostRegister(Component& component) override { Register(component); }
+  void HostHierarchyMoved() override { ++hierarchyVersion_; }
 
   void BeginFrame();
   void RunStarts();

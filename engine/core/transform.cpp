@@ -5,9 +5,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/game_object.h"
-#include "engine/core/player.h"
-
 namespace Terrace {
 
 void Transform::SetParent(Transform* parent, WorldPositionStays stays) {
@@ -16,9 +13,9 @@ void Transform::SetParent(Transform* parent, WorldPositionStays stays) {
   const Vector3 worldPos = Position();
   const Quaternion worldRot = Rotation();
   const Vector3 worldScale = LossyScale();
-  const bool wasActive = gameObject_->ActiveInHierarchy();
+  const bool wasActive = host_->HostActiveInHierarchy();
   Detach();
-  ++gameObject_->player().hierarchyVersion_;
+  host_->HostHierarchyMoved();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   if (stays == WorldPositionStays::Yes) {
@@ -30,7 +27,7 @@ void Transform::SetParent(Transform* parent, WorldPositionStays stays) {
   }
   worldDirty_ = false;  // so that the whole subtree is marked again below
   MarkMoved();
-  gameObject_->OnHierarchyChanged(wasActive);
+  host_->HostHierarchyChanged(wasActive);
 }
 
 void Transform::Detach() {
@@ -38,7 +35,7 @@ void Transform::Detach() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
-  ++gameObject_->player().hierarchyVersion_;
+  host_->HostHierarchyMoved();
   worldDirty_ = false;
   MarkMoved();
 }
@@ -47,7 +44,7 @@ Transform* Transform::Find(std::string_view path) const {
   const auto slash = path.find('/');
   const std::string_view head = path.substr(0, slash);
   for (Transform* child : children_) {
-    if (child->gameObject_->name != head) continue;
+    if (child->host_->HostName() != head) continue;
     if (slash == std::string_view::npos) return child;
     if (Transform* found = child->Find(path.substr(slash + 1))) return found;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/object_host.h"
 
 namespace Terrace {
 
@@ -17,7 +18,6 @@ enum class WorldPositionStays { No, Yes };
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : gameObject_(&owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -90,6 +90,8 @@ class Transform {
  private:
   friend class GameObject;
   friend class Player;
+  // Made by its object, which it reaches through the object's door.
+  Transform(GameObject& owner, ObjectHost& host) : gameObject_(&owner), host_(&host) {}
   void Detach();
   // The world matrix of this transform and of everything below it is out of date.
   void MarkMoved();
@@ -97,6 +99,7 @@ class Transform {
   void UpdateWorld() const;
 
   GameObject* gameObject_;
+  ObjectHost* host_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 localPosition_{0, 0, 0};

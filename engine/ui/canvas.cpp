@@ -1,13 +1,14 @@
 #include "engine/ui/canvas.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
+#include "engine/render/ui_overlay.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_mask.h"
-#include "engine/ui/ui_system.h"
 
 namespace Terrace {
 
@@ -108,12 +109,12 @@ void Canvas::Awake() { RectOf(gameObject()); }
 
 void Canvas::OnEnable() {
   RectOf(gameObject()).SetDriver(this);
-  UiSystem::Of(player()).Add(*this);
+  UiCanvases::Of(player()).Add(*this);
 }
 
 void Canvas::OnDisable() {
   if (auto* r = GetComponent<RectTransform>(); r && r->Driver() == this) r->SetDriver(nullptr);
-  UiSystem::Of(player()).Remove(*this);
+  UiCanvases::Of(player()).Remove(*this);
 }
 
 bool Canvas::IsRootCanvas() const {
@@ -170,5 +171,49 @@ std::optional<UiRaycastHit> Canvas::Raycast(Vector2 screenPoint) {
   RaycastNode(gameObject(), m, blocks, interactable, ScissorRect{}, state);
   return state.hit;
 }
+
+UiCanvases::UiCanvases(Player& player) : player_(player) {
+  frameStartHook_ = player_.AddHook(FramePhase::FrameStart, [this] { LinkOverlay(); });
+  LinkOverlay();
+}
+
+UiCanvases& UiCanvases::Of(Player& player) {
+  if (auto* canvases = player.services().Find<UiCanvases>()) return *canvases;
+  return player.services().Provide(std::make_shared<UiCanvases>(player));
+}
+
+void UiCanvases::LinkOverlay() {
+  UiOverlay* overlay = player_.services().Find<UiOverlay>();
+  if (overlay == linkedOverlay_) return;
+  linkedOverlay_ = overlay;
+  overlayHook_ = overlay ? overlay->beforeRender.Subscribe([this] { SubmitToOverlay(); }) : Subscription{};
+}
+
+void UiCanvases::SubmitToOverlay() {
+  if (!linkedOverlay_) return;
+  for (Canvas* canvas : RootCanvases()) {
+    UiDrawList list;
+    canvas->BuildInto(list);
+    linkedOverlay_->Submit(std::move(list), canvas->sortOrder);
+  }
+}
+
+void UiCanvases::BuildOverlay(UiDrawList& out) const {
+  out.Clear();
+  for (Canvas* canvas : RootCanvases()) canvas->BuildInto(out);
+}
+
+std::vector<Canvas*> UiCanvases::RootCanvases() const {
+  std::vector<Canvas*> out;
+  for (Canvas* c : canvases_)
+    if (c->IsRootCanvas()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return out;
+}
+
+void UiCanvases::Add(Canvas& c) {
+  if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end()) canvases_.push_back(&c);
+}
+void UiCanvases::Remove(Canvas& c) { std::erase(canvases_, &c); }
 
 }  // namespace Terrace

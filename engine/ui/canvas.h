@@ -7,8 +7,10 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
@@ -16,6 +18,8 @@
 namespace Terrace {
 
 class Graphic;
+class Player;
+class UiOverlay;
 
 // What the pointer hits on a canvas: the topmost raycast target.
 struct UiRaycastHit {
@@ -52,6 +56,38 @@ class Canvas : public Component, public RectDriver {
 
  private:
   UiDrawList drawList_;
+};
+
+// The player's enabled canvases, and the drawing of the root ones: whenever the player has
+// a UiOverlay service (engine/render), each root canvas submits its freshly built list
+// there from the overlay's beforeRender, with its sort order. Created on first use by
+// UiCanvases::Of and kept in the player's services; a canvas adds itself while enabled,
+// and UiSystem reaches the same one.
+class UiCanvases {
+ public:
+  explicit UiCanvases(Player& player);
+  UiCanvases(const UiCanvases&) = delete;
+  UiCanvases& operator=(const UiCanvases&) = delete;
+
+  static UiCanvases& Of(Player& player);
+
+  // The enabled root canvases, lowest sort order first (drawing order).
+  std::vector<Canvas*> RootCanvases() const;
+  // Every root canvas's draw list in drawing order, into `out` (cleared first).
+  void BuildOverlay(UiDrawList& out) const;
+
+  void Add(Canvas& canvas);
+  void Remove(Canvas& canvas);
+
+ private:
+  void LinkOverlay();
+  void SubmitToOverlay();
+
+  Player& player_;
+  Subscription frameStartHook_;
+  UiOverlay* linkedOverlay_ = nullptr;
+  Subscription overlayHook_;
+  std::vector<Canvas*> canvases_;
 };
 
 }  // namespace Terrace

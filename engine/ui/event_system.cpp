@@ -1,22 +1,37 @@
 #include "engine/ui/event_system.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/player.h"
 #include "engine/ui/event_handlers.h"
-#include "engine/ui/ui_system.h"
 
 namespace Terrace {
 
-EventSystem* EventSystem::Current(Player& player) { return UiSystem::Of(player).CurrentEventSystem(); }
+EventSystem* EventSystem::Current(Player& player) { return UiEventSystems::Of(player).Current(); }
+
+UiEventSystems::UiEventSystems(Player& player)
+    : afterInputHook_(player.AddHook(FramePhase::AfterInput, [this] {
+        if (EventSystem* events = Current()) events->Process();
+      })) {}
+
+UiEventSystems& UiEventSystems::Of(Player& player) {
+  if (auto* systems = player.services().Find<UiEventSystems>()) return *systems;
+  return player.services().Provide(std::make_shared<UiEventSystems>(player));
+}
+
+void UiEventSystems::Add(EventSystem& e) {
+  if (std::find(systems_.begin(), systems_.end(), &e) == systems_.end()) systems_.push_back(&e);
+}
+void UiEventSystems::Remove(EventSystem& e) { std::erase(systems_, &e); }
 
 void EventSystem::OnEnable() {
   pointers_.clear();  // presses from before a disable are gone
-  UiSystem::Of(player()).Add(*this);
+  UiEventSystems::Of(player()).Add(*this);
 }
 
 void EventSystem::OnDisable() {
-  UiSystem::Of(player()).Remove(*this);
+  UiEventSystems::Of(player()).Remove(*this);
 }
 
 void EventSystem::SetSelected(GameObject* object) {
@@ -28,7 +43,7 @@ void EventSystem::SetSelected(GameObject* object) {
 }
 
 std::optional<UiRaycastHit> EventSystem::RaycastAll(Vector2 p) const {
-  auto canvases = UiSystem::Of(player()).RootCanvases();
+  auto canvases = UiCanvases::Of(player()).RootCanvases();
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
     if (auto hit = (*it)->Raycast(p)) return hit;
   return std::nullopt;

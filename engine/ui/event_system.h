@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -69,6 +70,27 @@ class EventSystem : public Component {
   std::map<int, PointerState> pointers_;
   Weak<GameObject> selected_;
   int64_t processedFrame_ = -1;
+};
+
+// The player's enabled event systems; the first one routes the frame's input right after
+// it is read, before any component's frame step sees it. Created on first use by
+// UiEventSystems::Of and kept in the player's services; an event system adds itself
+// while enabled, and UiSystem reaches the same one.
+class UiEventSystems {
+ public:
+  explicit UiEventSystems(Player& player);
+  UiEventSystems(const UiEventSystems&) = delete;
+  UiEventSystems& operator=(const UiEventSystems&) = delete;
+
+  static UiEventSystems& Of(Player& player);
+
+  EventSystem* Current() const { return systems_.empty() ? nullptr : systems_.front(); }
+  void Add(EventSystem& system);
+  void Remove(EventSystem& system);
+
+ private:
+  Subscription afterInputHook_;
+  std::vector<EventSystem*> systems_;
 };
 
 template <class H>

@@ -1,15 +1,13 @@
-// Per-player bookkeeping of the UI: the enabled root canvases (for drawing and hit tests),
-// the current event system and the 2D trigger areas, whose contacts it updates after each
-// fixed step. It hands the canvases' draw lists to the renderer: whenever the player has a
-// UiOverlay service (engine/render), each root canvas submits its freshly built list there
-// from the overlay's beforeRender, with its sort order. Created on first use by
-// UiSystem::Of and kept in the player's services; it owns no scene objects.
+// Per-player bookkeeping of the UI, in one place: the enabled root canvases (for drawing and
+// hit tests), the current event system and the 2D trigger areas, whose contacts are updated
+// after each fixed step. Each part keeps its own registry in its unit (UiCanvases,
+// UiEventSystems, UiTriggerAreas), so that the parts never include this system; it sits
+// above them and reads and steps them. Created on first use by UiSystem::Of and kept in the
+// player's services, it brings the three registries (and their frame hooks) up with it;
+// it owns no scene objects.
 #pragma once
 
 #include <vector>
-
-#include "engine/core/event.h"
-#include "engine/core/handle.h"
 
 namespace Terrace {
 
@@ -17,7 +15,6 @@ class Canvas;
 class EventSystem;
 class Player;
 class UiDrawList;
-class UiOverlay;
 class UiTriggerArea;
 
 class UiSystem {
@@ -39,10 +36,12 @@ class UiSystem {
   // renderers without a UiOverlay and for tests.
   void BuildOverlay(UiDrawList& out) const;
 
-  // Trigger contacts: called after every fixed step (FramePhase::AfterFixedStep).
+  // The trigger contacts' step, which UiTriggerAreas runs after every fixed step
+  // (FramePhase::AfterFixedStep).
   void StepTriggers();
 
-  // Registration by the components themselves (OnEnable / OnDisable).
+  // Registration in the parts' own registries (the parts add themselves there on
+  // OnEnable and leave on OnDisable).
   void Add(Canvas& canvas);
   void Remove(Canvas& canvas);
   void Add(EventSystem& system);
@@ -51,28 +50,7 @@ class UiSystem {
   void Remove(UiTriggerArea& area);
 
  private:
-  struct Contact {
-    Weak<UiTriggerArea> a, b;
-    bool touching = true;
-  };
-
-  // Links to the player's UiOverlay once there is one (checked every frame, as the
-  // renderer may be installed after the first canvas).
-  void LinkOverlay();
-  void SubmitToOverlay();
-
   Player& player_;
-  Subscription fixedStepHook_;
-  Subscription frameStartHook_;
-  Subscription afterInputHook_;
-  UiOverlay* linkedOverlay_ = nullptr;
-  Subscription overlayHook_;
-  // Raw pointers are safe here: every component removes itself when disabled, and a
-  // component is always disabled before it is destroyed.
-  std::vector<Canvas*> canvases_;
-  std::vector<EventSystem*> eventSystems_;
-  std::vector<UiTriggerArea*> areas_;
-  std::vector<Contact> contacts_;
 };
 
 }  // namespace Terrace

@@ -1,11 +1,11 @@
 #include "engine/ui/ui_trigger_area.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_system.h"
 
 namespace Terrace {
 
@@ -66,9 +66,87 @@ void UiTriggerArea::Notify(Phase phase, UiTriggerArea& other) {
 
 void UiTriggerArea::OnEnable() {
   RectOf(gameObject());
-  UiSystem::Of(player()).Add(*this);
+  UiTriggerAreas::Of(player()).Add(*this);
 }
 
-void UiTriggerArea::OnDisable() { UiSystem::Of(player()).Remove(*this); }
+void UiTriggerArea::OnDisable() { UiTriggerAreas::Of(player()).Remove(*this); }
+
+UiTriggerAreas::UiTriggerAreas(Player& player)
+    : fixedStepHook_(player.AddHook(FramePhase::AfterFixedStep, [this] { Step(); })) {}
+
+UiTriggerAreas& UiTriggerAreas::Of(Player& player) {
+  if (auto* areas = player.services().Find<UiTriggerAreas>()) return *areas;
+  return player.services().Provide(std::make_shared<UiTriggerAreas>(player));
+}
+
+void UiTriggerAreas::Add(UiTriggerArea& a) {
+  if (std::find(areas_.begin(), areas_.end(), &a) == areas_.end()) areas_.push_back(&a);
+}
+void UiTriggerAreas::Remove(UiTriggerArea& a) {
+  std::erase(areas_, &a);
+  // Contacts end when an area is disabled or destroyed, while both sides still exist.
+  std::vector<Contact> ended;
+  for (auto it = contacts_.begin(); it != contacts_.end();) {
+    if (it->a == &a || it->b == &a) {
+      ended.push_back(*it);
+      it = contacts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& c : ended) {
+    UiTriggerArea* x = c.a.Get();
+    UiTriggerArea* y = c.b.Get();
+    if (!x || !y) continue;
+    x->Notify(UiTriggerArea::Phase::Exit, *y);
+    if (c.a && c.b) y->Notify(UiTriggerArea::Phase::Exit, *x);
+  }
+}
+
+void UiTriggerAreas::Step() {
+  struct Call {
+    UiTriggerArea::Phase phase;
+    Weak<UiTriggerArea> a, b;
+  };
+  std::vector<Call> calls;
+  for (auto& c : contacts_) c.touching = false;
+
+  const auto live = [](UiTriggerArea* a) { return a && a->IsActiveAndEnabled() && !a->Destroyed(); };
+  for (size_t i = 0; i < areas_.size(); ++i) {
+    for (size_t j = i + 1; j < areas_.size(); ++j) {
+      UiTriggerArea* a = areas_[i];
+      UiTriggerArea* b = areas_[j];
+      if (&a->gameObject() == &b->gameObject() || !a->Overlaps(*b)) continue;
+      auto it = std::find_if(contacts_.begin(), contacts_.end(), [&](const Contact& c) {
+        return (c.a == a && c.b == b) || (c.a == b && c.b == a);
+      });
+      if (it == contacts_.end()) {
+        contacts_.push_back(Contact{a, b, true});
+        calls.push_back({UiTriggerArea::Phase::Enter, a, b});
+      } else {
+        it->touching = true;
+        calls.push_back({UiTriggerArea::Phase::Stay, it->a, it->b});
+      }
+    }
+  }
+  // Contacts that ended: apart now, or one side disabled or destroyed.
+  for (auto it = contacts_.begin(); it != contacts_.end();) {
+    if (it->touching && live(it->a.Get()) && live(it->b.Get())) {
+      ++it;
+      continue;
+    }
+    calls.push_back({UiTriggerArea::Phase::Exit, it->a, it->b});
+    it = contacts_.erase(it);
+  }
+  // Callbacks run after the scan, so a handler that moves or destroys areas cannot upset it.
+  for (auto& call : calls) {
+    UiTriggerArea* a = call.a.Get();
+    UiTriggerArea* b = call.b.Get();
+    if (!a || !b) continue;
+    if (call.phase != UiTriggerArea::Phase::Exit && (!live(a) || !live(b))) continue;
+    if (!a->Destroyed()) a->Notify(call.phase, *b);
+    if (call.b && !b->Destroyed() && call.a) b->Notify(call.phase, *a);
+  }
+}
 
 }  // namespace Terrace

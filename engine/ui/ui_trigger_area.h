@@ -5,12 +5,16 @@
 // through UiTriggerHandler; others can subscribe to the events.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
 
 namespace Terrace {
 
+class Player;
 class UiTriggerArea;
 
 class UiTriggerHandler {
@@ -41,6 +45,34 @@ class UiTriggerArea : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+};
+
+// The player's enabled trigger areas and the contacts between them, updated after each
+// fixed step. Created on first use by UiTriggerAreas::Of and kept in the player's
+// services; an area adds itself while enabled, and UiSystem reaches the same one.
+class UiTriggerAreas {
+ public:
+  explicit UiTriggerAreas(Player& player);
+  UiTriggerAreas(const UiTriggerAreas&) = delete;
+  UiTriggerAreas& operator=(const UiTriggerAreas&) = delete;
+
+  static UiTriggerAreas& Of(Player& player);
+
+  void Add(UiTriggerArea& area);
+  // Ends the area's contacts (exit on both sides) while both still exist.
+  void Remove(UiTriggerArea& area);
+  // Enter, stay and exit for this fixed step.
+  void Step();
+
+ private:
+  struct Contact {
+    Weak<UiTriggerArea> a, b;
+    bool touching = true;
+  };
+
+  Subscription fixedStepHook_;
+  std::vector<UiTriggerArea*> areas_;
+  std::vector<Contact> contacts_;
 };
 
 }  // namespace Terrace

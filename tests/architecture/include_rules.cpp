@@ -280,11 +280,8 @@ std::string Describe(const UnitCycle& cycle) {
 }
 
 const std::vector<std::string_view>& KnownUnitCycles() {
-  // Being taken apart; remove a line when its cycle is gone.
-  static const std::vector<std::string_view> known = {
-      "engine/core: component game_object player transform",
-      "engine/ui: canvas event_system ui_system ui_trigger_area",
-  };
+  // Empty: every folder is a ladder. A new cycle is taken apart, not listed here.
+  static const std::vector<std::string_view> known = {};
   return known;
 }
 

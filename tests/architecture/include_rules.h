@@ -52,8 +52,9 @@ struct UnitCycle {
 // Every unit cycle in the tree, in folder order.
 std::vector<UnitCycle> FindUnitCycles(const std::filesystem::path& root, const std::vector<IncludeRule>& rules = Rules());
 
-// Cycles the tree may still have while they are being taken apart, as "folder: unit unit ..."
-// (the form `Key` gives). It only shrinks; the cycle test fails on a listed cycle that is gone.
+// Cycles the tree may have while they are being taken apart, as "folder: unit unit ..."
+// (the form `Key` gives). Empty now, and it stays so; the cycle test fails on a listed
+// cycle that is gone.
 const std::vector<std::string_view>& KnownUnitCycles();
 
 // "penalty/kit: goal_keeper shoot".
