@@ -34,6 +34,7 @@ int Validate(const std::vector<std::string>& args, std::string& out, std::string
   bool json = false, strict = false;
   ValidateOptions options;
   options.schemaDir = TERRACE_CLUB_SCHEMA_DIR;
+  options.schemas = &BuiltSchemas();
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--json") {
       json = true;

@@ -255,7 +255,9 @@ int Preview(const PreviewOptions& options, std::string& out, std::string& err) {
 
   // The throwaway service on the content.
   std::vector<std::string> serviceArgs = {serviceBin.string(), "--content", root.string(), "--db",
-                                          (work / "service.db").string(), "--listen", "127.0.0.1:0"};
+                                          (work / "service.db").string(), "--listen", "127.0.0.1:0",
+                                          // the contact sheet shows the findings beside the screens
+                                          "--allow-invalid-content"};
   if (!options.settings.empty()) {
     serviceArgs.push_back("--settings");
     serviceArgs.push_back(options.settings);

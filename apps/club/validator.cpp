@@ -260,7 +260,7 @@ class Run {
   const Node* SchemaFor(const std::string& kind) {
     auto cached = schemas_.find(kind);
     if (cached != schemas_.end()) return &cached->second;
-    for (const auto& built : BuiltSchemas()) {
+    for (const auto& built : options_.schemas ? *options_.schemas : PublishedSchemas()) {
       if (built.kind != kind) continue;
       std::string text = built.text;
       if (!options_.schemaDir.empty()) {

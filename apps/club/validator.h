@@ -56,10 +56,19 @@ std::unique_ptr<ContentSource> FolderSource(const std::string& path, std::string
 // http://host:port[/] of a running content host.
 std::unique_ptr<ContentSource> HostSource(const std::string& url, std::string* error);
 
+// The schemas: file name, and text made from the records.
+struct SchemaFile {
+  std::string fileName;  // "penalty-config.schema.json"
+  std::string kind;      // "penalty", "voting", "portal", "season", "targets"
+  std::string text;
+};
+
 struct ValidateOptions {
   std::string schemaDir;  // "" : the schemas this tool was built with
   std::uint64_t maxPixels = 0;  // 0: the player's own bound
   bool checkVideos = true;
+  // The schemas to check against; nullptr: the published ones (PublishedSchemas()).
+  const std::vector<SchemaFile>* schemas = nullptr;
 };
 
 std::vector<Finding> Validate(ContentSource& source, const ValidateOptions& options = {});
@@ -68,12 +77,11 @@ std::vector<Finding> Validate(ContentSource& source, const ValidateOptions& opti
 std::string FormatText(const std::vector<Finding>& findings);
 std::string FormatJson(const std::vector<Finding>& findings);
 
-// The schemas: file name, and text made from the records.
-struct SchemaFile {
-  std::string fileName;  // "penalty-config.schema.json"
-  std::string kind;      // "penalty", "voting", "portal", "season", "targets"
-  std::string text;
-};
+// Made from the records (terrace-club, which links the features' records).
 const std::vector<SchemaFile>& BuiltSchemas();
+// The files in schemas/ as they were when this program was built: what a program that
+// links no feature (terrace-service) checks against. tests/club keeps them equal to
+// BuiltSchemas().
+const std::vector<SchemaFile>& PublishedSchemas();
 
 }  // namespace Terrace::Club

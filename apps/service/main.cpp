@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/club/validator.h"
 #include "apps/service/game_service.h"
 #include "apps/service/penalty_routes.h"
 #include "apps/service/service_options.h"
@@ -17,6 +18,34 @@
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) { stopRequested = 1; }
+
+// The content is checked the way the player reads it before a fan can meet it: errors
+// stop the service unless --allow-invalid-content, warnings are only reported. Videos
+// are left to `terrace-club validate` (opening each one is most of the time it takes).
+// Returns the exit status when the service must not start, else 0.
+int CheckContent(const Terrace::Service::ServiceOptions& o) {
+  namespace Club = Terrace::Club;
+  std::string why;
+  auto source = Club::FolderSource(o.contentDir, &why);
+  if (!source) return 0;  // nothing to check: the content host serves nothing
+  Club::ValidateOptions options;
+  options.checkVideos = false;
+  const auto findings = Club::Validate(*source, options);
+  std::size_t errors = 0;
+  for (const auto& f : findings) errors += f.severity == Club::Severity::Error ? 1 : 0;
+  const std::size_t warnings = findings.size() - errors;
+  if (errors && !o.allowInvalidContent) {
+    std::fprintf(stderr, "content does not validate: %zu error(s); start with --allow-invalid-content to serve it anyway\n",
+                 errors);
+  } else if (errors) {
+    std::fprintf(stderr, "content does not validate: %zu error(s); serving it anyway (--allow-invalid-content)\n", errors);
+  } else if (warnings) {
+    std::fprintf(stderr, "content validates with %zu warning(s)\n", warnings);
+  }
+  std::fputs(Club::FormatText(findings).c_str(), stderr);
+  return errors && !o.allowInvalidContent ? 2 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +79,8 @@ int main(int argc, char** argv) {
   }
   config.secrets = {settings.Value().secretPenalty, settings.Value().secretVotingRead, settings.Value().secretVote,
                     settings.Value().secretSeasonVote};
+
+  if (const int refused = CheckContent(o)) return refused;
 
   GameService service(config);
   RegisterPenaltyRoutes(service);

@@ -13,6 +13,8 @@ const char* ServiceUsage() {
          "  --public-url URL       the address clients use (behind a TLS front), written into\n"
          "                         documents for {{SERVICE_URL}} (default: the listening address)\n"
          "  --settings FILE        settings file with the signing secrets (default: $TERRACE_SETTINGS)\n"
+         "  --allow-invalid-content  serve the content even when it does not validate (the\n"
+         "                         findings are printed either way)\n"
          "  --help                 this text\n";
 }
 
@@ -25,6 +27,8 @@ ParsedServiceOptions ParseServiceOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (r.Is("--content")) {
       r.Value(o.contentDir);
+    } else if (r.Is("--allow-invalid-content")) {
+      o.allowInvalidContent = true;
     } else if (r.Is("--db")) {
       r.Value(o.databasePath);
     } else if (r.Is("--public-url")) {

@@ -13,6 +13,7 @@ struct ServiceOptions {
   int port = 8080;
   std::string publicUrl;     // default: the listening address
   std::string settingsPath;  // default: $TERRACE_SETTINGS
+  bool allowInvalidContent = false;  // serve content with validation errors (and say so)
   bool help = false;
 };
 

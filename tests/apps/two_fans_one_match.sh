@@ -19,8 +19,9 @@ cp -al "$content" content 2>/dev/null || cp -r "$content" content
 rm -f content/service/voting_season.json
 cat >content/service/voting_season.json <<'SEED'
 {
-  "positions": {"GK": {"es": "Portero", "en": "Goalkeeper"}, "DF": {"es": "Defensa", "en": "Defender"},
-                "FW": {"es": "Delantero", "en": "Forward"}},
+  "positions": {"GK": {"es": "Portero", "en": "Goalkeeper", "ca": "Porter", "eu": "Atezaina"},
+                "DF": {"es": "Defensa", "en": "Defender", "ca": "Defensa", "eu": "Atzelaria"},
+                "FW": {"es": "Delantero", "en": "Forward", "ca": "Davanter", "eu": "Aurrelaria"}},
   "squad": [
     {"id": "1", "name": "Iker Salvatierra", "number": "1", "position": "GK", "image": "{{SERVICE_URL}}/kzq/shared/Unity/Motm/headshots/01.png"},
     {"id": "2", "name": "Dani Ferrán", "number": "2", "position": "DF", "image": "{{SERVICE_URL}}/kzq/shared/Unity/Motm/headshots/02.png"},
@@ -28,7 +29,7 @@ cat >content/service/voting_season.json <<'SEED'
     {"id": "9", "name": "Unai Goikoetxea", "number": "9", "position": "FW", "image": "{{SERVICE_URL}}/kzq/shared/Unity/Motm/headshots/09.png"}
   ],
   "matches": [
-    {"targetName": "J09", "gameId": "9", "homeTeam": "DMV", "awayTeam": "TAR", "title": {"es": "Jornada 9", "en": "Matchday 9"},
+    {"targetName": "J09", "gameId": "9", "homeTeam": "DMV", "awayTeam": "TAR", "title": {"es": "Jornada 9", "en": "Matchday 9", "ca": "Jornada 9", "eu": "9. jardunaldia"},
      "startHours": -24, "endHours": 48, "players": ["1", "2", "7", "9"]}
   ],
   "season": []

@@ -64,7 +64,8 @@ struct Service {
 void Serve(Service& out, const fs::path& content, const fs::path& work) {
   const fs::path serviceLog = work / "service.log";
   const pid_t service = Spawn({TERRACE_SERVICE_BIN, "--content", content.string(), "--db", (work / "service.db").string(),
-                               "--listen", "127.0.0.1:0", "--settings", TERRACE_DEV_SETTINGS},
+                               "--listen", "127.0.0.1:0", "--settings", TERRACE_DEV_SETTINGS,
+                               "--allow-invalid-content"},  // some of these folders are broken on purpose
                               serviceLog);
   EXPECT_GT(service, 0);
   std::string url;
