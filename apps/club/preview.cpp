@@ -84,7 +84,8 @@ std::vector<Tour> ToursFor(const std::set<std::string>& features) {
                           Do(6.0, "swipe 540 330 560 800 0.12"), Shot(6.3, "penalty-shot", "a shot in flight"),
                           Do(9.2, "swipe 540 330 540 800 0.12"), Shot(12.0, "penalty-game-over", "game over"),
                           Do(12.2, "tap shareButton"), Shot(13.0, "penalty-share", "the share panel"),
-                          Do(13.2, "tap shareNowButton"), Do(14.0, "quit")},
+                          // The card is encoded on a worker: time for it on a loaded machine.
+                          Do(13.2, "tap shareNowButton"), Do(16.0, "quit")},
                          {},
                          "penalty-score.png"});
   }
