@@ -1077,7 +1077,8 @@ void PaintFrame(Canvas& canvas, const Options& o, const Club& club, TextPainter&
   TextStyle hs{Typeface::Condensed, FontStyle::Bold, footer * 0.42f, club.light};
   hs.colourBottom = club.secondary;
   hs.tracking = footer * 0.02f;
-  std::string hashtag = o.Text("hashtag", "#SomosMarisma");
+  const std::string hashtag = o.Text("hashtag", "");  // the picture list names the club's own
+  if (hashtag.empty()) return;
   hs.size = text.FitSize(hashtag, hs, w * 0.66f);
   text.Draw(canvas, hashtag, hs, w * 0.58f, h - footer / 2 + TextPainter::CapHeight(hs) / 2, Align::Centre);
 }
