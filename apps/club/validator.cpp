@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -63,56 +64,59 @@ bool Matches(std::string_view pattern, const std::vector<std::string>& segments)
   return parts.size() == segments.size();
 }
 
-const std::vector<RoleRule>& RulesOf(std::string_view kind) {
-  static const std::map<std::string_view, std::vector<RoleRule>> rules = {
-      {"penalty",
-       {{"/global/**", Role::Text},
-        {"/penalty/targetName", Role::Text},
-        {"/penalty/scoreURL", Role::Endpoint},
-        {"/penalty/leaderboard/endpoint", Role::Endpoint},
-        {"/penalty/contestUrl", Role::Link},
-        {"/penalty/color", Role::Colour},
-        {"/penalty/club/**", Role::Text},
-        {"/penalty/texts/**", Role::Text},
-        {"/penalty/**", Role::Picture}}},
-      {"voting",
-       {{"/global/**", Role::Text},
-        {"/motm/primaryColors/text", Role::Colour},
-        {"/motm/endpoints/*", Role::Endpoint},
-        {"/motm/sponsorImage|sponsorImageInstructions|multipleWinners", Role::Picture},
-        {"/motm/headlineArea/sponsorbar|sponsorbarLogo", Role::Picture},
-        {"/motm/*/parentUrl", Role::ScreenSet},
-        {"/motm/imagesToDownload/*", Role::Picture},
-        {"/motm/rewards/*/regularPrizeUrl|grandPrizeUrl", Role::Link},
-        {"/facepaint/popUp/privacyLink", Role::Link},
-        {"/facepaint/popUp/popUpButtonColor", Role::Colour},
-        {"/**", Role::Text}}},
-      {"portal",
-       {{"/global/**", Role::Text},
-        {"/portal/skydomeImage|headline|generate|capture|walkThroughText|portalDoorTex", Role::Picture},
-        {"/portal/skydomeVideo|hintScreenVideo|portalAnim", Role::Video},
-        {"/portal/skydomeScale|skydomeRotation|hexParentScaleVector|hexParentRotationVector|hexParentPosition",
-         Role::Vector},
-        {"/portal/sponsor|bookATour/url", Role::Picture},
-        {"/portal/sponsor|bookATour/cta", Role::Link},
-        {"/portal/splash|instructions/parentUrl", Role::PictureUnchanged},
-        {"/portal/hotspots/*/imageURL", Role::Picture},
-        {"/portal/hotspots/*/websiteURL", Role::Link},
-        {"/portal/hotspots/*/videoURL", Role::Video},
-        {"/portal/hotspots/*/scale", Role::Vector},
-        {"/portal/share/crest|banner", Role::Picture},
-        {"/**", Role::Text}}},
-      {"season",
-       {{"/squad/*/image", Role::Picture},
-        {"/matches|season/*/prize/prizeUrl", Role::Picture},
-        {"/matches|season/*/prize/prizeClickthroughUrl", Role::Link},
-        {"/**", Role::Text}}},
-      {"targets",
-       {{"/targets/*/responses/*/metaData/playerImage", Role::Picture}, {"/**", Role::Text}}},
-  };
-  static const std::vector<RoleRule> none;
-  auto it = rules.find(kind);
-  return it == rules.end() ? none : it->second;
+// The role of every string by its document path, first match wins; per document kind.
+constexpr RoleRule kPenaltyRoles[] = {
+    {"/global/**", Role::Text},
+    {"/penalty/targetName", Role::Text},
+    {"/penalty/scoreURL", Role::Endpoint},
+    {"/penalty/leaderboard/endpoint", Role::Endpoint},
+    {"/penalty/contestUrl", Role::Link},
+    {"/penalty/color", Role::Colour},
+    {"/penalty/club/**", Role::Text},
+    {"/penalty/texts/**", Role::Text},
+    {"/penalty/**", Role::Picture}};
+constexpr RoleRule kVotingRoles[] = {
+    {"/global/**", Role::Text},
+    {"/motm/primaryColors/text", Role::Colour},
+    {"/motm/endpoints/*", Role::Endpoint},
+    {"/motm/sponsorImage|sponsorImageInstructions|multipleWinners", Role::Picture},
+    {"/motm/headlineArea/sponsorbar|sponsorbarLogo", Role::Picture},
+    {"/motm/*/parentUrl", Role::ScreenSet},
+    {"/motm/imagesToDownload/*", Role::Picture},
+    {"/motm/rewards/*/regularPrizeUrl|grandPrizeUrl", Role::Link},
+    {"/facepaint/popUp/privacyLink", Role::Link},
+    {"/facepaint/popUp/popUpButtonColor", Role::Colour},
+    {"/**", Role::Text}};
+constexpr RoleRule kPortalRoles[] = {
+    {"/global/**", Role::Text},
+    {"/portal/skydomeImage|headline|generate|capture|walkThroughText|portalDoorTex", Role::Picture},
+    {"/portal/skydomeVideo|hintScreenVideo|portalAnim", Role::Video},
+    {"/portal/skydomeScale|skydomeRotation|hexParentScaleVector|hexParentRotationVector|hexParentPosition",
+     Role::Vector},
+    {"/portal/sponsor|bookATour/url", Role::Picture},
+    {"/portal/sponsor|bookATour/cta", Role::Link},
+    {"/portal/splash|instructions/parentUrl", Role::PictureUnchanged},
+    {"/portal/hotspots/*/imageURL", Role::Picture},
+    {"/portal/hotspots/*/websiteURL", Role::Link},
+    {"/portal/hotspots/*/videoURL", Role::Video},
+    {"/portal/hotspots/*/scale", Role::Vector},
+    {"/portal/share/crest|banner", Role::Picture},
+    {"/**", Role::Text}};
+constexpr RoleRule kSeasonRoles[] = {
+    {"/squad/*/image", Role::Picture},
+    {"/matches|season/*/prize/prizeUrl", Role::Picture},
+    {"/matches|season/*/prize/prizeClickthroughUrl", Role::Link},
+    {"/**", Role::Text}};
+constexpr RoleRule kTargetsRoles[] = {
+    {"/targets/*/responses/*/metaData/playerImage", Role::Picture}, {"/**", Role::Text}};
+
+std::span<const RoleRule> RulesOf(std::string_view kind) {
+  if (kind == "penalty") return kPenaltyRoles;
+  if (kind == "voting") return kVotingRoles;
+  if (kind == "portal") return kPortalRoles;
+  if (kind == "season") return kSeasonRoles;
+  if (kind == "targets") return kTargetsRoles;
+  return {};
 }
 
 // ---- The run -------------------------------------------------------------------------
@@ -795,10 +799,11 @@ class Run {
         const std::string pointer = "/portal/hotspots/" + std::to_string(i);
         auto type = h.String("contentType");
         if (!type) continue;
-        static const std::map<std::string_view, std::string_view> needs = {
+        constexpr std::pair<std::string_view, std::string_view> kNeeds[] = {
             {"image", "imageURL"}, {"video", "videoURL"}, {"website", "websiteURL"}};
-        auto need = needs.find(*type);
-        if (need == needs.end()) {
+        const auto need = std::find_if(std::begin(kNeeds), std::end(kNeeds),
+                                       [&](const auto& n) { return n.first == *type; });
+        if (need == std::end(kNeeds)) {
           if (!type->empty()) {
             Error(pointer + "/contentType", h.Find("contentType")->place,
                   "\"" + std::string(*type) + "\" is not a hotspot kind: write \"image\", \"video\" or \"website\"");

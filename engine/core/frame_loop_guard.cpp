@@ -1,6 +1,5 @@
 #include "engine/core/frame_loop_guard.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,23 +10,18 @@ namespace Terrace::FrameLoopGuard {
 
 namespace {
 
-std::atomic<Mode> mode{Mode::Off};
-std::atomic<uint64_t> caught{0};
-thread_local int stepping = 0;
+// The watch of the frame this thread is stepping, if any (a player steps on one thread).
+thread_local Watch* stepping = nullptr;
 thread_local int allowed = 0;
 
 }  // namespace
 
-void Arm(Mode m) { mode.store(m, std::memory_order_relaxed); }
-Mode CurrentMode() { return mode.load(std::memory_order_relaxed); }
-uint64_t Caught() { return caught.load(std::memory_order_relaxed); }
-
-bool OnFrameLoop() { return stepping > 0 && allowed == 0; }
+bool OnFrameLoop() { return stepping && allowed == 0; }
 
 void Check(const char* what) {
-  const Mode m = mode.load(std::memory_order_relaxed);
-  if (m == Mode::Off || !OnFrameLoop()) return;
-  caught.fetch_add(1, std::memory_order_relaxed);
+  if (!OnFrameLoop() || stepping->mode == Mode::Off) return;
+  const Mode m = stepping->mode;
+  ++stepping->caught;
   const std::string line = std::string(what) + " called on the frame loop";
   Log::Error(line);
   if (m == Mode::Abort) {
@@ -36,8 +30,8 @@ void Check(const char* what) {
   }
 }
 
-StepScope::StepScope() { ++stepping; }
-StepScope::~StepScope() { --stepping; }
+StepScope::StepScope(Watch& watch) : previous_(stepping) { stepping = &watch; }
+StepScope::~StepScope() { stepping = previous_; }
 Allow::Allow() { ++allowed; }
 Allow::~Allow() { --allowed; }
 

@@ -1,8 +1,8 @@
 // Work that never belongs on the frame loop (decoding and encoding pictures) checks in
-// here. While a Player steps a frame on this thread, an armed guard logs the call as an
-// error, counts it and, when strict, aborts: the tests' players arm it strictly, so a
-// frame that decodes or encodes fails the test that drives it. Unarmed (the default in
-// the apps) it costs one relaxed load.
+// here. Each Player owns a Watch and holds it over the frames it steps on this thread;
+// a call made meanwhile is logged as an error, counted on that player's watch and, when
+// the watch is strict, aborts: the tests' players are strict, so a frame that decodes or
+// encodes fails the test that drives it. Off (the default in the apps) it costs a load.
 #pragma once
 
 #include <cstdint>
@@ -15,23 +15,28 @@ enum class Mode : uint8_t {
   Abort,   // logged, then the process aborts
 };
 
-void Arm(Mode mode);
-Mode CurrentMode();
-// Calls caught since the start of the process.
-uint64_t Caught();
+// A player's watch: how strict it is and what it caught. Set and read on the player's
+// thread (the frame loop).
+struct Watch {
+  Mode mode = Mode::Off;
+  uint64_t caught = 0;  // calls caught in this player's frames
+};
 
 // True while a frame is being stepped on this thread (and no Allow is open).
 bool OnFrameLoop();
 // Called by the work that must stay off the frame loop: "EncodePng", "DecodeImage", ...
 void Check(const char* what);
 
-// Player::Step holds one for the frame.
+// Player::Step holds one over the frame, with the player's watch.
 class StepScope {
  public:
-  StepScope();
+  explicit StepScope(Watch& watch);
   ~StepScope();
   StepScope(const StepScope&) = delete;
   StepScope& operator=(const StepScope&) = delete;
+
+ private:
+  Watch* previous_;
 };
 
 // Work inside it passes: the developer's screenshots, which a fan's device never takes.

@@ -28,7 +28,7 @@ void Player::Boot(int buildIndex) {
 // The frame, in order. This is the one place the order is written down.
 void Player::Step() {
   StateScope scope(state_);  // everything the frame runs reads this player's state
-  const FrameLoopGuard::StepScope stepping;
+  const FrameLoopGuard::StepScope stepping(frameLoopGuard_);
   BeginFrame();
   Raise(FramePhase::FrameStart);
 

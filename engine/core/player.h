@@ -15,6 +15,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/event.h"
+#include "engine/core/frame_loop_guard.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/background_work.h"
@@ -78,6 +79,9 @@ class Player : private PlayerHost {
   Services& services() { return services_; }
   // This player's single instances, class-wide events and tables; entered for all it runs.
   StateRegistry& state() { return state_; }
+  // How strictly this player's frames refuse picture decoding and encoding (off in the
+  // apps; the tests' players abort), and what they caught.
+  FrameLoopGuard::Watch& frameLoopGuard() { return frameLoopGuard_; }
   MainThreadDispatcher& dispatcher() { return *dispatcher_; }
   // For background threads, which may outlive a frame.
   std::shared_ptr<MainThreadDispatcher> SharedDispatcher() const { return dispatcher_; }
@@ -131,6 +135,7 @@ class Player : private PlayerHost {
 
   StateRegistry state_;  // first: outlives every object, which may clear its field in it
   std::unique_ptr<Clock> clock_;
+  FrameLoopGuard::Watch frameLoopGuard_;
   Time time_;
   double lastFrameStart_ = 0;
   double accumulator_ = 0;

@@ -35,29 +35,44 @@ class EncodesInUpdate final : public Component {
 
 struct ReportingGuard : testing::Test {
   Testing::TestPlayer t;
-  void SetUp() override { FrameLoopGuard::Arm(FrameLoopGuard::Mode::Report); }
-  void TearDown() override { FrameLoopGuard::Arm(FrameLoopGuard::Mode::Abort); }
+  void SetUp() override { t->frameLoopGuard().mode = FrameLoopGuard::Mode::Report; }
+  uint64_t Caught() { return t->frameLoopGuard().caught; }
 };
 
 TEST_F(ReportingGuard, ACodecCallInAFrameIsCaughtOffTheFrameAndOnAWorkerItIsNot) {
-  const uint64_t before = FrameLoopGuard::Caught();
+  const uint64_t before = Caught();
   Texture picture(4, 4);
   ASSERT_TRUE(EncodePng(picture).Ok());  // outside a frame: fine
-  EXPECT_EQ(FrameLoopGuard::Caught(), before);
+  EXPECT_EQ(Caught(), before);
 
   auto& encoder = t->CreateObject("Encoder").AddComponent<EncodesInUpdate>();
   t.RunFrames(2);
-  EXPECT_EQ(FrameLoopGuard::Caught(), before + 2);
+  EXPECT_EQ(Caught(), before + 2);
   EXPECT_TRUE(t.log().Contains("EncodePng called on the frame loop"));
 
   encoder.background = true;
-  const uint64_t onWorkers = FrameLoopGuard::Caught();
+  const uint64_t onWorkers = Caught();
   ASSERT_TRUE(t.StepUntil([&] { return encoder.encoded >= 5; }, 10));
-  EXPECT_EQ(FrameLoopGuard::Caught(), onWorkers) << "encoded on the workers";
+  EXPECT_EQ(Caught(), onWorkers) << "encoded on the workers";
   {
     const FrameLoopGuard::Allow screenshot;
     EXPECT_FALSE(FrameLoopGuard::OnFrameLoop());
   }
+}
+
+// The watch is the player's: a player whose guard is off, stepped in turn with a strict
+// one on the same thread, encodes in its frames without a word and without aborting.
+TEST_F(ReportingGuard, EachPlayerWatchesOnlyItsOwnFrames) {
+  Testing::TestPlayer lax;
+  lax->frameLoopGuard().mode = FrameLoopGuard::Mode::Off;
+  lax->CreateObject("Encoder").AddComponent<EncodesInUpdate>();
+  t->CreateObject("Encoder").AddComponent<EncodesInUpdate>();
+  for (int i = 0; i < 3; ++i) {
+    lax.RunFrames(1);
+    t.RunFrames(1);
+  }
+  EXPECT_EQ(lax->frameLoopGuard().caught, 0u);
+  EXPECT_EQ(Caught(), 3u);
 }
 
 TEST(StrictGuard, TheTestsPlayersAbortOnADecodeInAFrame) {

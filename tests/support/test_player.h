@@ -25,7 +25,7 @@ class TestPlayer {
   explicit TestPlayer(double frameSeconds = 1.0 / 60)
       : player_(MakePlayer(frameSeconds, clock_)), ambient_(player_->state()) {
     // A frame that decodes or encodes a picture ends the test.
-    FrameLoopGuard::Arm(FrameLoopGuard::Mode::Abort);
+    player_->frameLoopGuard().mode = FrameLoopGuard::Mode::Abort;
   }
   ~TestPlayer() { player_->Shutdown(); }
 
