@@ -78,7 +78,9 @@ void VotingScreenPots::OnShowScreen() {
 void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incoming) {
   // A feed without targets has nothing to show (and no target 0 to fall back on).
   if (incoming.targets.empty()) return;
-  const TargetsDataModel model = incoming;  // `incoming` may be the document held here
+  // One copy a document (`incoming` may be the document held here).
+  if (!targetDataModel || &incoming != &*targetDataModel) targetDataModel = incoming;
+  const TargetsDataModel& model = *targetDataModel;
   gameID = kPlayerOfTheSeason;
   bool found = false;
   for (size_t i = 0; i < model.targets.size(); ++i) {
@@ -118,7 +120,6 @@ void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incomin
   }
   const int n = static_cast<int>(target.responses.size()) - badFields;
   if (badFields >= n) Log::Info("Too many bad fields!");
-  targetDataModel = std::move(model);
 
   if (loadingCardDataFirstTime) {
     // A fan who has voted finds the wheel on their pick: the ring turns by its index.
