@@ -85,7 +85,7 @@ std::vector<Tour> ToursFor(const std::set<std::string>& features) {
                           Do(9.2, "swipe 540 330 540 800 0.12"), Shot(12.0, "penalty-game-over", "game over"),
                           Do(12.2, "tap shareButton"), Shot(13.0, "penalty-share", "the share panel"),
                           // The card is encoded on a worker: time for it on a loaded machine.
-                          Do(13.2, "tap shareNowButton"), Do(16.0, "quit")},
+                          Do(13.2, "tap shareNowButton"), Do(20.0, "quit")},
                          {},
                          "penalty-score.png"});
   }
