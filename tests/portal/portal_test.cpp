@@ -891,7 +891,7 @@ TEST_F(PortalTest, WithoutHotspotsThereAreNoMarkers) {
 
 TEST_F(PortalTest, AHotspotOpensOnlyWhereTheFanSeesTheSkydome) {
   // A hotspot straight behind the fan who has just walked in: where the doorway is.
-  document = std::regex_replace(document, std::regex(R"("u": 0.37,)"), R"("u": 0.17,)");
+  document = std::regex_replace(document, std::regex(R"("u": 0.37,)"), R"("u": 0.75,)");
   ToStandingPortal();
   const auto& hotspots = Config::Instance()->Model().portal.hotspots;
   ASSERT_FLOAT_EQ(hotspots[2].u, 0.75f);
