@@ -85,6 +85,7 @@ inline void ReportFrames(const std::string& benchmark, const std::string& name, 
   Summarize(benchmark, name + " cpu p99 us", Fixed(p99, 1));
   Summarize(benchmark, name + " allocations median", Fixed(allocMedian, 0));
   Summarize(benchmark, name + " allocations max", Fixed(allocMax, 0));
+  Summarize(benchmark, name + " allocations budget", "0");
 }
 
 }  // namespace Terrace::Bench

@@ -1,7 +1,7 @@
 // The AR portal on the sample club over loopback, as a fan meets it: the tour loaded, the
-// onboarding done, a floor found and the portal generated, then the fan inside the
-// skydome turning slowly round (the view inside), and the same with a hotspot's panel
-// open. Prints the CPU and the heap allocations a frame on the frame loop, frames back to
+// onboarding done, a floor found and the portal generated, the fan looking into it through
+// the doorway from outside, then inside the skydome turning slowly round (the view inside),
+// and the same with a hotspot's panel open. Prints the CPU and the heap allocations a frame on the frame loop, frames back to
 // back with nothing drawn (the frame's logic; drawing is the renderer's) and with every
 // frame drawn by the null renderer. Figures only, never a failure.
 #include <chrono>
@@ -30,6 +30,7 @@
 #include "platform/settings.h"
 #include "portal/hotspots.h"
 #include "portal/portal_config.h"
+#include "portal/portal_controller.h"
 #include "portal/portal_mediator.h"
 #include "portal/portal_screens.h"
 #include "portal/scene/portal_scene.h"
@@ -94,9 +95,20 @@ int main() {
     floor.trackableId = 1;
     floor.boundary = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
     ar->PutPlane(floor);
+    // The fan stands 1.5 m up at the session's origin, looking ahead, where the doorway goes.
+    auto standOutside = [&](float yawDegrees) {
+      ArPose pose;
+      pose.position = {0, 1.5f, 0};
+      pose.rotation = Math::Euler(0, yawDegrees, 0);
+      ar->SetDevicePose(pose);
+    };
+    standOutside(0);
     for (int i = 0; i < 10; ++i) pacedStep();
     mediator->OnClickGeneratePortal();
     for (int i = 0; i < 120; ++i) pacedStep();  // the rim and the skydome fade in
+    // Outside, looking into the skydome through the doorway, swaying a little.
+    auto swayingOutside = [&](int i) { standOutside(6.0f * std::sin(static_cast<float>(i) * 0.02f)); };
+    const FrameFigures outside = MeasureFrames(player, 1200, swayingOutside);
 
     // Inside: at the skydome's centre, looking round at the height of the hotspots.
     GameObject& sky = *player.FindWithTag("skydome");
@@ -118,6 +130,11 @@ int main() {
       player.Step();
     }
     const FrameFigures inside = MeasureFrames(player, 1200, turning);
+    bool wasInside = false;
+    {
+      StateScope scope(player.state());
+      wasInside = PortalCameraController::isInside();
+    }
     if (std::getenv("TERRACE_BENCH_TRACE")) TracedStep(player);
 
     // A hotspot's panel open (the first, a picture), the fan still turning a little.
@@ -143,7 +160,9 @@ int main() {
     const FrameFigures drawn = MeasureFrames(player, 1200, swaying);
     if (std::getenv("TERRACE_BENCH_TRACE")) TracedStep(player);
 
-    std::printf("AR portal, the sample club's tour, inside the skydome, frames back to back\n");
+    std::printf("AR portal, the sample club's tour, frames back to back (the camera %s the doorway's inside side)\n",
+                wasInside ? "on" : "NOT on");
+    ReportFrames("portal_inside", "outside, through the doorway", outside);
     ReportFrames("portal_inside", "inside, turning", inside);
     ReportFrames("portal_inside", open ? "inside, a hotspot panel open" : "inside (the panel did not open)", panel);
     ReportFrames("portal_inside", "inside, panel open, drawn (null renderer)", drawn);
