@@ -257,8 +257,10 @@ void BuildFacepaintStartScene(Player& player) {
 
   // The popup: voting's document holder, filled by the popup to read the face paint block.
   GameObject& holder = player.CreateObject("Config");
-  holder.AddComponent<MotmSubmodule::Config>();
-  holder.AddComponent<PopUpLanguage>();
+  FacepaintParts parts;
+  parts.votingDocument = &holder.AddComponent<MotmSubmodule::Config>();
+  auto& language = holder.AddComponent<PopUpLanguage>();
+  parts.language = &language;
   // The popup over a dimmed screen: the title (up to two lines), the four texts, the
   // privacy line (a link) and the two controls, decline on a tinted ground so it reads
   // on the white card.
@@ -314,17 +316,24 @@ void BuildFacepaintStartScene(Player& player) {
     label->resizeTextMaxSize = 48;
   }
 
+  // The warning's controls call the session the popup was handed.
   GameObject& warning = WarningWithRetry(
       root, "WarningPanel", texts, popup,
-      [] {
-        if (GameManager::instance()) GameManager::instance()->Retry();
+      [weakPopup] {
+        if (Popup* p = weakPopup.Get())
+          if (GameManager* session = p->parts.session.Get()) session->Retry();
       },
-      [] {
-        if (GameManager::instance()) GameManager::instance()->Back();
+      [weakPopup] {
+        if (Popup* p = weakPopup.Get())
+          if (GameManager* session = p->parts.session.Get()) session->Back();
       });
   warning.tag = "warning";
 
-  manager.AddComponent<GameManager>();
+  // The session: the one kept from an earlier visit of the feature, else this new one (a
+  // newcomer beside a running session goes as it wakes).
+  auto& fresh = manager.AddComponent<GameManager>();
+  parts.session = GameManager::instance() ? GameManager::instance() : &fresh;
+  popup.parts = language.parts = parts;
 }
 
 namespace {
@@ -417,9 +426,10 @@ void LayOutSharePreview(GameObject& root) {
 }
 
 // The capture and its preview's buttons on a NativeShare, found by their names under `root`.
-void WireSharing(Player& player, GameObject& root) {
+void WireSharing(Player& player, GameObject& root, const FacepaintParts& parts) {
   const auto find = [&root](std::string_view name) -> GameObject& { return NamedPart(root, name); };
   auto& nativeShare = player.CreateObject("NativeShare").AddComponent<NativeShare>();
+  nativeShare.parts = parts;
   nativeShare.shareScreenCG = Weak<CanvasGroup>(find("ShareScreen").GetComponent<CanvasGroup>());
   nativeShare.shareScreenOrClose = Weak<CanvasGroup>(find("ShareOrClose").GetComponent<CanvasGroup>());
   nativeShare.clickButton = Weak<Button>(find("RecorderButton").GetComponent<Button>());
@@ -441,7 +451,8 @@ void WireSharing(Player& player, GameObject& root) {
   });
   on("BackButton", [](NativeShare& n) { n.Back(); });
   on("ShareButton", [](NativeShare& n) {
-    n.Share(GameManager::instance() ? GameManager::instance()->HashTagText : "", n.screenShotPath, "", "");
+    const GameManager* session = n.parts.session.Get();
+    n.Share(session ? session->HashTagText : "", n.screenShotPath, "", "");
   });
   on("SaveButton", [](NativeShare& n) {
     n.SaveToCameraRoll();
@@ -493,10 +504,14 @@ void BuildFacepaintCameraScene(Player& player) {
   auto& swapper = player.CreateObject("ARFaceSwapper").AddComponent<ARFaceSwapper>();
   swapper.aRFaceManager = Weak<FaceManager>(faceManager);
   swapper.ARMat = material;
+  // The session made by the start scene runs on through this one.
+  FacepaintParts parts;
+  parts.session = GameManager::instance();
+  parts.swapper = &swapper;
 
   LayOutCameraFrame(ui);
   LayOutSharePreview(root);
-  WireSharing(player, root);
+  WireSharing(player, root, parts);
 
   // Without a camera the view stays black: say so over it, in the fan's language.
   if (!faceManager.source) {
@@ -514,7 +529,7 @@ void BuildFacepaintCameraScene(Player& player) {
   permission.cameraPermission = Weak<Text>(permissionPanel.GetComponentInChildren<Text>());
 
   auto& catalogue = player.CreateObject("LoadAssetBundle").AddComponent<LoadAssetBundle>();
-  catalogue.faceSwapper = Weak<ARFaceSwapper>(swapper);
+  catalogue.parts = parts;
   BindNamedParts(catalogue, root);
   catalogue.maskButtonTemplate = MaskButton;
 }

@@ -127,7 +127,8 @@ std::shared_ptr<Texture> CloseMark() {
 
 // The doorway: stone rim, door leaf, decoration, the stencil plane, the trigger volume, the
 // skydome and the opening effect. Hidden until generated.
-GameObject& BuildPortal(Player& player, PortalController& controller, PortalMediator& mediator, GameObject& camera) {
+GameObject& BuildPortal(Player& player, PortalController& controller, PortalMediator& mediator, GameObject& camera,
+                        PortalParts& parts) {
   GameObject& portal = player.CreateObject("PlanelessPortal");
 
   // The doorway plane writes the stencil reference where the opening is; drawn first.
@@ -198,6 +199,7 @@ GameObject& BuildPortal(Player& player, PortalController& controller, PortalMedi
   sky.AddComponent<HotspotMarkers>();
   auto& skydome = sky.AddComponent<Skydome>();
   skydome.skydomeMat = skyMaterial;
+  parts.skydome = &skydome;
   sky.AddComponent<VideoPlayer>().isLooping = true;
   controller.skyDome = &sky;
 
@@ -507,14 +509,15 @@ void BuildPortalScene(Player& player) {
   // The document holder, the downloader and the analytics bridge come first: the others
   // subscribe to them when they start.
   GameObject& root = player.CreateObject("ARPortal");
-  root.AddComponent<Config>();
-  root.AddComponent<ImageDownloader>();
+  PortalParts parts;
+  parts.config = &root.AddComponent<Config>();
+  parts.images = &root.AddComponent<ImageDownloader>();
   root.AddComponent<NativeAnalytics>();
   auto& mediator = root.AddComponent<PortalMediator>();
   auto& controller = root.AddComponent<PortalController>();
   auto& hotspots = root.AddComponent<HotspotController>();
-  mediator.portalController = &controller;
-  mediator.hotspotController = &hotspots;
+  parts.controller = &controller;
+  parts.hotspots = &hotspots;
 
   // The phone's camera picture (the desktop's room), then the AR camera over it.
   if (auto* session = player.services().Find<ArSession>()) session->BuildCameraBackground(player);
@@ -549,7 +552,7 @@ void BuildPortalScene(Player& player) {
   // Found floor in the club's gold: a white wash reads as glare on the camera picture.
   planes.AddComponent<ArPlaneVisualizer>().color = {0.89f, 0.70f, 0.24f, 0.4f};
 
-  BuildPortal(player, controller, mediator, camera);
+  BuildPortal(player, controller, mediator, camera, parts);
   // The near plane follows the doorway while the camera crosses it.
   camera.AddComponent<ThresholdNearPlane>().doorway = player.Find("PortalPlane", IncludeInactive::Yes);
   GameObject& panels = player.CreateObject("HotspotPanels");
@@ -565,8 +568,13 @@ void BuildPortalScene(Player& player) {
   mediator.bgAudio = &ambience;
   BuildScreens(player, mediator);
   if (ServerLoadImage* hint = mediator.walkThroughText.Get())
-    if (GameObject* sky = controller.skyDome.Get())
-      hint->gameObject().AddComponent<WalkThroughHint>().sky = sky->GetComponent<Skydome>()->skydomeMat;
+    hint->gameObject().AddComponent<WalkThroughHint>().sky = parts.skydome->skydomeMat;
+
+  // Every part of this scene reaches the others through the one record.
+  mediator.parts = controller.parts = hotspots.parts = parts;
+  parts.skydome->parts = parts;
+  parts.skydome->GetComponent<HotspotMarkers>()->parts = parts;
+  mediator.onboardingScreen->parts = parts;
 }
 
 }  // namespace ARPortalSubmodule
