@@ -451,7 +451,9 @@ class Run {
           Error(pointer, value.place,
                 "\"" + text + "\" is not a colour the player reads: write #RRGGBB, #RRGGBBAA, #RGB, #RGBA or a colour name");
         } else if (text.empty()) {
-          Warn(pointer, value.place, "is empty, so the authored colour stays: give the club's colour as #RRGGBB");
+          Warn(pointer, value.place,
+               kind_ == "club" ? "is empty, so the neutral look's colour stays: give the club's colour as #RRGGBB"
+                               : "is empty, so the authored colour stays: give the club's colour as #RRGGBB");
         }
         return;
       case Role::Vector: Vector(value, pointer); return;

@@ -291,6 +291,11 @@ TEST(ClubNew, MakesAClubThatValidatesAndShowsItselfOnThePenaltyMenu) {
   EXPECT_NE(penalty.find("\"color\": \"#7A1F2B\""), std::string::npos);
   EXPECT_NE(ReadAll(work / "albufera/kzq/shared/club/squad.json").find("\"club\": \"Racing Albufera\""), std::string::npos);
   EXPECT_EQ(ReadAll(work / "albufera/kzq/shared/Unity/Motm/config.json").find("Marisma"), std::string::npos);
+  // The club's document names it and carries its colours, which every scene is drawn in.
+  const std::string club = ReadAll(work / "albufera/kzq/shared/club/club.json");
+  EXPECT_NE(club.find("\"name\": \"Racing Albufera\""), std::string::npos) << club;
+  EXPECT_NE(club.find("\"primary\": \"#7A1F2B\""), std::string::npos) << club;
+  EXPECT_NE(club.find("\"secondary\": \"#2E86C1\""), std::string::npos) << club;
   // The crest in a painted picture that shows it (the game-over panel's foot).
   const std::string panel = ReadAll(work / "albufera/kzq/shared/penaltygame/img/gameover_bg.png");
   auto panelImage =
