@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
+
 namespace Terrace {
 
 BackgroundWork::BackgroundWork(size_t threads) : threadCount_(std::max<size_t>(1, threads)) {}
@@ -24,7 +26,7 @@ size_t BackgroundWork::DefaultThreadCount() {
 void BackgroundWork::Post(std::function<Finished()> job) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(job));
+    queue_.push_back(Job{&Log::CurrentSink(), std::move(job)});
     if (threads_.size() < threadCount_ && threads_.size() < queue_.size() + running_)
       threads_.emplace_back([this] { WorkerLoop(); });
   }
@@ -36,12 +38,16 @@ void BackgroundWork::WorkerLoop() {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    auto job = std::move(queue_.front());
+    Job job = std::move(queue_.front());
     queue_.pop_front();
     ++running_;
     lock.unlock();
-    Finished done = job();
-    job = nullptr;  // what the job held goes here, off the frame loop
+    Finished done;
+    {
+      const LogSinkScope logging(*job.sink);
+      done = job.run();
+      job.run = nullptr;  // what the job held goes here, off the frame loop
+    }
     lock.lock();
     --running_;
     if (!stopping_) finished_.push_back(std::move(done));

@@ -3,6 +3,7 @@
 // frame step's tasks resume, only so much a frame (every job reports a cost, e.g. the
 // pixels its picture brings to upload). Not a general scheduler: no priorities, no
 // cancelling. Owned by the Player (Player::background()); threads start on first use.
+// A job's log lines go where its poster's would (the player's sink).
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace Terrace {
+
+class LogSink;
 
 class BackgroundWork {
  public:
@@ -56,13 +59,18 @@ class BackgroundWork {
     uint64_t cost = 1;
     std::function<void()> then;
   };
+  // A job logs where the code that posted it logs (its player's sink).
+  struct Job {
+    LogSink* sink;
+    std::function<Finished()> run;
+  };
   void Post(std::function<Finished()> job);
   void WorkerLoop();
 
   size_t threadCount_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::function<Finished()>> queue_;
+  std::deque<Job> queue_;
   std::deque<Finished> finished_;
   std::vector<Finished> batch_;  // reused by HandBack
   size_t running_ = 0;

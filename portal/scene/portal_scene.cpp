@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/ui_kit/club_look.h"
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
 #include "engine/audio/audio_source.h"
@@ -44,7 +45,6 @@ namespace PRS = PortalRenderState;
 
 namespace {
 
-const UiStyle kStyle{};
 
 // The background sound of a 360 video: the stadium's murmur, swelling slowly (loops).
 constexpr std::string_view kStadiumMurmur = R"(gain 0.7
@@ -289,7 +289,7 @@ Screen& MakeScreen(GameObject& canvas, const std::string& name, bool shown) {
 }
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Ui::Placement& at,
-            Vector4 color = kStyle.text) {
+            Vector4 color = ClubStyle().text) {
   Text& label = Ui::MakeLabel(parent, name, text, size, color);
   Ui::Place(label.rectTransform(), at);
   return label;
@@ -297,7 +297,7 @@ Text& Label(GameObject& parent, const std::string& name, const std::string& text
 
 Button& TextButton(GameObject& parent, const std::string& name, const std::string& text, const Ui::Placement& at,
                    std::function<void()> onClick, bool filled = true) {
-  Button& button = Ui::MakeButton(parent, name, text, kStyle, filled);
+  Button& button = Ui::MakeButton(parent, name, text, ClubStyle(), filled);
   Ui::Place(button.gameObject().GetComponent<RectTransform>() ? *button.gameObject().GetComponent<RectTransform>()
                                                                 : Ui::MakeRect(parent, name + "Rect"),
             at);
@@ -450,7 +450,7 @@ void LayOutPreview(GameObject& c, const MediatorCall& call) {
 void LayOutOnboarding(GameObject& c) {
   OnboardingScreen& onboarding = MakeScreen<OnboardingScreen>(c, "onboardingScreen", true);
   GameObject& o = onboarding.gameObject();
-  Ui::MakeGradient(o, "OnboardingShade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(o, "OnboardingShade", ClubStyle().primary, ClubStyle().background);
   Slot(o, "instructions", {.size = {1080, 1920}});
   TextButton(o, "nextButton", "EMPEZAR", {.anchor = {0.5f, 0}, .size = {520, 140}, .position = {0, 150}},
              [screen = Weak<OnboardingScreen>(&onboarding)] {
@@ -465,12 +465,12 @@ void LayOutOnboarding(GameObject& c) {
 LoadingScreen& BuildLoading(Player& player, const MediatorCall& call) {
   GameObject& lc = Ui::MakeCanvas(player, "LoadingCanvas", 10).gameObject();
   LoadingScreen& loading = MakeScreen<LoadingScreen>(lc, "loadingScreen", true);
-  Ui::MakeGradient(loading.gameObject(), "LoadingShade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(loading.gameObject(), "LoadingShade", ClubStyle().primary, ClubStyle().background);
   Label(loading.gameObject(), "LoadingTitle", "TOUR VIRTUAL", 96, {.size = {1000, 140}, .position = {0, 140}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   loading.loading = &Label(loading.gameObject(), "loading", "", 48, {.size = {1000, 100}, .position = {0, -20}});
   Text& warning = Label(loading.gameObject(), "internetWarning", "", 34, {.size = {900, 200}, .position = {0, -200}},
-                        kStyle.muted);
+                        ClubStyle().muted);
   warning.color.w = 0;
   loading.internetWarning = &warning;
   const auto* prefs = player.services().Find<PreferenceStore>();

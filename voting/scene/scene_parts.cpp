@@ -11,7 +11,6 @@ namespace MotmSubmodule::Parts {
 
 using namespace Terrace;
 using Ui::Placement;
-using Look::kStyle;
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
             Vector4 color, FontStyle style, TextAnchor align) {
@@ -22,7 +21,7 @@ Text& Label(GameObject& parent, const std::string& name, const std::string& text
 }
 Button& KitButton(GameObject& parent, const std::string& name, const std::string& label, const Placement& at,
                   bool filled, std::function<void()> action) {
-  Button& button = Ui::MakeButton(parent, name, label, kStyle, filled);
+  Button& button = Ui::MakeButton(parent, name, label, ClubStyle(), filled);
   Ui::Place(RectOf(button.gameObject()), at);
   Ui::OnClick(button, std::move(action));
   return button;

@@ -61,8 +61,7 @@ using namespace Parts;
 
 namespace {
 
-using Look::kInk;
-using Look::kStyle;
+using Look::Ink;
 using Look::kWhite;
 
 // The season's bar is lower than the match scene's: no tabs.
@@ -135,7 +134,7 @@ void BuildVotingSeasonScene(Player& player) {
   CanvasControllerPots& controller = c.AddComponent<CanvasControllerPots>();
   RectTransform& shade = Ui::MakeRect(c, "bgShade");
   shade.Stretch();
-  Ui::MakeGradient(shade.gameObject(), "Shade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(shade.gameObject(), "Shade", ClubStyle().primary, ClubStyle().background);
   RectTransform& bgRect = Ui::MakeRect(c, "bg");
   bgRect.Stretch();
   RawImage& bg = bgRect.gameObject().AddComponent<RawImage>();
@@ -177,7 +176,7 @@ void BuildVotingSeasonScene(Player& player) {
             [h] { h->OnClickMenu(); });
   RectTransform& menuRect = Ui::MakeRect(c, "menuView");
   Ui::Place(menuRect, {.anchor = {1, 1}, .size = {620, 320}, .position = {-330, -430}});
-  Ui::MakePanel(menuRect.gameObject(), "MenuBg", kCard, kStyle.cornerRadius).raycastTarget = false;
+  Ui::MakePanel(menuRect.gameObject(), "MenuBg", Card(), ClubStyle().cornerRadius).raycastTarget = false;
   CanvasGroup& menu = Ui::AddGroup(menuRect.gameObject(), 0);
   menu.interactable = menu.blocksRaycasts = false;
   headline.menuView = &menu;
@@ -191,15 +190,15 @@ void BuildVotingSeasonScene(Player& player) {
   Canvas& loadingCanvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
   RectTransform& loadingRect = Ui::MakeRect(loadingCanvas.gameObject(), "loading");
   loadingRect.Stretch();
-  Ui::MakeGradient(loadingRect.gameObject(), "LoadingShade", kStyle.primary, {0, 0, 0, 1});
+  Ui::MakeGradient(loadingRect.gameObject(), "LoadingShade", ClubStyle().primary, {0, 0, 0, 1});
   controller.loading = &Ui::AddGroup(loadingRect.gameObject(), 1);
   LoadingScreen& loading = loadingRect.gameObject().AddComponent<LoadingScreen>();
   Label(loadingRect.gameObject(), "LoadingTitle", "JUGADOR DE LA TEMPORADA", 72, {.size = {1000, 130}, .position = {0, 140}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   loading.loading = &Label(loadingRect.gameObject(), "loadingText", "Cargando...", 46,
                            {.size = {1000, 90}, .position = {0, 10}}, kWhite, FontStyle::Normal);
   loading.internetWarning = &Label(loadingRect.gameObject(), "internetWarning", "", 36,
-                                   {.size = {900, 200}, .position = {0, -160}}, kStyle.muted, FontStyle::Normal);
+                                   {.size = {900, 200}, .position = {0, -160}}, ClubStyle().muted, FontStyle::Normal);
   // A stuck start says so, with a retry; the way out is the scene's own back.
   CanvasControllerPots* cp = &controller;
   BuildLoadingError(loadingCanvas.gameObject(), loading, "JUGADOR DE LA TEMPORADA", 72, [cp] { cp->OnClickBack(); });
