@@ -98,14 +98,15 @@ struct Results {
     root.AddComponent<Config>();
     dispatcher = &root.AddComponent<DataDispatcher>();
     dispatcher->deviceUniqueIdentifier = "id-1";
-    root.AddComponent<LanguageManager>();
+    LanguageManager& languages = root.AddComponent<LanguageManager>();
     Canvas& canvas = Ui::MakeCanvas(p, "Canvas");
     RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "allresultScreen");
     rect.Stretch();
     Ui::AddGroup(rect.gameObject(), 1);
     screen = &rect.gameObject().AddComponent<AllResultScreen>();
     screen->now = [] { return kNow; };
-    BuildResultsWheel(p, rect.gameObject(), *screen);
+    AllResultCarousel& wheel = BuildResultsWheel(p, rect.gameObject(), *screen);
+    HandOutParts(p, {.dispatcher = dispatcher, .languages = &languages, .resultsWheel = &wheel});
     t->RunFrames(2);
   }
 

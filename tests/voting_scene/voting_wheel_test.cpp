@@ -96,13 +96,14 @@ struct Wheel {
     config.Publish(document);
     DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
     dispatcher.deviceUniqueIdentifier = "id-1";  // the identity without a signed-in user
-    root.AddComponent<LanguageManager>();
+    LanguageManager& languages = root.AddComponent<LanguageManager>();
     Canvas& canvas = Ui::MakeCanvas(p, "Canvas");
     RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "votingScreen");
     rect.Stretch();
     Ui::AddGroup(rect.gameObject(), 1);
     screen = &rect.gameObject().AddComponent<VotingScreen>();
-    BuildVotingWheel(p, rect.gameObject(), *screen);
+    const VotingWheelParts wheel = BuildVotingWheel(p, rect.gameObject(), *screen);
+    HandOutParts(p, {.dispatcher = &dispatcher, .languages = &languages, .wheel = wheel.turning, .highlight = wheel.highlight});
     t->RunFrames(2);
     screen->SetTargetName("J3");
   }

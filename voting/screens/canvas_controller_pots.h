@@ -21,6 +21,7 @@
 #include "voting/screens/menu_bar.h"
 #include "voting/screens/motm_screen.h"
 #include "voting/screens/voting_screen_pots.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -40,7 +41,7 @@ class HeadlineAreaPots final : public MenuBar {
   void Start() override;
 };
 
-class CanvasControllerPots final : public Terrace::Component {
+class CanvasControllerPots final : public Terrace::Component, public VotingPart {
  public:
   static constexpr float kLoadingFadeSeconds = 1.25f;
   static constexpr float kRefreshFirstSeconds = 1;

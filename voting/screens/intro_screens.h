@@ -17,6 +17,7 @@
 #include "engine/ui/text.h"
 #include "voting/data/voting_images.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -66,7 +67,7 @@ struct LoadingErrorTexts {
   std::string message, retry, exit;
 };
 
-class LoadingScreen final : public Terrace::Component {
+class LoadingScreen final : public Terrace::Component, public VotingPart {
  public:
   static constexpr float kWarningDelaySeconds = 4;
   static constexpr float kErrorFadeSeconds = 0.25f;

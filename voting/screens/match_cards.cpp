@@ -46,7 +46,7 @@ void SetInteractable(Button* button, bool value) {
 
 void MatchCardView::Start() {
   Keep(SetDataModel.Subscribe([this](const MatchCardModel& model) { OnSetDataModel(model); }));
-  if (LanguageManager* manager = LanguageManager::Instance())
+  if (LanguageManager* manager = parts.languages.Get())
     Keep(manager->LanguageStringsReady.Subscribe([this] { OnLanguageRefresh(); }));
   InvokeRepeating(&MatchCardView::UpdateView, 1, 1);
   Invoke(&MatchCardView::DelayedStart, 1);
@@ -59,7 +59,7 @@ std::string MatchCardView::MultipleWinnersIconUrl() const {
 }
 
 void MatchCardView::OnLanguageRefresh() {
-  const LanguageManager* manager = LanguageManager::Instance();
+  const LanguageManager* manager = parts.languages.Get();
   if (!manager) return;
   const appStrings& strings = manager->AppStrings;
   if (GameObject* v = VoteNow.Get())
@@ -137,7 +137,7 @@ void MatchCardView::OnSetDataModel(const MatchCardModel& incoming) {
   if (model.Winners.size() == 1) {
     picture = Lookup(model.Winners.front().HeadshotUrl);
     if (Text* t = winnerText.Get()) {
-      const LanguageManager* manager = LanguageManager::Instance();
+      const LanguageManager* manager = parts.languages.Get();
       t->text = manager ? manager->AppStrings.winner : std::string();
       t->color = kBlack;
     }
@@ -176,14 +176,14 @@ void MatchCardView::OnClickMultipleWinners() {
 }
 
 void MatchCardView::RepeatedUserPrizeCall() {
-  if (DataFetcher* fetcher = DataFetcher::Instance(); fetcher && CurrentDataModel)
+  if (DataFetcher* fetcher = parts.fetcher.Get(); fetcher && CurrentDataModel)
     fetcher->GetUserPrizes.Raise(CurrentDataModel->TargetName);
 }
 
 void MatchCardView::DelayedStart() {
   if (delayedStarted_) return;
   delayedStarted_ = true;
-  if (PrizePopupView* popup = PrizePopupView::Instance())
+  if (PrizePopupView* popup = parts.prizePopup.Get())
     Keep(popup->PrizePopupHideComplete.Subscribe([this] { CancelInvoke(&MatchCardView::RepeatedUserPrizeCall); }));
 }
 

@@ -21,6 +21,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -29,7 +30,7 @@ inline constexpr const char* kHomeClubCode = "DMV";
 // The multiple-winners picture on the content host.
 inline constexpr const char* kMultipleWinnersIconPath = "/kzq/shared/Unity/Motm/multiple_winners.png";
 
-class MatchCardView final : public Terrace::Component {
+class MatchCardView final : public Terrace::Component, public VotingPart {
  public:
   Terrace::Event<const MatchCardModel&> SetDataModel;
   Terrace::Event<const std::string&> CardClick;

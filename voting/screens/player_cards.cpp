@@ -27,9 +27,9 @@ Text* LabelOf(GameObject* object) { return object ? object->GetComponentInChildr
 // ---- The highlight frame --------------------------------------------------------------
 
 void PlayerHighlightCard::Start() {
-  if (LanguageManager* manager = LanguageManager::Instance()) {
+  if (LanguageManager* manager = parts.languages.Get()) {
     Keep(manager->LanguageStringsReady.Subscribe([this] {
-      const appStrings& strings = LanguageManager::Instance()->AppStrings;
+      const appStrings& strings = parts.languages.Get()->AppStrings;
       if (Text* t = LabelOf(voteButton.Get())) t->text = strings.vote;
       if (Text* t = LabelOf(yourVote.Get())) t->text = strings.yourPrediction;
       if (Text* t = confirmationWindowVote.Get()) t->text = strings.confirmVote;
@@ -158,7 +158,7 @@ void PlayerHighlightCard::FixedUpdate() {
 
 void PlayerCarouselCardView::Start() {
   Keep(SetDataModel.Subscribe([this](const PlayerCarouselCardModel& model) { OnSetDataModel(model); }));
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance())
+  if (PlayerHighlightCard* frame = parts.highlight.Get())
     Keep(frame->Voted.Subscribe([this](const std::string& response) { OnVoted(response); }));
   InvokeRepeating(&PlayerCarouselCardView::UpdateView, 1, 1);
 }

@@ -2,7 +2,8 @@
 // highlight frame (the card under it is on offer; it carries the vote button, the
 // confirmation window and the badge on the user's own choice) and `PlayerCarouselCardView`
 // is one card on the wheel showing a `PlayerCarouselCardModel`. The screens hand models
-// to cards; cards download nothing. Scene components; the frame's first instance is Instance().
+// to cards; cards download nothing. Scene components, handed the scene's
+// record (voting_parts.h); Instance() names the first frame, for tests and tools.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,7 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_trigger_area.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -33,6 +35,7 @@ inline constexpr const char* kNoBreakSpace = "\u00A0";
 
 class PlayerHighlightCard final : public Terrace::Component,
                                   public Terrace::UiTriggerHandler,
+                                  public VotingPart,
                                   public Terrace::SingleInstance<PlayerHighlightCard> {
  public:
   Terrace::Weak<Terrace::GameObject> highlightCard;  // the frame's graphic, flipped as the wheel turns
@@ -81,7 +84,7 @@ class PlayerHighlightCard final : public Terrace::Component,
   bool potentialIsUserVote_ = false;  // the card in the frame is the history's record
 };
 
-class PlayerCarouselCardView final : public Terrace::Component {
+class PlayerCarouselCardView final : public Terrace::Component, public VotingPart {
  public:
   // Where a card without any headshot address points (on the content host).
   static constexpr const char* kLoadingHeadshotPath = "/pqx/shared/pqx_dmv/images/fisk_predictor/player_loading.png";

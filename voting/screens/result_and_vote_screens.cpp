@@ -49,7 +49,7 @@ void AllResultScreen::Start() {
   if (MatchCardDataTrigger* trigger = loadMatchCardDataTrigger.Get())
     Keep(trigger->LoadDataTrigger.Subscribe([this](MatchCardView& card) { OnMatchCardDataTrigger(card); }));
   Keep(TargetDataModelReceived.Subscribe([this](const TargetsDataModel& model) { OnTargetDataModelReceived(model); }));
-  if (DataDispatcher* dispatcher = DataDispatcher::Instance())
+  if (DataDispatcher* dispatcher = parts.dispatcher.Get())
     Keep(dispatcher->UserHistoryModelReceived.Subscribe([this](const UserHistoryModel& m) { OnUserHistoryReceived(m); }));
 }
 
@@ -138,7 +138,7 @@ void AllResultScreen::LayOut() {
       card->SetDataModel.Raise(MatchCardData[static_cast<size_t>(index)]);
     }
   };
-  AllResultCarousel* carousel = AllResultCarousel::Instance();
+  AllResultCarousel* carousel = parts.resultsWheel.Get();
   if (n >= 7) {
     // A fixed layout of three or fewer matches hid the cards it left empty and locked the
     // wheel; the turning wheel needs all twelve cards again and must turn (a stored list
@@ -216,7 +216,7 @@ void AllResultScreen::OnUserHistoryReceived(const UserHistoryModel& userHistoryM
 void AllResultScreen::OnMatchCardDataTrigger(MatchCardView& matchCardView) {
   const int n = totalMatchCardValidToShow;
   if (n <= 0 || static_cast<int>(MatchCardData.size()) < n) return;
-  const AllResultCarousel* carousel = AllResultCarousel::Instance();
+  const AllResultCarousel* carousel = parts.resultsWheel.Get();
   int index;
   if (carousel && carousel->SpinningClockwise) {
     currentIndex = Mod(currentIndex - 1, n);

@@ -19,6 +19,7 @@
 #include "engine/core/handle.h"
 #include "voting/screens/game_screen.h"
 #include "voting/screens/voting_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -26,7 +27,7 @@ class MatchCardDataTrigger;
 class MatchCardView;
 class MultipleWinnerView;
 
-class AllResultScreen : public GameScreen {
+class AllResultScreen : public GameScreen, public VotingPart {
  public:
   Terrace::Weak<Terrace::GameObject> wheel;  // its twelve children are the cards
   Terrace::Weak<MatchCardDataTrigger> loadMatchCardDataTrigger;

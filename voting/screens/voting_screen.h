@@ -20,6 +20,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace Terrace {
 class Player;
@@ -56,7 +57,7 @@ void FillCard(PlayerCarouselCardModel& card, const responses& response, int64_t 
 // The card slot's model index in a fresh layout of n valid players; -1 for none.
 int FirstLayoutModel(int slot, int n);
 
-class VotingScreen : public GameScreen {
+class VotingScreen : public GameScreen, public VotingPart {
  public:
   static constexpr double kVoteTimeoutSeconds = 12;
 

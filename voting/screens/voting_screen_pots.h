@@ -20,6 +20,7 @@
 #include "engine/core/handle.h"
 #include "engine/ui/canvas_group.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -31,7 +32,7 @@ inline constexpr const char* kPlayerOfTheSeason = "Player of the Season";
 // The season vote's path on the game service (the voting document does not name it).
 // kSeasonVotePath: common/documents/voting/voting_routes.h.
 
-class VotingScreenPots : public GameScreen {
+class VotingScreenPots : public GameScreen, public VotingPart {
  public:
   static constexpr float kSnackbarFadeSeconds = 0.25f;
   static constexpr int kFirstCurrentIndex = 6;
