@@ -58,8 +58,9 @@ class MatchCardView final : public Terrace::Component, public VotingPart {
   void OnClickMultipleWinners();
   void RepeatedUserPrizeCall();
   void DelayedStart();
-  // The multiple-winners picture's address as the card looks it up.
-  std::string MultipleWinnersIconUrl() const;
+  // The multiple-winners picture's address as the card looks it up (the default one is
+  // made once a card).
+  const std::string& MultipleWinnersIconUrl() const;
 
  protected:
   void Start() override;
@@ -71,6 +72,7 @@ class MatchCardView final : public Terrace::Component, public VotingPart {
   Answer answer_ = Answer::Unset;
   Word word_ = Word::Unset;
   bool delayedStarted_ = false;
+  mutable std::string defaultIconUrl_;
 };
 
 class WinnerRow final : public Terrace::Component {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/documents/voting/voting_data_model.h"
 #include "engine/anim/tween.h"
@@ -79,7 +80,9 @@ class PlayerHighlightCard final : public Terrace::Component,
   bool VoteButtonInteractable() const;
   // The badge marks the card in the frame when the stored vote names it.
   void ApplyBadgeRule();
-  void Question(const std::string& message);
+  void Question(std::string_view message);
+  Terrace::Tween voteFade_;  // the vote button's fade in or out
+  float voteFadeTo_ = 1;
   bool followLanguage_ = false;  // a card stayed: the question follows the language refresh
   bool potentialIsUserVote_ = false;  // the card in the frame is the history's record
 };

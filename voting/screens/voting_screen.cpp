@@ -432,11 +432,19 @@ void VotingScreen::OnLanguageRefresh() {
 
 void VotingScreen::ShowSnackBarMessage(const std::string& message) {
   if (Text* t = snackBarText.Get()) t->text = message;
-  if (CanvasGroup* cg = snackbarCG.Get()) Ui::FadeGroup(*this, *cg, 1.0f, 0.25f);
+  FadeSnackbar(1.0f);
 }
 
-void VotingScreen::HideSnackBarMessage() {
-  if (CanvasGroup* cg = snackbarCG.Get()) Ui::FadeGroup(*this, *cg, 0.0f, 0.25f);
+void VotingScreen::HideSnackBarMessage() { FadeSnackbar(0.0f); }
+
+void VotingScreen::FadeSnackbar(float alpha) {
+  CanvasGroup* cg = snackbarCG.Get();
+  if (!cg) return;
+  // The message is shown again with every language refresh, once a second: a fade already
+  // on its way there, or a bar already there, is left alone.
+  if (snackbarFade_.IsActive() ? snackbarTo_ == alpha : cg->alpha == alpha) return;
+  snackbarFade_ = Ui::FadeGroup(*this, *cg, alpha, 0.25f);
+  snackbarTo_ = alpha;
 }
 
 }  // namespace MotmSubmodule

@@ -14,6 +14,7 @@
 
 #include "common/documents/voting/vote_counts.h"
 #include "common/documents/voting/voting_data_model.h"
+#include "engine/anim/tween.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
@@ -124,6 +125,7 @@ class VotingScreen : public GameScreen, public VotingPart {
   // frame copies no document and reuses the card models' storage.
   void Fill();
   void OnLanguageRefresh();
+  void FadeSnackbar(float alpha);
   // The response the user's vote history records for the match on show; "" for none.
   std::string RecordedVote() const;
   // The model index of the user's own vote (the history's, else the one accepted from this
@@ -137,6 +139,8 @@ class VotingScreen : public GameScreen, public VotingPart {
   std::optional<OwnVote> ownVote_;  // the last vote the service accepted
   bool laidOutOnPick_ = false;      // the first layout started on the user's pick
   std::string pendingMessage_;
+  Terrace::Tween snackbarFade_;
+  float snackbarTo_ = 0;
   int64_t pendingVotes_ = 0;  // the recount's sum, the total from the next frame on
   int64_t recountFrame_ = -1;  // the frame the recount was started in; -1 for none
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
