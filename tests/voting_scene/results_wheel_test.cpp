@@ -26,6 +26,7 @@
 #include "tests/support/test_player.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/scene/results_wheel.h"
+#include "voting/scene/scene_parts.h"
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/language_manager.h"
 #include "voting/screens/match_cards.h"

@@ -29,6 +29,7 @@
 #include "tests/support/test_player.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
+#include "voting/scene/scene_parts.h"
 #include "voting/scene/voting_wheel.h"
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/language_manager.h"

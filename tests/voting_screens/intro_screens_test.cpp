@@ -21,6 +21,7 @@
 #include "platform/preference_store.h"
 #include "tests/support/test_player.h"
 #include "voting/data/voting_images.h"
+#include "voting/scene/scene_parts.h"
 #include "voting/screens/intro_screens.h"
 #include "voting/screens/language_manager.h"
 #include "voting/screens/primary_color_text.h"

@@ -28,6 +28,7 @@
 #include "platform/http/background_request.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
+#include "voting/scene/scene_parts.h"
 #include "voting/screens/language_manager.h"
 #include "voting/screens/leaderboard_permission.h"
 #include "voting/screens/leaderboard_screen.h"

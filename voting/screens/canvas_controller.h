@@ -34,9 +34,9 @@ class RewardsScreen;
 class VotingScreen;
 
 class CanvasController final : public Terrace::Component,
-                               public VotingPart,
                                public Terrace::SingleInstance<CanvasController> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kBlackLoadingFadeSeconds = 0.25f;
   // While the leaderboard is in front its data is asked again this often.
   static constexpr float kLeaderboardRefreshSeconds = 30;

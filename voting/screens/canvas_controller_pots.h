@@ -41,8 +41,9 @@ class HeadlineAreaPots final : public MenuBar {
   void Start() override;
 };
 
-class CanvasControllerPots final : public Terrace::Component, public VotingPart {
+class CanvasControllerPots final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kLoadingFadeSeconds = 1.25f;
   static constexpr float kRefreshFirstSeconds = 1;
   static constexpr float kRefreshSeconds = 2;

@@ -72,8 +72,9 @@ class CardWheelBase : public Terrace::Component,
   bool dragged_ = false;
 };
 
-class Carousel final : public CardWheelBase, public VotingPart, public Terrace::SingleInstance<Carousel> {
+class Carousel final : public CardWheelBase, public Terrace::SingleInstance<Carousel> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kGridDegrees = 30;
   // How far from exactly half a step the wheel still counts as half way (degrees).
   static constexpr float kHalfwayTolerance = 1e-3f;
@@ -105,10 +106,9 @@ class AllResultCarousel final : public CardWheelBase, public Terrace::SingleInst
 
 // The area behind the voting wheel: a card that enters is loaded; a card that leaves after
 // the wheel changed direction is loaded again the new way.
-class LoadPlayerCarouselCardDataTrigger final : public Terrace::Component,
-                                                public Terrace::UiTriggerHandler,
-                                                public VotingPart {
+class LoadPlayerCarouselCardDataTrigger final : public Terrace::Component, public Terrace::UiTriggerHandler {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Event<PlayerCarouselCardView&> LoadDataTrigger;
   bool spinningState = false;
 
@@ -117,8 +117,9 @@ class LoadPlayerCarouselCardDataTrigger final : public Terrace::Component,
 };
 
 // The same behind the results wheel, for match cards.
-class MatchCardDataTrigger final : public Terrace::Component, public Terrace::UiTriggerHandler, public VotingPart {
+class MatchCardDataTrigger final : public Terrace::Component, public Terrace::UiTriggerHandler {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Event<MatchCardView&> LoadDataTrigger;
   bool spinningState = false;
 

@@ -67,8 +67,9 @@ struct LoadingErrorTexts {
   std::string message, retry, exit;
 };
 
-class LoadingScreen final : public Terrace::Component, public VotingPart {
+class LoadingScreen final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kWarningDelaySeconds = 4;
   static constexpr float kErrorFadeSeconds = 0.25f;
 

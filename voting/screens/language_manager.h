@@ -60,8 +60,9 @@ class LanguageManager final : public Terrace::Component, public Terrace::SingleI
   std::string code_;
 };
 
-class LanguagePicker final : public Terrace::Component, public VotingPart {
+class LanguagePicker final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Lang currentField = Lang::at;
 
   // The block's text for a key; nullptr for keys the picker leaves as authored.

@@ -19,9 +19,9 @@ namespace MotmSubmodule {
 inline constexpr double kConsentTimeoutSeconds = 12;
 
 class LeaderboardPermission final : public Terrace::Component,
-                                    public VotingPart,
-                                    public Terrace::SingleInstance<LeaderboardPermission> {
+                                      public Terrace::SingleInstance<LeaderboardPermission> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   void PostUserPrefrenceToServer(bool IsShareData) { SubmitData(IsShareData); }
   void SoccerPostUserPrefrenceToServer(bool IsShareData);
   // Skipped while the identity holds its placeholders.

@@ -81,8 +81,9 @@ class PlayerScoreTableRow final : public Terrace::Component {
   Terrace::TaskId retry_{};
 };
 
-class LeaderboardScreen final : public GameScreen, public VotingPart {
+class LeaderboardScreen final : public GameScreen {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr size_t kMostPlayerRows = 10;
   static constexpr size_t kRowsBeforeScrolling = 5;
   static constexpr float kSnackbarSeconds = 3;

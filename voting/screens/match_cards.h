@@ -30,8 +30,9 @@ inline constexpr const char* kHomeClubCode = "DMV";
 // The multiple-winners picture on the content host.
 inline constexpr const char* kMultipleWinnersIconPath = "/kzq/shared/Unity/Motm/multiple_winners.png";
 
-class MatchCardView final : public Terrace::Component, public VotingPart {
+class MatchCardView final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Event<const MatchCardModel&> SetDataModel;
   Terrace::Event<const std::string&> CardClick;
   Terrace::Event<const MultipleWinnersModel&> MultipleWinnersPopUp;

@@ -36,9 +36,9 @@ inline constexpr const char* kNoBreakSpace = "\u00A0";
 
 class PlayerHighlightCard final : public Terrace::Component,
                                   public Terrace::UiTriggerHandler,
-                                  public VotingPart,
                                   public Terrace::SingleInstance<PlayerHighlightCard> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Weak<Terrace::GameObject> highlightCard;  // the frame's graphic, flipped as the wheel turns
   Terrace::Weak<Terrace::GameObject> wheel;          // the voting wheel's turning object it follows
   Terrace::Weak<Terrace::GameObject> voteButton;     // a Button, an Image and a Text below it
@@ -87,8 +87,9 @@ class PlayerHighlightCard final : public Terrace::Component,
   bool potentialIsUserVote_ = false;  // the card in the frame is the history's record
 };
 
-class PlayerCarouselCardView final : public Terrace::Component, public VotingPart {
+class PlayerCarouselCardView final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   // Where a card without any headshot address points (on the content host).
   static constexpr const char* kLoadingHeadshotPath = "/pqx/shared/pqx_dmv/images/fisk_predictor/player_loading.png";
 

@@ -20,9 +20,9 @@
 namespace MotmSubmodule {
 
 class PrefrencesPopUpScreen final : public GameScreen,
-                                    public VotingPart,
-                                    public Terrace::SingleInstance<PrefrencesPopUpScreen> {
+                                      public Terrace::SingleInstance<PrefrencesPopUpScreen> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kHideDelaySeconds = 0.5f;
 
   std::shared_ptr<Terrace::Sprite> selected, unselected;

@@ -27,8 +27,9 @@ class MatchCardDataTrigger;
 class MatchCardView;
 class MultipleWinnerView;
 
-class AllResultScreen : public GameScreen, public VotingPart {
+class AllResultScreen : public GameScreen {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Weak<Terrace::GameObject> wheel;  // its twelve children are the cards
   Terrace::Weak<MatchCardDataTrigger> loadMatchCardDataTrigger;
   Terrace::Weak<MultipleWinnerView> multipleWinnerView;

@@ -57,8 +57,9 @@ class RewardsScreen final : public GameScreen, public Terrace::SingleInstance<Re
   void OnSetRewardsModel(const RewardsDataModel& model);
 };
 
-class PrizePopupView final : public Terrace::Component, public VotingPart, public Terrace::SingleInstance<PrizePopupView> {
+class PrizePopupView final : public Terrace::Component, public Terrace::SingleInstance<PrizePopupView> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kFadeSeconds = 0.25f;
 
   Terrace::Weak<Terrace::CanvasGroup> cg;

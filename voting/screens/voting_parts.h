@@ -1,8 +1,11 @@
 // The voting scenes as their own parts see each other: weak handles to the data side (the
 // fetcher and the dispatcher), the shared screen services (the texts, the consent, the two
 // popups) and the two wheels with the highlight frame, in one scene. The scene builder
-// fills one when it has laid the scene out and hands it to every part (`HandOutParts`); a
-// handle reads as empty when that part is missing from the scene or gone. It owns nothing.
+// fills one when it has laid the scene out and hands it to every part, each part's `parts`
+// member (`HandOutParts`, voting/scene/scene_parts.h); a handle reads as empty when that
+// part is missing from the scene or gone. It owns nothing. A plain member rather than a
+// base class: the parts keep their single inheritance, which the engine's component
+// lookups walk every frame. A new kind of part with a `parts` member joins HandOutParts' list.
 //
 // Calls go down: a screen asks the fetcher for data, tells the frame what the screen shows,
 // asks the popups to show. News goes up through the lower part's events (the dispatcher's
@@ -12,10 +15,6 @@
 #pragma once
 
 #include "engine/core/handle.h"
-
-namespace Terrace {
-class Player;
-}
 
 namespace MotmSubmodule {
 
@@ -40,16 +39,5 @@ struct VotingParts {
   Terrace::Weak<PlayerHighlightCard> highlight;  // its frame, with the vote button
   Terrace::Weak<AllResultCarousel> resultsWheel;
 };
-
-// A component that is handed the record: the builder's `HandOutParts` writes `parts`.
-class VotingPart {
- public:
-  virtual ~VotingPart() = default;
-  VotingParts parts;
-};
-
-// Hands `parts` to every voting part the player holds (inactive ones too); the builders
-// call it once the scene is laid out, before its first frame.
-void HandOutParts(Terrace::Player& player, const VotingParts& parts);
 
 }  // namespace MotmSubmodule

@@ -58,8 +58,9 @@ void FillCard(PlayerCarouselCardModel& card, const responses& response, int64_t 
 // The card slot's model index in a fresh layout of n valid players; -1 for none.
 int FirstLayoutModel(int slot, int n);
 
-class VotingScreen : public GameScreen, public VotingPart {
+class VotingScreen : public GameScreen {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr double kVoteTimeoutSeconds = 12;
 
   Terrace::Weak<Terrace::GameObject> wheel;  // its children are the cards

@@ -32,8 +32,9 @@ inline constexpr const char* kPlayerOfTheSeason = "Player of the Season";
 // The season vote's path on the game service (the voting document does not name it).
 // kSeasonVotePath: common/documents/voting/voting_routes.h.
 
-class VotingScreenPots : public GameScreen, public VotingPart {
+class VotingScreenPots : public GameScreen {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kSnackbarFadeSeconds = 0.25f;
   static constexpr int kFirstCurrentIndex = 6;
 
