@@ -353,12 +353,6 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
 
 int FlooredPercent(int64_t votes, int64_t total) { return FlooredVotePercent(votes, total); }
 
-PlayerCarouselCardModel CardOf(const responses& r, int64_t totalVotes, bool alreadyVoted) {
-  PlayerCarouselCardModel card;
-  FillCard(card, r, totalVotes, alreadyVoted);
-  return card;
-}
-
 void FillCard(PlayerCarouselCardModel& card, const responses& r, int64_t totalVotes, bool alreadyVoted) {
   // Assignments reuse the strings' storage when the same player is written again.
   card.CardIndex = 0;

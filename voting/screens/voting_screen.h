@@ -50,10 +50,9 @@ void PostSignedVote(Terrace::Player& player, const std::string& url, const std::
 // The whole percentage of `total` that `votes` make, rounded down in single precision;
 // 0 while the total is 0.
 int FlooredPercent(int64_t votes, int64_t total);
-// A candidate's card: its player, its share of `totalVotes` (0 while that is not yet
-// known, passed as 0) and whether the user has voted.
-PlayerCarouselCardModel CardOf(const responses& response, int64_t totalVotes, bool alreadyVoted);
-// The same, written over an existing model (its own fields and the user-vote mark reset).
+// A candidate's card written over an existing model: its player, its share of `totalVotes`
+// (0 while that is not yet known, passed as 0) and whether the user has voted; its index
+// and the user-vote mark reset.
 void FillCard(PlayerCarouselCardModel& card, const responses& response, int64_t totalVotes, bool alreadyVoted);
 // The card slot's model index in a fresh layout of n valid players; -1 for none.
 int FirstLayoutModel(int slot, int n);

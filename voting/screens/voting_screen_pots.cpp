@@ -109,15 +109,19 @@ void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incomin
   if (currentTargetIndex != previousTargetIndex) loadingCardDataFirstTime = true;
   CacluateTotalVotes(model);
 
-  PlayerCardData.clear();
+  // The card models are written over in place: each feed (every two seconds) refills the
+  // same players without allocating.
   badFields = 0;
+  size_t filled = 0;
   for (const responses& r : target.responses) {
     if (r.metaData.playerName.empty()) {
       ++badFields;
       continue;
     }
-    PlayerCardData.push_back(CardOf(r, totalVotesReady ? totalVotes : 0, alreadyVoted));
+    if (filled == PlayerCardData.size()) PlayerCardData.emplace_back();
+    FillCard(PlayerCardData[filled++], r, totalVotesReady ? totalVotes : 0, alreadyVoted);
   }
+  PlayerCardData.resize(filled);
   const int n = static_cast<int>(target.responses.size()) - badFields;
   if (badFields >= n) Log::Info("Too many bad fields!");
 
@@ -140,9 +144,8 @@ void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incomin
     for (const Weak<PlayerCarouselCardView>& weak : CarouselCards) {
       PlayerCarouselCardView* card = weak.Get();
       if (!card || !card->CurrentDataModel) continue;
-      const std::string name = card->CurrentDataModel->Name;
       for (const PlayerCarouselCardModel& m : PlayerCardData)
-        if (m.Name == name) card->SetDataModel.Raise(m);
+        if (m.Name == card->CurrentDataModel->Name) card->SetDataModel.Raise(m);
     }
   }
   loadingCardDataFirstTime = false;
