@@ -79,9 +79,10 @@ std::string AllResultScreen::GetOfflineVote(const std::string& userInput, const 
 }
 
 void AllResultScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming) {
-  const TargetsDataModel model = incoming;  // `incoming` may be the document held here
+  // One copy a document; `incoming` may be the document held here (a history refill).
+  if (!targetDataModel || &incoming != &*targetDataModel) targetDataModel = incoming;
+  const TargetsDataModel& model = *targetDataModel;
   MatchCardData.clear();
-  targetDataModel = model;
   totalMatchCardValidToShow = 0;
   const auto* prefs = player().services().Find<PreferenceStore>();
   const auto* settings = player().services().Find<Settings>();
@@ -210,7 +211,7 @@ void AllResultScreen::OnUserHistoryReceived(const UserHistoryModel& userHistoryM
         if (r.response == score.input) UserHistory.try_emplace(score.targetName, r.metaData.playerName);
     }
   }
-  OnTargetDataModelReceived(TargetsDataModel(*targetDataModel));
+  OnTargetDataModelReceived(*targetDataModel);
 }
 
 void AllResultScreen::OnMatchCardDataTrigger(MatchCardView& matchCardView) {
