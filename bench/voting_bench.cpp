@@ -146,14 +146,28 @@ int main() {
       player.Step();
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     };
+    // The controller, read between frames in the player's own registry.
+    auto controller = [&]() -> MotmSubmodule::CanvasController* {
+      StateScope scope(player.state());
+      return MotmSubmodule::CanvasController::Instance();
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!shown() && std::chrono::steady_clock::now() < deadline) pacedStep();
+    while (!shown() && std::chrono::steady_clock::now() < deadline) {
+      pacedStep();
+      // A match list that comes after the cover has lifted takes a live match's voter to the
+      // results; the fan opens the match from there, as from its card.
+      MotmSubmodule::CanvasController* c = controller();
+      if (c && c->currentTargetsDataModel && c->currentScreen() == MotmSubmodule::MotmScreen::AllResult) {
+        StateScope scope(player.state());
+        c->OnShowVotingScreen("J09");
+      }
+    }
     if (!shown()) {
       auto* screen = votingScreen();
-      auto* controller = MotmSubmodule::CanvasController::Instance();
+      auto* c = controller();
       std::printf("voting bench: the voting wheel never showed (screen %s, %zu cards, target '%s', screen %d)\n",
                   screen ? "found" : "missing", screen ? screen->PlayerCardData.size() : size_t{0},
-                  screen ? screen->targetName.c_str() : "", controller ? static_cast<int>(controller->currentScreen()) : -1);
+                  screen ? screen->targetName.c_str() : "", c ? static_cast<int>(c->currentScreen()) : -1);
       player.Shutdown();
       return 0;
     }

@@ -43,6 +43,9 @@
 #include "voting/screens/result_and_vote_screens.h"
 #include "voting/screens/rewards.h"
 #include "voting/screens/scene_markers.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/voting_parts.h"
 #include "voting/scene/results_wheel.h"
 #include "voting/scene/voting_wheel.h"
 
@@ -560,7 +563,8 @@ OnboardingScreen& BuildOnboarding(Player& player) {
   return screen;
 }
 
-void BuildPopups(Player& player) {
+// The preferences and prize popups, into the scene's record.
+void BuildPopups(Player& player, VotingParts& parts) {
   Canvas& canvas = Ui::MakeCanvas(player, "PopupCanvas", 8);
   // Preferences.
   RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "prefrencesPopUpScreen");
@@ -568,6 +572,7 @@ void BuildPopups(Player& player) {
   CanvasGroup& group = Ui::AddGroup(rect.gameObject(), 0);
   group.interactable = group.blocksRaycasts = false;
   PrefrencesPopUpScreen& popup = rect.gameObject().AddComponent<PrefrencesPopUpScreen>();
+  parts.preferencesPopup = &popup;
   Ui::MakePanel(rect.gameObject(), "Dim", Dim());
   Image& card = Ui::MakePanel(rect.gameObject(), "Card", Card(), ClubStyle().cornerRadius);
   Ui::Place(card.rectTransform(), {.size = {920, 640}});
@@ -601,6 +606,7 @@ void BuildPopups(Player& player) {
   CanvasGroup& prizeGroup = Ui::AddGroup(prizeRect.gameObject(), 0);
   prizeGroup.interactable = prizeGroup.blocksRaycasts = false;
   PrizePopupView& prize = prizeRect.gameObject().AddComponent<PrizePopupView>();
+  parts.prizePopup = &prize;
   prize.cg = &prizeGroup;
   Ui::MakePanel(prizeRect.gameObject(), "Dim", Dim());
   Image& prizeCard = Ui::MakePanel(prizeRect.gameObject(), "Card", Card(), ClubStyle().cornerRadius);
@@ -650,11 +656,16 @@ void BuildVotingMatchScene(Player& player) {
   root.AddComponent<Initiation>();
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
-  root.AddComponent<DataFetcher>();
-  root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = DeviceIdOf(player);
-  root.AddComponent<LanguageManager>();
-  root.AddComponent<LeaderboardPermission>();
-  BuildPopups(player);
+  VotingParts parts;
+  DataFetcher& fetcher = root.AddComponent<DataFetcher>();
+  DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
+  dispatcher.deviceUniqueIdentifier = DeviceIdOf(player);
+  dispatcher.fetcher = &fetcher;
+  parts.fetcher = &fetcher;
+  parts.dispatcher = &dispatcher;
+  parts.languages = &root.AddComponent<LanguageManager>();
+  parts.consent = &root.AddComponent<LeaderboardPermission>();
+  BuildPopups(player, parts);
 
   Canvas& canvas = Ui::MakeCanvas(player, "VotingCanvas", 0);
   GameObject& c = canvas.gameObject();
@@ -666,7 +677,7 @@ void BuildVotingMatchScene(Player& player) {
   controller.bg = &PictureSlot(c, "bg", nullptr);
   controller.bgSponsor = &PictureSlot(c, "bgSponsor", {.anchor = {0.5f, 0}, .size = {240, 80}, .position = {0, 60}});
   AllResultScreen& results = BuildMatchScreen<AllResultScreen>(c, "allresultScreen", "PARTIDOS");
-  BuildResultsWheel(player, results.gameObject(), results);
+  parts.resultsWheel = &BuildResultsWheel(player, results.gameObject(), results);
   // The results are the screen in front when the cover lifts: every mode that does not
   // open a match leaves them up without fading them in.
   CanvasGroup& resultsGroup = *results.GetComponent<CanvasGroup>();
@@ -674,7 +685,9 @@ void BuildVotingMatchScene(Player& player) {
   resultsGroup.interactable = resultsGroup.blocksRaycasts = true;
   controller.allresultScreen = &results;
   VotingScreen& voting = BuildMatchScreen<VotingScreen>(c, "votingScreen", "VOTA AL MEJOR");
-  BuildVotingWheel(player, voting.gameObject(), voting);
+  const VotingWheelParts wheel = BuildVotingWheel(player, voting.gameObject(), voting);
+  parts.wheel = wheel.turning;
+  parts.highlight = wheel.highlight;
   controller.votingScreen = &voting;
   controller.leaderboardScreen = &BuildLeaderboard(c);
   controller.rewardsScreen = &BuildRewards(c);
@@ -682,6 +695,8 @@ void BuildVotingMatchScene(Player& player) {
   controller.headlineArea = &BuildHeadline(c);
   controller.onboardingScreen = &BuildOnboarding(player);
   controller.blackLoading = &BuildBlackLoading(player);
+  // Every part of the scene sees the others through the one record.
+  HandOutParts(player, parts);
 }
 
 }  // namespace MotmSubmodule

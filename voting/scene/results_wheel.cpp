@@ -195,7 +195,7 @@ void BuildPopup(Player& player, GameObject& s, AllResultScreen& screen) {
 
 }  // namespace
 
-void BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
+AllResultCarousel& BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
   // The wheel turns in the area below the screen's heading and is cut off at its edge, so
   // the cards leaving the front pass under the heading's band instead of over its text.
   RectTransform& viewRect = Ui::MakeRect(s, "resultsView");
@@ -228,6 +228,7 @@ void BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
   screen.loadMatchCardDataTrigger = &triggerRect.gameObject().AddComponent<MatchCardDataTrigger>();
 
   BuildPopup(player, s, screen);
+  return carousel;
 }
 
 }  // namespace MotmSubmodule

@@ -6,6 +6,20 @@
 #include "engine/ui/raw_image.h"
 #include "platform/digests.h"
 #include "platform/save_file_store.h"
+#include "voting/screens/canvas_controller.h"
+#include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/intro_screens.h"
+#include "voting/screens/language_manager.h"
+#include "voting/screens/leaderboard_permission.h"
+#include "voting/screens/leaderboard_screen.h"
+#include "voting/screens/match_cards.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/preferences_popup.h"
+#include "voting/screens/result_and_vote_screens.h"
+#include "voting/screens/rewards.h"
+#include "voting/screens/voting_screen.h"
+#include "voting/screens/voting_screen_pots.h"
 
 namespace MotmSubmodule::Parts {
 
@@ -92,3 +106,27 @@ void UnderHeadline::LateUpdate() {
 }
 
 }  // namespace MotmSubmodule::Parts
+
+namespace MotmSubmodule {
+
+namespace {
+
+template <class... Kinds>
+void HandTo(Terrace::Player& player, const VotingParts& parts) {
+  (
+      [&] {
+        for (Kinds* part : player.FindObjectsOfType<Kinds>(Terrace::IncludeInactive::Yes)) part->parts = parts;
+      }(),
+      ...);
+}
+
+}  // namespace
+
+void HandOutParts(Terrace::Player& player, const VotingParts& parts) {
+  HandTo<CanvasController, CanvasControllerPots, AllResultScreen, VotingScreen, VotingScreenPots, LeaderboardScreen,
+         LoadingScreen, LanguagePicker, LeaderboardPermission, PrefrencesPopUpScreen, PrizePopupView, MatchCardView,
+         MatchCardDataTrigger, Carousel, LoadPlayerCarouselCardDataTrigger, PlayerHighlightCard,
+         PlayerCarouselCardView>(player, parts);
+}
+
+}  // namespace MotmSubmodule

@@ -20,6 +20,7 @@
 #include "engine/ui/text.h"
 #include "voting/data/voting_images.h"
 #include "voting/scene/scene_look.h"
+#include "voting/screens/voting_parts.h"
 
 namespace Terrace {
 class Player;
@@ -87,3 +88,13 @@ Screen& ScreenObject(Terrace::GameObject& canvas, const std::string& name, bool 
 std::string DeviceIdOf(Terrace::Player& player);
 
 }  // namespace MotmSubmodule::Parts
+
+namespace MotmSubmodule {
+
+// Writes the scene's record into the `parts` member of every voting part the player
+// holds (inactive ones too): the controllers, the screens, the cards, the wheels and their
+// triggers, the frame, the popups, the consent and the language pickers. The builders call
+// it once the scene is laid out, before its first frame.
+void HandOutParts(Terrace::Player& player, const VotingParts& parts);
+
+}  // namespace MotmSubmodule

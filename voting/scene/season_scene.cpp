@@ -37,6 +37,8 @@
 #include "voting/screens/canvas_controller_pots.h"
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/voting_screen_pots.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/voting_parts.h"
 #include "voting/screens/headline_area.h"
 #include "voting/screens/intro_screens.h"
 #include "voting/screens/language_manager.h"
@@ -73,7 +75,7 @@ constexpr const char* kSponsorPagePath = "/kzq/shared/club/concurso.html";
 // The season voting screen under the bar: the wheel of candidates with the highlight frame
 // and its vote, the line over the wheel, the snackbar that thanks the fan once the vote is
 // made and the sponsor control over the picture's footer.
-VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
+VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas, VotingParts& record) {
   VotingScreenPots& voting = ScreenObject<VotingScreenPots>(canvas, "votingScreen", false);
   GameObject& s = voting.gameObject();
   RectOf(s).Stretch(0, 0, 0, kBarHeight);
@@ -86,6 +88,8 @@ VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
         FontStyle::Bold, TextAnchor::MiddleLeft);
 
   const VotingWheelParts parts = BuildVotingWheelParts(player, s, kSeasonHeadingBand);
+  record.wheel = parts.turning;
+  record.highlight = parts.highlight;
   voting.wheel = parts.wheel;
   voting.loadPlayerCarouselCardDataTrigger = parts.trigger;
   voting.snackbarCG = parts.snackbar;
@@ -125,9 +129,14 @@ void BuildVotingSeasonScene(Player& player) {
   GameObject& root = player.CreateObject("VotingSeason");
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
-  root.AddComponent<DataFetcher>();
-  root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = DeviceIdOf(player);
-  root.AddComponent<LanguageManager>();
+  VotingParts parts;
+  DataFetcher& fetcher = root.AddComponent<DataFetcher>();
+  DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
+  dispatcher.deviceUniqueIdentifier = DeviceIdOf(player);
+  dispatcher.fetcher = &fetcher;
+  parts.fetcher = &fetcher;
+  parts.dispatcher = &dispatcher;
+  parts.languages = &root.AddComponent<LanguageManager>();
 
   Canvas& canvas = Ui::MakeCanvas(player, "SeasonCanvas", 0);
   GameObject& c = canvas.gameObject();
@@ -143,7 +152,7 @@ void BuildVotingSeasonScene(Player& player) {
   controller.bg = &bg;
 
   // The season voting screen over the sponsor picture.
-  controller.votingScreen = &BuildSeasonVoting(player, c);
+  controller.votingScreen = &BuildSeasonVoting(player, c, parts);
 
   // The instructions: the season's own picture, a button to go on.
   InstructionScreen& instruction = ScreenObject<InstructionScreen>(c, "instructionScreen", false);
@@ -202,6 +211,7 @@ void BuildVotingSeasonScene(Player& player) {
   // A stuck start says so, with a retry; the way out is the scene's own back.
   CanvasControllerPots* cp = &controller;
   BuildLoadingError(loadingCanvas.gameObject(), loading, "JUGADOR DE LA TEMPORADA", 72, [cp] { cp->OnClickBack(); });
+  HandOutParts(player, parts);
 }
 
 }  // namespace MotmSubmodule

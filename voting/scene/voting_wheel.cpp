@@ -149,6 +149,7 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Carousel& carousel = wheelRect.gameObject().AddComponent<Carousel>();
   carousel.wheel = &wheelRect.gameObject();
   parts.wheel = &wheelRect.gameObject();
+  parts.turning = &carousel;
   WheelEdgeFade& fade = wheelRect.gameObject().AddComponent<WheelEdgeFade>();
   fade.wheel = &wheelRect.gameObject();
   for (int slot = 0; slot < static_cast<int>(kCardsPerTurn); ++slot)
@@ -166,6 +167,7 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Ui::Place(frameRect, {.size = {kCardSize.x * 1.5f + 44, kCardSize.y * 1.5f + 44}, .position = {-kRadius, 0}});
   GameObject& frame = frameRect.gameObject();
   PlayerHighlightCard& highlight = frame.AddComponent<PlayerHighlightCard>();
+  parts.highlight = &highlight;
   highlight.wheel = &wheelRect.gameObject();
   frame.AddComponent<UiTriggerArea>().size = {120, 120};
   RectTransform& glowRect = Ui::MakeRect(frame, "highlightCard");
@@ -241,7 +243,7 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   return parts;
 }
 
-void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
+VotingWheelParts BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
   const VotingWheelParts parts = BuildVotingWheelParts(player, s, kMatchHeadingBand);
   screen.carousel = parts.carousel;
   screen.wheel = parts.wheel;
@@ -249,6 +251,7 @@ void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
   screen.snackbarCG = parts.snackbar;
   screen.snackBarText = parts.snackBarText;
   screen.weekNumber = parts.weekNumber;
+  return parts;
 }
 
 }  // namespace MotmSubmodule
