@@ -1,4 +1,5 @@
 // terrace-service: the sample club's content host and game service, on loopback.
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "apps/club/validator.h"
 #include "apps/service/game_service.h"
 #include "apps/service/penalty_routes.h"
+#include "apps/service/service_database.h"
 #include "apps/service/service_options.h"
 #include "apps/service/voting_routes.h"
 #include "platform/environment.h"
@@ -46,6 +48,21 @@ int CheckContent(const Terrace::Service::ServiceOptions& o) {
   return errors && !o.allowInvalidContent ? 2 : 0;
 }
 
+// The URL with the password as a parameter of its own (libpq reads "password=").
+std::string WithPassword(const std::string& url, const std::string& password) {
+  std::string encoded;
+  for (const unsigned char c : password) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      encoded += hex;
+    }
+  }
+  return url + (url.find('?') == std::string::npos ? "?" : "&") + "password=" + encoded;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +85,9 @@ int main(int argc, char** argv) {
   config.host = o.host;
   config.port = o.port;
   config.publicUrl = o.publicUrl;
+  config.metricsHost = o.metricsHost;
+  config.metricsPort = o.metricsPort;
+  config.requestLogRate = o.requestLogRate;
 
   // --settings FILE, else $TERRACE_SETTINGS; environment variables win over the file.
   std::vector<std::string> settingsArgs;
@@ -79,6 +99,11 @@ int main(int argc, char** argv) {
   }
   config.secrets = {settings.Value().secretPenalty, settings.Value().secretVotingRead, settings.Value().secretVote,
                     settings.Value().secretSeasonVote};
+  // A deployment keeps the database's password with the secrets (a file only the service
+  // reads) rather than on the command line, where every user of the machine sees it.
+  if (const std::string password = settings.Value().Get("TERRACE_DATABASE_PASSWORD");
+      !password.empty() && Terrace::Service::ServiceDatabase::IsPostgresUrl(config.databasePath))
+    config.databasePath = WithPassword(config.databasePath, password);
 
   if (const int refused = CheckContent(o)) return refused;
 
@@ -93,6 +118,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::printf("listening on %s\n", service.Url().c_str());
+  if (service.MetricsPort() > 0) std::printf("metrics on %s/metrics\n", service.MetricsUrl().c_str());
   std::fflush(stdout);
   while (!stopRequested && service.Server().Running())
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/service/service_database.h"
 #include "apps/service/signed_request.h"
 #include "common/documents/voting/voting_routes.h"
 
@@ -42,7 +43,10 @@ struct VotingRoutesOptions {
 // Adds the routes; call before Start(). The seed is read on the first voting request.
 void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options = {});
 
-// Creates the votes and visibility tables if they are missing.
+// The statements that make the votes' tables and counts, or bring those of an earlier
+// release up to date (a schema step runs them at start, see schema_migrations.h).
+std::string VotingSchemaSql(SqlDialect dialect);
+// Runs them in a transaction of their own.
 void EnsureVotingSchema(ServiceDatabase& database);
 
 }  // namespace Terrace::Service
