@@ -188,6 +188,7 @@ start_instance() {  # INDEX
   local port=${INSTANCE_PORTS[$1]} metrics=${METRICS_PORTS[$1]}
   echo "--- $(date -u +%FT%TZ) start" >>"$LOGS/service-$port.log"
   "$BIN" --content "$CONTENT" --db "$DB_URL" --listen "127.0.0.1:$port" --metrics-listen "127.0.0.1:$metrics" \
+    --content-check-memo "$RUN/content-checked" \
     --public-url "$PUBLIC" --settings "$SERVICE_SETTINGS" >>"$LOGS/service-$port.log" 2>&1 &
   echo $! >"$RUN/instance-$port.pid"
   pids[$1]=$!

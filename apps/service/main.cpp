@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/club/validator.h"
+#include "apps/service/content_check_memo.h"
 #include "apps/service/game_service.h"
 #include "apps/service/penalty_routes.h"
 #include "apps/service/service_database.h"
@@ -25,7 +26,7 @@ void OnSignal(int) { stopRequested = 1; }
 // stop the service unless --allow-invalid-content, warnings are only reported. Videos
 // are left to `terrace-club validate` (opening each one is most of the time it takes).
 // Returns the exit status when the service must not start, else 0.
-int CheckContent(const Terrace::Service::ServiceOptions& o) {
+int CheckContent(const Terrace::Service::ServiceOptions& o, const std::string& fingerprint) {
   namespace Club = Terrace::Club;
   std::string why;
   auto source = Club::FolderSource(o.contentDir, &why);
@@ -45,6 +46,7 @@ int CheckContent(const Terrace::Service::ServiceOptions& o) {
     std::fprintf(stderr, "content validates with %zu warning(s)\n", warnings);
   }
   std::fputs(Club::FormatText(findings).c_str(), stderr);
+  if (!errors && !o.contentCheckMemo.empty()) Terrace::Service::RememberContentChecked(o.contentCheckMemo, fingerprint);
   return errors && !o.allowInvalidContent ? 2 : 0;
 }
 
@@ -105,7 +107,14 @@ int main(int argc, char** argv) {
       !password.empty() && Terrace::Service::ServiceDatabase::IsPostgresUrl(config.databasePath))
     config.databasePath = WithPassword(config.databasePath, password);
 
-  if (const int refused = CheckContent(o)) return refused;
+  // A restart on unchanged content (noted after a passed check) skips the check.
+  const std::string fingerprint =
+      o.contentCheckMemo.empty() ? std::string() : Terrace::Service::ContentFingerprint(o.contentDir);
+  if (!fingerprint.empty() && Terrace::Service::ContentCheckedBefore(o.contentCheckMemo, fingerprint)) {
+    std::fprintf(stderr, "content unchanged since its last check (%s)\n", o.contentCheckMemo.c_str());
+  } else {
+    if (const int refused = CheckContent(o, fingerprint)) return refused;
+  }
 
   GameService service(config);
   RegisterPenaltyRoutes(service);

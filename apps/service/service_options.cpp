@@ -17,6 +17,8 @@ const char* ServiceUsage() {
          "                         findings are printed either way)\n"
          "  --metrics-listen HOST:PORT|off  the operators' address for /metrics (Prometheus text),\n"
          "                         /healthz and /readyz (default 127.0.0.1:0, a free port)\n"
+         "  --content-check-memo FILE  skip the content check when the folder is unchanged since\n"
+         "                         the check noted in FILE passed (a restart listens at once)\n"
          "  --request-log-rate N   request log lines a second at most, the rest counted (default 200,\n"
          "                         0: every line)\n"
          "  --help                 this text\n";
@@ -41,6 +43,8 @@ ParsedServiceOptions ParseServiceOptions(const std::vector<std::string>& args) {
       while (o.publicUrl.size() > 8 && o.publicUrl.back() == '/') o.publicUrl.pop_back();
     } else if (r.Is("--settings")) {
       r.Value(o.settingsPath);
+    } else if (r.Is("--content-check-memo")) {
+      r.Value(o.contentCheckMemo);
     } else if (r.Is("--request-log-rate")) {
       std::string v;
       int rate = -1;

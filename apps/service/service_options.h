@@ -18,7 +18,8 @@ struct ServiceOptions {
   // given; metricsPort -1: none.
   std::string metricsHost = "127.0.0.1";
   int metricsPort = 0;
-  double requestLogRate = 200;  // request log lines a second (0: every line)
+  double requestLogRate = 200;
+  std::string contentCheckMemo;  // a note of the content's last passed check ("": none)  // request log lines a second (0: every line)
   bool help = false;
 };
 
