@@ -8,7 +8,7 @@ Each thread keeps one TLS connection (certificates are not checked: the test's o
 sends one write after the other, each of a fan of its own (so every signature differs),
 and writes a line per request to --out: kind, start and end (seconds since the epoch),
 status (0 when the connection failed) and the fan's e-mail. --count stops after N
-writes in all instead of after S seconds.
+writes in all instead of after S seconds; --rate paces them (writes a second in all).
 """
 import argparse, hashlib, http.client, json, ssl, threading, time, urllib.parse
 
@@ -31,6 +31,7 @@ def main():
     p.add_argument('--out', default='/dev/stdout')
     p.add_argument('--prefix', default='fan')
     p.add_argument('--count', type=int, default=0)
+    p.add_argument('--rate', type=float, default=0, help='writes a second in all (0: as fast as answered)')
     a = p.parse_args()
     s = settings(a.settings)
     u = urllib.parse.urlsplit(a.url)
@@ -38,7 +39,8 @@ def main():
     lock = threading.Lock()
     lines = []
     sent = [0]
-    stop_at = time.time() + a.seconds
+    start = time.time()
+    stop_at = start + a.seconds
 
     def connect():
         if context:
@@ -80,6 +82,9 @@ def main():
                     break
                 n = sent[0]
                 sent[0] += 1
+                due = start + n / a.rate if a.rate else 0
+            if due > time.time():
+                time.sleep(due - time.time())
             kind = a.kind if a.kind != 'both' else ('goals' if n % 2 == 0 else 'votes')
             line = one(conn, kind, n)
             if line['status'] == 0:
