@@ -20,7 +20,12 @@ fi
 backup=${1:?usage: restore.sh BACKUP.dump | restore.sh --sqlite BACKUP FILE}
 url=${TERRACE_DATABASE_URL:?set TERRACE_DATABASE_URL to the database to restore into}
 pg_restore --list "$backup" >/dev/null || { say "$backup is not a backup pg_restore reads"; exit 1; }
-# One transaction: either every table comes back or nothing changes.
+# Every entry but the schemas themselves: the service's role owns its schema and may not
+# make one (the deployment made it), so the tables are replaced inside it. One
+# transaction: either every table comes back or nothing changes.
+list=$(mktemp)
+trap 'rm -f "$list"' EXIT
+pg_restore --list "$backup" | grep -v ' SCHEMA - ' >"$list"
 pg_restore --clean --if-exists --no-owner --no-privileges --single-transaction --exit-on-error \
-  --dbname="$url" "$backup"
+  --use-list="$list" --dbname="$url" "$backup"
 say "restored $(pg_restore --list "$backup" | grep -c ' TABLE DATA ') tables from $backup"

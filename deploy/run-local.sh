@@ -7,6 +7,8 @@
 #   deploy/run-local.sh [--insecure-dev-secrets]        start; Ctrl-C (or SIGTERM) stops it all
 #   deploy/run-local.sh --check [--insecure-dev-secrets] start, try each part, stop
 #   deploy/run-local.sh reset [--yes]                   delete the data, settings and logs
+#   deploy/run-local.sh backup                          a backup now (while it runs), into STATE/backups
+#   deploy/run-local.sh restore BACKUP.dump             put a backup back (while it is stopped)
 #
 # Everything that must survive lives in the state folder (TERRACE_DEPLOY_STATE, default
 # build/deploy-state): the database cluster, the generated settings (secrets and the
@@ -20,15 +22,18 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 say() { echo "deploy: $*"; }
 
-CHECK=0 RESET=0 YES=0 INSECURE=0
+CHECK=0 RESET=0 YES=0 INSECURE=0 ACTION="" RESTORE_FILE=""
 for arg in "$@"; do
   case "$arg" in
     --check) CHECK=1 ;;
     reset) RESET=1 ;;
     --yes) YES=1 ;;
     --insecure-dev-secrets) INSECURE=1 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) say "unknown argument: $arg (see --help)"; exit 2 ;;
+    backup) ACTION=backup ;;
+    restore) ACTION=restore ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) if [ "${ACTION:-}" = restore ] && [ -z "${RESTORE_FILE:-}" ]; then RESTORE_FILE=$arg; else
+         say "unknown argument: $arg (see --help)"; exit 2; fi ;;
   esac
 done
 
@@ -80,6 +85,27 @@ if [ "$RESET" -eq 1 ]; then
   rm -rf "$STATE"
   say "deleted $STATE"
   exit 0
+fi
+
+# Backups of the running deployment, and a restore into the stopped one.
+service_db() {  # COMMAND...: with the service role's URL and password
+  TERRACE_DATABASE_URL="postgresql://terrace_service@127.0.0.1:$PG_PORT/terrace" \
+    PGPASSWORD=$(sed -n 's/^TERRACE_DATABASE_PASSWORD=//p' "$SETTINGS") "$@"
+}
+if [ "$ACTION" = backup ]; then
+  running_pid >/dev/null || { say "start the deployment first (the backup is taken while it runs)"; exit 1; }
+  service_db "$ROOT/deploy/backup.sh" "$STATE/backups" "$BACKUP_DAYS" 2>>"$LOGS/backup.log"
+  exit
+fi
+if [ "$ACTION" = restore ]; then
+  [ -f "$RESTORE_FILE" ] || { say "usage: run-local.sh restore BACKUP.dump"; exit 2; }
+  if pid=$(running_pid); then say "the deployment is running (pid $pid); stop it first"; exit 1; fi
+  as_pg "$PG_BIN/pg_ctl" -D "$PG/data" -l "$LOGS/postgresql.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -p $PG_PORT -k $PG" start >/dev/null
+  status=0
+  service_db "$ROOT/deploy/restore.sh" "$RESTORE_FILE" || status=$?
+  as_pg "$PG_BIN/pg_ctl" -D "$PG/data" -m fast -w stop >/dev/null
+  exit "$status"
 fi
 
 [ -x "$BIN" ] || { say "build first: TERRACE_PRESET=$PRESET ./dev build"; exit 1; }
@@ -273,7 +299,7 @@ nginx -p "$RUN" -c "$RUN/nginx.conf" -t -q
 nginx -p "$RUN" -c "$RUN/nginx.conf"
 for _ in $(seq 1 100); do [ -f "$RUN/nginx.pid" ] && break; sleep 0.05; done
 say "front: $PUBLIC (http://127.0.0.1:$HTTP_PORT redirects there; self-signed unless TERRACE_TLS_CERT: curl -k)"
-say "backups: TERRACE_DATABASE_URL=$DB_URL deploy/backup.sh $STATE/backups $BACKUP_DAYS (PGPASSWORD from $SETTINGS)"
+say "backups: deploy/run-local.sh backup (into $STATE/backups, kept $BACKUP_DAYS days)"
 
 if [ "$CHECK" -eq 1 ]; then
   fail=0
