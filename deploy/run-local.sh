@@ -242,7 +242,7 @@ supervise() {
       if [ "${pids[$i]}" = "$dead" ]; then
         # One that ends as soon as it starts (a database away, a bad setting) is started
         # again once a second, not in a tight loop.
-        [ $(($(date +%s) - started[$i])) -ge 3 ] || sleep 1
+        [ $(($(date +%s) - started[$i])) -ge 2 ] || sleep 1
         echo "deploy: $(date -u +%FT%T.%3NZ) instance ${INSTANCE_PORTS[$i]} ended; starting it again" >>"$LOGS/supervisor.log"
         start_instance "$i"
       fi

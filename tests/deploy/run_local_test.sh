@@ -110,34 +110,51 @@ TERRACE_STADIUM_NETWORKS=127.0.0.1/32 start
 
 # 5. kill -9 under signed writes, a thousand a second from this machine's address, counted
 # as a stadium's Wi-Fi (the per-address limits would refuse that many from one phone).
-load --kind both --seconds 6 --threads 16 --rate 1000 --prefix kill --out "$state/kill.jsonl" &
+# First with the supervisor held for 2.5 s, so the instance stays down and every write
+# meanwhile must go to the other one; then with the supervisor running, which starts the
+# instance again within 2 s.
+load --kind both --seconds 10 --threads 16 --rate 1000 --prefix kill --out "$state/kill.jsonl" &
 loader=$!
-sleep 2
-victim=$(cat "$state/run/instance-${ports[3]}.pid")
-kill -9 "$victim"
+supervisor=$(cat "$state/run/supervisor.pid")
+wait_back() {  # prints when the instance answers again
+  for _ in $(seq 1 400); do
+    if curl -sf -o /dev/null --max-time 0.5 "http://127.0.0.1:${ports[3]}/healthz"; then date +%s.%N; return; fi
+    sleep 0.01
+  done
+  fail "the killed instance did not come back"
+}
+sleep 1.5
+kill -STOP "$supervisor"
+kill -9 "$(cat "$state/run/instance-${ports[3]}.pid")"
+held=$(date +%s.%N)
+sleep 2.5
+kill -CONT "$supervisor"
+released=$(date +%s.%N)
+back1=$(wait_back)
+sleep 2.5
+kill -9 "$(cat "$state/run/instance-${ports[3]}.pid")"
 killed=$(date +%s.%N)
-back=""
-for _ in $(seq 1 400); do
-  if curl -sf -o /dev/null --max-time 0.5 "http://127.0.0.1:${ports[3]}/healthz"; then back=$(date +%s.%N); break; fi
-  sleep 0.01
-done
-[ -n "$back" ] || fail "the killed instance did not come back"
+back2=$(wait_back)
 wait "$loader"
-python3 - "$killed" "$back" "$state/kill.jsonl" <<'PY' || fail "kill -9 under load"
+python3 - "$held" "$released" "$back1" "$killed" "$back2" "$state/kill.jsonl" <<'PY' || fail "kill -9 under load"
 import json, sys, collections
-killed, back = float(sys.argv[1]), float(sys.argv[2])
-lines = [json.loads(l) for l in open(sys.argv[3])]
-# Sent 100 ms after the kill or later: nginx cannot have passed them to the dead instance
-# before it knew it gone.
-late = [l for l in lines if l['t0'] > killed + 0.1]
-failed = [l for l in late if l['status'] != 200]
-print('kill -9: back within %.3f s; %d writes, %s; %d sent after it died, %d of them failed' % (
-    back - killed, len(lines), dict(collections.Counter(l['status'] for l in lines)), len(late), len(failed)))
-assert back - killed < 2.0, 'not back within 2 s'
-assert len([l for l in late if l['t0'] < back]) > 0, 'no write arrived while it was down'
+held, released, back1, killed, back2 = map(float, sys.argv[1:6])
+lines = [json.loads(l) for l in open(sys.argv[6])]
+# Sent 100 ms after a kill or later, while the instance was down: nginx cannot have
+# passed them to the dead instance before it knew it gone.
+down = [l for l in lines if held + 0.1 < l['t0'] < back1 or killed + 0.1 < l['t0'] < back2]
+failed = [l for l in down if l['status'] != 200]
+print('kill -9: %d writes, %s; down %.1f s with the supervisor held, then back %.3f s after it went on; '
+      'killed again: back within %.3f s; %d writes sent while down, %d failed' % (
+    len(lines), dict(collections.Counter(l['status'] for l in lines)), back1 - held, back1 - released,
+    back2 - killed, len(down), len(failed)))
+for l in lines:
+    if l['status'] != 200:
+        print('  %d sent %+.3f s from the first kill, %+.3f s from the second' % (l['status'], l['t0'] - held, l['t0'] - killed))
+assert back2 - killed < 2.0 and back1 - released < 2.0, 'not back within 2 s'
+assert len(down) > 1000, 'too few writes while it was down'
 assert not failed, failed[:3]
 PY
-
 stop
 
 # 6. reset deletes only when confirmed.
