@@ -19,6 +19,7 @@
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
 #include "apps/service/signed_request.h"
+#include "apps/service/schema_sql.h"
 #include "common/documents/json.h"
 #include "common/documents/penalty/leaderboard_records.h"
 #include "platform/digests.h"

@@ -4,14 +4,12 @@
 // best first. The paths are the ones the sample penalty document names.
 #pragma once
 
-#include <string>
 #include <string_view>
-
-#include "apps/service/service_database.h"
 
 namespace Terrace::Service {
 
 class GameService;
+class ServiceDatabase;
 
 inline constexpr std::string_view kPenaltyScorePath = "/penalty/score";
 inline constexpr std::string_view kPenaltyLeaderboardPath = "/penalty/leaderboard";  // + "_monthly"
@@ -22,10 +20,8 @@ inline constexpr long long kMaxGoalPoints = 100;
 // Adds the routes; call before Start().
 void RegisterPenaltyRoutes(GameService& service);
 
-// The statements that make the goals' tables and totals, or bring those of an earlier
-// release up to date (a schema step runs them at start, see schema_migrations.h).
-std::string PenaltySchemaSql(SqlDialect dialect);
-// Runs them in a transaction of their own.
+// Makes the goals' tables in a transaction of their own (the service does it at start,
+// through its schema steps; a test may on a database of its own).
 void EnsurePenaltySchema(ServiceDatabase& database);
 
 }  // namespace Terrace::Service

@@ -4,8 +4,7 @@
 #include <ctime>
 #include <thread>
 
-#include "apps/service/penalty_routes.h"
-#include "apps/service/voting_routes.h"
+#include "apps/service/schema_sql.h"
 
 namespace Terrace::Service {
 

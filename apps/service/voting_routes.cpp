@@ -19,6 +19,7 @@
 #include "apps/service/cached_document.h"
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
+#include "apps/service/schema_sql.h"
 #include "common/documents/json.h"
 #include "common/documents/languages.h"
 #include "common/documents/voting/voting_data_model.h"

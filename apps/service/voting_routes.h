@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "apps/service/service_database.h"
 #include "apps/service/signed_request.h"
 #include "common/documents/voting/voting_routes.h"
 
@@ -43,10 +42,8 @@ struct VotingRoutesOptions {
 // Adds the routes; call before Start(). The seed is read on the first voting request.
 void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options = {});
 
-// The statements that make the votes' tables and counts, or bring those of an earlier
-// release up to date (a schema step runs them at start, see schema_migrations.h).
-std::string VotingSchemaSql(SqlDialect dialect);
-// Runs them in a transaction of their own.
+// Makes the votes' tables in a transaction of their own (the service does it at start,
+// through its schema steps; a test may on a database of its own).
 void EnsureVotingSchema(ServiceDatabase& database);
 
 }  // namespace Terrace::Service
