@@ -1,4 +1,4 @@
-// The tables as the release before schema versions made them (apps/service at the commit
+// The tables as the release before schema versions made them (apps/service at 69b99d4, the commit
 // before the service's match-day work was merged): goals with per-game totals kept by a
 // trigger, votes counted in place by triggers, no stored signatures, no schema_version.
 // The migration tests build a database with it, fill it as that release did and start
