@@ -87,7 +87,7 @@ else
 fi
 wait "$writer"
 sleep 1.1  # documents are at most a second old
-board=$(curl -sf "$url/penalty/leaderboard")
+board=$(curl -sS --fail-with-body "$url/penalty/leaderboard") || { cat "$work/service.log"; fail "no leaderboard"; }
 stop
 before=$(rows)
 goals=$(echo "$before" | sed -n '/^== penalty_goals$/,/^== /p' | grep -vc '^==' || true)
@@ -134,7 +134,7 @@ fi
 if [ "$backend" = sqlite ]; then "$src/deploy/restore.sh" --sqlite "$latest" "$where"; else "$src/deploy/restore.sh" "$latest"; fi
 
 start
-again=$(curl -sf "$url/penalty/leaderboard")
+again=$(curl -sS --fail-with-body "$url/penalty/leaderboard") || { cat "$work/service.log"; fail "no leaderboard after the restore"; }
 stop
-[ -n "$board" ] && [ "$board" = "$again" ] || fail "the leaderboard differs after the restore"
+[ -n "$board" ] && [ "$board" = "$again" ] || { echo "before: $board"; echo "after:  $again"; fail "the leaderboard differs after the restore"; }
 echo "backup_restore ($backend): passed"
