@@ -211,9 +211,11 @@ void ImageDownloaderCore::DecodeInBackground(std::shared_ptr<PendingPicture> pen
       [bytes, limits] { return DecodeImage(BytesOf(*bytes), limits); },
       [alive, pending, &table, url](Decoded& decoded) {
         if (alive.expired()) return;  // finished as cancelled when the downloader went
-        if (decoded)
+        if (decoded) {
           pending->texture = std::move(decoded).Value();
-        else
+          // Drawn, and read again only through the renderer (ReadablePicture).
+          pending->texture->cpuCopy = CpuCopy::ReleaseAfterUpload;
+        } else
           pending->failure = decoded.ErrorText();
         if (auto it = table.find(url); it != table.end() && it->second == pending) table.erase(it);
         pending->Finish();
