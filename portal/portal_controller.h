@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -96,6 +97,8 @@ class Skydome final : public Terrace::Component, public Terrace::SingleInstance<
   Terrace::Event<> PlaySkydomeVideo;
 
   void OnImageDownloadingDone(const std::string& url);
+  // The sky picture's size that the screen can show, pixels (it is decoded no larger).
+  std::pair<int, int> SkyPixelsShown();
 
  protected:
   void Start() override;

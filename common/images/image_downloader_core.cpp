@@ -1,5 +1,7 @@
 #include "common/images/image_downloader_core.h"
 
+#include <tuple>
+
 #include <span>
 #include <utility>
 
@@ -204,7 +206,8 @@ std::shared_ptr<PendingPicture> ImageDownloaderCore::Fetch(const std::string& ur
 
 void ImageDownloaderCore::DecodeInBackground(std::shared_ptr<PendingPicture> pending, PendingTable& table,
                                              std::string url) {
-  const ImageDecodeLimits limits = LimitsOf(player());
+  ImageDecodeLimits limits = LimitsOf(player());
+  if (auto fit = fits_.find(url); fit != fits_.end()) std::tie(limits.fitWidth, limits.fitHeight) = fit->second;
   const std::weak_ptr<const void> alive = LifetimeToken();
   std::shared_ptr<const std::string> bytes = pending->bytes;
   player().background().Run<Decoded>(
