@@ -262,7 +262,7 @@ void Skydome::Start() {
 // shows its height over the camera's vertical field of view (its width over the
 // horizontal one), so the picture needs that many pixels a degree all round: 11520 x 5760
 // for a 1080x1920 portrait screen at 60 degrees (more than the sample's 4096 x 2048, which
-// is then decoded whole), a quarter of the pixels for a screen of half the size.
+// is then decoded whole); a screen under about 680 px tall gets a smaller picture.
 std::pair<int, int> Skydome::SkyPixelsShown() {
   const auto& screen = player().screen();
   const Terrace::Camera* camera = Terrace::Camera::Main(player());
