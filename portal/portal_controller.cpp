@@ -247,7 +247,11 @@ void Skydome::Start() {
       if (!document) return;
       const auto& p = document->portal;
       if (!p.isSkydomeVideo) {
-        if (ImageDownloader* downloader = parts.images.Get()) downloader->DownloadTexture2DFromURL(p.skydomeImage);
+        if (ImageDownloader* downloader = parts.images.Get()) {
+          const auto [width, height] = SkyPixelsShown();
+          downloader->ShowAtMost(p.skydomeImage, width, height);
+          downloader->DownloadTexture2DFromURL(p.skydomeImage);
+        }
       } else if (auto* video = GetComponent<Terrace::VideoPlayer>()) {
         video->url = p.skydomeVideo;
         video->targetMaterial = skydomeMat;
@@ -258,6 +262,22 @@ void Skydome::Start() {
   play_ = PlaySkydomeVideo.Subscribe([this] {
     if (auto* video = GetComponent<Terrace::VideoPlayer>()) video->Play();
   });
+}
+
+// The sky's picture wraps the whole sphere (360 by 180 degrees); from inside, the screen
+// shows its height over the camera's vertical field of view (its width over the
+// horizontal one), so the picture needs that many pixels a degree all round: 11520 x 5760
+// for a 1080x1920 portrait screen at 60 degrees (more than the sample's 4096 x 2048, which
+// is then decoded whole); a screen under about 680 px tall gets a smaller picture.
+std::pair<int, int> Skydome::SkyPixelsShown() {
+  const auto& screen = player().screen();
+  const Terrace::Camera* camera = Terrace::Camera::Main(player());
+  const float vertical = std::clamp(camera ? camera->fieldOfView : 60.0f, 1.0f, 179.0f) * 3.14159265f / 180;
+  const float aspect = screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1;
+  const float horizontal = 2 * std::atan(std::tan(vertical / 2) * aspect);
+  const float perRadian = std::max(static_cast<float>(screen.height) / vertical, static_cast<float>(screen.width) / horizontal);
+  const int width = static_cast<int>(std::ceil(perRadian * 2 * 3.14159265f));
+  return {width, (width + 1) / 2};
 }
 
 void Skydome::OnImageDownloadingDone(const std::string& url) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -99,6 +100,8 @@ class Skydome final : public Terrace::Component {
   Terrace::Event<> PlaySkydomeVideo;
 
   void OnImageDownloadingDone(const std::string& url);
+  // The sky picture's size that the screen can show, pixels (it is decoded no larger).
+  std::pair<int, int> SkyPixelsShown();
 
  protected:
   void Start() override;

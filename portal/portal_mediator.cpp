@@ -280,7 +280,7 @@ std::shared_ptr<Terrace::Texture> PortalMediator::toTexture2D(const Terrace::Ren
     }
   }
   rendering->renderer().RenderCamera(player(), *camera);
-  auto texture = std::make_shared<Terrace::Texture>(rTex.Width(), rTex.Height());
+  auto texture = std::make_shared<Terrace::Texture>(0, 0);  // sized by the read-back
   if (auto read = rendering->renderer().ReadPixels(&rTex, *texture); !read) {
     Info(read.ErrorText());
     return nullptr;
@@ -368,8 +368,9 @@ void PortalMediator::Brand(Terrace::Texture& photo) const {
   const ImageDownloader* downloader = parts.images.Get();
   if (!config || !config->ConfigModel || !downloader) return;
   const auto& share = config->Model().portal.share;
-  const auto banner = share.banner.empty() ? nullptr : downloader->Find(share.banner);
-  const auto crest = share.crest.empty() ? nullptr : downloader->Find(share.crest);
+  // As drawn on the screens: their pixels may live only in the renderer by now.
+  const auto banner = share.banner.empty() ? nullptr : Terrace::ReadablePicture(player(), downloader->Find(share.banner));
+  const auto crest = share.crest.empty() ? nullptr : Terrace::ReadablePicture(player(), downloader->Find(share.crest));
   const int w = photo.Width(), h = photo.Height();
   // The banner across the foot, as wide as the photo; the crest on its left, standing
   // on its top edge.

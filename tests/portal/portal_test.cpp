@@ -114,6 +114,10 @@ class PortalTest : public testing::Test {
         std::filesystem::remove(content / path);
         continue;
       }
+      if (realSky && path.ends_with("skydome.jpg")) {
+        content.WriteFile(path, SkyJpeg());
+        continue;
+      }
       if ((*it)[2].str() != "mp4") {
         content.WriteFile(path, png);
         continue;
@@ -132,6 +136,14 @@ class PortalTest : public testing::Test {
     ASSERT_TRUE(service->Start().Ok());
   }
   bool serviceDown = false;  // stopped before the player starts
+  int screenWidth = 540, screenHeight = 960;
+  bool realSky = false;  // the sky a 2048 x 1024 JPEG (else a tiny PNG like every picture)
+  static std::string SkyJpeg() {
+    Texture sky(2048, 1024);
+    sky.Fill({40, 90, 160, 255});
+    auto jpeg = EncodeJpeg(sky, 80);
+    return jpeg ? std::string(jpeg.Value().begin(), jpeg.Value().end()) : std::string();
+  }
   std::string withheld;      // a picture the content folder lacks
 
   // What one fan's phone gives the player.
@@ -149,7 +161,7 @@ class PortalTest : public testing::Test {
     PrefKeys::analyticsDebug.Write(*device.prefs, "false");
     auto started = std::make_unique<TestPlayer>(frameSeconds);
     Player& p = started->player();
-    p.screen() = {540, 960, 240};
+    p.screen() = {screenWidth, screenHeight, 240};
     p.services().Provide<PreferenceStore>(device.prefs);
     auto settings = std::make_shared<Settings>();
     settings->contentHost = service->Url();
@@ -956,6 +968,27 @@ TEST_F(PortalTest, TheSkydomeVideoPlaysWithItsSoundOnceThePortalIsGenerated) {
   EXPECT_TRUE(murmur->IsPlaying());
   EXPECT_TRUE(murmur->loop);
   EXPECT_GE(sound->mixer().VoiceCount(), 2u);
+}
+
+// The 360 picture is decoded no larger than the screen can show of it (its pixels a
+// degree all round at a 60 degree view): a 2048 x 1024 sky whole on a phone's screen,
+// at 3/4 of that on a small one.
+TEST_F(PortalTest, TheSkyIsDecodedAtTheSizeTheScreenShows) {
+  realSky = true;
+  struct Case {
+    int width, height, skyWidth, skyHeight;
+  } cases[] = {{540, 960, 2048, 1024}, {160, 240, 1536, 768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    screenWidth = c.width;
+    screenHeight = c.height;
+    Boot();
+    ASSERT_TRUE(t->StepUntil([&] { return !Screen("loadingScreen").Shown(); }));
+    auto sky = SkyMaterial()->GetTexture("_MainTex");
+    EXPECT_EQ(sky->Width(), c.skyWidth);
+    EXPECT_EQ(sky->Height(), c.skyHeight);
+    t.reset();
+  }
 }
 
 TEST_F(PortalTest, AStillPictureInsidePlaysNoBackgroundSound) {
