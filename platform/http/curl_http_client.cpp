@@ -232,30 +232,34 @@ struct CurlHttpClient::Impl {
         StopRunning(*t);
         return true;
       });
-      StartWaiting(done);
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        Transfer* t = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-        const CURLcode code = msg->data.result;
-        auto it = std::find_if(transfers.begin(), transfers.end(), [&](const auto& p) { return p.get() == t; });
-        if (it == transfers.end()) continue;
-        StopRunning(*t);
-        if (t->WorthRetrying(code, options.retryPausesSeconds)) {
-          // It keeps its place in the queue and goes again after the pause.
-          t->notBefore = Clock::now() + Pause(options.retryPausesSeconds[t->retries]);
-          ++t->retries;
-          t->ClearForRetry();
-          continue;
+      // Rounds until curl has nothing more to say: a transfer that ends inside a round
+      // (an answer already waiting on a kept connection) frees its slot for the next.
+      for (bool again = true; again;) {
+        again = false;
+        StartWaiting(done);
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+          if (msg->msg != CURLMSG_DONE) continue;
+          Transfer* t = nullptr;
+          curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+          const CURLcode code = msg->data.result;
+          auto it = std::find_if(transfers.begin(), transfers.end(), [&](const auto& p) { return p.get() == t; });
+          if (it == transfers.end()) continue;
+          StopRunning(*t);
+          again = true;
+          if (t->WorthRetrying(code, options.retryPausesSeconds)) {
+            // It keeps its place in the queue and goes again after the pause.
+            t->notBefore = Clock::now() + Pause(options.retryPausesSeconds[t->retries]);
+            ++t->retries;
+            t->ClearForRetry();
+            continue;
+          }
+          done.emplace_back(t->op, OutcomeOf(*t, code));
+          transfers.erase(it);
         }
-        done.emplace_back(t->op, OutcomeOf(*t, code));
-        transfers.erase(it);
       }
-      // Slots freed in this round go to the next in line at once.
-      if (StartWaiting(done)) curl_multi_perform(multi, &running);
       if (!done.empty()) {
         std::lock_guard lock(mutex);
         for (auto& f : done) finished.push_back(std::move(f));
