@@ -71,7 +71,7 @@ class PictureSource final : public CameraSource {
 
 class VideoSource final : public CameraSource {
  public:
-  VideoSource(std::unique_ptr<VideoFrameReader> reader, std::string name, CameraLoop loop)
+  VideoSource(std::unique_ptr<VideoFrames> reader, std::string name, CameraLoop loop)
       : reader_(std::move(reader)), name_(std::move(name)), loop_(loop) {}
   bool Read(CameraFrame& frame) override {
     int w = 0, h = 0;
@@ -87,7 +87,7 @@ class VideoSource final : public CameraSource {
   std::string Name() const override { return name_; }
 
  private:
-  std::unique_ptr<VideoFrameReader> reader_;
+  std::unique_ptr<VideoFrames> reader_;
   std::string name_;
   CameraLoop loop_;
 };
@@ -283,7 +283,7 @@ Result<std::unique_ptr<CameraSource>> OpenCameraFile(const std::string& path, Ca
   const auto got = static_cast<size_t>(std::max<std::streamsize>(0, in.gcount()));
   if (DetectImageFormat(std::span<const uint8_t>(head, got)) != ImageFormat::Unknown)
     return std::unique_ptr<CameraSource>(std::make_unique<PictureSource>(path));
-  auto reader = VideoFrameReader::Open(path);
+  auto reader = OpenVideoFrames(path);
   if (!reader) return Error{"camera file is not a video FFmpeg reads: " + path + " (" + reader.ErrorText() + ")"};
   return std::unique_ptr<CameraSource>(std::make_unique<VideoSource>(std::move(reader).Value(), path, loop));
 }

@@ -16,6 +16,7 @@
 #include "platform/face/face_detector.h"
 #include "platform/face/face_landmarks.h"
 #include "platform/face/face_manager.h"
+#include "platform/face/face_tracking.h"
 #include "platform/face/one_euro_filter.h"
 
 namespace Terrace {
@@ -32,7 +33,7 @@ struct FaceTrackingTimes {
   double detect = 0, landmarks = 0, pose = 0;
 };
 
-class FaceTracker {
+class FaceTracker final : public FaceTracking {
  public:
   FaceTracker(std::unique_ptr<FaceDetector> detector, std::unique_ptr<FaceLandmarker> landmarker,
               OneEuroSettings smoothing = kFaceSmoothing);
@@ -41,7 +42,7 @@ class FaceTracker {
 
   // Tracks the face of one RGB frame taken at `time` seconds into `face` (whose arrays
   // keep their storage from frame to frame); false when there is no face.
-  bool Track(const uint8_t* rgb, int width, int height, double time, TrackedFace& face);
+  bool Track(const uint8_t* rgb, int width, int height, double time, TrackedFace& face) override;
   FaceDetector& Detector() { return *detector_; }
   const FaceTrackingTimes& Times() const { return times_; }
 

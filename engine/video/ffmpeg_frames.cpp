@@ -1,4 +1,4 @@
-#include "engine/video/video_frames.h"
+#include "engine/video/ffmpeg_frames.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,9 @@ extern "C" {
 
 namespace Terrace {
 
-struct VideoFrameReader::State {
+namespace {
+
+struct State {
   AVFormatContext* format = nullptr;
   AVCodecContext* decoder = nullptr;
   AVPacket* packet = nullptr;
@@ -33,15 +35,26 @@ struct VideoFrameReader::State {
   }
 };
 
-namespace {
 std::string AvText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
 }
+
+class FfmpegVideoFrames final : public VideoFrames {
+ public:
+  explicit FfmpegVideoFrames(std::unique_ptr<State> state) : state_(std::move(state)) {}
+  bool Read(int& width, int& height, std::vector<uint8_t>& rgb) override;
+  bool Rewind() override;
+  double FramesPerSecond() const override { return state_->fps; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace
 
-Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::Open(const std::string& path, uint64_t maxPixels) {
+Result<std::unique_ptr<VideoFrames>> OpenFfmpegVideoFrames(const std::string& path, uint64_t maxPixels) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Error{"not a video file: " + path};
   auto s = std::make_unique<State>();
@@ -75,15 +88,10 @@ Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::Open(const std::stri
   s->start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
   s->packet = av_packet_alloc();
   s->frame = av_frame_alloc();
-  return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(s)));
+  return std::unique_ptr<VideoFrames>(std::make_unique<FfmpegVideoFrames>(std::move(s)));
 }
 
-VideoFrameReader::VideoFrameReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
-VideoFrameReader::~VideoFrameReader() = default;
-
-double VideoFrameReader::FramesPerSecond() const { return state_->fps; }
-
-bool VideoFrameReader::Rewind() {
+bool FfmpegVideoFrames::Rewind() {
   State& s = *state_;
   if (av_seek_frame(s.format, s.stream, s.start, AVSEEK_FLAG_BACKWARD) < 0) return false;
   avcodec_flush_buffers(s.decoder);
@@ -91,7 +99,7 @@ bool VideoFrameReader::Rewind() {
   return true;
 }
 
-bool VideoFrameReader::Read(int& width, int& height, std::vector<uint8_t>& rgb) {
+bool FfmpegVideoFrames::Read(int& width, int& height, std::vector<uint8_t>& rgb) {
   State& s = *state_;
   int got = avcodec_receive_frame(s.decoder, s.frame);
   while (got == AVERROR(EAGAIN) && !s.flushing) {

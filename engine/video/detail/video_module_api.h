@@ -1,0 +1,27 @@
+// The video module's entry points (engine/core/runtime_module.h): what the player's side
+// (video_module.cpp) calls in the module built from the FFmpeg sources. Both sides are
+// built from this header in one build; `version` guards against a stale module file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/result.h"
+#include "engine/video/ffmpeg_video.h"
+#include "engine/video/video_frames.h"
+
+namespace Terrace::detail {
+
+inline constexpr int kVideoModuleVersion = 1;
+inline constexpr const char* kVideoModuleFile = "libterrace-video.so";
+inline constexpr const char* kVideoModuleEntry = "TerraceVideoModule";
+
+struct VideoModuleApi {
+  int version = kVideoModuleVersion;
+  std::unique_ptr<VideoSourceFactory> (*makeFactory)(const FfmpegVideoOptions& options) = nullptr;
+  Result<std::unique_ptr<VideoFrames>> (*openFrames)(const std::string& path, uint64_t maxPixels) = nullptr;
+};
+
+using VideoModuleEntry = const VideoModuleApi* (*)();
+
+}  // namespace Terrace::detail

@@ -1,0 +1,32 @@
+// Face tracking as the player's side sees it: a tracker behind an interface, and the
+// canonical face model, both from the face tracking module (OpenCV and dlib,
+// engine/core/runtime_module.h), which is loaded at their first use, so a player that
+// never tracks a face never loads those libraries. Tools and tests that link the tracker
+// itself (face_tracker.h) use FaceTracker directly; it is a FaceTracking too.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/result.h"
+#include "platform/face/face_manager.h"
+#include "platform/face/face_mesh.h"
+
+namespace Terrace {
+
+class FaceTracking {
+ public:
+  virtual ~FaceTracking() = default;
+  // Tracks the face of one RGB frame taken at `time` seconds into `face` (whose arrays
+  // keep their storage from frame to frame); false when there is no face.
+  virtual bool Track(const uint8_t* rgb, int width, int height, double time, TrackedFace& face) = 0;
+};
+
+// Both models from their files, in the module (any thread; it blocks while they load).
+Result<std::unique_ptr<FaceTracking>> LoadFaceTracking(const std::string& detectorModel,
+                                                       const std::string& landmarkModel);
+// A copy of the canonical face model (face_mesh.h), built in the module.
+Result<FaceMesh::Model> LoadCanonicalFaceModel();
+
+}  // namespace Terrace
