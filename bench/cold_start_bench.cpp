@@ -176,20 +176,35 @@ std::optional<double> OpenToMenu(const std::string& url, const fs::path& data) {
   return shown ? std::optional<double>(seconds) : std::nullopt;
 }
 
-// The start scene alone: the player quits before the wait ends; its peak memory.
+// CPU and peak memory of a program run through terrace-bench-run (see run_measured.cpp).
+Usage Measured(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), TERRACE_BENCH_RUN_BIN);
+  Child c = Spawn(argv, kHeadlessEnv, true);
+  Usage u;
+  if (c.pid < 0) return u;
+  std::string seen;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(c.out, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+  ::close(c.out);
+  Reap(c.pid);
+  long kib = 0;
+  if (std::sscanf(seen.c_str(), "%lf %ld", &u.cpu, &kib) == 2) {
+    u.rssMiB = static_cast<double>(kib) / 1024.0;
+    u.ok = true;
+  }
+  return u;
+}
+
+// The start scene alone (the host opens the penalty game, the player quits before the
+// wait ends): the peak memory of the host and the player, whichever is larger.
 Usage StartScene(const std::string& url, const fs::path& data) {
   fs::remove_all(data);
   fs::create_directories(data);
-  Child host = Spawn({TERRACE_HOST_BIN, "--data", data.string(), "open", "penalty", "--service", url, "--settings",
-                      TERRACE_DEV_SETTINGS, "--headless", "--seconds", "0.4"},
-                     kHeadlessEnv, false);
-  return host.pid < 0 ? Usage{} : Reap(host.pid);
+  return Measured({TERRACE_HOST_BIN, "--data", data.string(), "open", "penalty", "--service", url, "--settings",
+                   TERRACE_DEV_SETTINGS, "--headless", "--seconds", "0.4"});
 }
 
-Usage Help(const std::string& binary) {
-  Child c = Spawn({binary, "--help"}, kHeadlessEnv, false);
-  return c.pid < 0 ? Usage{} : Reap(c.pid);
-}
+Usage Help(const std::string& binary) { return Measured({binary, "--help"}); }
 
 double SdlStart() {
   const auto start = Clock::now();

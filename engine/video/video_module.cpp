@@ -62,4 +62,10 @@ Result<std::unique_ptr<VideoFrames>> OpenVideoFrames(const std::string& path, ui
   return api.Value()->openFrames(path, maxPixels);
 }
 
+Result<std::unique_ptr<VideoWriter>> OpenVideoWriter(const std::string& path, int width, int height, double fps) {
+  auto api = VideoModule();
+  if (!api) return Error{"no video encoding: " + api.ErrorText()};
+  return api.Value()->openWriter(path, width, height, fps);
+}
+
 }  // namespace Terrace

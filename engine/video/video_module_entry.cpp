@@ -12,9 +12,15 @@ Terrace::Result<std::unique_ptr<Terrace::VideoFrames>> OpenFrames(const std::str
   return Terrace::OpenFfmpegVideoFrames(path, maxPixels);
 }
 
+Terrace::Result<std::unique_ptr<Terrace::VideoWriter>> OpenWriter(const std::string& path, int width, int height,
+                                                                  double fps) {
+  return Terrace::OpenFfmpegVideoWriter(path, width, height, fps);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const Terrace::detail::VideoModuleApi* TerraceVideoModule() {
-  static const Terrace::detail::VideoModuleApi api{Terrace::detail::kVideoModuleVersion, &MakeFactory, &OpenFrames};
+  static const Terrace::detail::VideoModuleApi api{Terrace::detail::kVideoModuleVersion, &MakeFactory, &OpenFrames,
+                                                         &OpenWriter};
   return &api;
 }

@@ -28,11 +28,6 @@ inline constexpr OneEuroSettings kFaceSmoothing{0.5f, 0.1f, 1.0f};
 // laptop's front camera).
 inline constexpr float kCameraFieldOfView = 60;
 
-// Milliseconds each step of the last frame took.
-struct FaceTrackingTimes {
-  double detect = 0, landmarks = 0, pose = 0;
-};
-
 class FaceTracker final : public FaceTracking {
  public:
   FaceTracker(std::unique_ptr<FaceDetector> detector, std::unique_ptr<FaceLandmarker> landmarker,
@@ -44,7 +39,7 @@ class FaceTracker final : public FaceTracking {
   // keep their storage from frame to frame); false when there is no face.
   bool Track(const uint8_t* rgb, int width, int height, double time, TrackedFace& face) override;
   FaceDetector& Detector() { return *detector_; }
-  const FaceTrackingTimes& Times() const { return times_; }
+  const FaceTrackingTimes& Times() const override { return times_; }
 
   float fieldOfView = kCameraFieldOfView;
 

@@ -15,12 +15,19 @@
 
 namespace Terrace {
 
+// Milliseconds each step of the last frame took.
+struct FaceTrackingTimes {
+  double detect = 0, landmarks = 0, pose = 0;
+};
+
 class FaceTracking {
  public:
   virtual ~FaceTracking() = default;
   // Tracks the face of one RGB frame taken at `time` seconds into `face` (whose arrays
   // keep their storage from frame to frame); false when there is no face.
   virtual bool Track(const uint8_t* rgb, int width, int height, double time, TrackedFace& face) = 0;
+  // What the last Track took.
+  virtual const FaceTrackingTimes& Times() const = 0;
 };
 
 // Both models from their files, in the module (any thread; it blocks while they load).
