@@ -86,7 +86,7 @@ std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
   feed.waitForFrames = settings && settings->Get("TERRACE_CAMERA_WAIT") == "1";
   return std::make_shared<CameraFaceSource>(
       feed, [detector = FaceModelPath(settings), landmarks = FaceLandmarkModelPath(settings)] {
-        return FaceTracker::Load(detector, landmarks);
+        return LoadFaceTracking(detector, landmarks);
       });
 }
 

@@ -253,10 +253,8 @@ std::shared_ptr<PendingPicture> ImageDownloaderCore::Decode(std::string bytes) {
 void ImageDownloaderCore::SaveToDevice(const std::string& url, const std::string& bytes) {
   SaveFileStore* store = Store();
   if (!store) return;
-  const std::string name = StoredName(url);
-  if (store->Exists(name)) (void)store->DeleteFile(name);
-  Status written = store->WriteBytes(name, BytesOf(bytes));
-  if (!written) Log::Warning("Could not store image: " + written.ErrorText() + " - " + url);
+  // Off the frame loop: the store answers for it at once and writes it on its own thread.
+  store->WriteBytesSoon(StoredName(url), BytesOf(bytes));
 }
 
 void ImageDownloaderCore::CheckCompletion() {
