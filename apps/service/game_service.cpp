@@ -49,9 +49,8 @@ void EnsureSignatureSchema(ServiceDatabase& db) {
   std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215000);" : "BEGIN IMMEDIATE;";
   sql += std::string("CREATE TABLE IF NOT EXISTS service_signatures (expires_at BIGINT NOT NULL, "
                      "sign_key BIGINT NOT NULL, PRIMARY KEY (expires_at, sign_key))") +
-         (postgres ? ";" : " WITHOUT ROWID;") + "COMMIT;";
-  if (auto made = db.Exec(sql); !made) {
-    db.Exec("ROLLBACK");
+         (postgres ? "" : " WITHOUT ROWID");
+  if (auto made = EnsureSchema(db, "signatures", sql); !made) {
     std::printf("service: cannot prepare the signatures table: %s\n", made.ErrorText().c_str());
   }
 }
@@ -86,12 +85,14 @@ void GameService::RunPeriodicTasks() {
   while (!periodicWake_.wait_for(lock, std::chrono::seconds(1), [this] { return periodicStop_; })) {
     lock.unlock();
     for (const auto& task : periodic_) task();
-    // Signatures past the window: a request that old is refused as stale anyway.
-    if (std::chrono::steady_clock::now() - lastPrune >= std::chrono::seconds(30)) {
+    // Signatures past the window: a request that old is refused as stale anyway. Every few
+    // seconds, so that each delete is a few seconds of writes; as a write (on SQLite the
+    // writer's own connection, which a delete elsewhere would make wait).
+    if (std::chrono::steady_clock::now() - lastPrune >= std::chrono::seconds(5)) {
       lastPrune = std::chrono::steady_clock::now();
       const long long now = std::time(nullptr);
-      if (auto pruned = database_->Query("DELETE FROM service_signatures WHERE expires_at < ?1", {now}); !pruned)
-        std::printf("service: cannot prune the signatures: %s\n", pruned.ErrorText().c_str());
+      auto pruned = database_->RunBatch({{{"DELETE FROM service_signatures WHERE expires_at < ?1", {now}}}});
+      if (!pruned.front()) std::printf("service: cannot prune the signatures: %s\n", pruned.front().ErrorText().c_str());
     }
     lock.lock();
   }
@@ -147,7 +148,7 @@ Status GameService::Start() {
     });
   }
   if (auto listening = server_.Listen(config_.host, config_.port, IoThreadsFor(config_.ioThreads),
-                                      config_.workerThreads);
+                                      config_.workerThreads, IoThreadsFor(config_.readerThreads));
       !listening) {
     if (config_.port == 0) return Error{"cannot bind to " + config_.host + ": " + listening.ErrorText()};
     return Error{"cannot listen on " + config_.host + ":" + std::to_string(config_.port) + ": " +

@@ -253,9 +253,7 @@ void EnsurePenaltySchema(ServiceDatabase& database) {
            "CREATE TRIGGER penalty_goals_totals AFTER INSERT ON penalty_goals BEGIN " + sessions + months + bests +
            contest + " END;";
   }
-  sql += "COMMIT;";
-  if (auto made = database.Exec(sql); !made) {
-    database.Exec("ROLLBACK");
+  if (auto made = EnsureSchema(database, "penalty", sql); !made) {
     std::printf("penalty: cannot prepare the tables: %s\n", made.ErrorText().c_str());
   }
 }
@@ -309,12 +307,21 @@ void RegisterPenaltyRoutes(GameService& service) {
     std::string path(kPenaltyLeaderboardPath);
     if (monthly) path += "_monthly";
     auto cached = std::make_shared<CachedDocument>();
-    service.Server().Get(path, [&service, database, monthly, cached](const HttpRequest&, HttpResponse& res) {
-      res.SetHeader("Cache-Control", "no-store");
-      res.SetSharedContent(cached->Get(service.Config().documentMaxAge,
-                                       [&] { return LeaderboardDocument(database(), monthly); }),
-                           "application/json");
-    });
+    service.Server().Get(
+        path,
+        [&service, database, monthly, cached](const HttpRequest&, HttpResponse& res) {
+          res.SetHeader("Cache-Control", "no-store");
+          res.SetSharedContent(cached->Get(service.Config().documentMaxAge,
+                                           [&] { return LeaderboardDocument(database(), monthly); }),
+                               "application/json");
+        },
+        [&service, cached](const HttpRequest&, HttpResponse& res) {
+          auto held = cached->Ready(service.Config().documentMaxAge);
+          if (!held) return false;
+          res.SetHeader("Cache-Control", "no-store");
+          res.SetSharedContent(std::move(held), "application/json");
+          return true;
+        });
   }
 }
 

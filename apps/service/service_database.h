@@ -64,6 +64,14 @@ Result<std::unique_ptr<ServiceDatabase>> OpenPostgresDatabase(const std::string&
 inline constexpr std::string_view kDuplicateKeyError = "duplicate key: ";
 inline bool IsDuplicateKey(const std::string& errorText) { return errorText.starts_with(kDuplicateKeyError); }
 
+// Runs a part's schema script (from its own BEGIN up to, not including, its COMMIT) and
+// marks the part with the script's hash in the same transaction; a database that holds
+// that mark already is left alone. Instances that start while others store writes thus
+// take no table locks (a table's DDL would lock it against their writes, in an order of
+// its own). A script that fails (two instances making the same tables at once) is tried
+// again a few times.
+Status EnsureSchema(ServiceDatabase& db, std::string_view part, const std::string& script);
+
 // The rows of a read the answer needs; when the database failed, throws (the server
 // answers 503 with Retry-After and logs `what` and the error), so that a failure is
 // never served as an empty document.

@@ -558,6 +558,18 @@ class Voting {
     Answer(res, Terrace::Json::Write(StatusBody{}));
   }
 
+  // The match list or season feed in a language when it is at hand (the I/O thread's
+  // answer); false when it must be built first.
+  bool AnswerHeldList(Feed feed, const std::string& language, HttpResponse& res) {
+    if (!prepared_) return false;
+    auto held = lists_[feed == Feed::Matches ? 0 : 1][Terrace::Languages::Resolve(language)].Ready(
+        service_.Config().documentMaxAge);
+    if (!held) return false;
+    res.SetHeader("Cache-Control", "no-store");
+    res.SetSharedContent(std::move(held), "application/json");
+    return true;
+  }
+
   // The match list or season feed in a language, from the document built at most once
   // per the service's document age.
   void AnswerList(Feed feed, const std::string& language, HttpResponse& res) {
@@ -679,9 +691,7 @@ void EnsureVotingSchema(ServiceDatabase& database) {
            "WHEN OLD.response IS NOT NEW.response BEGIN " +
            add("OLD", "-1") + add("NEW", "1") + " END;";
   }
-  sql += "COMMIT;";
-  if (auto made = database.Exec(sql); !made) {
-    database.Exec("ROLLBACK");
+  if (auto made = EnsureSchema(database, "voting", sql); !made) {
     std::printf("voting: cannot prepare the tables: %s\n", made.ErrorText().c_str());
   }
 }
@@ -692,14 +702,17 @@ void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
   auto& server = service.Server();
   const auto secret = [&service] { return service.Config().secrets.votingRead; };
 
-  server.Get(std::string(kVotingTargetsPath), [voting](const HttpRequest& req, HttpResponse& res) {
-    voting->Prepare();
-    voting->AnswerList(Feed::Matches, LanguageOf(req.Header("Accept-Language")), res);
-  });
-  server.Get(std::string(kSeasonFeedPath), [voting](const HttpRequest& req, HttpResponse& res) {
-    voting->Prepare();
-    voting->AnswerList(Feed::Season, LanguageOf(req.Header("Accept-Language")), res);
-  });
+  for (const auto& [path, feed] : {std::pair{kVotingTargetsPath, Feed::Matches}, std::pair{kSeasonFeedPath, Feed::Season}}) {
+    server.Get(
+        std::string(path),
+        [voting, feed = feed](const HttpRequest& req, HttpResponse& res) {
+          voting->Prepare();
+          voting->AnswerList(feed, LanguageOf(req.Header("Accept-Language")), res);
+        },
+        [voting, feed = feed](const HttpRequest& req, HttpResponse& res) {
+          return voting->AnswerHeldList(feed, LanguageOf(req.Header("Accept-Language")), res);
+        });
+  }
   server.Get(std::string(kVotingScorePath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
     const std::string email = req.Param("email");
