@@ -47,6 +47,7 @@ run_script() {
 run_script scene_memory "$ROOT/bench/scene_memory.sh" "$BUILD"
 run_script service_load "$ROOT/bench/service_load.sh" "$BUILD/apps/service/terrace-service" "$BUILD/content"
 run_script match_day "$ROOT/bench/match_day.sh" "$BUILD/apps/service/terrace-service" "$BUILD/content"
+run_script instance_scaling "$ROOT/bench/instance_scaling.sh" "$BUILD/apps/service/terrace-service" "$BUILD/content"
 run_script leaderboard_load "$ROOT/bench/leaderboard_load.sh" "$BUILD/apps/service/terrace-service"
 
 echo

@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -201,6 +202,15 @@ bool Parse(int argc, char** argv, Options& o) {
 
 }  // namespace
 
+// The CPU time this client used (its threads, user and system): the benchmark tells its
+// share of the machine from the service's.
+static double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
@@ -297,10 +307,10 @@ int main(int argc, char** argv) {
   }
   // One line, key=value, for the script.
   std::printf("elapsed=%.2f votes=%ld acked=%zu failed=%ld failed_pct=%.3f vote_p50_ms=%.2f vote_p99_ms=%.2f "
-              "vote_statuses=%s reads=%zu read_p50_ms=%.2f read_p99_ms=%.2f read_statuses=%s\n",
+              "vote_statuses=%s reads=%zu read_p50_ms=%.2f read_p99_ms=%.2f read_statuses=%s cpu_s=%.2f\n",
               elapsed, total, votes.acked.size(), failed, total ? 100.0 * static_cast<double>(failed) / total : 0.0,
               Percentile(votes.latenciesMs, 0.50), Percentile(votes.latenciesMs, 0.99),
               Statuses(votes.statuses).c_str(), reads.latenciesMs.size(), Percentile(reads.latenciesMs, 0.50),
-              Percentile(reads.latenciesMs, 0.99), Statuses(reads.statuses).c_str());
+              Percentile(reads.latenciesMs, 0.99), Statuses(reads.statuses).c_str(), CpuSeconds());
   return 0;
 }

@@ -54,6 +54,15 @@ class CachedValue {
     built_.notify_all();
     return document_;
   }
+  // The value held when Get() would answer with it without building (fresh, or another
+  // caller rebuilding it); otherwise null. Never waits for a build.
+  std::shared_ptr<const T> Ready(std::chrono::milliseconds maxAge) const {
+    if (maxAge.count() <= 0) return nullptr;
+    std::lock_guard lock(mutex_);
+    if (!document_) return nullptr;
+    if (building_ || std::chrono::steady_clock::now() - builtAt_ < maxAge) return document_;
+    return nullptr;
+  }
   size_t Builds() const {
     std::lock_guard lock(mutex_);
     return builds_;

@@ -69,12 +69,14 @@ void GameService::RunPeriodicTasks() {
   while (!periodicWake_.wait_for(lock, std::chrono::seconds(1), [this] { return periodicStop_; })) {
     lock.unlock();
     for (const auto& task : periodic_) task();
-    // Signatures past the window: a request that old is refused as stale anyway.
-    if (std::chrono::steady_clock::now() - lastPrune >= std::chrono::seconds(30)) {
+    // Signatures past the window: a request that old is refused as stale anyway. Every few
+    // seconds, so that each delete is a few seconds of writes; as a write (on SQLite the
+    // writer's own connection, which a delete elsewhere would make wait).
+    if (std::chrono::steady_clock::now() - lastPrune >= std::chrono::seconds(5)) {
       lastPrune = std::chrono::steady_clock::now();
       const long long now = std::time(nullptr);
-      if (auto pruned = database_->Query("DELETE FROM service_signatures WHERE expires_at < ?1", {now}); !pruned)
-        std::printf("service: cannot prune the signatures: %s\n", pruned.ErrorText().c_str());
+      auto pruned = database_->RunBatch({{{"DELETE FROM service_signatures WHERE expires_at < ?1", {now}}}});
+      if (!pruned.front()) std::printf("service: cannot prune the signatures: %s\n", pruned.front().ErrorText().c_str());
     }
     lock.lock();
   }
@@ -146,7 +148,7 @@ Status GameService::Start() {
     });
   }
   if (auto listening = server_.Listen(config_.host, config_.port, IoThreadsFor(config_.ioThreads),
-                                      config_.workerThreads);
+                                      config_.workerThreads, IoThreadsFor(config_.readerThreads));
       !listening) {
     if (config_.port == 0) return Error{"cannot bind to " + config_.host + ": " + listening.ErrorText()};
     return Error{"cannot listen on " + config_.host + ":" + std::to_string(config_.port) + ": " +

@@ -59,6 +59,7 @@ struct ServiceConfig {
   int metricsPort = -1;
   int ioThreads = 0;       // event loops; 0: one per core, 2 to 8
   int workerThreads = 64;  // route handlers (a write waits for its batch's commit)
+  int readerThreads = 0;   // GET route handlers, apart from the writes'; 0: one per core, 2 to 8
   HttpLimits limits;
   // How old a leaderboard or match list may be when it is served: it is rebuilt from the
   // running totals at most this often (0: on every request, for tests that read their

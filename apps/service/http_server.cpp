@@ -57,6 +57,7 @@ struct Route {
   HttpHandler handler;
   size_t bodyLimit = 0;
   bool onIoThread = false;
+  HttpReadyHandler ready;  // tried on the I/O thread first, when set
 };
 
 }  // namespace
@@ -147,6 +148,7 @@ struct HttpServer::Impl {
   std::optional<tcp::acceptor> acceptor;
   std::optional<asio::steady_timer> retryTimer;
   std::unique_ptr<asio::thread_pool> workers;
+  std::unique_ptr<asio::thread_pool> readers;  // GET routes, when they have their own
   std::vector<std::thread> threads;
 
   void Accept();
@@ -276,7 +278,20 @@ class Session : public std::enable_shared_from_this<Session> {
       Run(handler, request_, response);
       return Answer(std::move(response));
     }
-    asio::post(*server_.workers, [self = shared_from_this(), &handler] {
+    if (route_->ready) {
+      HttpResponse response;
+      bool answered = false;
+      try {
+        answered = route_->ready(request_, response);
+      } catch (const std::exception&) {
+        answered = false;  // the worker answers, and reports what failed
+      }
+      if (answered) return Answer(std::move(response));
+    }
+    // Reads have workers of their own (when there are): a write waiting for its commit
+    // never queues behind them, and a crowd of readers keeps a few threads busy, not all.
+    asio::thread_pool& pool = server_.readers && request_.method != "POST" ? *server_.readers : *server_.workers;
+    asio::post(pool, [self = shared_from_this(), &handler] {
       HttpResponse response;
       Run(handler, self->request_, response);
       asio::post(self->stream_.get_executor(),
@@ -462,11 +477,15 @@ HttpServer::HttpServer(HttpLimits limits) : impl_(std::make_unique<Impl>()) { im
 HttpServer::~HttpServer() { Stop(); }
 
 void HttpServer::Get(std::string path, HttpHandler handler) {
-  impl_->gets[std::move(path)] = Route{std::move(handler), 0, false};
+  impl_->gets[std::move(path)] = Route{std::move(handler), 0, false, {}};
+}
+
+void HttpServer::Get(std::string path, HttpHandler handler, HttpReadyHandler ready) {
+  impl_->gets[std::move(path)] = Route{std::move(handler), 0, false, std::move(ready)};
 }
 
 void HttpServer::Post(std::string path, HttpHandler handler, size_t bodyLimit) {
-  impl_->posts[std::move(path)] = Route{std::move(handler), bodyLimit, false};
+  impl_->posts[std::move(path)] = Route{std::move(handler), bodyLimit, false, {}};
 }
 
 void HttpServer::SetFallback(HttpHandler handler) { impl_->fallback = std::move(handler); }
@@ -483,7 +502,7 @@ void HttpServer::SetMeter(std::function<void(const HttpRequest&, const HttpRespo
   impl_->meter = std::move(meter);
 }
 
-Status HttpServer::Listen(const std::string& host, int port, int ioThreads, int workerThreads) {
+Status HttpServer::Listen(const std::string& host, int port, int ioThreads, int workerThreads, int readerThreads) {
   if (running_) return Error{"already listening"};
   Impl& s = *impl_;
   s.loops.clear();
@@ -506,6 +525,7 @@ Status HttpServer::Listen(const std::string& host, int port, int ioThreads, int 
   port_ = s.acceptor->local_endpoint().port();
   s.retryTimer.emplace(*s.loops.front());
   s.workers = std::make_unique<asio::thread_pool>(static_cast<size_t>(std::max(1, workerThreads)));
+  if (readerThreads > 0) s.readers = std::make_unique<asio::thread_pool>(static_cast<size_t>(readerThreads));
   s.stopping = false;
   s.Accept();
   for (auto& loop : s.loops) {
@@ -543,6 +563,8 @@ void HttpServer::Stop() {
   s.threads.clear();
   s.workers->join();
   s.workers.reset();
+  if (s.readers) s.readers->join();
+  s.readers.reset();
   s.retryTimer.reset();
   s.acceptor.reset();
   s.loops.clear();  // what was still open goes with them

@@ -59,6 +59,9 @@ struct HttpResponse {
 };
 
 using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
+// A route's answer when it is at hand (a document built already): runs on the I/O thread,
+// so it must not block; returns false when the route's worker must answer instead.
+using HttpReadyHandler = std::function<bool(const HttpRequest&, HttpResponse&)>;
 
 struct HttpLimits {
   size_t headerBytes = 16 * 1024;  // request line and headers together
@@ -80,6 +83,9 @@ class HttpServer {
   // Routes match the path exactly; add them before Listen(). A HEAD request goes to the
   // GET route. bodyLimit 0: the default limit.
   void Get(std::string path, HttpHandler handler);
+  // A GET route that answers from the I/O thread whenever `ready` can, and from a worker
+  // (`handler`) otherwise: a read of a document at hand costs no hop between threads.
+  void Get(std::string path, HttpHandler handler, HttpReadyHandler ready);
   void Post(std::string path, HttpHandler handler, size_t bodyLimit = 0);
   // GET and HEAD requests that no route takes; runs on the I/O threads, so it must not block.
   void SetFallback(HttpHandler handler);
@@ -92,8 +98,9 @@ class HttpServer {
   void SetMeter(std::function<void(const HttpRequest&, const HttpResponse&)> meter);
 
   // Binds (port 0: a free one) with the system's largest backlog; then serves on
-  // ioThreads event loops and workerThreads route workers.
-  Status Listen(const std::string& host, int port, int ioThreads = 2, int workerThreads = 32);
+  // ioThreads event loops and workerThreads route workers; with readerThreads > 0, GET
+  // routes run on that many workers of their own and the others on workerThreads.
+  Status Listen(const std::string& host, int port, int ioThreads = 2, int workerThreads = 32, int readerThreads = 0);
   int Port() const { return port_; }
   bool Running() const { return running_; }
   // Stops accepting, lets requests in flight finish for a moment, closes the rest.

@@ -100,25 +100,24 @@ std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
     std::vector<SqlRow> users;
   };
   std::vector<Board> boards;
-  auto targets = db.Query("SELECT target_name FROM penalty_targets ORDER BY target_name LIMIT 1000");
-  if (!targets) {
-    std::printf("penalty: cannot read the leaderboard: %s\n", targets.ErrorText().c_str());
-    return Json::Write(Penalty::LeaderBoardData{});
-  }
+  // A database that fails makes the answer 503 (RowsOrThrow), never an empty board.
+  constexpr std::string_view kCannot = "penalty: cannot read the leaderboard";
+  const auto targets =
+      RowsOrThrow(db.Query("SELECT target_name FROM penalty_targets ORDER BY target_name LIMIT 1000"), kCannot);
   const auto single = [&](const std::string& sql, const std::vector<SqlValue>& params) {
-    auto rows = db.Query(sql, params);
-    return rows && !rows.Value().empty() ? IntOf(rows.Value()[0][0]) : 0;
+    const auto rows = RowsOrThrow(db.Query(sql, params), kCannot);
+    return rows.empty() ? 0 : IntOf(rows[0][0]);
   };
-  for (const auto& t : targets.Value()) {
+  for (const auto& t : targets) {
     Board board{TextOf(t[0])};
-    auto users = monthly ? db.Query("SELECT user_name, session_id, score, first_at, last_at FROM penalty_best_months "
+    auto users = RowsOrThrow(monthly ? db.Query("SELECT user_name, session_id, score, first_at, last_at FROM penalty_best_months "
                                     "WHERE month = ?1 AND target_name = ?2 ORDER BY score DESC, last_at LIMIT ?3",
                                     {periodStart, board.target, static_cast<long long>(kMaxUsers)})
                          : db.Query("SELECT user_name, session_id, score, first_at, last_at FROM penalty_best "
                                     "WHERE target_name = ?1 ORDER BY score DESC, last_at LIMIT ?2",
-                                    {board.target, static_cast<long long>(kMaxUsers)});
-    if (!users || users.Value().empty()) continue;  // no game in this period
-    board.users = std::move(users).Value();
+                                    {board.target, static_cast<long long>(kMaxUsers)}), kCannot);
+    if (users.empty()) continue;  // no game in this period
+    board.users = std::move(users);
     if (monthly) {
       board.last = single("SELECT MAX(created_at) FROM penalty_goals WHERE target_name = ?1 AND created_at >= ?2 "
                           "AND created_at < ?3", {board.target, periodStart, periodEnd});
@@ -313,12 +312,21 @@ void RegisterPenaltyRoutes(GameService& service) {
     std::string path(kPenaltyLeaderboardPath);
     if (monthly) path += "_monthly";
     auto cached = std::make_shared<CachedDocument>();
-    service.Server().Get(path, [&service, database, monthly, cached](const HttpRequest&, HttpResponse& res) {
-      res.SetHeader("Cache-Control", "no-store");
-      res.SetSharedContent(cached->Get(service.Config().documentMaxAge,
-                                       [&] { return LeaderboardDocument(database(), monthly); }),
-                           "application/json");
-    });
+    service.Server().Get(
+        path,
+        [&service, database, monthly, cached](const HttpRequest&, HttpResponse& res) {
+          res.SetHeader("Cache-Control", "no-store");
+          res.SetSharedContent(cached->Get(service.Config().documentMaxAge,
+                                           [&] { return LeaderboardDocument(database(), monthly); }),
+                               "application/json");
+        },
+        [&service, cached](const HttpRequest&, HttpResponse& res) {
+          auto held = cached->Ready(service.Config().documentMaxAge);
+          if (!held) return false;
+          res.SetHeader("Cache-Control", "no-store");
+          res.SetSharedContent(std::move(held), "application/json");
+          return true;
+        });
   }
 }
 

@@ -1,5 +1,10 @@
 #include "apps/service/service_database.h"
 
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+
 namespace Terrace::Service {
 
 bool ServiceDatabase::IsPostgresUrl(const std::string& where) {
@@ -9,6 +14,11 @@ bool ServiceDatabase::IsPostgresUrl(const std::string& where) {
 Result<std::unique_ptr<ServiceDatabase>> ServiceDatabase::Open(const std::string& where) {
   if (IsPostgresUrl(where)) return OpenPostgresDatabase(where);
   return OpenSqliteDatabase(where);
+}
+
+std::vector<SqlRow> RowsOrThrow(Result<std::vector<SqlRow>> rows, std::string_view what) {
+  if (!rows) throw std::runtime_error(std::string(what) + ": " + rows.ErrorText());
+  return std::move(rows).Value();
 }
 
 std::string TextOf(const SqlValue& v) {

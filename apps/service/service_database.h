@@ -76,6 +76,11 @@ Result<std::unique_ptr<ServiceDatabase>> OpenPostgresDatabase(const std::string&
 inline constexpr std::string_view kDuplicateKeyError = "duplicate key: ";
 inline bool IsDuplicateKey(const std::string& errorText) { return errorText.starts_with(kDuplicateKeyError); }
 
+// The rows of a read the answer needs; when the database failed, throws (the server
+// answers 503 with Retry-After and logs `what` and the error), so that a failure is
+// never served as an empty document.
+std::vector<SqlRow> RowsOrThrow(Result<std::vector<SqlRow>> rows, std::string_view what);
+
 // Values of a row as the routes read them.
 std::string TextOf(const SqlValue& v);
 long long IntOf(const SqlValue& v);

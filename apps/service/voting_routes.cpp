@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,10 +97,27 @@ struct StoredVote {
   long long votedAt = 0;
 };
 
-// The consent a vote carries, kept in the vote's own transaction: ?1 email, ?2 valid, ?3 when.
-constexpr std::string_view kConsentOfVote =
-    "INSERT INTO voting_visibility (user_email, visible, updated_at) VALUES (?1, ?2, ?3) "
+// The voter's row a vote keeps in its own transaction: the consent it carries, the name
+// and session it came with and when it arrived (the ranking's tie-break): ?1 email,
+// ?2 valid, ?3 when, ?4 name, ?5 session.
+std::string VoterOfVote(bool postgres) {
+  return std::string("INSERT INTO voting_visibility (user_email, visible, updated_at, user_name, session_id, last_at, "
+                     "points) VALUES (?1, ?2, ?3, ?4, ?5, ?3, 0) ON CONFLICT(user_email) DO UPDATE SET "
+                     "visible = excluded.visible, updated_at = excluded.updated_at, user_name = excluded.user_name, "
+                     "session_id = excluded.session_id, last_at = ") +
+         (postgres ? "GREATEST" : "MAX") + "(voting_visibility.last_at, excluded.last_at)";
+}
+
+// The consent alone (a user who never voted has no place in the ranking): ?1 email,
+// ?2 visible, ?3 when.
+constexpr std::string_view kConsent =
+    "INSERT INTO voting_visibility (user_email, visible, updated_at, user_name, session_id, last_at, points) "
+    "VALUES (?1, ?2, ?3, '', '', 0, 0) "
     "ON CONFLICT(user_email) DO UPDATE SET visible = excluded.visible, updated_at = excluded.updated_at";
+
+// A closed target is scored (its winners' voters get their point) once it has been closed
+// this long: a vote accepted just before the close may still be committing.
+constexpr long long kScoringGraceMs = 5000;
 
 // The order key of a voter's write: the voter first, then the target. A write locks the
 // voter's consent row and then the vote's row, so batches that hold several writes of one
@@ -131,6 +149,7 @@ class Voting {
   // The seed and the schema, once; the sample fans' votes go in as stored votes.
   void Prepare() {
     std::call_once(once_, [this] {
+      voterOfVote_ = VoterOfVote(service_.Database().Dialect() == SqlDialect::Postgres);
       prepared_ = true;  // the tables are made by the schema steps at start
       auto file = LoadContentFile(service_.Config().contentRoot, options_.seedPath, service_.PublicUrl());
       if (!file) {
@@ -154,8 +173,8 @@ class Voting {
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO NOTHING RETURNING 1",
               {target, fan.userEmail, fan.userName, fan.sessionId, player, static_cast<long long>(fan.share), now});
           if (inserted && !inserted.Value().empty())
-            service_.Database().Query(std::string(kConsentOfVote),
-                                      {fan.userEmail, static_cast<long long>(fan.share), now});
+            service_.Database().Query(voterOfVote_, {fan.userEmail, static_cast<long long>(fan.share), now,
+                                                     fan.userName, fan.sessionId});
         }
       }
     });
@@ -183,21 +202,20 @@ class Voting {
   using CountMap = std::map<std::string, std::map<std::string, int>>;
 
   // Votes per target and response: the seed's earlier votes plus every stored vote (the
-  // folded counts and the votes not folded yet), at most once per the document age.
+  // folded counts, a row per target and response, and the votes of the last second not
+  // folded yet), at most once per the document age. Throws when the database fails.
   std::shared_ptr<const CountMap> Counts() {
     return counts_.Get(service_.Config().documentMaxAge, [this] {
       CountMap counts;
       for (const auto* list : {&seed_.matches, &seed_.season})
         for (const SeedTarget& t : *list)
           for (const auto& [response, n] : t.votes) counts[t.targetName][response] += n;
-      auto rows = service_.Database().Query(
-          "SELECT target_name, response, SUM(votes) FROM (SELECT target_name, response, votes FROM voting_counts "
-          "UNION ALL SELECT target_name, response, delta FROM voting_count_deltas) c GROUP BY target_name, response");
-      if (rows) {
-        for (const auto& r : rows.Value()) counts[TextOf(r[0])][TextOf(r[1])] += static_cast<int>(IntOf(r[2]));
-      } else {
-        std::printf("voting: cannot read the counts: %s\n", rows.ErrorText().c_str());
-      }
+      const auto rows = RowsOrThrow(
+          service_.Database().Query(
+              "SELECT target_name, response, SUM(votes) FROM (SELECT target_name, response, votes FROM voting_counts "
+              "UNION ALL SELECT target_name, response, delta FROM voting_count_deltas) c GROUP BY target_name, response"),
+          "voting: cannot read the counts");
+      for (const auto& r : rows) counts[TextOf(r[0])][TextOf(r[1])] += static_cast<int>(IntOf(r[2]));
       return counts;
     });
   }
@@ -278,14 +296,16 @@ class Voting {
     return out;
   }
 
+  // A user's votes; throws when the database fails (the answer is 503, never an empty list).
   std::vector<StoredVote> VotesWhere(const std::string& column, const std::string& value) {
     std::vector<StoredVote> out;
-    auto rows = service_.Database().Query(
-        "SELECT target_name, user_email, user_name, session_id, response, valid, voted_at FROM voting_votes WHERE " +
-            column + " = ?1 ORDER BY voted_at, target_name",
-        {value});
-    if (!rows) return out;
-    for (const auto& r : rows.Value())
+    const auto rows = RowsOrThrow(
+        service_.Database().Query(
+            "SELECT target_name, user_email, user_name, session_id, response, valid, voted_at FROM voting_votes "
+            "WHERE " + column + " = ?1 ORDER BY voted_at, target_name",
+            {value}),
+        "voting: cannot read a user's votes");
+    for (const auto& r : rows)
       out.push_back({TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r[4]), IntOf(r[5]) != 0,
                      IntOf(r[6])});
     return out;
@@ -361,55 +381,100 @@ class Voting {
   };
 
   // The users who consented, by points over the closed targets (a vote that picked one
-  // of a closed target's winners is a point), the first 100 of them as the database
-  // ranks them: the service holds those rows only. Built by one reader at a time, at most
-  // once per the service's document age however many ask.
+  // of a closed target's winners is a point), the first 100 of them. Each voter's row
+  // keeps their points, and an index keeps the rows in rank order: the ranking reads the
+  // rows it shows, however many fans voted. Built by one reader at a time, at most once
+  // per the service's document age however many ask.
   std::shared_ptr<const Ranking> CurrentRanking() {
     return ranking_.Get(service_.Config().documentMaxAge, [this] { return BuildRanking(); });
+  }
+
+  using Pair = std::pair<std::string, std::string>;  // a target and one of its winners
+
+  // Brings the voters' points in line with the winners of the targets closed now: a
+  // winner not scored yet gives its voters a point, a scored one that is no longer a
+  // winner takes it back. Each is one transaction that records the pair in
+  // voting_scored, so that of several instances scoring at once only one adds the
+  // points. The voters' rows are locked in the order of their e-mails, the order votes
+  // lock them in.
+  void ScoreClosedTargets(const CountMap& counts, double dayStart, double nowMs) {
+    std::set<Pair> wanted;
+    for (const auto* list : {&seed_.matches, &seed_.season}) {
+      for (const SeedTarget& t : *list) {
+        if (nowMs <= EndMs(t, dayStart) + kScoringGraceMs) continue;
+        const auto found = counts.find(t.targetName);
+        if (found == counts.end()) continue;
+        for (const std::string& response : Winners(found->second)) wanted.emplace(t.targetName, response);
+      }
+    }
+    {
+      std::lock_guard lock(scoredMutex_);
+      if (scoredKnown_ && wanted == scored_) return;
+    }
+    ServiceDatabase& db = service_.Database();
+    const auto rows = RowsOrThrow(db.Query("SELECT target_name, response FROM voting_scored"),
+                                  "voting: cannot read the scored targets");
+    std::set<Pair> stored;
+    for (const auto& r : rows) stored.emplace(TextOf(r[0]), TextOf(r[1]));
+    const bool postgres = db.Dialect() == SqlDialect::Postgres;
+    const std::string voters = "user_email IN (SELECT user_email FROM voting_votes WHERE target_name = ?1 AND "
+                               "response = ?2)";
+    const auto change = [&](const Pair& pair, bool add) {
+      SqlWrite write;
+      const std::vector<SqlValue> params{pair.first, pair.second};
+      const std::string sign = add ? "+" : "-";
+      if (postgres) {
+        write.push_back(
+            {std::string("WITH changed AS (") +
+                 (add ? "INSERT INTO voting_scored (target_name, response) VALUES (?1, ?2) ON CONFLICT DO NOTHING "
+                        "RETURNING 1"
+                      : "DELETE FROM voting_scored WHERE target_name = ?1 AND response = ?2 RETURNING 1") +
+                 "), voters AS (SELECT user_email FROM voting_visibility WHERE EXISTS (SELECT 1 FROM changed) AND " +
+                 voters + " ORDER BY user_email COLLATE \"C\" FOR UPDATE) "
+                 "UPDATE voting_visibility SET points = voting_visibility.points " + sign +
+                 " 1 FROM voters WHERE voting_visibility.user_email = voters.user_email",
+             params});
+      } else {
+        // An SQLite batch holds the file's write lock from its start: nobody scores between.
+        write.push_back({"UPDATE voting_visibility SET points = points " + sign + " 1 WHERE " +
+                             (add ? "NOT " : "") +
+                             "EXISTS (SELECT 1 FROM voting_scored WHERE target_name = ?1 AND response = ?2) AND " +
+                             voters,
+                         params});
+        write.push_back({add ? "INSERT OR IGNORE INTO voting_scored (target_name, response) VALUES (?1, ?2)"
+                             : "DELETE FROM voting_scored WHERE target_name = ?1 AND response = ?2",
+                         params});
+      }
+      auto done = db.RunBatch({write});
+      if (!done.front()) throw std::runtime_error("voting: cannot score a closed target: " + done.front().ErrorText());
+    };
+    for (const Pair& pair : stored)
+      if (!wanted.count(pair)) change(pair, false);
+    for (const Pair& pair : wanted)
+      if (!stored.count(pair)) change(pair, true);
+    std::lock_guard lock(scoredMutex_);
+    scored_ = std::move(wanted);
+    scoredKnown_ = true;
   }
 
   Ranking BuildRanking() {
     constexpr long long kMaxRows = 100;
     const double dayStart = DayStartMs(), nowMs = static_cast<double>(NowMs());
-    const auto counts = Counts();
-    std::string winning;
-    std::vector<SqlValue> params;
-    for (const auto* list : {&seed_.matches, &seed_.season}) {
-      for (const SeedTarget& t : *list) {
-        if (nowMs <= EndMs(t, dayStart)) continue;
-        const auto found = counts->find(t.targetName);
-        if (found == counts->end()) continue;
-        for (const std::string& response : Winners(found->second)) {
-          winning += winning.empty() ? "" : " OR ";
-          winning += "(v.target_name = ?" + std::to_string(params.size() + 1) + " AND v.response = ?" +
-                     std::to_string(params.size() + 2) + ")";
-          params.push_back(t.targetName);
-          params.push_back(response);
-        }
-      }
-    }
-    if (winning.empty()) winning = "1 = 0";
-    params.push_back(kMaxRows);
+    ScoreClosedTargets(*Counts(), dayStart, nowMs);
     Ranking ranking;
-    auto rows = service_.Database().Query(
-        "SELECT v.user_email, SUM(CASE WHEN " + winning + " THEN 1 ELSE 0 END) AS points, MAX(v.voted_at) AS last "
-        "FROM voting_votes v JOIN voting_visibility s ON s.user_email = v.user_email WHERE s.visible = 1 "
-        "GROUP BY v.user_email ORDER BY points DESC, last, v.user_email LIMIT ?" + std::to_string(params.size()),
-        params);
-    if (!rows) std::printf("voting: cannot rank the users: %s\n", rows.ErrorText().c_str());
-    for (const auto& r : rows ? rows.Value() : std::vector<SqlRow>{}) {
+    const auto rows = RowsOrThrow(
+        service_.Database().Query("SELECT user_email, user_name, session_id, points, last_at FROM voting_visibility "
+                                  "WHERE visible = 1 AND last_at > 0 ORDER BY points DESC, last_at, user_email "
+                                  "LIMIT ?1",
+                                  {kMaxRows}),
+        "voting: cannot rank the users");
+    for (const auto& r : rows) {
       RankedUser& user = ranking.users.emplace_back();
       user.email = TextOf(r[0]);
-      user.points = static_cast<int>(IntOf(r[1]));
-      user.last = IntOf(r[2]);
-      // The name and session of the user's latest vote.
-      auto latest = service_.Database().Query(
-          "SELECT user_name, session_id FROM voting_votes WHERE user_email = ?1 ORDER BY voted_at DESC LIMIT 1",
-          {user.email});
-      if (latest && !latest.Value().empty()) {
-        user.userName = TextOf(latest.Value()[0][0]);
-        user.sessionId = TextOf(latest.Value()[0][1]);
-      }
+      user.userName = TextOf(r[1]);
+      user.sessionId = TextOf(r[2]);
+      user.points = static_cast<int>(IntOf(r[3]));
+      user.last = IntOf(r[4]);
     }
     ranking.start = IsoTime(seed_.matches.empty() ? nowMs : StartMs(seed_.matches.front(), dayStart));
     ranking.end = IsoTime(nowMs);
@@ -467,7 +532,7 @@ class Voting {
     // The voter's rows are locked in one order: the consent, then the vote (see VoterKey).
     auto stored = service_.StoreSigned(
         req, res,
-        SqlWrite{{std::string(kConsentOfVote), {*u.userEmail, valid, at}},
+        SqlWrite{{voterOfVote_, {*u.userEmail, valid, at, *u.userName, *u.sessionId}},
                  {"INSERT INTO voting_votes (target_name, user_email, user_name, session_id, response, valid, voted_at) "
                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(target_name, user_email) DO UPDATE SET "
                   "user_name = excluded.user_name, session_id = excluded.session_id, response = excluded.response, "
@@ -487,10 +552,22 @@ class Voting {
     if (email.empty()) return Refuse(res, 400, "no identity");
     if (!FieldFits(email, kMaxEmailBytes)) return Refuse(res, 400, "bad field");
     auto stored = service_.StoreSigned(
-        req, res, {{std::string(kConsentOfVote), {email, static_cast<long long>(state == "true"), NowMs()}}},
+        req, res, {{std::string(kConsent), {email, static_cast<long long>(state == "true"), NowMs()}}},
         VoterKey(email, ""));
     if (!stored) return;
     Answer(res, Terrace::Json::Write(StatusBody{}));
+  }
+
+  // The match list or season feed in a language when it is at hand (the I/O thread's
+  // answer); false when it must be built first.
+  bool AnswerHeldList(Feed feed, const std::string& language, HttpResponse& res) {
+    if (!prepared_) return false;
+    auto held = lists_[feed == Feed::Matches ? 0 : 1][Terrace::Languages::Resolve(language)].Ready(
+        service_.Config().documentMaxAge);
+    if (!held) return false;
+    res.SetHeader("Cache-Control", "no-store");
+    res.SetSharedContent(std::move(held), "application/json");
+    return true;
   }
 
   // The match list or season feed in a language, from the document built at most once
@@ -508,6 +585,10 @@ class Voting {
   std::array<std::array<CachedDocument, Terrace::Languages::kCount>, 2> lists_;
   CachedValue<Ranking> ranking_;
   CachedValue<CountMap> counts_;
+  std::mutex scoredMutex_;
+  std::set<Pair> scored_;  // the winners this instance found scored last
+  bool scoredKnown_ = false;
+  std::string voterOfVote_;
   std::once_flag once_;
   std::atomic<bool> prepared_{false};
   Seed seed_;
@@ -539,7 +620,32 @@ std::string VotingSchemaSql(SqlDialect dialect) {
       "CREATE TABLE IF NOT EXISTS voting_visibility ("
       " user_email TEXT PRIMARY KEY,"
       " visible INTEGER NOT NULL,"
-      " updated_at BIGINT NOT NULL);"
+      " updated_at BIGINT NOT NULL);";
+  // The voters' rows of the release before kept the consent alone; a new table starts the
+  // same. Both get the voter's name, session, last vote and points (filled from the votes
+  // once; the points come with the next ranking).
+  {
+    const std::string add = postgres ? "ALTER TABLE voting_visibility ADD COLUMN IF NOT EXISTS "
+                                     : "ALTER TABLE voting_visibility ADD COLUMN ";
+    sql += add + "user_name TEXT NOT NULL DEFAULT '';" + add + "session_id TEXT NOT NULL DEFAULT '';" + add +
+           "last_at BIGINT NOT NULL DEFAULT 0;" + add + "points BIGINT NOT NULL DEFAULT 0;"
+           "UPDATE voting_visibility SET "
+           "user_name = (SELECT user_name FROM voting_votes v WHERE v.user_email = voting_visibility.user_email "
+           "ORDER BY voted_at DESC LIMIT 1), "
+           "session_id = (SELECT session_id FROM voting_votes v WHERE v.user_email = voting_visibility.user_email "
+           "ORDER BY voted_at DESC LIMIT 1), "
+           "last_at = (SELECT MAX(voted_at) FROM voting_votes v WHERE v.user_email = voting_visibility.user_email) "
+           "WHERE EXISTS (SELECT 1 FROM voting_votes v WHERE v.user_email = voting_visibility.user_email);";
+  }
+  // The ranking in rank order, of the voters who consented; the winners whose voters have
+  // their points.
+  sql +=
+      "CREATE INDEX IF NOT EXISTS voting_visibility_by_rank ON voting_visibility(points DESC, last_at, user_email) "
+      "WHERE visible = 1 AND last_at > 0;"
+      "CREATE TABLE IF NOT EXISTS voting_scored ("
+      " target_name TEXT NOT NULL,"
+      " response TEXT NOT NULL,"
+      " PRIMARY KEY (target_name, response));"
       "CREATE TABLE IF NOT EXISTS voting_counts ("
       " target_name TEXT NOT NULL,"
       " response TEXT NOT NULL,"
@@ -594,14 +700,17 @@ void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options) {
   auto& server = service.Server();
   const auto secret = [&service] { return service.Config().secrets.votingRead; };
 
-  server.Get(std::string(kVotingTargetsPath), [voting](const HttpRequest& req, HttpResponse& res) {
-    voting->Prepare();
-    voting->AnswerList(Feed::Matches, LanguageOf(req.Header("Accept-Language")), res);
-  });
-  server.Get(std::string(kSeasonFeedPath), [voting](const HttpRequest& req, HttpResponse& res) {
-    voting->Prepare();
-    voting->AnswerList(Feed::Season, LanguageOf(req.Header("Accept-Language")), res);
-  });
+  for (const auto& [path, feed] : {std::pair{kVotingTargetsPath, Feed::Matches}, std::pair{kSeasonFeedPath, Feed::Season}}) {
+    server.Get(
+        std::string(path),
+        [voting, feed = feed](const HttpRequest& req, HttpResponse& res) {
+          voting->Prepare();
+          voting->AnswerList(feed, LanguageOf(req.Header("Accept-Language")), res);
+        },
+        [voting, feed = feed](const HttpRequest& req, HttpResponse& res) {
+          return voting->AnswerHeldList(feed, LanguageOf(req.Header("Accept-Language")), res);
+        });
+  }
   server.Get(std::string(kVotingScorePath), [voting, secret](const HttpRequest& req, HttpResponse& res) {
     voting->Prepare();
     const std::string email = req.Param("email");

@@ -166,6 +166,20 @@ TEST_P(PenaltyRoutes, AGoalTheDatabaseRefusesIs503AndTheSameRequestMayBeSentAgai
   EXPECT_EQ(board.scores[0].users.size(), 2u);
 }
 
+TEST_P(PenaltyRoutes, ALeaderboardTheDatabaseCannotReadIs503NotAnEmptyBoard) {
+  ASSERT_EQ(Post(Goal{"Luis", "luis@example.com", "luis-1"}), 200);
+  ASSERT_EQ(Board().scores.size(), 1u);
+  ASSERT_TRUE(service->Database().Exec("DROP TABLE penalty_best_months").Ok());
+  ASSERT_TRUE(service->Database().Exec("DROP TABLE penalty_best").Ok());
+  for (const std::string& path : {std::string(kPenaltyLeaderboardPath), std::string(kPenaltyLeaderboardPath) + "_monthly"}) {
+    auto r = client->Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 503) << path;
+    EXPECT_EQ(r->get_header_value("Retry-After"), "1") << path;
+    EXPECT_EQ(r->body.find("penalty_"), std::string::npos) << r->body;
+  }
+}
+
 TEST_P(PenaltyRoutes, TheLeaderboardRanksEachPlayersBestGame) {
   const auto goals = [&](const std::string& name, const std::string& email, const std::string& session, int n,
                          const std::string& points = "1") {

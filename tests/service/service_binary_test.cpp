@@ -311,6 +311,69 @@ TEST_P(TwoServiceInstances, ConcurrentVotesAndGoalsThroughBothCountOnceWithoutDe
   EXPECT_EQ(deadlocks(), deadlocksBefore) << "deadlocks between the instances' batches";
 }
 
+TEST_P(TwoServiceInstances, AnInstanceThatStartsWhileTheOtherStoresWritesDeadlocksWithNone) {
+  ServiceProcess a;
+  ASSERT_TRUE(a.Start(dir, database.Where(), "a"));
+  auto db = database.Open();
+  ASSERT_TRUE(db);
+  const auto deadlocks = [&] {
+    auto rows = db->Query("SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()");
+    return rows && !rows.Value().empty() ? IntOf(rows.Value()[0][0]) : -1;
+  };
+  {
+    httplib::Client c(a.Url());
+    ASSERT_EQ(PostVote(c, "first", "7"), 200);  // a's tables exist
+    ASSERT_EQ(PostGoal(c, "first", "g-first"), 200);
+  }
+  const long long deadlocksBefore = deadlocks();
+  // Votes and goals through a the whole time; b starts meanwhile and takes its first
+  // requests (its tables' first use) while a stores.
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::mutex mutex;
+  std::map<int, int> statuses;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 16; ++w) {
+    writers.emplace_back([&, w] {
+      httplib::Client c(a.Url());
+      c.set_read_timeout(10, 0);
+      std::map<int, int> seen;
+      for (int i = 0; !stop; ++i) {
+        const std::string voter = "a" + std::to_string(w) + "-" + std::to_string(i);
+        ++seen[i % 2 ? PostVote(c, voter, i % 4 == 1 ? "7" : "9") : PostGoal(c, "fan" + std::to_string(w), "g-" + voter)];
+        ++sent;
+      }
+      std::lock_guard lock(mutex);
+      for (auto [status, n] : seen) statuses[status] += n;
+    });
+  }
+  while (sent < 200) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ServiceProcess b;
+  ASSERT_TRUE(b.Start(dir, database.Where(), "b"));
+  std::vector<std::thread> late;
+  for (int k = 0; k < 8; ++k) {
+    late.emplace_back([&, k] {
+      httplib::Client c(b.Url());
+      c.set_read_timeout(10, 0);
+      std::map<int, int> seen;
+      for (int i = 0; i < 10; ++i) {
+        const std::string voter = "b" + std::to_string(k) + "-" + std::to_string(i);
+        ++seen[PostVote(c, voter, "7")];
+        ++seen[PostGoal(c, "late" + std::to_string(k), "g-" + voter)];
+      }
+      std::lock_guard lock(mutex);
+      for (auto [status, n] : seen) statuses[status] += n;
+    });
+  }
+  for (auto& t : late) t.join();
+  stop = true;
+  for (auto& t : writers) t.join();
+  ASSERT_EQ(statuses.size(), 1u) << "answers other than 200: " << statuses.size();
+  EXPECT_EQ(statuses.begin()->first, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(deadlocks(), deadlocksBefore) << "deadlocks between a's writes and b's start";
+}
+
 TEST_P(TwoServiceInstances, AReplayThroughTheOtherInstanceIsRefused) {
   ServiceProcess a, b;
   ASSERT_TRUE(a.Start(dir, database.Where(), "a"));

@@ -382,6 +382,75 @@ TEST_P(VotingService, APrizeGoesToTheAccountsThatPickedTheWinnerOfAClosedMatch) 
   EXPECT_EQ(score->scores[0].users[0].sessionId, "s-ane");
 }
 
+TEST_P(VotingService, TheRankingFollowsTheWinnersAsMatchesCloseAndClosesScoreOnceAcrossInstances) {
+  // Ana picks J2's leader (9: three earlier votes), Bea another; J2 is open until 18:00.
+  ASSERT_EQ(PostVote(kAna, "9", "J2")->status, 200);
+  ASSERT_EQ(PostVote(kBea, "7", "J2")->status, 200);
+  const auto points = [](const LeaderboardModel& board) {
+    std::map<std::string, int> out;
+    for (const auto& u : board.scores.at(0).users) out[u.userName] = u.score.score;
+    return out;
+  };
+  const std::map<std::string, int> open{{"Ana G.", 0}, {"Ane L.", 1}, {"Bea R.", 0}, {"Bruno P.", 0}};
+  EXPECT_EQ(points(Board("")), open);
+
+  // A second instance on the same database, with the same clock.
+  ServiceConfig config = service->Config();
+  config.port = 0;
+  GameService other(config);
+  VotingRoutesOptions options;
+  options.clockMs = [c = clock] { return c->load(); };
+  RegisterVotingRoutes(other, options);
+  ASSERT_TRUE(other.Start().Ok());
+  httplib::Client otherClient("127.0.0.1", other.Port());
+  const auto otherBoard = [&] {
+    auto r = otherClient.Get(std::string(kVotingLeaderboardPath));
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? ParseLeaderboardModel(r->body).value_or(LeaderboardModel{}) : LeaderboardModel{};
+  };
+
+  // J2 closes: Ana's pick won it, on both instances, counted once however many rank.
+  clock->store(kNoon + 6 * kHour + 10000);
+  const std::map<std::string, int> closed{{"Ana G.", 1}, {"Ane L.", 1}, {"Bea R.", 0}, {"Bruno P.", 0}};
+  EXPECT_EQ(points(otherBoard()), closed);
+  EXPECT_EQ(points(Board("")), closed);
+  EXPECT_EQ(points(otherBoard()), closed);
+  EXPECT_EQ(Board("").scores[0].users[0].userName, "Ana G.");  // of equal points and times, by e-mail
+  // J2 open again (the clock went back): the point is taken back, once.
+  clock->store(kNoon);
+  EXPECT_EQ(points(Board("")), open);
+  EXPECT_EQ(points(otherBoard()), open);
+  other.Stop();
+}
+
+TEST_P(VotingService, ReadsWhenTheDatabaseFailsAre503WithRetryAfterNotEmptyDocuments) {
+  ASSERT_EQ(PostVote(kAna, "9", "J2")->status, 200);
+  ASSERT_NE(SignedGet(kVotingScorePath, "email=ane@fans", "ane@fans", Now()).find("J1"), std::string::npos);
+  ASSERT_TRUE(service->Database().Exec("DROP TABLE voting_votes").Ok());
+  ASSERT_TRUE(service->Database().Exec("DROP TABLE voting_counts").Ok());
+  const long long now = Now();
+  const auto signedQuery = [&](const std::string& query, const std::string& fields) {
+    return query + "&ts=" + std::to_string(now) + "&sign=" + Sign(fields, kReadSecret, now);
+  };
+  const std::vector<std::string> urls = {
+      std::string(kVotingScorePath) + "?" + signedQuery("email=ane@fans", "ane@fans"),
+      std::string(kVotingHistoryPath) + "?" + signedQuery("email=ane@fans", "ane@fans"),
+      std::string(kVotingPrizesPath) + "?" + signedQuery("vaskId=s-ane&target=J1", "s-aneJ1"),
+      std::string(kVotingTargetsPath),
+      std::string(kSeasonFeedPath),
+      std::string(kVotingLeaderboardPath) + "?userEmail=ane@fans",
+  };
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    auto r = client->Get(url);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 503);
+    EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+    EXPECT_LT(r->body.size(), 64u);
+    EXPECT_EQ(r->body.find("voting_"), std::string::npos) << r->body;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, VotingService,
                          testing::Values(ServiceTesting::Backend::Sqlite, ServiceTesting::Backend::Postgres), ServiceTesting::BackendName);
 
