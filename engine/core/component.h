@@ -22,6 +22,11 @@ class Transform;
 class Player;
 struct Time;
 
+// A constant whose address names a component type: a component made by AddComponent<T>
+// carries T's, so that finding a final type compares one pointer instead of casting.
+template <class T>
+inline constexpr char kComponentTypeTag = 0;
+
 class Component {
  public:
   Component() = default;
@@ -111,6 +116,7 @@ class Component {
 
   GameObject* gameObject_ = nullptr;
   ObjectHost* host_ = nullptr;  // the object, as its components see it (set with gameObject_)
+  const void* typeTag_ = nullptr;  // the type AddComponent made
   Lifetime lifetime_;
   std::vector<Subscription> kept_;
   bool enabled_ = true;

@@ -149,6 +149,7 @@ void Player::Destroy(GameObject& object, float delay) {
 void Player::Destroy(Component& component) {
   if (component.destroyPending_) return;
   component.destroyPending_ = true;
+  ++component.gameObject_->componentsVersion_;
   destroyComponents_.push_back(&component);
 }
 
@@ -159,6 +160,7 @@ void Player::DontDestroyOnLoad(GameObject& object) {
 
 void Player::DestroyNow(Component& c) {
   if (c.destroyed_) return;
+  if (!c.destroyPending_) ++c.gameObject_->componentsVersion_;
   c.destroyPending_ = true;
   if (c.live_) {
     c.live_ = false;
@@ -213,7 +215,8 @@ void Player::ProcessDestruction() {
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   for (auto& o : objects_) {
     if (o->dead_) continue;
-    std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    if (std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; }) > 0)
+      ++o->componentsVersion_;
   }
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
 }

@@ -107,6 +107,10 @@ class Player : private PlayerHost {
   T* FindObjectOfType(IncludeInactive inactive = IncludeInactive::No) const;
   template <class T>
   std::vector<T*> FindObjectsOfType(IncludeInactive inactive = IncludeInactive::No) const;
+  // Calls f(T&) for each active and enabled component of type T, in the order of
+  // FindObjectsOfType, without a container (the renderer walks the scene this way).
+  template <class T, class F>
+  void ForEachActiveComponent(F&& f) const;
   size_t ObjectCount() const { return objects_.size(); }
   // Roots of the active and the kept scene, in creation order.
   std::vector<GameObject*> RootObjects() const;
@@ -183,6 +187,17 @@ std::vector<T*> Player::FindObjectsOfType(IncludeInactive inactive) const {
     for (T* t : o->GetComponents<T>()) out.push_back(t);
   }
   return out;
+}
+
+template <class T, class F>
+void Player::ForEachActiveComponent(F&& f) const {
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    const GameObject& o = *objects_[i];
+    if (o.destroyPending_) continue;
+    o.ForEachComponent<T>([&](T& t) {
+      if (t.IsActiveAndEnabled()) f(t);
+    });
+  }
 }
 
 // Work that must not block a frame (decoding a bundle's asset, reading a cached file) on

@@ -540,11 +540,12 @@ void GlRenderer::RenderCamera(Player& player, Camera& camera) {
   }
   const Matrix4 viewProjection = camera.ViewProjectionMatrix();
   const Vector3 cameraPosition = camera.transform().Position();
-  for (const DrawItem& item : CollectDraws(player, camera)) {
+  for (const DrawItem& item : collection_.CollectDraws(player, camera)) {
     if (!item.mesh || !item.material) continue;
     s.Draw(item, viewProjection, cameraPosition, settings);
     ++stats_.draws;
   }
+  collection_.ReleaseDraws();
   ++stats_.cameras;
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
@@ -567,7 +568,7 @@ void GlRenderer::RenderFrame(Player& player, const std::vector<const UiDrawList*
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-  for (Camera* camera : CollectCameras(player)) RenderCamera(player, *camera);
+  for (Camera* camera : collection_.CollectCameras(player)) RenderCamera(player, *camera);
 
   glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo);
   glViewport(0, 0, width, height);
