@@ -55,6 +55,7 @@ class GameObject : private ObjectHost {
     StateScope scope(PlayerState());  // a single instance registers with this object's player
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     owned->typeTag_ = &kComponentTypeTag<T>;
+    owned->kinds_ = ComponentKindsOf<T>();
     T& ref = *owned;
     Attach(std::move(owned));
     return ref;
@@ -78,11 +79,14 @@ class GameObject : private ObjectHost {
     for (size_t i = 0; i < components_.size(); ++i)
       if (T* t = As<T>(*components_[i]); t && !components_[i]->destroyPending_) f(*t);
   }
-  // The component as a T, or nullptr: a final T by its type tag, others by a cast.
+  // The component as a T, or nullptr: a final T by its type tag, a base with a kind by
+  // its bit, others by a cast.
   template <class T>
   static T* As(Component& c) {
     if constexpr (std::is_final_v<T>) {
       return c.typeTag_ == &kComponentTypeTag<T> ? static_cast<T*>(&c) : nullptr;
+    } else if constexpr (DeclaresComponentKind<T>) {
+      return (c.kinds_ & T::kComponentKind) ? static_cast<T*>(&c) : nullptr;
     } else {
       return dynamic_cast<T*>(&c);
     }

@@ -24,7 +24,7 @@ void NullRenderer::RenderFrame(Player& player, const std::vector<const UiDrawLis
 void NullRenderer::RenderCamera(Player& player, Camera& camera) {
   ++stats_.cameras;
   for (const DrawItem& d : collection_.CollectDraws(player, camera))
-    if (d.mesh && d.mesh->Validate()) ++stats_.draws;
+    if (d.mesh && d.mesh->IsValid()) ++stats_.draws;
   collection_.ReleaseDraws();
 }
 

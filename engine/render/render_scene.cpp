@@ -19,33 +19,33 @@ const std::vector<Camera*>& FrameCollection::CollectCameras(Player& player) {
 }
 
 const std::vector<DrawItem>& FrameCollection::CollectDraws(Player& player, const Camera& camera) {
-  keyed_.clear();
+  keys_.clear();
   draws_.clear();
+  scratch_.clear();
   const Vector3 eye = camera.transform().Position();
   const Vector3 forward = camera.transform().Forward();
   player.ForEachActiveComponent<RenderComponent>([&](RenderComponent& r) {
     if (camera.CullsLayer(r.gameObject().layer)) return;
-    scratch_.clear();
+    const size_t first = scratch_.size();
     r.CollectDraws(camera, scratch_);
-    for (auto& d : scratch_) {
-      const int queue = d.material->RenderQueueValue();
+    for (size_t i = first; i < scratch_.size(); ++i) {
+      const DrawItem& d = scratch_[i];
       // Distance along the view direction, as an orthographic camera needs too.
       float distance = glm::dot(d.worldCenter - eye, forward);
       if (std::isnan(distance)) distance = 0;  // keeps the order a strict one
-      keyed_.push_back({std::move(d), queue, r.sortingOrder, distance, keyed_.size()});
+      keys_.push_back(Key{d.material->RenderQueueValue(), r.sortingOrder, distance, static_cast<uint32_t>(i)});
     }
   });
-  scratch_.clear();
-  // The sequence makes the order total, so an unstable sort (which needs no buffer) gives
-  // the stable order.
-  std::sort(keyed_.begin(), keyed_.end(), [](const Keyed& a, const Keyed& b) {
+  // The collection index makes the order total, so an unstable sort of the small keys
+  // (which needs no buffer) gives the stable order.
+  std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
     if (a.order != b.order) return a.order < b.order;
     if (a.queue >= RenderQueue::Transparent && a.distance != b.distance) return a.distance > b.distance;
-    return a.sequence < b.sequence;
+    return a.index < b.index;
   });
-  for (auto& k : keyed_) draws_.push_back(std::move(k.item));
-  keyed_.clear();
+  for (const Key& k : keys_) draws_.push_back(std::move(scratch_[k.index]));
+  scratch_.clear();
   return draws_;
 }
 

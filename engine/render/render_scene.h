@@ -26,15 +26,14 @@ class FrameCollection {
   void ReleaseDraws();
 
  private:
-  struct Keyed {
-    DrawItem item;
+  struct Key {
     int queue;
     int order;
     float distance;
-    size_t sequence;  // collection order, which breaks ties
+    uint32_t index;  // in scratch_: the collection order, which breaks ties
   };
   std::vector<Camera*> cameras_;
-  std::vector<Keyed> keyed_;
+  std::vector<Key> keys_;
   std::vector<DrawItem> scratch_;
   std::vector<DrawItem> draws_;
 };

@@ -54,7 +54,7 @@ void DrawNode(GameObject& o, const Matrix4& toScreen, float alpha, const Scissor
     if (auto* mask = o.GetComponent<RectMask>(); mask && mask->Enabled()) inner = ClipTo(*rect, clip);
   if (inner.enabled && (inner.width <= 0 || inner.height <= 0)) return;
   for (size_t i = 0; i < o.Components().size(); ++i) {
-    auto* g = dynamic_cast<Graphic*>(o.Components()[i].get());
+    auto* g = GameObject::As<Graphic>(*o.Components()[i]);
     if (!g || !g->IsActiveAndEnabled() || g->Destroyed()) continue;
     UiDrawContext context(list, toScreen, alpha, inner);
     g->Draw(context);
@@ -87,7 +87,7 @@ void RaycastNode(GameObject& o, const Matrix4& toScreen, bool blocks, bool inter
     if (auto* mask = o.GetComponent<RectMask>(); mask && mask->Enabled()) inner = ClipTo(*rect, clip);
   if (!InsideScissor(inner, state.point)) return;
   for (auto& c : o.Components()) {
-    auto* g = dynamic_cast<Graphic*>(c.get());
+    auto* g = GameObject::As<Graphic>(*c);
     if (!g || !g->raycastTarget || !g->IsActiveAndEnabled() || g->Destroyed()) continue;
     const float a = toScreen[0][0], b = toScreen[1][0], cc = toScreen[0][1], d = toScreen[1][1];
     const float det = a * d - b * cc;

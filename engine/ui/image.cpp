@@ -1,9 +1,8 @@
 #include "engine/ui/image.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
-
-#include <algorithm>
 #include <cmath>
 
 #include "engine/ui/rect_transform.h"
@@ -131,7 +130,8 @@ void Image::Draw(UiDrawContext& context) {
     if (t <= 0) t += 360.0f;
     if (t < sweep) cornerSteps[stepCount++] = t;
   }
-  std::sort(cornerSteps.begin(), cornerSteps.begin() + static_cast<std::ptrdiff_t>(stepCount));
+  for (size_t i = 1; i < stepCount; ++i)  // at most four: an insertion sort
+    for (size_t j = i; j > 0 && cornerSteps[j] < cornerSteps[j - 1]; --j) std::swap(cornerSteps[j], cornerSteps[j - 1]);
   for (size_t k = 0; k < stepCount; ++k) ring[ringCount++] = SquareBoundary(start + sign * cornerSteps[k]);
   ring[ringCount++] = SquareBoundary(start + sign * sweep);
 

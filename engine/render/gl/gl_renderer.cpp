@@ -98,6 +98,8 @@ struct GlRenderer::State {
   GLuint white = 0;
   GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
   std::unordered_set<const Mesh*> reportedInvalid;
+  std::vector<uint8_t> uploadRows;  // a texture's rows bottom first, for the upload
+  size_t overlayVboBytes = 0, overlayIboBytes = 0;  // the overlay buffers' sizes
   Vector3 lightDir{0, 0, 1};
   Vector4 lightColor{0, 0, 0, 1};
 
@@ -126,7 +128,8 @@ GLuint GlRenderer::State::TextureId(const std::shared_ptr<Texture>& t) {
   if (!e.targetOwned && e.version != t->Version()) {
     // Rows top first in memory; GL's row 0 is the bottom, where uv v = 0 samples.
     const size_t row = static_cast<size_t>(t->Width()) * 4;
-    std::vector<uint8_t> flipped(t->Pixels().size());
+    std::vector<uint8_t>& flipped = uploadRows;  // kept: a video frame a frame needs no new buffer
+    flipped.resize(t->Pixels().size());
     for (int y = 0; y < t->Height(); ++y)
       std::memcpy(flipped.data() + static_cast<size_t>(t->Height() - 1 - y) * row,
                   t->Pixels().data() + static_cast<size_t>(y) * row, row);
@@ -139,6 +142,8 @@ GLuint GlRenderer::State::TextureId(const std::shared_ptr<Texture>& t) {
       e.width = t->Width();
       e.height = t->Height();
     }
+    // A video's frames (up to full HD) keep the buffer; a big picture's upload lets it go.
+    if (flipped.capacity() > size_t{1920} * 1080 * 4) std::vector<uint8_t>().swap(flipped);
     e.mipmapped = t->filterMode == FilterMode::Trilinear;
     if (e.mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     e.version = t->Version();
@@ -386,12 +391,20 @@ void GlRenderer::State::DrawOverlay(const UiDrawList& list, int width, int heigh
   glUniform2f(overlay.screenSize, float(width), float(height));
   glUniform1i(overlay.texture, 0);
   glBindVertexArray(overlayVao);
+  // The buffers grow when a list needs more and are otherwise refilled in place, so that
+  // the driver keeps their storage from frame to frame.
+  const auto fill = [](GLenum target, size_t& capacity, size_t bytes, const void* data) {
+    if (bytes > capacity) {
+      glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_DYNAMIC_DRAW);
+      capacity = bytes;
+    } else {
+      glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+  };
   glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.Vertices().size() * sizeof(UiVertex)),
-               list.Vertices().data(), GL_STREAM_DRAW);
+  fill(GL_ARRAY_BUFFER, overlayVboBytes, list.Vertices().size() * sizeof(UiVertex), list.Vertices().data());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.Indices().size() * sizeof(uint32_t)),
-               list.Indices().data(), GL_STREAM_DRAW);
+  fill(GL_ELEMENT_ARRAY_BUFFER, overlayIboBytes, list.Indices().size() * sizeof(uint32_t), list.Indices().data());
   const auto vertexCount = static_cast<uint32_t>(list.Vertices().size());
   for (const UiDrawCommand& c : list.Commands()) {
     if (c.indexCount == 0 || size_t(c.firstIndex) + c.indexCount > list.Indices().size()) continue;
