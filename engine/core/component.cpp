@@ -29,6 +29,7 @@ void Component::Refresh() {
   if (live == live_) return;
   live_ = live;
   if (live) {
+    if (!started_) host_->HostComponentWentLive();
     OnEnable();
   } else {
     OnDisable();

@@ -123,6 +123,7 @@ class GameObject : private ObjectHost {
   const std::string& HostName() const override { return name; }
   void HostHierarchyMoved() override { host_->HostHierarchyMoved(); }
   void HostHierarchyChanged(bool wasActiveInHierarchy) override { OnHierarchyChanged(wasActiveInHierarchy); }
+  void HostComponentWentLive() override { host_->HostComponentWentLive(); }
 
   PlayerHost* host_;
   Player* player_;

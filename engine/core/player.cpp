@@ -101,6 +101,8 @@ void Player::RunFixedSteps() {
 }
 
 void Player::RunStarts() {
+  if (!startsDue_) return;
+  startsDue_ = false;
   // Starts may add components; those start in this pass too.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
@@ -122,6 +124,7 @@ void Player::ForEachStarted(void (Component::*moment)()) {
 void Player::Register(Component& c) {
   components_.push_back(&c);
   pendingStart_.push_back(&c);
+  startsDue_ = true;
   if (buildingScene_ > 0) {
     deferredWake_.push_back(&c);
   } else {

@@ -125,6 +125,7 @@ class Player : private PlayerHost {
   GameObject& HostCreateObject(std::string name) override { return CreateObject(std::move(name)); }
   void HostRegister(Component& component) override { Register(component); }
   void HostHierarchyMoved() override { ++hierarchyVersion_; }
+  void HostComponentWentLive() override { startsDue_ = true; }
 
   void BeginFrame();
   void RunStarts();
@@ -166,6 +167,9 @@ class Player : private PlayerHost {
   };
   std::vector<TimedDestroy> timedDestroys_;
   uint64_t hierarchyVersion_ = 0;
+  // A component was registered or went live since the last pass over pendingStart_ (the
+  // components of inactive objects wait there; the pass is skipped while none can start).
+  bool startsDue_ = false;
   bool quitRequested_ = false;
   bool shutDown_ = false;
 };
