@@ -99,7 +99,7 @@ int main() {
               kFramesPerPass);
   Line(name, "cpu_median_us", m.medianMicros, 1, kCpuBudgetMicros);
   Line(name, "cpu_p99_us", m.p99Micros, 1, kCpuBudgetMicros);
-  Line(name, "allocations_per_frame", m.allocationsPerFrame, 2, kAllocationBudget);
+  Line(name, "allocations_per_frame", m.allocationsPerFrame, 4, kAllocationBudget);
   Line(name, "allocations_max_frame", m.allocationsMax, 0, kAllocationBudget);
   session.player().Shutdown();
   WriteSummary();
