@@ -1,9 +1,7 @@
 #include "apps/service/service_database.h"
 
-#include <chrono>
 #include <cstdint>
 #include <stdexcept>
-#include <thread>
 
 namespace Terrace::Service {
 

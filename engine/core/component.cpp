@@ -29,6 +29,7 @@ void Component::Refresh() {
   if (live == live_) return;
   live_ = live;
   if (live) {
+    if (!started_) host_->HostComponentWentLive();
     OnEnable();
   } else {
     OnDisable();
@@ -46,9 +47,9 @@ void Component::StopAllCoroutines() { host_->HostTasks().StopAll(*this); }
 void Component::InvokeImpl(std::string key, std::function<void()> call, float delay, float rate) {
   host_->HostTasks().Invoke(*this, std::move(key), std::move(call), delay, rate);
 }
-void Component::CancelInvokeImpl(const std::string& key) { host_->HostTasks().CancelInvoke(*this, key); }
+void Component::CancelInvokeImpl(std::string_view key) { host_->HostTasks().CancelInvoke(*this, key); }
 void Component::CancelInvoke() { host_->HostTasks().CancelInvokes(*this); }
-bool Component::IsInvokingImpl(const std::string& key) const { return host_->HostTasks().IsInvoking(*this, key); }
+bool Component::IsInvokingImpl(std::string_view key) const { return host_->HostTasks().IsInvoking(*this, key); }
 bool Component::IsInvoking() const { return host_->HostTasks().IsInvoking(*this); }
 
 Subscription& Component::Keep(Subscription subscription) {

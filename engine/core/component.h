@@ -4,9 +4,13 @@
 // and tasks also end when its object is deactivated.
 #pragma once
 
+#include <concepts>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/collision.h"
@@ -21,6 +25,32 @@ class GameObject;
 class Transform;
 class Player;
 struct Time;
+
+// A constant whose address names a component type: a component made by AddComponent<T>
+// carries T's, so that finding a final type compares one pointer instead of casting.
+template <class T>
+inline constexpr char kComponentTypeTag = 0;
+
+// Bits for the base classes that frame code looks for among every object's components:
+// such a base declares `static constexpr uint32_t kComponentKind` and
+// `using ComponentKindOwner = itself;`, AddComponent records the bits of what it makes,
+// and finding that base tests a bit instead of casting.
+namespace ComponentKinds {
+inline constexpr uint32_t kRenderer = 1u << 0;   // engine/render: RenderComponent
+inline constexpr uint32_t kUiGraphic = 1u << 1;  // engine/ui: Graphic
+}  // namespace ComponentKinds
+
+template <class T>
+concept DeclaresComponentKind = requires {
+  { T::kComponentKind } -> std::convertible_to<uint32_t>;
+  requires std::is_same_v<typename T::ComponentKindOwner, T>;
+};
+
+template <class T>
+constexpr uint32_t ComponentKindsOf() {
+  if constexpr (requires { T::kComponentKind; }) return T::kComponentKind;
+  else return 0;
+}
 
 class Component {
  public:
@@ -57,12 +87,14 @@ class Component {
   void InvokeRepeating(void (C::*operation)(), float delay, float repeatRate);
   template <class C>
   void CancelInvoke(void (C::*operation)()) {
-    CancelInvokeImpl(KeyOf(operation));
+    const KeyBytes<decltype(operation)> key(operation);
+    CancelInvokeImpl(key.View());
   }
   void CancelInvoke();
   template <class C>
   bool IsInvoking(void (C::*operation)()) const {
-    return IsInvokingImpl(KeyOf(operation));
+    const KeyBytes<decltype(operation)> key(operation);
+    return IsInvokingImpl(key.View());
   }
   bool IsInvoking() const;
 
@@ -103,14 +135,24 @@ class Component {
     std::memcpy(key.data(), &f, sizeof f);
     return key;
   }
+  // The same bytes on the stack, for a lookup (a member pointer is longer than a short
+  // string, so KeyOf allocates).
+  template <class F>
+  struct KeyBytes {
+    explicit KeyBytes(F f) { std::memcpy(bytes, &f, sizeof f); }
+    std::string_view View() const { return {bytes, sizeof bytes}; }
+    char bytes[sizeof(F)];
+  };
   void InvokeImpl(std::string key, std::function<void()> call, float delay, float rate);
-  void CancelInvokeImpl(const std::string& key);
-  bool IsInvokingImpl(const std::string& key) const;
+  void CancelInvokeImpl(std::string_view key);
+  bool IsInvokingImpl(std::string_view key) const;
   // Brings Awake/OnEnable/OnDisable up to date with the enabled flag and the object.
   void Refresh();
 
   GameObject* gameObject_ = nullptr;
   ObjectHost* host_ = nullptr;  // the object, as its components see it (set with gameObject_)
+  const void* typeTag_ = nullptr;  // the type AddComponent made
+  uint32_t kinds_ = 0;             // its ComponentKinds bits
   Lifetime lifetime_;
   std::vector<Subscription> kept_;
   bool enabled_ = true;

@@ -57,6 +57,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   c.gameObject_ = this;
   c.host_ = this;
   components_.push_back(std::move(component));
+  ++componentsVersion_;
   host_->HostRegister(c);
 }
 

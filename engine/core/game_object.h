@@ -54,6 +54,8 @@ class GameObject : private ObjectHost {
     static_assert(std::is_base_of_v<Component, T>);
     StateScope scope(PlayerState());  // a single instance registers with this object's player
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    owned->typeTag_ = &kComponentTypeTag<T>;
+    owned->kinds_ = ComponentKindsOf<T>();
     T& ref = *owned;
     Attach(std::move(owned));
     return ref;
@@ -61,16 +63,36 @@ class GameObject : private ObjectHost {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+      if (T* t = As<T>(*c); t && !c->destroyPending_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+    ForEachComponent<T>([&](T& t) { out.push_back(&t); });
     return out;
   }
+  // Calls f(T&) for each component of type T not being destroyed, in order, without a
+  // container (frame code walks components this way).
+  template <class T, class F>
+  void ForEachComponent(F&& f) const {
+    for (size_t i = 0; i < components_.size(); ++i)
+      if (T* t = As<T>(*components_[i]); t && !components_[i]->destroyPending_) f(*t);
+  }
+  // The component as a T, or nullptr: a final T by its type tag, a base with a kind by
+  // its bit, others by a cast.
+  template <class T>
+  static T* As(Component& c) {
+    if constexpr (std::is_final_v<T>) {
+      return c.typeTag_ == &kComponentTypeTag<T> ? static_cast<T*>(&c) : nullptr;
+    } else if constexpr (DeclaresComponentKind<T>) {
+      return (c.kinds_ & T::kComponentKind) ? static_cast<T*>(&c) : nullptr;
+    } else {
+      return dynamic_cast<T*>(&c);
+    }
+  }
+  // Changes whenever a component is added or is to be destroyed, so that a lookup can be kept.
+  uint32_t ComponentsVersion() const { return componentsVersion_; }
   // Depth first, this object included; inactive objects only when asked.
   template <class T>
   T* GetComponentInChildren(IncludeInactive inactive = IncludeInactive::No) const;
@@ -101,6 +123,7 @@ class GameObject : private ObjectHost {
   const std::string& HostName() const override { return name; }
   void HostHierarchyMoved() override { host_->HostHierarchyMoved(); }
   void HostHierarchyChanged(bool wasActiveInHierarchy) override { OnHierarchyChanged(wasActiveInHierarchy); }
+  void HostComponentWentLive() override { host_->HostComponentWentLive(); }
 
   PlayerHost* host_;
   Player* player_;
@@ -108,6 +131,7 @@ class GameObject : private ObjectHost {
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   Lifetime lifetime_;
+  uint32_t componentsVersion_ = 0;
   bool activeSelf_ = true;
   bool destroyPending_ = false;
   bool dead_ = false;
@@ -126,7 +150,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(IncludeInactive inactive) const {
   std::vector<T*> out;
   if (inactive == IncludeInactive::No && !ActiveInHierarchy()) return out;
-  for (T* t : GetComponents<T>()) out.push_back(t);
+  ForEachComponent<T>([&](T& t) { out.push_back(&t); });
   for (Transform* child : transform_.Children())
     for (T* t : child->gameObject().GetComponentsInChildren<T>(inactive)) out.push_back(t);
   return out;

@@ -33,6 +33,8 @@ class ObjectHost {
   virtual void HostHierarchyMoved() = 0;
   // After a parent change: the object brings its components' moments up to date.
   virtual void HostHierarchyChanged(bool wasActiveInHierarchy) = 0;
+  // A component became active and enabled (it may be due its Start).
+  virtual void HostComponentWentLive() = 0;
 
  protected:
   virtual ~ObjectHost() = default;
@@ -48,6 +50,7 @@ class PlayerHost {
   virtual GameObject& HostCreateObject(std::string name) = 0;
   virtual void HostRegister(Component& component) = 0;
   virtual void HostHierarchyMoved() = 0;
+  virtual void HostComponentWentLive() = 0;
 
  protected:
   virtual ~PlayerHost() = default;

@@ -101,6 +101,8 @@ void Player::RunFixedSteps() {
 }
 
 void Player::RunStarts() {
+  if (!startsDue_) return;
+  startsDue_ = false;
   // Starts may add components; those start in this pass too.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
@@ -122,6 +124,7 @@ void Player::ForEachStarted(void (Component::*moment)()) {
 void Player::Register(Component& c) {
   components_.push_back(&c);
   pendingStart_.push_back(&c);
+  startsDue_ = true;
   if (buildingScene_ > 0) {
     deferredWake_.push_back(&c);
   } else {
@@ -149,6 +152,7 @@ void Player::Destroy(GameObject& object, float delay) {
 void Player::Destroy(Component& component) {
   if (component.destroyPending_) return;
   component.destroyPending_ = true;
+  ++component.gameObject_->componentsVersion_;
   destroyComponents_.push_back(&component);
 }
 
@@ -159,6 +163,7 @@ void Player::DontDestroyOnLoad(GameObject& object) {
 
 void Player::DestroyNow(Component& c) {
   if (c.destroyed_) return;
+  if (!c.destroyPending_) ++c.gameObject_->componentsVersion_;
   c.destroyPending_ = true;
   if (c.live_) {
     c.live_ = false;
@@ -213,7 +218,8 @@ void Player::ProcessDestruction() {
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   for (auto& o : objects_) {
     if (o->dead_) continue;
-    std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    if (std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; }) > 0)
+      ++o->componentsVersion_;
   }
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
 }

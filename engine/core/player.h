@@ -112,6 +112,10 @@ class Player : private PlayerHost {
   T* FindObjectOfType(IncludeInactive inactive = IncludeInactive::No) const;
   template <class T>
   std::vector<T*> FindObjectsOfType(IncludeInactive inactive = IncludeInactive::No) const;
+  // Calls f(T&) for each active and enabled component of type T, in the order of
+  // FindObjectsOfType, without a container (the renderer walks the scene this way).
+  template <class T, class F>
+  void ForEachActiveComponent(F&& f) const;
   size_t ObjectCount() const { return objects_.size(); }
   // Roots of the active and the kept scene, in creation order.
   std::vector<GameObject*> RootObjects() const;
@@ -126,6 +130,7 @@ class Player : private PlayerHost {
   GameObject& HostCreateObject(std::string name) override { return CreateObject(std::move(name)); }
   void HostRegister(Component& component) override { Register(component); }
   void HostHierarchyMoved() override { ++hierarchyVersion_; }
+  void HostComponentWentLive() override { startsDue_ = true; }
 
   void BeginFrame();
   void RunStarts();
@@ -167,6 +172,9 @@ class Player : private PlayerHost {
   };
   std::vector<TimedDestroy> timedDestroys_;
   uint64_t hierarchyVersion_ = 0;
+  // A component was registered or went live since the last pass over pendingStart_ (the
+  // components of inactive objects wait there; the pass is skipped while none can start).
+  bool startsDue_ = false;
   bool quitRequested_ = false;
   bool shutDown_ = false;
 };
@@ -188,6 +196,17 @@ std::vector<T*> Player::FindObjectsOfType(IncludeInactive inactive) const {
     for (T* t : o->GetComponents<T>()) out.push_back(t);
   }
   return out;
+}
+
+template <class T, class F>
+void Player::ForEachActiveComponent(F&& f) const {
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    const GameObject& o = *objects_[i];
+    if (o.destroyPending_) continue;
+    o.ForEachComponent<T>([&](T& t) {
+      if (t.IsActiveAndEnabled()) f(t);
+    });
+  }
 }
 
 // Work that must not block a frame (decoding a bundle's asset, reading a cached file) on

@@ -167,7 +167,7 @@ void TaskScheduler::Invoke(Component& owner, std::string key, std::function<void
                   time_->time + std::max(0.0f, delay), repeatRate}));
 }
 
-void TaskScheduler::CancelInvoke(const Component& owner, const std::string& key) {
+void TaskScheduler::CancelInvoke(const Component& owner, std::string_view key) {
   for (auto& c : calls_)
     if (c->owner == &owner && c->key == key) c->cancelled = true;
 }
@@ -177,7 +177,7 @@ void TaskScheduler::CancelInvokes(const Component& owner) {
     if (c->owner == &owner) c->cancelled = true;
 }
 
-bool TaskScheduler::IsInvoking(const Component& owner, const std::string& key) const {
+bool TaskScheduler::IsInvoking(const Component& owner, std::string_view key) const {
   return std::any_of(calls_.begin(), calls_.end(),
                      [&](auto& c) { return !c->cancelled && c->owner == &owner && c->key == key; });
 }

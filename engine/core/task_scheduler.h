@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/task.h"
@@ -61,9 +62,9 @@ class TaskScheduler {
 
   // Delayed and repeated calls; `key` names the operation (for cancelling).
   void Invoke(Component& owner, std::string key, std::function<void()> call, float delay, float repeatRate);
-  void CancelInvoke(const Component& owner, const std::string& key);
+  void CancelInvoke(const Component& owner, std::string_view key);
   void CancelInvokes(const Component& owner);
-  bool IsInvoking(const Component& owner, const std::string& key) const;
+  bool IsInvoking(const Component& owner, std::string_view key) const;
   bool IsInvoking(const Component& owner) const;
   void RunDelayedCalls();
 

@@ -16,6 +16,7 @@ void Transform::SetParent(Transform* parent, WorldPositionStays stays) {
   const bool wasActive = host_->HostActiveInHierarchy();
   Detach();
   host_->HostHierarchyMoved();
+  ++parentVersion_;
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   if (stays == WorldPositionStays::Yes) {
@@ -35,6 +36,7 @@ void Transform::Detach() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  ++parentVersion_;
   host_->HostHierarchyMoved();
   worldDirty_ = false;
   MarkMoved();
@@ -80,6 +82,7 @@ void Transform::SetSiblingIndex(int index) {
 void Transform::SetAsLastSibling() { SetSiblingIndex(parent_ ? static_cast<int>(parent_->children_.size()) : 0); }
 
 void Transform::MarkMoved() {
+  ++version_;
   if (worldDirty_) return;  // its descendants are marked already
   worldDirty_ = true;
   for (Transform* child : children_) child->MarkMoved();

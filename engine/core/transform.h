@@ -41,19 +41,29 @@ class Transform {
   // Local values
   const Vector3& LocalPosition() const { return localPosition_; }
   void SetLocalPosition(const Vector3& p) {
+    if (p == localPosition_) return;
     localPosition_ = p;
     MarkMoved();
   }
   const Quaternion& LocalRotation() const { return localRotation_; }
   void SetLocalRotation(const Quaternion& q) {
-    localRotation_ = glm::normalize(q);
+    const Quaternion n = glm::normalize(q);
+    if (n == localRotation_) return;
+    localRotation_ = n;
     MarkMoved();
   }
   const Vector3& LocalScale() const { return localScale_; }
   void SetLocalScale(const Vector3& s) {
+    if (s == localScale_) return;
     localScale_ = s;
     MarkMoved();
   }
+  // Changes whenever the local position, rotation or scale or the parent changes (and, at
+  // times, when only an ancestor moved), so that what is derived from them can be kept.
+  uint32_t Version() const { return version_; }
+  // Changes whenever the parent changes.
+  uint32_t ParentVersion() const { return parentVersion_; }
+
   Vector3 LocalEulerAngles() const { return Math::EulerAngles(localRotation_); }
   void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Math::Euler(degrees)); }
 
@@ -111,6 +121,8 @@ class Transform {
   mutable Quaternion worldRotation_{1, 0, 0, 0};
   mutable Vector3 lossyScale_{1, 1, 1};
   mutable bool worldDirty_ = true;  // when set here, it is set on every descendant too
+  uint32_t version_ = 0;
+  uint32_t parentVersion_ = 0;
 };
 
 }  // namespace Terrace

@@ -27,7 +27,7 @@ struct ViewportRect {
   float x = 0, y = 0, width = 1, height = 1;
 };
 
-class Camera : public Component {
+class Camera final : public Component {
  public:
   Projection projection = Projection::Perspective;
   float fieldOfView = 60;       // vertical, degrees

@@ -1,5 +1,7 @@
 #include "engine/render/draw_list.h"
 
+#include <algorithm>
+
 namespace Terrace {
 
 namespace {
@@ -30,14 +32,22 @@ void UiDrawList::AddQuad(const std::shared_ptr<Texture>& texture, const UiVertex
   cmd.indexCount += 6;
 }
 
-void UiDrawList::AddTriangles(const std::shared_ptr<Texture>& texture, const std::vector<UiVertex>& vertices,
-                              const std::vector<uint32_t>& indices, const ScissorRect& scissor,
+void UiDrawList::AddTriangles(const std::shared_ptr<Texture>& texture, std::span<const UiVertex> vertices,
+                              std::span<const uint32_t> indices, const ScissorRect& scissor,
                               bool alphaOnlyTexture) {
+  const std::span<UiVertex> out = AddTrianglesInPlace(texture, vertices.size(), indices, scissor, alphaOnlyTexture);
+  std::copy(vertices.begin(), vertices.end(), out.begin());
+}
+
+std::span<UiVertex> UiDrawList::AddTrianglesInPlace(const std::shared_ptr<Texture>& texture, size_t vertexCount,
+                                                    std::span<const uint32_t> indices, const ScissorRect& scissor,
+                                                    bool alphaOnlyTexture) {
   UiDrawCommand& cmd = CommandFor(texture, scissor, alphaOnlyTexture);
-  const auto base = static_cast<uint32_t>(vertices_.size());
-  vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
-  for (uint32_t i : indices) indices_.push_back(base + i);
+  const size_t base = vertices_.size();
+  vertices_.resize(base + vertexCount);
+  for (uint32_t i : indices) indices_.push_back(static_cast<uint32_t>(base) + i);
   cmd.indexCount += static_cast<uint32_t>(indices.size());
+  return std::span<UiVertex>(vertices_.data() + base, vertexCount);
 }
 
 void UiDrawList::Clear() {

@@ -1,11 +1,13 @@
 // The 2D overlay of one frame: indexed triangles in screen pixels (origin bottom left,
 // y up) with a texture (none = plain white), a colour per vertex and a scissor rectangle.
 // The UI fills it each frame; the renderer draws it over the cameras' picture, in order.
-// Plain data; owned by whoever builds the frame.
+// Plain data; owned by whoever builds the frame. Clear keeps the storage, so a list
+// refilled every frame stops allocating once it has grown.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -39,9 +41,14 @@ class UiDrawList {
   void AddQuad(const std::shared_ptr<Texture>& texture, const UiVertex (&corners)[4],
                const ScissorRect& scissor = {}, bool alphaOnlyTexture = false);
   // Arbitrary triangles (for radial fills, rounded shapes).
-  void AddTriangles(const std::shared_ptr<Texture>& texture, const std::vector<UiVertex>& vertices,
-                    const std::vector<uint32_t>& indices, const ScissorRect& scissor = {},
+  void AddTriangles(const std::shared_ptr<Texture>& texture, std::span<const UiVertex> vertices,
+                    std::span<const uint32_t> indices, const ScissorRect& scissor = {},
                     bool alphaOnlyTexture = false);
+  // The same with `vertexCount` vertices left for the caller to write (the span returned,
+  // valid until the next addition).
+  std::span<UiVertex> AddTrianglesInPlace(const std::shared_ptr<Texture>& texture, size_t vertexCount,
+                                          std::span<const uint32_t> indices, const ScissorRect& scissor = {},
+                                          bool alphaOnlyTexture = false);
   void Clear();
 
   const std::vector<UiVertex>& Vertices() const { return vertices_; }

@@ -9,7 +9,7 @@
 
 namespace Terrace {
 
-class Light : public Component {
+class Light final : public Component {
  public:
   Vector4 color{1, 1, 1, 1};
   float intensity = 1;

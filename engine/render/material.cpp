@@ -23,28 +23,28 @@ void Material::SetTexture(const std::string& name, std::shared_ptr<Texture> text
   textures_[name] = std::move(texture);
 }
 
-std::shared_ptr<Texture> Material::GetTexture(const std::string& name) const {
+std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
   auto it = textures_.find(name);
   return it == textures_.end() ? nullptr : it->second;
 }
 
 void Material::SetColor(const std::string& name, const Vector4& color) { colors_[name] = color; }
 
-Vector4 Material::GetColor(const std::string& name, const Vector4& fallback) const {
+Vector4 Material::GetColor(std::string_view name, const Vector4& fallback) const {
   auto it = colors_.find(name);
   return it == colors_.end() ? fallback : it->second;
 }
 
 void Material::SetFloat(const std::string& name, float value) { floats_[name] = value; }
 
-float Material::GetFloat(const std::string& name, float fallback) const {
+float Material::GetFloat(std::string_view name, float fallback) const {
   auto it = floats_.find(name);
   return it == floats_.end() ? fallback : it->second;
 }
 
 void Material::SetInt(const std::string& name, int value) { ints_[name] = value; }
 
-int Material::GetInt(const std::string& name, int fallback) const {
+int Material::GetInt(std::string_view name, int fallback) const {
   auto it = ints_.find(name);
   return it == ints_.end() ? fallback : it->second;
 }
@@ -61,17 +61,17 @@ void Material::SetTextureOffset(const std::string& name, const Vector2& offset) 
   it->second.w = offset.y;
 }
 
-Vector2 Material::GetTextureScale(const std::string& name) const {
+Vector2 Material::GetTextureScale(std::string_view name) const {
   auto it = textureTransforms_.find(name);
   return it == textureTransforms_.end() ? Vector2{1, 1} : Vector2{it->second.x, it->second.y};
 }
 
-Vector2 Material::GetTextureOffset(const std::string& name) const {
+Vector2 Material::GetTextureOffset(std::string_view name) const {
   auto it = textureTransforms_.find(name);
   return it == textureTransforms_.end() ? Vector2{0, 0} : Vector2{it->second.z, it->second.w};
 }
 
-bool Material::HasProperty(const std::string& name) const {
+bool Material::HasProperty(std::string_view name) const {
   return HasTexture(name) || HasColor(name) || HasFloat(name) || HasInt(name);
 }
 

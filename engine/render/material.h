@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/math.h"
 #include "engine/core/resources.h"
@@ -54,25 +55,26 @@ class Material : public Resource {
   bool IsTransparent() const { return RenderQueueValue() >= RenderQueue::Transparent; }
   void SetRenderMode(RenderMode mode) { renderMode = mode; }
 
+  // Getters look names up without making a string (the renderer asks every draw).
   void SetTexture(const std::string& name, std::shared_ptr<Texture> texture);
-  std::shared_ptr<Texture> GetTexture(const std::string& name) const;
+  std::shared_ptr<Texture> GetTexture(std::string_view name) const;
   void SetColor(const std::string& name, const Vector4& color);  // straight RGBA 0..1
-  Vector4 GetColor(const std::string& name, const Vector4& fallback = {1, 1, 1, 1}) const;
+  Vector4 GetColor(std::string_view name, const Vector4& fallback = {1, 1, 1, 1}) const;
   void SetFloat(const std::string& name, float value);
-  float GetFloat(const std::string& name, float fallback = 0) const;
+  float GetFloat(std::string_view name, float fallback = 0) const;
   void SetInt(const std::string& name, int value);
-  int GetInt(const std::string& name, int fallback = 0) const;
+  int GetInt(std::string_view name, int fallback = 0) const;
   // Per-texture tiling and offset: uv * scale + offset (default 1,1 and 0,0).
   void SetTextureScale(const std::string& name, const Vector2& scale);
   void SetTextureOffset(const std::string& name, const Vector2& offset);
-  Vector2 GetTextureScale(const std::string& name) const;
-  Vector2 GetTextureOffset(const std::string& name) const;
+  Vector2 GetTextureScale(std::string_view name) const;
+  Vector2 GetTextureOffset(std::string_view name) const;
 
-  bool HasTexture(const std::string& name) const { return textures_.contains(name); }
-  bool HasColor(const std::string& name) const { return colors_.contains(name); }
-  bool HasFloat(const std::string& name) const { return floats_.contains(name); }
-  bool HasInt(const std::string& name) const { return ints_.contains(name); }
-  bool HasProperty(const std::string& name) const;
+  bool HasTexture(std::string_view name) const { return textures_.contains(name); }
+  bool HasColor(std::string_view name) const { return colors_.contains(name); }
+  bool HasFloat(std::string_view name) const { return floats_.contains(name); }
+  bool HasInt(std::string_view name) const { return ints_.contains(name); }
+  bool HasProperty(std::string_view name) const;
 
   // Shorthands for "_MainTex" and "_Color".
   std::shared_ptr<Texture> MainTexture() const { return GetTexture("_MainTex"); }

@@ -95,6 +95,14 @@ void Mesh::RecalculateBounds() {
   bounds_ = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
+bool Mesh::IsValid() const {
+  if (checkedVersion_ != version_) {
+    checkedValid_ = Validate().Ok();
+    checkedVersion_ = version_;
+  }
+  return checkedValid_;
+}
+
 Status Mesh::Validate() const {
   const size_t n = positions_.size();
   if (!normals_.empty() && normals_.size() != n) return Error{"mesh has " + std::to_string(normals_.size()) + " normals for " + std::to_string(n) + " vertices"};

@@ -52,6 +52,8 @@ class Mesh : public Resource {
   // Error text when the arrays disagree in length or an index is out of range; the
   // backends skip a mesh that is not valid.
   Status Validate() const;
+  // Whether Validate passes, checked once per version (what a backend asks every frame).
+  bool IsValid() const;
 
   uint64_t Version() const { return version_; }
   void MarkChanged() { ++version_; }
@@ -64,6 +66,8 @@ class Mesh : public Resource {
   std::vector<std::vector<uint32_t>> subMeshes_{1};
   Bounds bounds_;
   uint64_t version_ = 1;
+  mutable uint64_t checkedVersion_ = 0;  // the version IsValid last checked
+  mutable bool checkedValid_ = false;
 };
 
 }  // namespace Terrace

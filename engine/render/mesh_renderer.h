@@ -10,7 +10,7 @@
 
 namespace Terrace {
 
-class MeshFilter : public Component {
+class MeshFilter final : public Component {
  public:
   std::shared_ptr<Mesh> mesh;
 };

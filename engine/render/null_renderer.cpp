@@ -10,7 +10,7 @@ void NullRenderer::RenderFrame(Player& player, const std::vector<const UiDrawLis
   stats_.draws = 0;
   stats_.uiCommands = 0;
   stats_.uiTriangles = 0;
-  for (Camera* camera : CollectCameras(player)) RenderCamera(player, *camera);
+  for (Camera* camera : collection_.CollectCameras(player)) RenderCamera(player, *camera);
   for (const UiDrawList* list : overlay) {
     if (!list) continue;
     stats_.uiCommands += static_cast<int>(list->Commands().size());
@@ -23,8 +23,9 @@ void NullRenderer::RenderFrame(Player& player, const std::vector<const UiDrawLis
 
 void NullRenderer::RenderCamera(Player& player, Camera& camera) {
   ++stats_.cameras;
-  for (const DrawItem& d : CollectDraws(player, camera))
-    if (d.mesh && d.mesh->Validate()) ++stats_.draws;
+  for (const DrawItem& d : collection_.CollectDraws(player, camera))
+    if (d.mesh && d.mesh->IsValid()) ++stats_.draws;
+  collection_.ReleaseDraws();
 }
 
 Status NullRenderer::ReadPixels(const RenderTarget* source, Texture& destination) {

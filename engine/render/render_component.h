@@ -26,6 +26,9 @@ struct DrawItem {
 
 class RenderComponent : public Component {
  public:
+  static constexpr uint32_t kComponentKind = ComponentKinds::kRenderer;
+  using ComponentKindOwner = RenderComponent;
+
   // Material n draws sub-mesh n; a sub-mesh without a material is not drawn.
   std::vector<std::shared_ptr<Material>> materials;
   // Within one render queue, lower orders draw first.

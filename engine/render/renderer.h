@@ -9,6 +9,7 @@
 
 #include "engine/render/draw_list.h"
 #include "engine/render/light.h"
+#include "engine/render/render_scene.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_target.h"
 #include "engine/render/texture.h"
@@ -51,6 +52,7 @@ class Renderer {
 
  protected:
   FrameStats stats_;
+  FrameCollection collection_;  // the cameras and draws of the frame, storage kept
 };
 
 inline Result<std::shared_ptr<Texture>> Renderer::ReadPixels(const RenderTarget* source) {

@@ -3,7 +3,8 @@
 // equals), then forgets them. Submit from a `beforeRender` handler (raised just before
 // drawing) or any time earlier in the frame. Colours and textures are straight alpha
 // (not premultiplied); they blend as src*a + dst*(1-a). A player service (InstallRenderer
-// provides one).
+// provides one). The lists' storage stays from frame to frame: a UI that fills the list
+// Open hands out draws without allocating once the lists have grown.
 #pragma once
 
 #include <utility>
@@ -20,13 +21,24 @@ class UiOverlay {
   Event<> beforeRender;
 
   void Submit(UiDrawList list, int sortingOrder = 0);
-  // The submitted lists in drawing order.
-  std::vector<const UiDrawList*> Lists() const;
-  size_t Count() const { return lists_.size(); }
-  void Clear() { lists_.clear(); }
+  // An empty list to fill in place for this frame, at that sorting order; valid until
+  // the next Open or Clear.
+  UiDrawList& Open(int sortingOrder = 0);
+  // The submitted lists in drawing order; valid until the next call or Clear.
+  const std::vector<const UiDrawList*>& Lists() const;
+  size_t Count() const { return count_; }
+  void Clear();
 
  private:
-  std::vector<std::pair<int, UiDrawList>> lists_;
+  struct Entry {
+    int sortingOrder = 0;
+    size_t sequence = 0;
+    UiDrawList list;
+  };
+  std::vector<Entry> entries_;  // the first count_ are this frame's; the rest keep storage
+  size_t count_ = 0;
+  mutable std::vector<const Entry*> order_;
+  mutable std::vector<const UiDrawList*> lists_;
 };
 
 }  // namespace Terrace

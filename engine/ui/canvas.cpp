@@ -44,22 +44,24 @@ Matrix4 LocalMatrixOf(const GameObject& o, const RectTransform* rect) {
 }
 
 void DrawNode(GameObject& o, const Matrix4& toScreen, float alpha, const ScissorRect& clip, UiDrawList& list) {
-  for (CanvasGroup* g : o.GetComponents<CanvasGroup>())
-    if (g->Enabled()) alpha *= g->alpha;
+  o.ForEachComponent<CanvasGroup>([&](CanvasGroup& g) {
+    if (g.Enabled()) alpha *= g.alpha;
+  });
   if (alpha <= 0) return;  // nothing below can show
   ScissorRect inner = clip;
   auto* rect = o.GetComponent<RectTransform>();
   if (rect)
     if (auto* mask = o.GetComponent<RectMask>(); mask && mask->Enabled()) inner = ClipTo(*rect, clip);
   if (inner.enabled && (inner.width <= 0 || inner.height <= 0)) return;
-  for (auto& c : o.Components()) {
-    auto* g = dynamic_cast<Graphic*>(c.get());
+  for (size_t i = 0; i < o.Components().size(); ++i) {
+    auto* g = GameObject::As<Graphic>(*o.Components()[i]);
     if (!g || !g->IsActiveAndEnabled() || g->Destroyed()) continue;
     UiDrawContext context(list, toScreen, alpha, inner);
     g->Draw(context);
   }
-  for (Transform* child : o.transform().Children()) {
-    GameObject& co = child->gameObject();
+  const auto& children = o.transform().Children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    GameObject& co = children[i]->gameObject();
     if (!co.ActiveSelf() || co.Destroyed()) continue;
     auto* childRect = co.GetComponent<RectTransform>();
     DrawNode(co, toScreen * LocalMatrixOf(co, childRect), alpha, inner, list);
@@ -73,11 +75,11 @@ struct RaycastState {
 
 void RaycastNode(GameObject& o, const Matrix4& toScreen, bool blocks, bool interactable, const ScissorRect& clip,
                  RaycastState& state) {
-  for (CanvasGroup* g : o.GetComponents<CanvasGroup>()) {
-    if (!g->Enabled()) continue;
-    blocks = blocks && g->blocksRaycasts;
-    interactable = interactable && g->interactable;
-  }
+  o.ForEachComponent<CanvasGroup>([&](CanvasGroup& g) {
+    if (!g.Enabled()) return;
+    blocks = blocks && g.blocksRaycasts;
+    interactable = interactable && g.interactable;
+  });
   if (!blocks) return;  // the whole subtree lets the pointer through
   ScissorRect inner = clip;
   auto* rect = o.GetComponent<RectTransform>();
@@ -85,7 +87,7 @@ void RaycastNode(GameObject& o, const Matrix4& toScreen, bool blocks, bool inter
     if (auto* mask = o.GetComponent<RectMask>(); mask && mask->Enabled()) inner = ClipTo(*rect, clip);
   if (!InsideScissor(inner, state.point)) return;
   for (auto& c : o.Components()) {
-    auto* g = dynamic_cast<Graphic*>(c.get());
+    auto* g = GameObject::As<Graphic>(*c);
     if (!g || !g->raycastTarget || !g->IsActiveAndEnabled() || g->Destroyed()) continue;
     const float a = toScreen[0][0], b = toScreen[1][0], cc = toScreen[0][1], d = toScreen[1][1];
     const float det = a * d - b * cc;
@@ -118,9 +120,11 @@ void Canvas::OnDisable() {
 }
 
 bool Canvas::IsRootCanvas() const {
-  for (const Transform* t = transform().Parent(); t; t = t->Parent())
-    for (Canvas* c : t->gameObject().GetComponents<Canvas>())
-      if (c->Enabled()) return false;
+  for (const Transform* t = transform().Parent(); t; t = t->Parent()) {
+    bool enabledCanvas = false;
+    t->gameObject().ForEachComponent<Canvas>([&](Canvas& c) { enabledCanvas = enabledCanvas || c.Enabled(); });
+    if (enabledCanvas) return false;
+  }
   return true;
 }
 
@@ -138,6 +142,8 @@ void Canvas::DriveRect(RectTransform& rect) {
   const Screen& s = player().screen();
   const float k = ScaleFactor();
   // The root spans the screen: its centre at the screen's centre, one unit = k pixels.
+  // (Runs before every use of the rectangle: the transform's setters leave equal values be,
+  // so a screen that stays keeps the UI's cached geometry.)
   rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 0.5f};
   rect.sizeDelta = {static_cast<float>(s.width) / k, static_cast<float>(s.height) / k};
   Transform& t = transform();
@@ -166,8 +172,9 @@ std::optional<UiRaycastHit> Canvas::Raycast(Vector2 screenPoint) {
   // Groups above the canvas object count too.
   bool blocks = true, interactable = true;
   for (const Transform* t = transform().Parent(); t; t = t->Parent())
-    for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>())
-      if (g->Enabled()) blocks = blocks && g->blocksRaycasts, interactable = interactable && g->interactable;
+    t->gameObject().ForEachComponent<CanvasGroup>([&](CanvasGroup& g) {
+      if (g.Enabled()) blocks = blocks && g.blocksRaycasts, interactable = interactable && g.interactable;
+    });
   RaycastNode(gameObject(), m, blocks, interactable, ScissorRect{}, state);
   return state.hit;
 }
@@ -191,24 +198,29 @@ void UiCanvases::LinkOverlay() {
 
 void UiCanvases::SubmitToOverlay() {
   if (!linkedOverlay_) return;
-  for (Canvas* canvas : RootCanvases()) {
-    UiDrawList list;
-    canvas->BuildInto(list);
-    linkedOverlay_->Submit(std::move(list), canvas->sortOrder);
+  const std::vector<Canvas*>& roots = RootCanvases();
+  // By index: a graphic's drawing must not add a canvas, but if it did, nothing breaks.
+  for (size_t i = 0; i < roots.size(); ++i) {
+    Canvas* canvas = roots[i];
+    canvas->BuildInto(linkedOverlay_->Open(canvas->sortOrder));
   }
 }
 
 void UiCanvases::BuildOverlay(UiDrawList& out) const {
   out.Clear();
-  for (Canvas* canvas : RootCanvases()) canvas->BuildInto(out);
+  const std::vector<Canvas*>& roots = RootCanvases();
+  for (size_t i = 0; i < roots.size(); ++i) roots[i]->BuildInto(out);
 }
 
-std::vector<Canvas*> UiCanvases::RootCanvases() const {
-  std::vector<Canvas*> out;
+const std::vector<Canvas*>& UiCanvases::RootCanvases() const {
+  roots_.clear();
   for (Canvas* c : canvases_)
-    if (c->IsRootCanvas()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-  return out;
+    if (c->IsRootCanvas()) roots_.push_back(c);
+  // Insertion sort keeps equal sort orders in the order the canvases were enabled, without
+  // the buffer a stable sort takes each frame.
+  for (size_t i = 1; i < roots_.size(); ++i)
+    for (size_t j = i; j > 0 && roots_[j]->sortOrder < roots_[j - 1]->sortOrder; --j) std::swap(roots_[j], roots_[j - 1]);
+  return roots_;
 }
 
 void UiCanvases::Add(Canvas& c) {

@@ -28,7 +28,7 @@ struct UiRaycastHit {
   bool interactable = true;  // false under a non-interactable canvas group
 };
 
-class Canvas : public Component, public RectDriver {
+class Canvas final : public Component, public RectDriver {
  public:
   int sortOrder = 0;  // higher draws on top
   CanvasScaler scaler;
@@ -71,8 +71,9 @@ class UiCanvases {
 
   static UiCanvases& Of(Player& player);
 
-  // The enabled root canvases, lowest sort order first (drawing order).
-  std::vector<Canvas*> RootCanvases() const;
+  // The enabled root canvases, lowest sort order first (drawing order); valid until the
+  // next call.
+  const std::vector<Canvas*>& RootCanvases() const;
   // Every root canvas's draw list in drawing order, into `out` (cleared first).
   void BuildOverlay(UiDrawList& out) const;
 
@@ -88,6 +89,7 @@ class UiCanvases {
   UiOverlay* linkedOverlay_ = nullptr;
   Subscription overlayHook_;
   std::vector<Canvas*> canvases_;
+  mutable std::vector<Canvas*> roots_;  // RootCanvases' storage
 };
 
 }  // namespace Terrace

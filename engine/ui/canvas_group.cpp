@@ -5,11 +5,13 @@
 namespace Terrace {
 
 namespace {
+// Selectables ask this every frame: no container, and a group found by its type tag.
 template <class F>
 void ForEachGroup(const GameObject& object, F f) {
   for (const Transform* t = &object.transform(); t; t = t->Parent())
-    for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>())
-      if (g->Enabled()) f(*g);
+    t->gameObject().ForEachComponent<CanvasGroup>([&](CanvasGroup& g) {
+      if (g.Enabled()) f(g);
+    });
 }
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace Terrace {
 
 class GameObject;
 
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
  public:
   float alpha = 1;  // 0..1
   bool interactable = true;

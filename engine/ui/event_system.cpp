@@ -43,9 +43,9 @@ void EventSystem::SetSelected(GameObject* object) {
 }
 
 std::optional<UiRaycastHit> EventSystem::RaycastAll(Vector2 p) const {
-  auto canvases = UiCanvases::Of(player()).RootCanvases();
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-    if (auto hit = (*it)->Raycast(p)) return hit;
+  const std::vector<Canvas*>& canvases = UiCanvases::Of(player()).RootCanvases();
+  for (size_t i = canvases.size(); i > 0; --i)
+    if (auto hit = canvases[i - 1]->Raycast(p)) return hit;
   return std::nullopt;
 }
 
@@ -70,8 +70,11 @@ void EventSystem::Sync(PointerState& s) {
 void EventSystem::SetHover(PointerState& s, GameObject* target) {
   GameObject* old = s.enter.Get();
   if (old == target) return;
-  // Exit the old chain below the common ancestor, enter the new one.
-  std::vector<GameObject*> oldChain, newChain;
+  // Exit the old chain below the common ancestor, enter the new one. The chains' storage
+  // is kept (taken out while in use, as a handler may move the pointer again).
+  std::vector<GameObject*> oldChain = std::move(oldChain_), newChain = std::move(newChain_);
+  oldChain.clear();
+  newChain.clear();
   for (Transform* t = old ? &old->transform() : nullptr; t; t = t->Parent()) oldChain.push_back(&t->gameObject());
   for (Transform* t = target ? &target->transform() : nullptr; t; t = t->Parent()) newChain.push_back(&t->gameObject());
   s.enter = target;
@@ -82,6 +85,8 @@ void EventSystem::SetHover(PointerState& s, GameObject* target) {
   for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
     if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end())
       Execute<PointerEnterHandler>(*it, [&](PointerEnterHandler& h) { h.OnPointerEnter(s.data); });
+  oldChain_ = std::move(oldChain);
+  newChain_ = std::move(newChain);
 }
 
 void EventSystem::PointerDown(PointerState& s, Vector2 position) {
@@ -164,8 +169,10 @@ void EventSystem::Process() {
   const int64_t frame = player().time().frameCount;
   if (processedFrame_ == frame) return;
   processedFrame_ = frame;
-  // Copy: handlers may queue input or change the tree.
-  const std::vector<InputEvent> events = player().input().FrameEvents();
+  // A copy, as handlers may queue input or change the tree; its storage is kept (taken
+  // out while in use, in case a handler makes the system process again).
+  std::vector<InputEvent> events = std::move(eventsCopy_);
+  events.assign(player().input().FrameEvents().begin(), player().input().FrameEvents().end());
   for (const InputEvent& e : events) {
     using K = InputEvent::Kind;
     switch (e.kind) {
@@ -199,6 +206,8 @@ void EventSystem::Process() {
         break;
     }
   }
+  events.clear();
+  eventsCopy_ = std::move(events);
 }
 
 }  // namespace Terrace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/input.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
@@ -68,6 +69,8 @@ class EventSystem : public Component {
   void Sync(PointerState& s);
 
   std::map<int, PointerState> pointers_;
+  std::vector<GameObject*> oldChain_, newChain_;  // SetHover's storage
+  std::vector<InputEvent> eventsCopy_;             // Process's storage
   Weak<GameObject> selected_;
   int64_t processedFrame_ = -1;
 };

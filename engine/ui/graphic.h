@@ -14,6 +14,9 @@ class RectTransform;
 
 class Graphic : public Component {
  public:
+  static constexpr uint32_t kComponentKind = ComponentKinds::kUiGraphic;
+  using ComponentKindOwner = Graphic;
+
   Vector4 color{1, 1, 1, 1};  // straight RGBA, 0..1
   bool raycastTarget = true;   // the pointer stops here (and reaches handlers above)
 

@@ -1,6 +1,8 @@
 #include "engine/ui/image.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
 
 #include "engine/ui/rect_transform.h"
@@ -115,27 +117,40 @@ void Image::Draw(UiDrawContext& context) {
   const float start = originAngle[std::clamp(fillOrigin, 0, 3)];
   const float sign = fillClockwise ? -1.0f : 1.0f;
   const float sweep = amount * 360.0f;
-  std::vector<Vector2> ring{SquareBoundary(start)};
+  // At most the start, four corners and the end: fixed arrays, no heap in a frame.
+  std::array<Vector2, 6> ring;
+  size_t ringCount = 0;
+  ring[ringCount++] = SquareBoundary(start);
   // Square corners sit at 45 + 90k degrees; take those inside the sweep, in order.
-  std::vector<float> cornerSteps;
+  std::array<float, 4> cornerSteps;
+  size_t stepCount = 0;
   for (int k = 0; k < 4; ++k) {
     const float corner = 45.0f + 90.0f * static_cast<float>(k);
     float t = std::fmod(sign * (corner - start), 360.0f);
     if (t <= 0) t += 360.0f;
-    if (t < sweep) cornerSteps.push_back(t);
+    if (t < sweep) cornerSteps[stepCount++] = t;
   }
-  std::sort(cornerSteps.begin(), cornerSteps.end());
-  for (float t : cornerSteps) ring.push_back(SquareBoundary(start + sign * t));
-  ring.push_back(SquareBoundary(start + sign * sweep));
+  for (size_t i = 1; i < stepCount; ++i)  // at most four: an insertion sort
+    for (size_t j = i; j > 0 && cornerSteps[j] < cornerSteps[j - 1]; --j) std::swap(cornerSteps[j], cornerSteps[j - 1]);
+  for (size_t k = 0; k < stepCount; ++k) ring[ringCount++] = SquareBoundary(start + sign * cornerSteps[k]);
+  ring[ringCount++] = SquareBoundary(start + sign * sweep);
 
   const auto vertex = [&](Vector2 n) {
     return UiLocalVertex{r.Min() + n * r.Size(), uv.min + n * (uv.max - uv.min), c};
   };
-  std::vector<UiLocalVertex> vertices{vertex({0.5f, 0.5f})};
-  std::vector<uint32_t> indices;
-  for (const Vector2& p : ring) vertices.push_back(vertex(p));
-  for (uint32_t i = 1; i + 1 < vertices.size(); ++i) indices.insert(indices.end(), {0u, i, i + 1});
-  context.AddTriangles(texture, vertices, indices);
+  std::array<UiLocalVertex, 7> vertices;
+  size_t vertexCount = 0;
+  vertices[vertexCount++] = vertex({0.5f, 0.5f});
+  for (size_t k = 0; k < ringCount; ++k) vertices[vertexCount++] = vertex(ring[k]);
+  std::array<uint32_t, 15> indices;
+  size_t indexCount = 0;
+  for (uint32_t i = 1; i + 1 < vertexCount; ++i) {
+    indices[indexCount++] = 0;
+    indices[indexCount++] = i;
+    indices[indexCount++] = i + 1;
+  }
+  context.AddTriangles(texture, std::span<const UiLocalVertex>(vertices.data(), vertexCount),
+                       std::span<const uint32_t>(indices.data(), indexCount));
 }
 
 }  // namespace Terrace

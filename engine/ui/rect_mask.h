@@ -7,6 +7,6 @@
 
 namespace Terrace {
 
-class RectMask : public Component {};
+class RectMask final : public Component {};
 
 }  // namespace Terrace

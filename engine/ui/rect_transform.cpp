@@ -8,58 +8,84 @@
 namespace Terrace {
 
 RectTransform* RectTransform::ParentRect() const {
-  Transform* parent = transform().Parent();
-  return parent ? parent->gameObject().GetComponent<RectTransform>() : nullptr;
+  const Transform& t = transform();
+  const Transform* parent = t.Parent();
+  if (!parent) return nullptr;
+  const GameObject& o = parent->gameObject();
+  if (parent != lookedUpParent_ || t.ParentVersion() != lookedUpParentVersion_ ||
+      o.ComponentsVersion() != lookedUpComponentsVersion_) {
+    lookedUpParent_ = parent;
+    lookedUpParentVersion_ = t.ParentVersion();
+    lookedUpComponentsVersion_ = o.ComponentsVersion();
+    parentRect_ = o.GetComponent<RectTransform>();
+  }
+  return parentRect_;
+}
+
+void RectTransform::Refresh() const {
+  if (driver_ && !driving_) {
+    driving_ = true;
+    driver_->DriveRect(const_cast<RectTransform&>(*this));
+    driving_ = false;
+  }
+  const RectTransform* parent = ParentRect();
+  if (parent) parent->Refresh();
+  const Inputs now{anchorMin, anchorMax, pivot, sizeDelta, parent, parent ? parent->stamp_ : 0,
+                   transform().Version()};
+  if (computed_ && now == inputs_) return;
+  Recompute(parent);
+}
+
+void RectTransform::Recompute(const RectTransform* parent) const {
+  const Vector2 parentSize = parent ? parent->rect_.Size() : Vector2{0, 0};
+  const Vector2 size = parentSize * (anchorMax - anchorMin) + sizeDelta;
+  const UiRect rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+
+  Transform& t = transform();
+  const Vector3 local = t.LocalPosition();
+  const Vector2 at{local.x, local.y};
+  // Someone moved the Transform since we last placed it: that move is the new position.
+  if (at != writtenLocal_) anchoredPosition_ = at - referenceUsed_;
+  Vector2 reference{0, 0};
+  if (parent) {
+    const UiRect& p = parent->rect_;
+    const Vector2 lo = p.Min() + anchorMin * p.Size();
+    const Vector2 hi = p.Min() + anchorMax * p.Size();
+    reference = lo + (hi - lo) * pivot;
+  }
+  const Vector2 want = reference + anchoredPosition_;
+  if (want != at) t.SetLocalPosition({want.x, want.y, local.z});
+  writtenLocal_ = want;
+  referenceUsed_ = reference;
+
+  const Matrix4 localMatrix = glm::translate(Matrix4(1.0f), t.LocalPosition()) * glm::mat4_cast(t.LocalRotation()) *
+                              glm::scale(Matrix4(1.0f), t.LocalScale());
+  const Matrix4 toScreen = parent ? parent->toScreen_ * localMatrix : localMatrix;
+  // Below, only a change of what they see makes the children compute again.
+  if (!computed_ || !(rect == rect_) || toScreen != toScreen_) ++stamp_;
+  rect_ = rect;
+  local_ = localMatrix;
+  toScreen_ = toScreen;
+  computed_ = true;
+  inputs_ = Inputs{anchorMin, anchorMax, pivot, sizeDelta, parent, parent ? parent->stamp_ : 0, t.Version()};
 }
 
 UiRect RectTransform::Rect() const {
-  if (driver_ && !driving_) {
-    driving_ = true;
-    driver_->DriveRect(const_cast<RectTransform&>(*this));
-    driving_ = false;
-  }
-  Vector2 parentSize{0, 0};
-  if (RectTransform* parent = ParentRect()) parentSize = parent->Rect().Size();
-  const Vector2 size = parentSize * (anchorMax - anchorMin) + sizeDelta;
-  return UiRect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-}
-
-Vector2 RectTransform::AnchorReference() const {
-  RectTransform* parent = ParentRect();
-  if (!parent) return {0, 0};
-  const UiRect p = parent->Rect();
-  const Vector2 lo = p.Min() + anchorMin * p.Size();
-  const Vector2 hi = p.Min() + anchorMax * p.Size();
-  return lo + (hi - lo) * pivot;
-}
-
-void RectTransform::Sync() const {
-  if (driver_ && !driving_) {
-    driving_ = true;
-    driver_->DriveRect(const_cast<RectTransform&>(*this));
-    driving_ = false;
-  }
-  Transform& t = transform();
-  const Vector3 local = t.LocalPosition();
-  const Vector2 now{local.x, local.y};
-  // Someone moved the Transform since we last placed it: that move is the new position.
-  if (now != writtenLocal_) anchoredPosition_ = now - referenceUsed_;
-  const Vector2 reference = AnchorReference();
-  const Vector2 want = reference + anchoredPosition_;
-  if (want != now) t.SetLocalPosition({want.x, want.y, local.z});
-  writtenLocal_ = want;
-  referenceUsed_ = reference;
+  Refresh();
+  return rect_;
 }
 
 Vector2 RectTransform::AnchoredPosition() const {
-  Sync();
+  Refresh();
   return anchoredPosition_;
 }
 
 void RectTransform::SetAnchoredPosition(Vector2 position) {
-  Sync();
+  Refresh();
+  if (position == anchoredPosition_) return;
   anchoredPosition_ = position;
-  Sync();
+  computed_ = false;  // places the Transform again
+  Refresh();
 }
 
 Vector2 RectTransform::OffsetMin() const { return AnchoredPosition() - sizeDelta * pivot; }
@@ -94,20 +120,19 @@ void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
 }
 
 Matrix4 RectTransform::LocalMatrix() const {
-  Sync();
-  const Transform& t = transform();
-  return glm::translate(Matrix4(1.0f), t.LocalPosition()) * glm::mat4_cast(t.LocalRotation()) *
-         glm::scale(Matrix4(1.0f), t.LocalScale());
+  Refresh();
+  return local_;
 }
 
 Matrix4 RectTransform::LocalToScreen() const {
-  if (RectTransform* parent = ParentRect()) return parent->LocalToScreen() * LocalMatrix();
-  return LocalMatrix();
+  Refresh();
+  return toScreen_;
 }
 
 void RectTransform::ScreenCorners(Vector2 (&corners)[4]) const {
-  const Matrix4 m = LocalToScreen();
-  const UiRect r = Rect();
+  Refresh();
+  const Matrix4& m = toScreen_;
+  const UiRect& r = rect_;
   corners[0] = TransformPoint2(m, {r.XMin(), r.YMin()});
   corners[1] = TransformPoint2(m, {r.XMin(), r.YMax()});
   corners[2] = TransformPoint2(m, {r.XMax(), r.YMax()});

@@ -2,10 +2,14 @@
 // and an anchored position (the pivot's offset from the anchor point). The object's
 // Transform keeps the local position, rotation and scale; the anchored position is stored
 // here and written into the Transform whenever the parent's rectangle moves, so code that
-// moves the Transform (tweens) moves the rectangle too. Rectangles are computed on demand
-// from the parent chain, so they are never stale. Units are canvas units (reference pixels).
+// moves the Transform (tweens) moves the rectangle too. The rectangle and the matrix to the
+// screen are kept and computed again only when something they come from changed (this
+// rectangle's fields, its Transform, its parent's rectangle, the parent itself): every
+// use checks the chain up to the root, so they are never stale, and an unchanged UI costs
+// a comparison per level instead of the matrices. Units are canvas units (reference pixels).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -42,7 +46,7 @@ class RectDriver {
 
 enum class RectAxis { Horizontal, Vertical };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
  public:
   Vector2 anchorMin{0.5f, 0.5f};  // fractions of the parent's rectangle
   Vector2 anchorMax{0.5f, 0.5f};
@@ -87,15 +91,38 @@ class RectTransform : public Component {
   RectDriver* Driver() const { return driver_; }
 
  private:
-  // Brings the Transform's local position up to date with the parent's rectangle.
-  void Sync() const;
-  Vector2 AnchorReference() const;
+  // Runs the driver, then brings the kept geometry up to date with the parent chain.
+  void Refresh() const;
+  // Computes the rectangle, places the Transform at the anchored position (a move of the
+  // Transform since the last placing is the new anchored position) and the matrices.
+  void Recompute(const RectTransform* parent) const;
+
+  // What the kept geometry was computed from. The fields are public, so they are
+  // compared rather than watched; the Transform and the parent report changes by version.
+  struct Inputs {
+    Vector2 anchorMin{0, 0}, anchorMax{0, 0}, pivot{0, 0}, sizeDelta{0, 0};
+    const RectTransform* parent = nullptr;
+    uint64_t parentStamp = 0;
+    uint32_t transformVersion = 0;
+    bool operator==(const Inputs&) const = default;
+  };
 
   RectDriver* driver_ = nullptr;  // a component of this object; clears itself when disabled
   mutable Vector2 anchoredPosition_{0, 0};
   mutable Vector2 writtenLocal_{0, 0};
   mutable Vector2 referenceUsed_{0, 0};
   mutable bool driving_ = false;
+  mutable bool computed_ = false;
+  mutable Inputs inputs_;
+  mutable uint64_t stamp_ = 0;  // changes whenever rect_ or toScreen_ changes
+  mutable UiRect rect_;
+  mutable Matrix4 local_{1.0f};
+  mutable Matrix4 toScreen_{1.0f};
+  // The parent's rectangle transform, looked up again when the parent or its components change.
+  mutable const Transform* lookedUpParent_ = nullptr;
+  mutable uint32_t lookedUpParentVersion_ = 0;
+  mutable uint32_t lookedUpComponentsVersion_ = 0;
+  mutable RectTransform* parentRect_ = nullptr;
 };
 
 // The object's rectangle transform, added if it has none.

@@ -27,11 +27,15 @@ const TextLayout& Text::Layout() { return LayoutAt(PixelScaleOf(rectTransform().
 
 const TextLayout& Text::LayoutAt(float pixelScale) {
   if (pixelScale <= 0) pixelScale = 1;
+  // A turning text's scale wobbles in the last bits from one angle to the next: that is
+  // the same scale, not a new layout every frame.
+  if (valid_ && std::abs(pixelScale - key_.pixelScale) <= 1e-4f * key_.pixelScale) pixelScale = key_.pixelScale;
   Font* f = ResolveFont();
-  Key key{text, f, fontSize, resizeTextMinSize, resizeTextMaxSize, resizeTextForBestFit, fontStyle, lineSpacing,
+  Key key{f, fontSize, resizeTextMinSize, resizeTextMaxSize, resizeTextForBestFit, fontStyle, lineSpacing,
           alignment, horizontalOverflow, verticalOverflow, rectTransform().Rect(), pixelScale};
-  if (valid_ && key == key_) return layout_;
+  if (valid_ && key == key_ && keyText_ == text) return layout_;
   key_ = key;
+  keyText_ = text;
   valid_ = true;
   layout_ = TextLayout{};
   atlas_ = nullptr;
@@ -80,22 +84,17 @@ void Text::Draw(UiDrawContext& context) {
   const auto& tex = atlas_->texture();
   const float tw = static_cast<float>(tex->Width()), th = static_cast<float>(tex->Height());
   const Vector4 c = FinalColor();
-  std::vector<UiLocalVertex> vertices;
-  std::vector<uint32_t> indices;
-  vertices.reserve(layout.glyphs.size() * 4);
-  indices.reserve(layout.glyphs.size() * 6);
+  // A quad a glyph, straight into the frame's list: the glyphs share one command.
   for (const LaidGlyph& g : layout.glyphs) {
     // Texture rows count from the top; uv v from the bottom.
     const float u0 = static_cast<float>(g.atlasX) / tw, u1 = static_cast<float>(g.atlasX + g.width) / tw;
     const float v1 = 1 - static_cast<float>(g.atlasY) / th, v0 = 1 - static_cast<float>(g.atlasY + g.height) / th;
-    const auto base = static_cast<uint32_t>(vertices.size());
-    vertices.push_back({{g.min.x, g.min.y}, {u0, v0}, c});
-    vertices.push_back({{g.max.x, g.min.y}, {u1, v0}, c});
-    vertices.push_back({{g.max.x, g.max.y}, {u1, v1}, c});
-    vertices.push_back({{g.min.x, g.max.y}, {u0, v1}, c});
-    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+    const UiLocalVertex quad[4] = {{{g.min.x, g.min.y}, {u0, v0}, c},
+                                   {{g.max.x, g.min.y}, {u1, v0}, c},
+                                   {{g.max.x, g.max.y}, {u1, v1}, c},
+                                   {{g.min.x, g.max.y}, {u0, v1}, c}};
+    context.AddQuad(tex, quad, /*alphaOnlyTexture=*/true);
   }
-  context.AddTriangles(tex, vertices, indices, /*alphaOnlyTexture=*/true);
 }
 
 }  // namespace Terrace

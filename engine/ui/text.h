@@ -38,8 +38,9 @@ class Text : public Graphic {
   void Draw(UiDrawContext& context) override;
 
  private:
+  // What the layout was made from; the text is kept beside it (`keyText_`), so that a
+  // frame's check copies no string.
   struct Key {
-    std::string text;
     const Font* font = nullptr;
     int fontSize = 0, minSize = 0, maxSize = 0;
     bool bestFit = false;
@@ -57,6 +58,7 @@ class Text : public Graphic {
 
   std::shared_ptr<Font> resolved_;
   Key key_;
+  std::string keyText_;
   bool valid_ = false;
   TextLayout layout_;
   GlyphAtlas* atlas_ = nullptr;

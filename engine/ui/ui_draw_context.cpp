@@ -27,12 +27,10 @@ void UiDrawContext::AddRect(const std::shared_ptr<Texture>& texture, Vector2 min
   AddQuad(texture, q, alphaOnlyTexture);
 }
 
-void UiDrawContext::AddTriangles(const std::shared_ptr<Texture>& texture, const std::vector<UiLocalVertex>& vertices,
-                                 const std::vector<uint32_t>& indices, bool alphaOnlyTexture) {
-  std::vector<UiVertex> out;
-  out.reserve(vertices.size());
-  for (const auto& v : vertices) out.push_back(ToScreen(v));
-  list_.AddTriangles(texture, out, indices, scissor_, alphaOnlyTexture);
+void UiDrawContext::AddTriangles(const std::shared_ptr<Texture>& texture, std::span<const UiLocalVertex> vertices,
+                                 std::span<const uint32_t> indices, bool alphaOnlyTexture) {
+  const std::span<UiVertex> out = list_.AddTrianglesInPlace(texture, vertices.size(), indices, scissor_, alphaOnlyTexture);
+  for (size_t i = 0; i < vertices.size(); ++i) out[i] = ToScreen(vertices[i]);
 }
 
 }  // namespace Terrace

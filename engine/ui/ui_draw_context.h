@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -35,8 +36,8 @@ class UiDrawContext {
   // A quad from a local rectangle and a uv rectangle.
   void AddRect(const std::shared_ptr<Texture>& texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax,
                Vector4 color, bool alphaOnlyTexture = false);
-  void AddTriangles(const std::shared_ptr<Texture>& texture, const std::vector<UiLocalVertex>& vertices,
-                    const std::vector<uint32_t>& indices, bool alphaOnlyTexture = false);
+  void AddTriangles(const std::shared_ptr<Texture>& texture, std::span<const UiLocalVertex> vertices,
+                    std::span<const uint32_t> indices, bool alphaOnlyTexture = false);
 
  private:
   UiVertex ToScreen(const UiLocalVertex& v) const;

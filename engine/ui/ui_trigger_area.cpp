@@ -49,18 +49,46 @@ bool UiTriggerArea::Overlaps(const UiTriggerArea& other) const {
   return !Separated(a, b) && !Separated(b, a);
 }
 
+void UiTriggerArea::FindHandlers() {
+  const GameObject& o = gameObject();
+  if (handlersFound_ && handlersVersion_ == o.ComponentsVersion()) return;
+  handlers_.clear();
+  const auto& components = o.Components();
+  for (size_t i = 0; i < components.size(); ++i)
+    if (auto* h = dynamic_cast<UiTriggerHandler*>(components[i].get()))
+      handlers_.push_back(Handler{i, components[i].get(), h});
+  handlersVersion_ = o.ComponentsVersion();
+  handlersFound_ = true;
+}
+
 void UiTriggerArea::Notify(Phase phase, UiTriggerArea& other) {
   Weak<UiTriggerArea> self(this), them(&other);
   const Event<UiTriggerArea&>& e = phase == Phase::Enter ? TriggerEnter : phase == Phase::Stay ? TriggerStay : TriggerExit;
   e.Raise(other);
-  // Handlers may destroy either side; the components list is walked by index.
-  for (size_t i = 0; self && them && i < gameObject().Components().size(); ++i) {
-    Component* c = gameObject().Components()[i].get();
-    auto* h = dynamic_cast<UiTriggerHandler*>(c);
-    if (!h || c->Destroyed() || !c->IsActiveAndEnabled()) continue;
+  const auto call = [&](Component* c, UiTriggerHandler* h) {
+    if (!h || c->Destroyed() || !c->IsActiveAndEnabled()) return;
     if (phase == Phase::Enter) h->OnUiTriggerEnter(other);
     else if (phase == Phase::Stay) h->OnUiTriggerStay(other);
     else h->OnUiTriggerExit(other);
+  };
+  if (!self || !them) return;
+  // The handlers in the order of the object's components, as a walk over them by index
+  // meets them. Handlers may destroy either side or add components: once the components
+  // change, the rest of the walk goes by the list itself.
+  FindHandlers();
+  const uint32_t version = handlersVersion_;
+  size_t next = 0;
+  for (size_t k = 0; k < handlers_.size(); ++k) {
+    if (!self || !them) return;
+    if (gameObject().ComponentsVersion() != version) break;
+    const Handler h = handlers_[k];
+    next = h.index + 1;
+    call(h.component, h.handler);
+  }
+  if (gameObject().ComponentsVersion() == version) return;
+  for (size_t j = next; self && them && j < gameObject().Components().size(); ++j) {
+    Component* c = gameObject().Components()[j].get();
+    call(c, dynamic_cast<UiTriggerHandler*>(c));
   }
 }
 
@@ -104,19 +132,34 @@ void UiTriggerAreas::Remove(UiTriggerArea& a) {
 }
 
 void UiTriggerAreas::Step() {
-  struct Call {
-    UiTriggerArea::Phase phase;
-    Weak<UiTriggerArea> a, b;
-  };
-  std::vector<Call> calls;
+  // The storage of the last step, taken out so that a callback that steps again (or adds
+  // and removes areas) cannot upset this one.
+  std::vector<Call> calls = std::move(calls_);
+  std::vector<Quad> quads = std::move(quads_);
+  calls.clear();
+  quads.clear();
   for (auto& c : contacts_) c.touching = false;
 
+  // Each area's quad once per step, from its rectangle's kept geometry (which follows
+  // every change made before this step).
+  for (UiTriggerArea* area : areas_) {
+    Quad q;
+    area->ScreenQuad(q.corners);
+    q.min = q.max = q.corners[0];
+    for (const Vector2& p : q.corners) q.min = glm::min(q.min, p), q.max = glm::max(q.max, p);
+    quads.push_back(q);
+  }
   const auto live = [](UiTriggerArea* a) { return a && a->IsActiveAndEnabled() && !a->Destroyed(); };
   for (size_t i = 0; i < areas_.size(); ++i) {
     for (size_t j = i + 1; j < areas_.size(); ++j) {
       UiTriggerArea* a = areas_[i];
       UiTriggerArea* b = areas_[j];
-      if (&a->gameObject() == &b->gameObject() || !a->Overlaps(*b)) continue;
+      if (&a->gameObject() == &b->gameObject()) continue;
+      const Quad& qa = quads[i];
+      const Quad& qb = quads[j];
+      // Bounds apart: the quads are apart too (the separating test would find it).
+      if (qa.max.x < qb.min.x || qb.max.x < qa.min.x || qa.max.y < qb.min.y || qb.max.y < qa.min.y) continue;
+      if (Separated(qa.corners, qb.corners) || Separated(qb.corners, qa.corners)) continue;
       auto it = std::find_if(contacts_.begin(), contacts_.end(), [&](const Contact& c) {
         return (c.a == a && c.b == b) || (c.a == b && c.b == a);
       });
@@ -147,6 +190,9 @@ void UiTriggerAreas::Step() {
     if (!a->Destroyed()) a->Notify(call.phase, *b);
     if (call.b && !b->Destroyed() && call.a) b->Notify(call.phase, *a);
   }
+  calls.clear();  // lets go of the handles now
+  calls_ = std::move(calls);
+  quads_ = std::move(quads);
 }
 
 }  // namespace Terrace

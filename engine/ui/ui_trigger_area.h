@@ -25,7 +25,7 @@ class UiTriggerHandler {
   virtual void OnUiTriggerExit(UiTriggerArea& /*other*/) {}
 };
 
-class UiTriggerArea : public Component {
+class UiTriggerArea final : public Component {
  public:
   Vector2 size{0, 0};    // local units; zero uses the rectangle's size
   Vector2 offset{0, 0};  // of the area's centre from the rectangle's centre, local units
@@ -45,6 +45,19 @@ class UiTriggerArea : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  // The indices of this object's components that are trigger handlers, found again when
+  // the object's components change (a cast per component then, not per contact and step).
+  void FindHandlers();
+  struct Handler {
+    size_t index;  // in the object's components
+    Component* component;
+    UiTriggerHandler* handler;
+  };
+  std::vector<Handler> handlers_;
+  uint32_t handlersVersion_ = 0;
+  bool handlersFound_ = false;
 };
 
 // The player's enabled trigger areas and the contacts between them, updated after each
@@ -70,9 +83,21 @@ class UiTriggerAreas {
     bool touching = true;
   };
 
+  struct Call {
+    UiTriggerArea::Phase phase;
+    Weak<UiTriggerArea> a, b;
+  };
+  struct Quad {
+    Vector2 corners[4];
+    Vector2 min, max;
+  };
+
   Subscription fixedStepHook_;
   std::vector<UiTriggerArea*> areas_;
   std::vector<Contact> contacts_;
+  // Step's storage, kept between steps (taken out while a step runs its callbacks).
+  std::vector<Call> calls_;
+  std::vector<Quad> quads_;
 };
 
 }  // namespace Terrace

@@ -389,7 +389,9 @@ TEST_F(VotingSeason, WithoutANameOrAnEMailTheVoteStaysOnTheDevice) {
     const std::string choice = VoteForTheCardInTheFrame();
     t->RunSeconds(2.5);
     EXPECT_EQ(PrefKeys::pots.Read(*prefs), choice);
-    EXPECT_TRUE(Screen().alreadyVoted);  // the next fill shows it as made
+    // The next fill shows it as made: it comes with the next refresh's answer, which the
+    // loopback service gives in real time (however fast the frames run meanwhile).
+    EXPECT_TRUE(StepUntil([&] { return Screen().alreadyVoted; }));
     EXPECT_EQ(Posts(), 0);
     EXPECT_EQ(Logged("Request Complete"), 0);
     EXPECT_EQ(prefs->GetInt(kPlayerOfTheSeason, -1), -1);

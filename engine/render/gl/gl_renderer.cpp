@@ -102,6 +102,7 @@ struct GlRenderer::State {
   GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
   std::unordered_set<const Mesh*> reportedInvalid;
   std::vector<uint8_t> uploadBand;  // rows of a picture on their way to the GPU, flipped
+  size_t overlayVboBytes = 0, overlayIboBytes = 0;  // the overlay buffers' sizes
   Vector3 lightDir{0, 0, 1};
   Vector4 lightColor{0, 0, 0, 1};
 
@@ -401,12 +402,20 @@ void GlRenderer::State::DrawOverlay(const UiDrawList& list, int width, int heigh
   glUniform2f(overlay.screenSize, float(width), float(height));
   glUniform1i(overlay.texture, 0);
   glBindVertexArray(overlayVao);
+  // The buffers grow when a list needs more and are otherwise refilled in place, so that
+  // the driver keeps their storage from frame to frame.
+  const auto fill = [](GLenum target, size_t& capacity, size_t bytes, const void* data) {
+    if (bytes > capacity) {
+      glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_DYNAMIC_DRAW);
+      capacity = bytes;
+    } else {
+      glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+  };
   glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.Vertices().size() * sizeof(UiVertex)),
-               list.Vertices().data(), GL_STREAM_DRAW);
+  fill(GL_ARRAY_BUFFER, overlayVboBytes, list.Vertices().size() * sizeof(UiVertex), list.Vertices().data());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.Indices().size() * sizeof(uint32_t)),
-               list.Indices().data(), GL_STREAM_DRAW);
+  fill(GL_ELEMENT_ARRAY_BUFFER, overlayIboBytes, list.Indices().size() * sizeof(uint32_t), list.Indices().data());
   const auto vertexCount = static_cast<uint32_t>(list.Vertices().size());
   for (const UiDrawCommand& c : list.Commands()) {
     if (c.indexCount == 0 || size_t(c.firstIndex) + c.indexCount > list.Indices().size()) continue;
@@ -555,11 +564,12 @@ void GlRenderer::RenderCamera(Player& player, Camera& camera) {
   }
   const Matrix4 viewProjection = camera.ViewProjectionMatrix();
   const Vector3 cameraPosition = camera.transform().Position();
-  for (const DrawItem& item : CollectDraws(player, camera)) {
+  for (const DrawItem& item : collection_.CollectDraws(player, camera)) {
     if (!item.mesh || !item.material) continue;
     s.Draw(item, viewProjection, cameraPosition, settings);
     ++stats_.draws;
   }
+  collection_.ReleaseDraws();
   ++stats_.cameras;
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
@@ -582,7 +592,7 @@ void GlRenderer::RenderFrame(Player& player, const std::vector<const UiDrawList*
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-  for (Camera* camera : CollectCameras(player)) RenderCamera(player, *camera);
+  for (Camera* camera : collection_.CollectCameras(player)) RenderCamera(player, *camera);
 
   glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo);
   glViewport(0, 0, width, height);
