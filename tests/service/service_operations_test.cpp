@@ -439,7 +439,7 @@ TEST_P(SchemaMigrations, ADatabaseOfTheReleaseBeforeIsBroughtUpToDateWithEveryRo
     ASSERT_EQ(Single(*db, "SELECT votes FROM voting_counts WHERE response = 'p7'"), 2);
     goals = Rows(*db, "SELECT id, target_name, user_name, user_email, session_id, score, created_at FROM penalty_goals ORDER BY id");
     votes = Rows(*db, "SELECT * FROM voting_votes ORDER BY user_email");
-    visibility = Rows(*db, "SELECT * FROM voting_visibility");
+    visibility = Rows(*db, "SELECT user_email, visible, updated_at FROM voting_visibility");
   }
 
   ServiceConfig config;
@@ -458,7 +458,11 @@ TEST_P(SchemaMigrations, ADatabaseOfTheReleaseBeforeIsBroughtUpToDateWithEveryRo
   // Every row as it was.
   EXPECT_EQ(Rows(db, "SELECT id, target_name, user_name, user_email, session_id, score, created_at FROM penalty_goals ORDER BY id"), goals);
   EXPECT_EQ(Rows(db, "SELECT * FROM voting_votes ORDER BY user_email"), votes);
-  EXPECT_EQ(Rows(db, "SELECT * FROM voting_visibility"), visibility);
+  EXPECT_EQ(Rows(db, "SELECT user_email, visible, updated_at FROM voting_visibility"), visibility);
+  // The voters' rows gain their name, session and last vote from the votes (the points
+  // come with the next ranking).
+  const std::string voters = Rows(db, "SELECT user_email, user_name, session_id, last_at, points FROM voting_visibility");
+  EXPECT_NE(voters.find("|Ana|s-ana|"), std::string::npos) << voters;
 
   // The leaderboard of the old goals: each player's best game, best first.
   httplib::Client client("127.0.0.1", service.Port());
