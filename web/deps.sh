@@ -67,7 +67,7 @@ cmake_build() {  # name source [cmake options...]
   emcmake cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POLICY_DEFAULT_CMP0074=NEW "$@" > "$out.log" 2>&1 || { tail -30 "$out.log" >&2; exit 1; }
-  cmake --build "$out" -j "$jobs" ${TARGET:+--target "$TARGET"} >> "$out.log" 2>&1 || { tail -30 "$out.log" >&2; exit 1; }
+  cmake --build "$out" -j "$jobs" ${TARGET:+--target $TARGET} >> "$out.log" 2>&1 || { tail -30 "$out.log" >&2; exit 1; }
   [[ -n "${TARGET:-}" ]] && return 0
   cmake --install "$out" >> "$out.log" 2>&1 || { tail -30 "$out.log" >&2; exit 1; }
 }
@@ -83,13 +83,13 @@ build_one() {  # name src
               cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/" ;;
     libpng)   cmake_build libpng "$src" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
                 -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" ;;
-    libjpeg)  # The library only (its tools do not link for the web); its size checks fail under
+    libjpeg)  # The libraries only (its tools do not link for the web); its size checks fail under
               # the cross compiler, so wasm32's sizes are given.
-              TARGET=jpeg-static cmake_build libjpeg "$src" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+              TARGET="jpeg-static turbojpeg-static" cmake_build libjpeg "$src" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF \
                 -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4
               mkdir -p "$prefix/lib" "$prefix/include"
-              cp "$cache/build/libjpeg/libjpeg.a" "$prefix/lib/"
-              cp "$cache/build/libjpeg/jconfig.h" "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$prefix/include/" ;;
+              cp "$cache/build/libjpeg/libjpeg.a" "$cache/build/libjpeg/libturbojpeg.a" "$prefix/lib/"
+              cp "$cache/build/libjpeg/jconfig.h" "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$src/turbojpeg.h" "$prefix/include/" ;;
     freetype) cmake_build freetype "$src" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
                 -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
                 -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" ;;
