@@ -1,10 +1,36 @@
 // Runs terrace-player: sets up the platform services, the build's scenes and the input
 // script, then runs frames until the player quits or the frame or time limit is reached.
+// PlayerSession is the same in steps, for a loop that is not ours to run (the browser's
+// frame callbacks); RunPlayer drives one on the desktop.
 #pragma once
+
+#include <chrono>
+#include <memory>
 
 #include "apps/player/player_options.h"
 
 namespace Terrace {
+
+class PlayerSession {
+ public:
+  PlayerSession();
+  ~PlayerSession();
+  PlayerSession(const PlayerSession&) = delete;
+  PlayerSession& operator=(const PlayerSession&) = delete;
+
+  // False on a set-up error (logged).
+  bool Start(const PlayerOptions& options);
+  // One frame; false once the player quit or a limit was reached (then call Finish).
+  bool Frame();
+  // When the desktop loop should start the next frame (paced to the wall clock).
+  std::chrono::steady_clock::time_point NextFrameDue() const;
+  // Writes the last screenshots and the preferences, ends the scenes; the exit code.
+  int Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Returns the process exit code: 0 after a normal quit or limit, 1 on a set-up error.
 int RunPlayer(const PlayerOptions& options);

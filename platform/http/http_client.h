@@ -90,6 +90,9 @@ class HttpClient {
   virtual std::shared_ptr<HttpOperation> Send(HttpRequest request) = 0;
   // Any thread, independent of the frame loop and of Poll(); blocks until the outcome.
   virtual Result<HttpResponse> SendBlocking(HttpRequest request) = 0;
+  // False where nothing may wait for a request (a browser page): SendBlocking fails there
+  // and senders use Send.
+  virtual bool CanBlock() const { return true; }
   // Frame loop, once a frame: moves the transfers on and completes the finished ones.
   virtual void Poll() = 0;
   // Requests started by Send and not yet completed or cancelled.

@@ -1,0 +1,51 @@
+// The player in a browser page: loads the stored folder from IndexedDB, then runs the
+// player's frames on the browser's animation frames. The page (index.html, or the club's
+// web/host.html around it) sets the settings as environment variables before it starts:
+// TERRACE_CONTENT_HOST, TERRACE_GAME_SERVICE, the client's secrets and LANG.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <memory>
+
+#include "apps/player/player_app.h"
+#include "platform/web/web_page.h"
+
+namespace {
+
+constexpr const char* kStoredFolder = "/terrace";
+
+struct WebRun {
+  Terrace::PlayerSession session;
+  bool running = false;
+};
+
+void Frame(void* context) {
+  auto* run = static_cast<WebRun*>(context);
+  if (!run->running) return;
+  if (!run->session.Frame()) {
+    run->running = false;
+    run->session.Finish();
+    Terrace::StoreFolder();
+    emscripten_cancel_main_loop();
+  }
+}
+
+}  // namespace
+
+int main() {
+  auto* run = new WebRun();  // lives as long as the page
+  Terrace::LoadStoredFolder(kStoredFolder, [run](bool) {
+    Terrace::PlayerOptions options;
+    options.dataDir = kStoredFolder;
+    double width = 0, height = 0;
+    emscripten_get_element_css_size("#canvas", &width, &height);
+    // The logical screen keeps the phone's portrait shape; the canvas letterboxes it.
+    options.width = 1080;
+    options.height = 1920;
+    if (!run->session.Start(options)) return;
+    run->running = true;
+    emscripten_set_main_loop_arg(Frame, run, 0, 0);
+  });
+  emscripten_exit_with_live_runtime();
+  return 0;
+}
