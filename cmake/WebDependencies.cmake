@@ -40,6 +40,8 @@ terrace_web_library(terrace_bullet LIBS BulletDynamics BulletCollision LinearMat
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/web/compat")
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 # A task that resumes the next one hands over in a tail call (symmetric transfer), which
-# WebAssembly has as its tail-call feature (Chromium since 112).
-add_compile_options(-mtail-call)
+# WebAssembly has as its tail-call feature (Chromium since 112). Only those: clang 14
+# turns ordinary calls into tail calls that pop the frame a pointer argument still points
+# into (the JSON reader read freed stack at -O2), so sibling calls stay plain calls.
+add_compile_options(-mtail-call -fno-optimize-sibling-calls)
 add_link_options(-mtail-call)

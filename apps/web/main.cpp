@@ -3,7 +3,6 @@
 // web/host.html around it) sets the settings as environment variables before it starts:
 // TERRACE_CONTENT_HOST, TERRACE_GAME_SERVICE, the client's secrets and LANG.
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <memory>
 
@@ -13,6 +12,14 @@
 namespace {
 
 constexpr const char* kStoredFolder = "/terrace";
+
+// The page's hook between loading the stored folder and the player's start (the club's
+// page writes the scene to open and the fan's keys there, as the host app does).
+// clang-format off
+EM_JS(void, TerraceFolderReady, (const char* folder), {
+  if (typeof Module.terraceFolderReady === "function") Module.terraceFolderReady(FS, UTF8ToString(folder));
+});
+// clang-format on
 
 struct WebRun {
   Terrace::PlayerSession session;
@@ -35,10 +42,9 @@ void Frame(void* context) {
 int main() {
   auto* run = new WebRun();  // lives as long as the page
   Terrace::LoadStoredFolder(kStoredFolder, [run](bool) {
+    TerraceFolderReady(kStoredFolder);
     Terrace::PlayerOptions options;
     options.dataDir = kStoredFolder;
-    double width = 0, height = 0;
-    emscripten_get_element_css_size("#canvas", &width, &height);
     // The logical screen keeps the phone's portrait shape; the canvas letterboxes it.
     options.width = 1080;
     options.height = 1920;

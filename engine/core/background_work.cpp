@@ -4,7 +4,7 @@
 
 namespace Terrace {
 
-BackgroundWork::BackgroundWork(size_t threads) : threadCount_(std::max<size_t>(1, threads)) {}
+BackgroundWork::BackgroundWork(size_t threads) : threadCount_(threads) {}
 
 BackgroundWork::~BackgroundWork() {
   {
@@ -17,15 +17,19 @@ BackgroundWork::~BackgroundWork() {
 }
 
 size_t BackgroundWork::DefaultThreadCount() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return 0;
+#else
   const size_t cores = std::thread::hardware_concurrency();
   return std::clamp<size_t>(cores / 2, 1, 4);
+#endif
 }
 
 void BackgroundWork::Post(std::function<Finished()> job) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(job));
-    if (threads_.size() < threadCount_ && threads_.size() < queue_.size() + running_)
+    if (threadCount_ > 0 && threads_.size() < threadCount_ && threads_.size() < queue_.size() + running_)
       threads_.emplace_back([this] { WorkerLoop(); });
   }
   wake_.notify_one();
@@ -49,6 +53,7 @@ void BackgroundWork::WorkerLoop() {
 }
 
 size_t BackgroundWork::HandBack() {
+  if (threadCount_ == 0) RunOneHere();
   {
     std::lock_guard lock(mutex_);
     if (finished_.empty()) return 0;
@@ -64,6 +69,19 @@ size_t BackgroundWork::HandBack() {
   for (auto& done : batch_) done.then();
   batch_.clear();
   return count;
+}
+
+void BackgroundWork::RunOneHere() {
+  std::function<Finished()> job;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return;
+    job = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  Finished done = job();
+  std::lock_guard lock(mutex_);
+  finished_.push_back(std::move(done));
 }
 
 size_t BackgroundWork::PendingCount() const {
