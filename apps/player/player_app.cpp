@@ -198,6 +198,10 @@ int PlayerSession::Finish() {
   return 0;
 }
 
+Player* PlayerSession::RunningPlayer() {
+  return state_ && state_->player && !state_->finished ? state_->player.get() : nullptr;
+}
+
 int RunPlayer(const PlayerOptions& options) {
   PlayerSession session;
   if (!session.Start(options)) return 1;

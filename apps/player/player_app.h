@@ -11,6 +11,8 @@
 
 namespace Terrace {
 
+class Player;
+
 class PlayerSession {
  public:
   PlayerSession();
@@ -26,6 +28,8 @@ class PlayerSession {
   std::chrono::steady_clock::time_point NextFrameDue() const;
   // Writes the last screenshots and the preferences, ends the scenes; the exit code.
   int Finish();
+  // The running player (after a successful Start), else nullptr.
+  Player* RunningPlayer();
 
  private:
   struct State;

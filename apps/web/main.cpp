@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "apps/player/player_app.h"
+#include "engine/core/player.h"
+#include "engine/ui/rect_transform.h"
 #include "platform/web/web_page.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr const char* kStoredFolder = "/terrace";
 EM_JS(void, TerraceFolderReady, (const char* folder), {
   if (typeof Module.terraceFolderReady === "function") Module.terraceFolderReady(FS, UTF8ToString(folder));
 });
+// The page keeps the run for its calls into it (terrace_locate).
+EM_JS(void, TerraceKeepRun, (void* run), { Module.terraceRun = run; });
 // clang-format on
 
 struct WebRun {
@@ -39,8 +43,22 @@ void Frame(void* context) {
 
 }  // namespace
 
+// Where a UI object of the running scene is, in the logical screen (from the bottom left),
+// for the page's tests to aim their touches the way input scripts name their targets.
+extern "C" EMSCRIPTEN_KEEPALIVE int terrace_locate(void* context, const char* name, float* xy) {
+  auto* run = static_cast<WebRun*>(context);
+  Terrace::Player* player = run ? run->session.RunningPlayer() : nullptr;
+  if (!player || !name) return 0;
+  auto at = Terrace::LocateUiObject(*player, name);
+  if (!at) return 0;
+  xy[0] = at->x;
+  xy[1] = at->y;
+  return 1;
+}
+
 int main() {
   auto* run = new WebRun();  // lives as long as the page
+  TerraceKeepRun(run);
   Terrace::LoadStoredFolder(kStoredFolder, [run](bool) {
     TerraceFolderReady(kStoredFolder);
     Terrace::PlayerOptions options;

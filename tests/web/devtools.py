@@ -149,7 +149,10 @@ class Browser:
             self.touch("touchMove", x0 + (x1 - x0) * t, y0 + (y1 - y0) * t)
         self.touch("touchEnd", x1, y1)
 
-    def screenshot(self, path):
-        data = self.send("Page.captureScreenshot", {"format": "png"})["data"]
+    def screenshot(self, path, clip=None):
+        params = {"format": "png"}
+        if clip:
+            params["clip"] = {"x": clip[0], "y": clip[1], "width": clip[2], "height": clip[3], "scale": 1}
+        data = self.send("Page.captureScreenshot", params)["data"]
         with open(path, "wb") as out:
             out.write(base64.b64decode(data))
