@@ -138,6 +138,7 @@ Status FileSaveFileStore::WriteBytes(std::string_view name, std::span<const uint
   std::string path = folder + "/" + location.Value().fileName;
   auto written = WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!written) return Error{"cannot write " + std::string(name) + ": " + written.ErrorText()};
+  if (afterChange) afterChange();
   return {};
 }
 
@@ -171,6 +172,7 @@ Status FileSaveFileStore::DeleteFile(std::string_view name) {
   std::string path = PathOf(name);
   if (::unlink(path.c_str()) != 0)
     return Error{"cannot delete " + std::string(name) + ": " + std::strerror(errno)};
+  if (afterChange) afterChange();
   return {};
 }
 
@@ -181,6 +183,7 @@ Status FileSaveFileStore::DeleteDirectory(std::string_view folder) {
   std::error_code error;
   std::filesystem::remove_all(root_ + "/" + JoinPath(folders.Value()), error);  // never follows links
   if (error) return Error{"cannot delete folder " + std::string(folder) + ": " + error.message()};
+  if (afterChange) afterChange();
   return {};
 }
 

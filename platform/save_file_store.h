@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -60,6 +61,9 @@ class FileSaveFileStore final : public SaveFileStore {
   Status DeleteDirectory(std::string_view folder) override;
 
   const std::string& RootFolder() const { return root_; }
+  // Runs after each write or delete that succeeded (the browser's build stores the folder
+  // then); empty by default.
+  std::function<void()> afterChange;
   // The file that holds a name (for tests and tools), or "" for an empty name.
   std::string PathOf(std::string_view name) const;
 

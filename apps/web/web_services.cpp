@@ -22,31 +22,6 @@
 
 namespace Terrace {
 
-namespace {
-
-// The save files of the stored folder: each change is written back to IndexedDB.
-class StoredSaveFiles final : public SaveFileStore {
- public:
-  explicit StoredSaveFiles(std::string folder) : files_(std::move(folder)) {}
-  Status WriteBytes(std::string_view name, std::span<const uint8_t> bytes) override {
-    return Stored(files_.WriteBytes(name, bytes));
-  }
-  Result<std::vector<uint8_t>> ReadBytes(std::string_view name) const override { return files_.ReadBytes(name); }
-  bool Exists(std::string_view name) const override { return files_.Exists(name); }
-  bool DirectoryExists(std::string_view folder) const override { return files_.DirectoryExists(folder); }
-  Status DeleteFile(std::string_view name) override { return Stored(files_.DeleteFile(name)); }
-  Status DeleteDirectory(std::string_view folder) override { return Stored(files_.DeleteDirectory(folder)); }
-
- private:
-  static Status Stored(Status status) {
-    if (status) StoreFolder();
-    return status;
-  }
-  FileSaveFileStore files_;
-};
-
-}  // namespace
-
 Status InstallPlatformServices(Player& player, const PlayerOptions& o, const Environment& environment,
                                std::vector<Subscription>& hooks) {
   auto settings = LoadSettings(std::nullopt, environment);
@@ -67,7 +42,10 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, const Env
     }
     StoreFolder();
   }));
-  player.services().Provide<SaveFileStore>(std::make_shared<StoredSaveFiles>(data + "/files"));
+  // Each change to the save files is written back to IndexedDB.
+  auto files = std::make_shared<FileSaveFileStore>(data + "/files");
+  files->afterChange = [] { StoreFolder(); };
+  player.services().Provide<SaveFileStore>(files);
   player.services().Provide<PermissionService>(std::make_shared<DesktopPermissions>(player.services().Get<Settings>()));
   InstallHttpClient(player, std::make_shared<FetchHttpClient>());
 

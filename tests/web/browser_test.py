@@ -3,7 +3,8 @@
 under /play/; headless Chromium (touch, a phone's viewport) opens the club's page, which
 opens the penalty game. The menu must come up with every picture and look as the desktop
 player's does; a tap on play and a swipe must score a goal that the service stores with a
-valid signature; what the player saved must still be there after the page reloads.
+valid signature; what the player saved must still be there after the page reloads. Then a
+fan opens the match vote and votes: the service stores that one vote.
 
   browser_test.py --service BIN --host BIN --content DIR --play DIR --settings FILE
 
@@ -24,6 +25,27 @@ from devtools import Browser  # noqa: E402
 from png import grid_difference, read_png  # noqa: E402
 
 SKIP = 77
+# A season with one open match and no votes yet, so the fan's vote is the only one.
+SEASON = """{
+  "positions": {"GK": {"es": "Portero", "en": "Goalkeeper", "ca": "Porter", "eu": "Atezaina"},
+                "DF": {"es": "Defensa", "en": "Defender", "ca": "Defensa", "eu": "Atzelaria"},
+                "FW": {"es": "Delantero", "en": "Forward", "ca": "Davanter", "eu": "Aurrelaria"}},
+  "squad": [
+    {"id": "1", "name": "Iker Salvatierra", "number": "1", "position": "GK", "image": "{{SERVICE_URL}}/kzq/shared/Unity/Motm/headshots/01.png"},
+    {"id": "2", "name": "Dani Ferr\u00e1n", "number": "2", "position": "DF", "image": "{{SERVICE_URL}}/kzq/shared/Unity/Motm/headshots/02.png"},
+    {"id": "7", "name": "Hugo Mar\u00edn", "number": "7", "position": "FW", "image": "{{SERVICE_URL}}/kzq/shared/Unity/Motm/headshots/07.png"},
+    {"id": "9", "name": "Unai Goikoetxea", "number": "9", "position": "FW", "image": "{{SERVICE_URL}}/kzq/shared/Unity/Motm/headshots/09.png"}
+  ],
+  "matches": [
+    {"targetName": "J09", "gameId": "9", "homeTeam": "DMV", "awayTeam": "TAR",
+     "title": {"es": "Jornada 9", "en": "Matchday 9", "ca": "Jornada 9", "eu": "9. jardunaldia"},
+     "startHours": -24, "endHours": 48, "players": ["1", "2", "7", "9"]}
+  ],
+  "season": []
+}
+"""
+# Live mode on the open match, the instructions seen on an earlier visit.
+VOTE_KEYS = "game_mode:i:0,current_game:s:J09,tutorial_complete:i:0"
 PHONE = (540, 960)  # the page's phone frame, CSS pixels
 MENU_LINES = ["Showing the main menu", "Downloaded All Images"]
 
@@ -37,9 +59,21 @@ def check(condition, message):
         raise Failure(message)
 
 
+def club_content(args, folder):
+    """The sample club with the one-match season (hard links: no copy of the pictures)."""
+    content = os.path.join(folder, "content")
+    if subprocess.run(["cp", "-al", args.content, content], capture_output=True).returncode != 0:
+        shutil.copytree(args.content, content)
+    seed = os.path.join(content, "service", "voting_season.json")
+    os.remove(seed)
+    with open(seed, "w") as out:
+        out.write(SEASON)
+    return content
+
+
 def start_service(args, folder):
     log = open(os.path.join(folder, "service.log"), "w+")
-    process = subprocess.Popen([args.service, "--content", args.content, "--web-player", args.play,
+    process = subprocess.Popen([args.service, "--content", club_content(args, folder), "--web-player", args.play,
                                 "--db", os.path.join(folder, "service.db"), "--listen", "127.0.0.1:0",
                                 "--settings", args.settings], stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 60
@@ -92,12 +126,55 @@ def stored_keys(browser):
     return keys
 
 
-def goals_stored(database):
+def rows(database, table):
     try:
         with sqlite3.connect(f"file:{database}?mode=ro", uri=True) as db:
-            return db.execute("SELECT COUNT(*) FROM penalty_goals").fetchone()[0]
+            return db.execute(f"SELECT COUNT(*) FROM {table}").fetchone()[0]
     except sqlite3.OperationalError:  # not made yet: the service makes its tables on first use
         return 0
+
+
+def wait_for_ui(browser, name, timeout=60):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        at = browser.evaluate("document.getElementById('player').contentWindow.terracePlayerModule"
+                              f".terraceLocate({name!r})")
+        if at:
+            return at
+        browser.pump(0.25)
+    raise Failure(f"no {name} on the player's screen within {timeout} s; the page said {browser.console[-15:]}")
+
+
+def vote(args, url, folder, service_log):
+    """A fan's vote on the open match: the vote and its confirmation tapped, stored once."""
+    browser = Browser(args.chromium, width=1100, height=PHONE[1])
+    try:
+        browser.open(url + "/play/host.html?feature=voting&keys=" + VOTE_KEYS)
+        browser.wait_for_console("Downloaded All Images", timeout=90)
+        browser.pump(6.0)  # the wheel settles and the onboarding goes
+        at = locate(browser, "voteButton")
+        browser.tap(*at)
+        browser.pump(0.6)  # the confirmation comes up
+        browser.screenshot(os.path.join(folder, "browser-vote-tapped.png"), clip=(0, 0) + PHONE)
+        print(f"vote button at {at}")
+        browser.tap(*wait_for_ui(browser, "confirmVoteButton", timeout=10))
+        deadline = time.monotonic() + 30
+        while rows(os.path.join(folder, "service.db"), "voting_votes") == 0 and time.monotonic() < deadline:
+            browser.pump(0.5)
+        browser.pump(2.0)
+        browser.screenshot(os.path.join(folder, "browser-voted.png"), clip=(0, 0) + PHONE)
+        service_log.seek(0)
+        posts = re.findall(r"POST /motm/score (\d+)", service_log.read())
+        check(posts == ["200"], f"the vote's submissions: {posts}; the page said {browser.console[-20:]}")
+        votes = rows(os.path.join(folder, "service.db"), "voting_votes")
+        check(votes == 1, f"the service stored {votes} votes, not one")
+        print("vote stored once with a valid signature")
+    finally:
+        browser.close()
+
+
+def goals_stored(database):
+    return rows(database, "penalty_goals")
 
 
 def main():
@@ -166,6 +243,10 @@ def main():
         lost = {k: v for k, v in saved.items() if again.get(k) != v}
         check(not lost, f"keys lost or changed by a reload: {lost}")
         print(f"{len(saved)} preference keys survived a reload of the page")
+        browser.close()
+        browser = None
+
+        vote(args, url, folder, service_log)
         return 0
     except Failure as failure:
         print("FAILED: " + str(failure))
