@@ -1,24 +1,29 @@
-// Face tracking per 640x480 camera frame on the worker: detection (BlazeFace on OpenCV
-// DNN, around the last face as while tracking, and over the whole frame as when a face
-// is first found), the 68 landmarks, the head pose, the mesh and its shading; each
-// step's milliseconds are counters. Then the frame loop's side: a frame of a scene with
-// only the camera view and the face manager (taking the worker's latest frame and face,
-// moving the mesh), its time and its heap allocations ("allocs_per_frame"). Pin it to one
-// core: taskset -c 3 build/release/bench/terrace_face_tracking_bench
+// Face tracking per camera frame on the worker, over the sample face video's frames (a
+// moving face, not one picture again and again): detection (BlazeFace on OpenCV DNN,
+// around the last face as while tracking, and over the whole frame as when a face is
+// first found), the 68 landmarks, the head pose, the mesh and its shading; each step's
+// milliseconds are counters. Then the frame loop's side: a frame of a scene with only the
+// camera view and the face manager (taking the worker's latest frame and face, moving the
+// mesh), its time and its heap allocations ("allocs_per_frame"); and what the landmark
+// model takes in memory once loaded. bench/collect.sh pins it to one core (taskset -c N),
+// so that its times are those of one core whatever threads OpenCV starts.
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/bench_summary.h"
 #include "engine/core/player.h"
 #include "platform/camera/camera_feed.h"
 #include "platform/face/camera_face_source.h"
 #include "platform/face/face_manager.h"
+#include "platform/face/face_landmarks.h"
 #include "platform/face/face_tracker.h"
 #include "tests/support/test_player.h"
 
@@ -28,17 +33,41 @@ namespace {
 
 constexpr double kBudgetSeconds = 1.0 / 30;
 
-// The face photograph at selfie size in a 640x480 frame, as RGB.
-std::vector<uint8_t> Frame640x480() {
-  cv::Mat photo = cv::imread(TERRACE_FACE_PICTURE_FILE, cv::IMREAD_COLOR);
-  cv::Mat frame(480, 640, CV_8UC3, cv::Scalar(150, 160, 170));
-  if (!photo.empty()) {
-    cv::Mat scaled;
-    cv::resize(photo, scaled, {480, 480});
-    scaled.copyTo(frame(cv::Rect(80, 0, 480, 480)));
+// The sample face video's first frames (RGB), played forth and back by the benchmarks
+// so that the face moves on every frame and never jumps.
+struct VideoFrames {
+  int width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> frames;
+  const std::vector<uint8_t>& At(int64_t i) const {
+    const auto n = static_cast<int64_t>(frames.size());
+    const int64_t k = i % (2 * n - 2 > 0 ? 2 * n - 2 : 1);
+    return frames[static_cast<size_t>(k < n ? k : 2 * n - 2 - k)];
   }
-  cv::cvtColor(frame, frame, cv::COLOR_BGR2RGB);
-  return {frame.data, frame.data + frame.total() * 3};
+};
+
+const VideoFrames& SampleVideo() {
+  static const VideoFrames video = [] {
+    VideoFrames v;
+    auto source = OpenCameraFile(TERRACE_SAMPLE_FACE_VIDEO, CameraLoop::Once);
+    if (!source) return v;
+    CameraFrame frame;
+    while (v.frames.size() < 90 && source.Value()->Read(frame)) {
+      v.width = frame.width;
+      v.height = frame.height;
+      v.frames.push_back(frame.rgb);
+    }
+    return v;
+  }();
+  return video;
+}
+
+// Resident memory of this process now, MiB (VmRSS).
+double ResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
 }
 
 std::unique_ptr<FaceTracker> Tracker(benchmark::State& state) {
@@ -53,19 +82,46 @@ void Report(benchmark::State& state, std::chrono::steady_clock::time_point start
     state.counters["of_30fps_budget"] = seconds / static_cast<double>(state.iterations()) / kBudgetSeconds;
 }
 
-// Tracking: detection around the last face, landmarks, pose, mesh, frame after frame.
+// What the landmark model takes once loaded: the process's resident memory before and
+// after (face paint's memory budget is this plus 40 MiB). First, before any other
+// benchmark has loaded and freed a model (freed heap stays resident).
+void BM_LandmarkModelMemory(benchmark::State& state) {
+  double grown = 0;
+  for (auto _ : state) {
+    const double before = ResidentMiB();
+    auto landmarker = FaceLandmarker::Load(FaceLandmarker::DefaultModelPath());
+    if (!landmarker) {
+      state.SkipWithError(landmarker.ErrorText().c_str());
+      return;
+    }
+    grown = ResidentMiB() - before;
+    benchmark::DoNotOptimize(landmarker);
+  }
+  state.counters["landmark_model_MiB"] = grown;
+  Bench::Budget("face.landmark_model_MiB", grown, Bench::kNoBudget);
+}
+BENCHMARK(BM_LandmarkModelMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Tracking: detection around the last face, landmarks, pose, mesh, frame after frame of
+// the video.
 void BM_TrackFrame(benchmark::State& state) {
   auto tracker = Tracker(state);
   if (!tracker) return;
-  const std::vector<uint8_t> frame = Frame640x480();
+  const VideoFrames& video = SampleVideo();
+  if (video.frames.size() < 2) {
+    state.SkipWithError("the sample face video has no frames (build terrace_sample_face_video)");
+    return;
+  }
   TrackedFace face;
   double time = 0;
-  if (!tracker->Track(frame.data(), 640, 480, time, face)) state.SkipWithError("no face in the benchmark frame");
+  if (!tracker->Track(video.At(0).data(), video.width, video.height, time, face))
+    state.SkipWithError("no face in the video's first frame");
   double detect = 0, landmarks = 0, pose = 0;
+  int64_t frame = 1, found = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     time += kBudgetSeconds;
-    benchmark::DoNotOptimize(tracker->Track(frame.data(), 640, 480, time, face));
+    found += tracker->Track(video.At(frame++).data(), video.width, video.height, time, face) ? 1 : 0;
     detect += tracker->Times().detect;
     landmarks += tracker->Times().landmarks;
     pose += tracker->Times().pose;
@@ -74,6 +130,10 @@ void BM_TrackFrame(benchmark::State& state) {
   state.counters["detect_ms"] = detect / n;
   state.counters["landmarks_ms"] = landmarks / n;
   state.counters["pose_mesh_ms"] = pose / n;
+  state.counters["faces_found"] = static_cast<double>(found) / n;
+  state.counters["frames"] = static_cast<double>(video.frames.size());
+  const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+  Bench::Budget("face.track_frame.one_core_ms", perFrame * 1e3, kBudgetSeconds * 1e3);
   Report(state, start);
 }
 BENCHMARK(BM_TrackFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -82,9 +142,18 @@ BENCHMARK(BM_TrackFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetiti
 void BM_DetectWholeFrame(benchmark::State& state) {
   auto tracker = Tracker(state);
   if (!tracker) return;
-  const std::vector<uint8_t> frame = Frame640x480();
+  const VideoFrames& video = SampleVideo();
+  if (video.frames.empty()) {
+    state.SkipWithError("the sample face video has no frames");
+    return;
+  }
+  int64_t frame = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(tracker->Detector().Detect(frame.data(), 640, 480));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tracker->Detector().Detect(video.At(frame++).data(), video.width, video.height));
+  const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                          static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  Bench::Budget("face.detect_whole_frame.one_core_ms", perFrame * 1e3, kBudgetSeconds * 1e3);
   Report(state, start);
 }
 BENCHMARK(BM_DetectWholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -98,7 +167,7 @@ void BM_FrameLoopFacePaint(benchmark::State& state) {
   bool ready = false;
   t->scenes().Register(0, "Faces", [&](Player& player) {
     auto& feed = player.CreateObject("CameraFeed").AddComponent<CameraFeed>();
-    auto picture = OpenCameraFile(TERRACE_FACE_PICTURE_FILE);
+    auto picture = OpenCameraFile(TERRACE_SAMPLE_FACE_VIDEO);
     if (!picture) return;
     feed.source = std::move(picture.Value());
     auto& m = player.CreateObject("ARFaceManager").AddComponent<FaceManager>();
@@ -140,7 +209,10 @@ void BM_FrameLoopFacePaint(benchmark::State& state) {
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["face_visible"] = manager.Get() && manager.Get()->FaceVisible() ? 1 : 0;
+  Bench::Budget("face.frame_loop.allocations_per_frame",
+                static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, state.iterations())), 0);
 }
 BENCHMARK(BM_FrameLoopFacePaint)->Unit(benchmark::kMicrosecond)->Iterations(150);
+
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The penalty game on the sample club over loopback: cold and warm start to the menu
 // against the floor of fetching (or reading) and decoding the same pictures directly;
-// frame CPU and heap allocations per frame in the menu, in ball flight and during a dive;
-// the physics step with the stadium's colliders; the animator with the keeper; picture
-// decode and store per megapixel. Figures only, never a failure.
+// frame CPU and heap allocations per frame in the menu, in ball flight and during a dive
+// (their time column is the measured frames' own wall time); the physics step with the
+// stadium's colliders and the ball in flight; the keeper's animator over dive after dive;
+// picture decode and store per megapixel. Figures only, never a failure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -194,18 +195,26 @@ enum class Phase { Menu, Flight, Dive, MenuDrawn };
 struct FrameFigures {
   std::vector<double> cpu;
   std::vector<double> allocations;
+  double wall = 0;  // seconds of the measured frames so far
 };
 
 // One frame, timed and counted on this thread.
 void MeasuredStep(Player& player, FrameFigures& figures) {
   const uint64_t before = ThreadAllocations();
   const double cpu = PenaltySession::ThreadCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
   player.Step();
+  figures.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double spent = PenaltySession::ThreadCpuSeconds() - cpu;
   const uint64_t allocations = ThreadAllocations() - before;
   figures.cpu.push_back(spent);
   figures.allocations.push_back(static_cast<double>(allocations));
 }
+
+// A hot frame's CPU on the frame loop that a feature is held to, microseconds; a drawn
+// menu (null renderer) is held to less. No frame in steady state allocates.
+constexpr double kHotFrameBudgetUs = 40;
+constexpr double kDrawnMenuBudgetUs = 25;
 
 // The ball put on the spot at (x, z) and struck so that it crosses the goal line at
 // (goalX, goalY), flat at `speed` m/s, as a swipe would.
@@ -262,10 +271,12 @@ void BM_Frame(benchmark::State& state) {
         player.Step();
         continue;
       }
+      const double wallBefore = measured->wall;
       MeasuredStep(player, *measured);
       if (verdicts != heardBefore) {
         measured->cpu.pop_back();
         measured->allocations.pop_back();
+        measured->wall = wallBefore;
       }
     }
     for (int i = 0; i < 100; ++i) player.Step();  // the auto-reset
@@ -273,15 +284,18 @@ void BM_Frame(benchmark::State& state) {
   // A first shot grows the buffers the later ones reuse: steady state starts after it.
   if (!menu) shot(nullptr);
 
+  // The time column is the measured frames' mean wall time per iteration (manual time):
+  // only the flight's or the dive's own frames, not the restart and the reset around them.
   FrameFigures figures;
   for (auto _ : state) {
-    if (menu) {
+    const double wallBefore = figures.wall;
+    const size_t framesBefore = figures.cpu.size();
+    if (menu)
       for (int i = 0; i < 60; ++i) MeasuredStep(player, figures);
-      continue;
-    }
-    state.PauseTiming();
-    shot(&figures);
-    state.ResumeTiming();
+    else
+      shot(&figures);
+    const size_t frames = figures.cpu.size() - framesBefore;
+    state.SetIterationTime(frames ? (figures.wall - wallBefore) / static_cast<double>(frames) : 0);
   }
   const char* names[] = {"frame: menu", "frame: ball flight", "frame: keeper dive", "frame: menu, drawn"};
   const double median = Median(figures.cpu), p99 = Percentile(figures.cpu, 0.99);
@@ -300,11 +314,16 @@ void BM_Frame(benchmark::State& state) {
   Summarize(names[state.range(0)], "CPU median / p99, us", Fixed(median * 1e6, 1) + " / " + Fixed(p99 * 1e6, 1));
   Summarize(names[state.range(0)], "allocations per frame (mean / median / max)",
             Fixed(perFrame, 2) + " / " + Fixed(allocMedian, 0) + " / " + Fixed(allocMax, 0));
+  const char* keys[] = {"menu", "flight", "dive", "menu_drawn"};
+  const std::string key = std::string("penalty.frame.") + keys[state.range(0)];
+  Budget(key + ".cpu_median_us", median * 1e6, phase == Phase::MenuDrawn ? kDrawnMenuBudgetUs : kHotFrameBudgetUs);
+  Budget(key + ".cpu_p99_us", p99 * 1e6, kNoBudget);
+  Budget(key + ".allocations_per_frame", perFrame, 0);
 }
-BENCHMARK(BM_Frame)->Arg(static_cast<int>(Phase::Menu))->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)->Arg(static_cast<int>(Phase::Flight))->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)->Arg(static_cast<int>(Phase::Dive))->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)->Arg(static_cast<int>(Phase::MenuDrawn))->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(static_cast<int>(Phase::Menu))->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Arg(static_cast<int>(Phase::Flight))->Iterations(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Arg(static_cast<int>(Phase::Dive))->Iterations(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Arg(static_cast<int>(Phase::MenuDrawn))->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- the physics step and the animator, in the game's scene ---------------------------
 
@@ -323,32 +342,56 @@ struct PlayingScene {
   }
 };
 
+// The step with the ball in flight, as while a shot is on its way: the ball is struck from
+// the spot at the goal again every 0.6 s of steps (before it reaches the net), so that
+// every timed step moves it through the stadium's colliders. Only the world's step is
+// timed (manual time); the strike between steps is not.
 void BM_PhysicsStep(benchmark::State& state) {
   PlayingScene scene;
-  if (!scene.ok) {
+  Shoot* shooter = scene.ok ? Shoot::share() : nullptr;
+  Rigidbody* ball = shooter ? shooter->_ball.Get() : nullptr;
+  if (!ball) {
     state.SkipWithError("the menu never showed");
     return;
   }
   PhysicsWorld& world = scene.session->player().services().Get<PhysicsWorld>();
   const float step = scene.session->player().time().fixedDeltaTime;
+  const int stepsPerFlight = std::max(1, static_cast<int>(0.6f / step));
+  const auto strike = [&] {
+    shooter->reset(0, -20);
+    ball->SetVelocity({0.6f, 4.5f, 20});
+    ball->SetAngularVelocity({0, 0, 0});
+  };
+  strike();
   uint64_t allocations = 0;
-  const auto start = std::chrono::steady_clock::now();
+  int64_t moving = 0, steps = 0;
+  double seconds = 0;
   for (auto _ : state) {
+    if (steps % stepsPerFlight == 0) strike();
     const uint64_t before = ThreadAllocations();
+    const auto start = std::chrono::steady_clock::now();
     world.Step(step);
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     allocations += ThreadAllocations() - before;
+    state.SetIterationTime(spent);
+    seconds += spent;
+    moving += glm::length(ball->Velocity()) > 1.0f ? 1 : 0;
+    ++steps;
   }
-  const double perStep = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                         static_cast<double>(state.iterations());
+  const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  const double perStep = seconds / n;
   Summarize("physics step, stadium", "time per step, us", Fixed(perStep * 1e6, 1));
   const auto colliders = scene.session->player().FindObjectsOfType<Collider>().size();
   state.counters["colliders"] = static_cast<double>(colliders);
-  state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_step"] = static_cast<double>(allocations) / n;
+  state.counters["ball_moving"] = static_cast<double>(moving) / n;
   Summarize("physics step, stadium", "colliders", std::to_string(colliders));
-  Summarize("physics step, stadium", "allocations per step",
-            Fixed(static_cast<double>(allocations) / static_cast<double>(state.iterations())));
+  Summarize("physics step, stadium", "allocations per step", Fixed(static_cast<double>(allocations) / n));
+  Summarize("physics step, stadium", "steps with the ball moving", Fixed(static_cast<double>(moving) / n));
+  Budget("penalty.physics_step.ball_in_flight_us", perStep * 1e6, kNoBudget);
+  Budget("penalty.physics_step.allocations", static_cast<double>(allocations) / n, 0);
 }
-BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_KeeperAnimator(benchmark::State& state) {
   PlayingScene scene;
@@ -358,20 +401,38 @@ void BM_KeeperAnimator(benchmark::State& state) {
     state.SkipWithError("no keeper");
     return;
   }
-  animator->Play("save", 0, 0);
+  // Shot after shot, as in a game: the dive ("save", or "save center" every third shot)
+  // played from its start, held to its end, then a second of idle; every pass of it timed.
+  const char* dives[] = {GoalKeeperAnim::kSave, GoalKeeperAnim::kSave, GoalKeeperAnim::kSaveCenter};
+  int shot = 0;
+  float idleLeft = 0;
+  animator->Play(dives[0], 0, 0);
   uint64_t allocations = 0;
+  int64_t diving = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const uint64_t before = ThreadAllocations();
+    const AnimatorStateInfo now = animator->GetCurrentAnimatorStateInfo(0);
+    if (!now.IsName(GoalKeeperAnim::kIdle) && now.normalizedTime >= 1) {
+      animator->Play(GoalKeeperAnim::kIdle, 0, 0);
+      idleLeft = 1;
+    } else if (now.IsName(GoalKeeperAnim::kIdle) && (idleLeft -= 1.0f / 60) <= 0) {
+      animator->Play(dives[++shot % 3], 0, 0);
+    }
+    diving += now.IsName(GoalKeeperAnim::kIdle) ? 0 : 1;
     animator->Advance(1.0f / 60);
     allocations += ThreadAllocations() - before;
   }
+  state.counters["diving"] = static_cast<double>(diving) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["dives"] = shot + 1;
   const double perPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                          static_cast<double>(state.iterations());
   Summarize("animator, keeper", "time per pass, us", Fixed(perPass * 1e6, 2));
   state.counters["allocs_per_pass"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
   Summarize("animator, keeper", "allocations per pass",
             Fixed(static_cast<double>(allocations) / static_cast<double>(state.iterations())));
+  Budget("penalty.keeper_animator.pass_us", perPass * 1e6, kNoBudget);
+  Budget("penalty.keeper_animator.allocations", static_cast<double>(allocations) / static_cast<double>(state.iterations()), 0);
 }
 BENCHMARK(BM_KeeperAnimator)->Unit(benchmark::kMicrosecond);
 

@@ -74,7 +74,7 @@ struct Frames {
   std::vector<double> allocations;  // a frame
 };
 
-void Report(const char* name, const Frames& f, double budgetMicros) {
+void Report(const char* name, const char* key, const Frames& f, double budgetMicros) {
   const double median = At(f.cpu, 0.5) * 1e6, p99 = At(f.cpu, 0.99) * 1e6;
   const double allocMedian = At(f.allocations, 0.5), allocMax = At(f.allocations, 1.0);
   std::printf("%-28s cpu median %8.1f us  p99 %8.1f us  (budget %5.0f us, ratio %.2f)  allocations median %.0f  max %.0f  (budget 0)\n",
@@ -83,6 +83,12 @@ void Report(const char* name, const Frames& f, double budgetMicros) {
   Summarize("voting_wheel", std::string(name) + " cpu p99 us", Fixed(p99, 1));
   Summarize("voting_wheel", std::string(name) + " budget us", Fixed(budgetMicros, 0));
   Summarize("voting_wheel", std::string(name) + " allocations median", Fixed(allocMedian, 0));
+  double allocTotal = 0;
+  for (double a : f.allocations) allocTotal += a;
+  const std::string line = std::string("voting.wheel.") + key;
+  Budget(line + ".cpu_median_us", median, budgetMicros);
+  Budget(line + ".cpu_p99_us", p99, kNoBudget);
+  Budget(line + ".allocations_per_frame", f.allocations.empty() ? 0 : allocTotal / static_cast<double>(f.allocations.size()), 0);
 }
 
 }  // namespace
@@ -146,14 +152,28 @@ int main() {
       player.Step();
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     };
+    // The controller, read between frames in the player's own registry.
+    auto controller = [&]() -> MotmSubmodule::CanvasController* {
+      StateScope scope(player.state());
+      return MotmSubmodule::CanvasController::Instance();
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!shown() && std::chrono::steady_clock::now() < deadline) pacedStep();
+    while (!shown() && std::chrono::steady_clock::now() < deadline) {
+      pacedStep();
+      // A match list that comes after the cover has lifted takes a live match's voter to the
+      // results; the fan opens the match from there, as from its card.
+      MotmSubmodule::CanvasController* c = controller();
+      if (c && c->currentTargetsDataModel && c->currentScreen() == MotmSubmodule::MotmScreen::AllResult) {
+        StateScope scope(player.state());
+        c->OnShowVotingScreen("J09");
+      }
+    }
     if (!shown()) {
       auto* screen = votingScreen();
-      auto* controller = MotmSubmodule::CanvasController::Instance();
+      auto* c = controller();
       std::printf("voting bench: the voting wheel never showed (screen %s, %zu cards, target '%s', screen %d)\n",
                   screen ? "found" : "missing", screen ? screen->PlayerCardData.size() : size_t{0},
-                  screen ? screen->targetName.c_str() : "", controller ? static_cast<int>(controller->currentScreen()) : -1);
+                  screen ? screen->targetName.c_str() : "", c ? static_cast<int>(c->currentScreen()) : -1);
       player.Shutdown();
       return 0;
     }
@@ -187,8 +207,8 @@ int main() {
 
     std::printf("Voting wheel, match J09 of the sample club, %zu cards in the document, frames back to back\n",
                 votingScreen()->PlayerCardData.size());
-    Report("wheel at rest", still, 40);
-    Report("wheel turning under a finger", spinning, 40);
+    Report("wheel at rest", "at_rest", still, 40);
+    Report("wheel turning under a finger", "spinning", spinning, 40);
     player.Shutdown();
   }
   std::error_code ignored;

@@ -2,6 +2,7 @@
 
 #include "common/documents/voting/voting_document.h"
 #include "common/ui_kit/named_parts.h"
+#include "common/ui_kit/club_look.h"
 #include "common/ui_kit/ui_builder.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -37,13 +38,12 @@ namespace Facepaint {
 
 namespace {
 
-const UiStyle kStyle{};
 
 // A full-screen panel with a canvas group and a centred label.
 GameObject& CoverPanel(GameObject& parent, const std::string& name, const std::string& text, float alpha) {
-  Image& panel = Ui::MakePanel(parent, name, kStyle.background);
+  Image& panel = Ui::MakePanel(parent, name, ClubStyle().background);
   Ui::AddGroup(panel.gameObject(), alpha);
-  Text& label = Ui::MakeLabel(panel.gameObject(), "Text", text, 56, kStyle.text);
+  Text& label = Ui::MakeLabel(panel.gameObject(), "Text", text, 56, ClubStyle().text);
   Ui::Place(RectOf(label.gameObject()), {0.1f, 0.3f}, {0.9f, 0.7f});
   return panel.gameObject();
 }
@@ -52,14 +52,14 @@ GameObject& CoverPanel(GameObject& parent, const std::string& name, const std::s
 // way back; hidden and letting touches through until shown.
 GameObject& WarningWithRetry(GameObject& parent, const std::string& name, const FacepaintTexts& texts, Component& owner,
                              std::function<void()> retry, std::function<void()> back) {
-  Image& panel = Ui::MakePanel(parent, name, kStyle.background);
+  Image& panel = Ui::MakePanel(parent, name, ClubStyle().background);
   CanvasGroup& group = Ui::AddGroup(panel.gameObject(), 0);
   group.interactable = group.blocksRaycasts = false;
-  Text& label = Ui::MakeLabel(panel.gameObject(), "Text", "", 52, kStyle.text);
+  Text& label = Ui::MakeLabel(panel.gameObject(), "Text", "", 52, ClubStyle().text);
   Ui::Place(RectOf(label.gameObject()), {0.08f, 0.5f}, {0.92f, 0.72f});
-  Button& again = Ui::MakeButton(panel.gameObject(), "retryButton", std::string(texts.retry), kStyle);
+  Button& again = Ui::MakeButton(panel.gameObject(), "retryButton", std::string(texts.retry), ClubStyle());
   Ui::Place(RectOf(again.gameObject()), {0.18f, 0.37f}, {0.82f, 0.44f});
-  Button& leave = Ui::MakeButton(panel.gameObject(), "warningBackButton", std::string(texts.back), kStyle, false);
+  Button& leave = Ui::MakeButton(panel.gameObject(), "warningBackButton", std::string(texts.back), ClubStyle(), false);
   Ui::Place(RectOf(leave.gameObject()), {0.18f, 0.27f}, {0.82f, 0.34f});
   owner.Keep(again.OnClick.Subscribe(std::move(retry)));
   owner.Keep(leave.OnClick.Subscribe(std::move(back)));
@@ -86,7 +86,7 @@ std::shared_ptr<FaceSource> OpenFaceTracking(Player& player) {
   feed.waitForFrames = settings && settings->Get("TERRACE_CAMERA_WAIT") == "1";
   return std::make_shared<CameraFaceSource>(
       feed, [detector = FaceModelPath(settings), landmarks = FaceLandmarkModelPath(settings)] {
-        return FaceTracker::Load(detector, landmarks);
+        return LoadFaceTracking(detector, landmarks);
       });
 }
 
@@ -104,10 +104,10 @@ std::shared_ptr<Sprite> PlainSprite(Vector4 colour) {
 // One league's grid screen: a title, the scrolling grid of logos and the continue button.
 GameObject& TeamGrid(GameObject& root, DivisionSelector& picker, const std::string& name, const std::string& title,
                      Weak<GameObject>& content, Weak<ScrollRect>& view) {
-  Image& screen = Ui::MakePanel(root, name, kStyle.background);
+  Image& screen = Ui::MakePanel(root, name, ClubStyle().background);
   Ui::AddGroup(screen.gameObject(), 0).interactable = false;
   screen.gameObject().GetComponent<CanvasGroup>()->blocksRaycasts = false;
-  Text& heading = Ui::MakeLabel(screen.gameObject(), "Title", title, 64, kStyle.text);
+  Text& heading = Ui::MakeLabel(screen.gameObject(), "Title", title, 64, ClubStyle().text);
   Ui::Place(RectOf(heading.gameObject()), {0.05f, 0.86f}, {0.95f, 0.95f});
   GameObject& viewport = Ui::MakeRect(screen.gameObject(), "ScrollView").gameObject();
   Ui::Place(RectOf(viewport), {0.05f, 0.18f}, {0.95f, 0.84f});
@@ -122,7 +122,7 @@ GameObject& TeamGrid(GameObject& root, DivisionSelector& picker, const std::stri
   }));
   content = Weak<GameObject>(grid);
   view = Weak<ScrollRect>(scroll);
-  Button& next = Ui::MakeButton(screen.gameObject(), name + "Continue", "CONTINUAR", kStyle);
+  Button& next = Ui::MakeButton(screen.gameObject(), name + "Continue", "CONTINUAR", ClubStyle());
   Ui::Place(RectOf(next.gameObject()), {0.2f, 0.05f}, {0.8f, 0.13f});
   picker.Keep(next.OnClick.Subscribe([weak] {
     if (DivisionSelector* d = weak.Get()) d->ClickTeamContinueButton();
@@ -135,20 +135,20 @@ GameObject& TeamGrid(GameObject& root, DivisionSelector& picker, const std::stri
 void BuildFacepaintTeamsScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "FacepaintTeamsCanvas");
   GameObject& root = canvas.gameObject();
-  Ui::MakeGradient(root, "Background", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(root, "Background", ClubStyle().primary, ClubStyle().background);
 
   Image& division = Ui::MakePanel(root, "DivisionScreen", {0, 0, 0, 0});
   Ui::AddGroup(division.gameObject(), 1);
   auto& picker = division.gameObject().AddComponent<DivisionSelector>();
-  Text& heading = Ui::MakeLabel(division.gameObject(), "Title", "ELIGE TU LIGA", 72, kStyle.text);
+  Text& heading = Ui::MakeLabel(division.gameObject(), "Title", "ELIGE TU LIGA", 72, ClubStyle().text);
   Ui::Place(RectOf(heading.gameObject()), {0.05f, 0.78f}, {0.95f, 0.9f});
   Weak<DivisionSelector> weak(picker);
   auto league = [&](const std::string& name, const std::string& label, Vector2 min, Vector2 max,
                     void (DivisionSelector::*click)()) -> GameObject& {
-    Button& b = Ui::MakeButton(division.gameObject(), name, label, kStyle, false);
+    Button& b = Ui::MakeButton(division.gameObject(), name, label, ClubStyle(), false);
     Ui::Place(RectOf(b.gameObject()), min, max);
-    b.spriteState.highlightedSprite = PlainSprite(kStyle.secondary);
-    b.spriteState.disabledSprite = PlainSprite(kStyle.muted);
+    b.spriteState.highlightedSprite = PlainSprite(ClubStyle().secondary);
+    b.spriteState.disabledSprite = PlainSprite(ClubStyle().muted);
     picker.Keep(b.OnClick.Subscribe([weak, click] {
       if (DivisionSelector* d = weak.Get()) (d->*click)();
     }));
@@ -172,7 +172,7 @@ void BuildFacepaintTeamsScene(Player& player) {
   GameObject& loading = CoverPanel(root, "LoadingPanel", "CARGANDO...", 0);
   loading.GetComponent<CanvasGroup>()->blocksRaycasts = false;
   picker.LoadingPanel = Weak<GameObject>(loading);
-  Button& next = Ui::MakeButton(division.gameObject(), "DivisionContinue", "CONTINUAR", kStyle);
+  Button& next = Ui::MakeButton(division.gameObject(), "DivisionContinue", "CONTINUAR", ClubStyle());
   Ui::Place(RectOf(next.gameObject()), {0.2f, 0.12f}, {0.8f, 0.2f});
   Weak<GameObject> weakLoading(loading);
   picker.Keep(next.OnClick.Subscribe([weak, weakLoading] {
@@ -184,7 +184,7 @@ void BuildFacepaintTeamsScene(Player& player) {
 
   // The way back to the club app, on each screen of the picker.
   auto back = [&](GameObject& screen) {
-    Button& b = Ui::MakeButton(screen, "backButton", "<", kStyle, false);
+    Button& b = Ui::MakeButton(screen, "backButton", "<", ClubStyle(), false);
     Ui::Place(RectOf(b.gameObject()), {0.03f, 0.93f}, {0.15f, 0.985f});
     picker.Keep(b.OnClick.Subscribe([weak] {
       if (DivisionSelector* d = weak.Get()) d->Back();
@@ -207,20 +207,20 @@ void BuildFacepaintTeamsScene(Player& player) {
   // One logo: a card with the logo and the team's name under it, and a gold ring as its
   // selection mark (hidden until tapped). Three cards a row of 200 units.
   picker.TeamLogoPrefab = [](GameObject& parent) -> GameObject& {
-    Image& frame = Ui::MakePanel(parent, "TeamLogo", kStyle.surface, 24);
+    Image& frame = Ui::MakePanel(parent, "TeamLogo", ClubStyle().surface, 24);
     Ui::Place(RectOf(frame.gameObject()), {0.5f, 1}, {0.5f, 1}, {270, 190});
     auto& button = frame.gameObject().AddComponent<Button>();
     button.targetGraphic = Weak<Graphic>(frame);
-    Image& mark = Ui::MakePanel(frame.gameObject(), "TeamSelectedIcon", kStyle.secondary, 30);
+    Image& mark = Ui::MakePanel(frame.gameObject(), "TeamSelectedIcon", ClubStyle().secondary, 30);
     Ui::Place(RectOf(mark.gameObject()), {0, 0}, {1, 1}, {20, 20});
     mark.gameObject().SetActive(false);
-    Image& card = Ui::MakePanel(frame.gameObject(), "Card", kStyle.surface, 24);
+    Image& card = Ui::MakePanel(frame.gameObject(), "Card", ClubStyle().surface, 24);
     card.raycastTarget = false;
     GameObject& logo = Ui::MakeRect(frame.gameObject(), "TeamButton").gameObject();
     Ui::Place(RectOf(logo), {0.5f, 1}, {0.5f, 1}, {124, 124}, {0, -72});
     auto& raw = logo.AddComponent<RawImage>();
     raw.raycastTarget = false;
-    Text& name = Ui::MakeLabel(frame.gameObject(), "TeamName", "", 30, kStyle.textOnSurface, TextAnchor::MiddleCenter,
+    Text& name = Ui::MakeLabel(frame.gameObject(), "TeamName", "", 30, ClubStyle().textOnSurface, TextAnchor::MiddleCenter,
                                FontStyle::Bold);
     Ui::Place(RectOf(name.gameObject()), {0, 0}, {1, 0}, {-16, 48}, {0, 30});
     name.horizontalOverflow = HorizontalWrapMode::Overflow;
@@ -243,11 +243,11 @@ void BuildFacepaintTeamsScene(Player& player) {
 void BuildFacepaintStartScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "FacepaintStartCanvas");
   GameObject& root = canvas.gameObject();
-  Ui::MakeGradient(root, "Background", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(root, "Background", ClubStyle().primary, ClubStyle().background);
 
   Image& splash = Ui::MakePanel(root, "SplashImage", {1, 1, 1, 1});
   splash.preserveAspect = true;
-  Text& splashText = Ui::MakeLabel(splash.gameObject(), "SplashText", "", 60, kStyle.text);
+  Text& splashText = Ui::MakeLabel(splash.gameObject(), "SplashText", "", 60, ClubStyle().text);
   Ui::Place(RectOf(splashText.gameObject()), {0.05f, 0.05f}, {0.95f, 0.2f});
   splash.gameObject().SetActive(false);
 
@@ -257,21 +257,23 @@ void BuildFacepaintStartScene(Player& player) {
 
   // The popup: voting's document holder, filled by the popup to read the face paint block.
   GameObject& holder = player.CreateObject("Config");
-  holder.AddComponent<MotmSubmodule::Config>();
-  holder.AddComponent<PopUpLanguage>();
+  FacepaintParts parts;
+  parts.votingDocument = &holder.AddComponent<MotmSubmodule::Config>();
+  auto& language = holder.AddComponent<PopUpLanguage>();
+  parts.language = &language;
   // The popup over a dimmed screen: the title (up to two lines), the four texts, the
   // privacy line (a link) and the two controls, decline on a tinted ground so it reads
   // on the white card.
   Image& dim = Ui::MakePanel(root, "PopUp", {0, 0, 0, 0.55f});
   Ui::AddGroup(dim.gameObject(), 0).interactable = false;
   dim.gameObject().GetComponent<CanvasGroup>()->blocksRaycasts = false;
-  Image& popupPanel = Ui::MakePanel(dim.gameObject(), "PopUpCard", kStyle.surface, kStyle.cornerRadius);
+  Image& popupPanel = Ui::MakePanel(dim.gameObject(), "PopUpCard", ClubStyle().surface, ClubStyle().cornerRadius);
   Ui::Place(RectOf(popupPanel.gameObject()), {0.06f, 0.17f}, {0.94f, 0.83f});
   auto& popup = root.AddComponent<Popup>();
   popup.popUpGo = Weak<GameObject>(dim.gameObject());
   auto line = [&](const std::string& name, const std::string& text, float top, float bottom, int size,
                   FontStyle style) -> Text& {
-    Text& label = Ui::MakeLabel(popupPanel.gameObject(), name, text, size, kStyle.textOnSurface,
+    Text& label = Ui::MakeLabel(popupPanel.gameObject(), name, text, size, ClubStyle().textOnSurface,
                                 TextAnchor::MiddleCenter, style);
     Ui::Place(RectOf(label.gameObject()), {0.07f, bottom}, {0.93f, top});
     label.resizeTextForBestFit = true;
@@ -284,7 +286,7 @@ void BuildFacepaintStartScene(Player& player) {
   popup.camera = Weak<Text>(line("camera", "", 0.63f, 0.51f, 38, FontStyle::Normal));
   popup.storage = Weak<Text>(line("storage", "", 0.49f, 0.39f, 38, FontStyle::Normal));
   Text& footer = line("subFooter", "", 0.37f, 0.25f, 34, FontStyle::Normal);
-  footer.color = kStyle.primary;
+  footer.color = ClubStyle().primary;
   popup.subFooter = Weak<Text>(footer);
   Weak<Popup> weakPopup(popup);
   auto& privacy = footer.gameObject().AddComponent<Button>();
@@ -292,14 +294,14 @@ void BuildFacepaintStartScene(Player& player) {
   popup.Keep(privacy.OnClick.Subscribe([weakPopup] {
     if (Popup* p = weakPopup.Get()) p->OnClickPrivacy();
   }));
-  Button& accept = Ui::MakeButton(popupPanel.gameObject(), "yesButton", "OK", kStyle);
+  Button& accept = Ui::MakeButton(popupPanel.gameObject(), "yesButton", "OK", ClubStyle());
   Ui::Place(RectOf(accept.gameObject()), {0.52f, 0.05f}, {0.94f, 0.19f});
   popup.yesButton = Weak<Image>(accept.gameObject().GetComponent<Image>());
   popup.yes = Weak<Text>(accept.gameObject().GetComponentInChildren<Text>());
   popup.Keep(accept.OnClick.Subscribe([weakPopup] {
     if (Popup* p = weakPopup.Get()) p->GDPR(true);
   }));
-  Button& decline = Ui::MakeButton(popupPanel.gameObject(), "noButton", std::string(texts.decline), kStyle, false);
+  Button& decline = Ui::MakeButton(popupPanel.gameObject(), "noButton", std::string(texts.decline), ClubStyle(), false);
   Ui::Place(RectOf(decline.gameObject()), {0.06f, 0.05f}, {0.48f, 0.19f});
   decline.gameObject().GetComponent<Image>()->color = {0.9f, 0.93f, 0.94f, 1};
   popup.Keep(decline.OnClick.Subscribe([weakPopup] {
@@ -307,24 +309,31 @@ void BuildFacepaintStartScene(Player& player) {
   }));
   for (Button* b : {&accept, &decline}) {
     Text* label = b->gameObject().GetComponentInChildren<Text>();
-    label->color = kStyle.textOnSurface;
+    label->color = ClubStyle().textOnSurface;
     label->horizontalOverflow = HorizontalWrapMode::Overflow;
     label->resizeTextForBestFit = true;
     label->resizeTextMinSize = 30;
     label->resizeTextMaxSize = 48;
   }
 
+  // The warning's controls call the session the popup was handed.
   GameObject& warning = WarningWithRetry(
       root, "WarningPanel", texts, popup,
-      [] {
-        if (GameManager::instance()) GameManager::instance()->Retry();
+      [weakPopup] {
+        if (Popup* p = weakPopup.Get())
+          if (GameManager* session = p->parts.session.Get()) session->Retry();
       },
-      [] {
-        if (GameManager::instance()) GameManager::instance()->Back();
+      [weakPopup] {
+        if (Popup* p = weakPopup.Get())
+          if (GameManager* session = p->parts.session.Get()) session->Back();
       });
   warning.tag = "warning";
 
-  manager.AddComponent<GameManager>();
+  // The session: the one kept from an earlier visit of the feature, else this new one (a
+  // newcomer beside a running session goes as it wakes).
+  auto& fresh = manager.AddComponent<GameManager>();
+  parts.session = GameManager::instance() ? GameManager::instance() : &fresh;
+  popup.parts = language.parts = parts;
 }
 
 namespace {
@@ -338,7 +347,7 @@ Image& Picture(GameObject& parent, const std::string& name, Vector2 min, Vector2
 
 // A one-line button whose word shrinks when the fan's is long ("Compartir").
 GameObject& CameraButton(GameObject& parent, const std::string& name, Vector2 min, Vector2 max) {
-  Button& b = Ui::MakeButton(parent, name, "", kStyle);
+  Button& b = Ui::MakeButton(parent, name, "", ClubStyle());
   Ui::Place(RectOf(b.gameObject()), min, max);
   Text* label = b.gameObject().GetComponentInChildren<Text>();
   label->rectTransform().Stretch(10, 0, 10, 0);
@@ -370,7 +379,7 @@ void LayOutCameraFrame(GameObject& ui) {
   Image& headerPill = Ui::MakePanel(ui, "TopFeaturePill", {0, 0, 0, 0.45f}, 28);
   Ui::Place(RectOf(headerPill.gameObject()), {0.22f, 0.168f}, {0.78f, 0.208f});
   headerPill.raycastTarget = false;
-  Text& header = Ui::MakeLabel(headerPill.gameObject(), "TopFeatureText", "", 38, kStyle.text);
+  Text& header = Ui::MakeLabel(headerPill.gameObject(), "TopFeatureText", "", 38, ClubStyle().text);
   header.resizeTextForBestFit = true;
   header.resizeTextMinSize = 24;
   header.resizeTextMaxSize = 38;
@@ -404,22 +413,23 @@ void LayOutSharePreview(GameObject& root) {
   Ui::MakePanel(controls, "PreviewBlocker", {0, 0, 0, 0});
   // The preview's own bar over the camera screen's bottom panels, so that its buttons
   // do not sit on the capture button, the crest or the designs.
-  Image& previewBar = Ui::MakePanel(controls, "PreviewBar", kStyle.background);
+  Image& previewBar = Ui::MakePanel(controls, "PreviewBar", ClubStyle().background);
   Ui::Place(RectOf(previewBar.gameObject()), {0, 0}, {1, 0.16f});
   CameraButton(controls, "ShareButton", {0.06f, 0.045f}, {0.3f, 0.115f});
   CameraButton(controls, "SaveButton", {0.38f, 0.045f}, {0.62f, 0.115f});
   CameraButton(controls, "DeleteButton", {0.7f, 0.045f}, {0.94f, 0.115f});
   // Over the back button, which is off while the preview shows.
   CameraButton(controls, "CloseButton", {0.02f, 0.93f}, {0.12f, 0.99f});
-  Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, kStyle.text);
+  Text& saved = Ui::MakeLabel(controls, "MediaSaveText", "", 52, ClubStyle().text);
   Ui::Place(RectOf(saved.gameObject()), {0.1f, 0.17f}, {0.9f, 0.23f});
   saved.gameObject().SetActive(false);
 }
 
 // The capture and its preview's buttons on a NativeShare, found by their names under `root`.
-void WireSharing(Player& player, GameObject& root) {
+void WireSharing(Player& player, GameObject& root, const FacepaintParts& parts) {
   const auto find = [&root](std::string_view name) -> GameObject& { return NamedPart(root, name); };
   auto& nativeShare = player.CreateObject("NativeShare").AddComponent<NativeShare>();
+  nativeShare.parts = parts;
   nativeShare.shareScreenCG = Weak<CanvasGroup>(find("ShareScreen").GetComponent<CanvasGroup>());
   nativeShare.shareScreenOrClose = Weak<CanvasGroup>(find("ShareOrClose").GetComponent<CanvasGroup>());
   nativeShare.clickButton = Weak<Button>(find("RecorderButton").GetComponent<Button>());
@@ -441,7 +451,8 @@ void WireSharing(Player& player, GameObject& root) {
   });
   on("BackButton", [](NativeShare& n) { n.Back(); });
   on("ShareButton", [](NativeShare& n) {
-    n.Share(GameManager::instance() ? GameManager::instance()->HashTagText : "", n.screenShotPath, "", "");
+    const GameManager* session = n.parts.session.Get();
+    n.Share(session ? session->HashTagText : "", n.screenShotPath, "", "");
   });
   on("SaveButton", [](NativeShare& n) {
     n.SaveToCameraRoll();
@@ -493,14 +504,18 @@ void BuildFacepaintCameraScene(Player& player) {
   auto& swapper = player.CreateObject("ARFaceSwapper").AddComponent<ARFaceSwapper>();
   swapper.aRFaceManager = Weak<FaceManager>(faceManager);
   swapper.ARMat = material;
+  // The session made by the start scene runs on through this one.
+  FacepaintParts parts;
+  parts.session = GameManager::instance();
+  parts.swapper = &swapper;
 
   LayOutCameraFrame(ui);
   LayOutSharePreview(root);
-  WireSharing(player, root);
+  WireSharing(player, root, parts);
 
   // Without a camera the view stays black: say so over it, in the fan's language.
   if (!faceManager.source) {
-    Text& noCamera = Ui::MakeLabel(ui, "NoCameraText", std::string(FacepaintTextsFor(player).noCamera), 50, kStyle.text);
+    Text& noCamera = Ui::MakeLabel(ui, "NoCameraText", std::string(FacepaintTextsFor(player).noCamera), 50, ClubStyle().text);
     Ui::Place(RectOf(noCamera.gameObject()), {0.08f, 0.42f}, {0.92f, 0.66f});
     noCamera.raycastTarget = false;
   }
@@ -514,7 +529,7 @@ void BuildFacepaintCameraScene(Player& player) {
   permission.cameraPermission = Weak<Text>(permissionPanel.GetComponentInChildren<Text>());
 
   auto& catalogue = player.CreateObject("LoadAssetBundle").AddComponent<LoadAssetBundle>();
-  catalogue.faceSwapper = Weak<ARFaceSwapper>(swapper);
+  catalogue.parts = parts;
   BindNamedParts(catalogue, root);
   catalogue.maskButtonTemplate = MaskButton;
 }

@@ -43,7 +43,7 @@ void LoadAssetBundle::Awake() {
   if (GameObject* cover = BackGroundImage.Get())
     if (Text* text = FirstText(*cover)) text->text = "LOADING...";
   if (GameObject* ui = UICanvas.Get()) ui->SetActive(false);
-  GameManager* manager = GameManager::instance();
+  GameManager* manager = parts.session.Get();
   if (!manager) {
     Log::Error("there is a problem: no GameManager");
     if (GameObject* cover = BackGroundImage.Get())
@@ -90,17 +90,17 @@ Task LoadAssetBundle::LoadAssetsFromBundle(std::shared_ptr<AssetBundle> bundle) 
       group->blocksRaycasts = false;
       group->interactable = false;
     }
-  if (GameManager::instance()) GameManager::instance()->reloadedAssets = false;
+  if (GameManager* session = parts.session.Get()) session->reloadedAssets = false;
   // The swapper below wears the catalogue: it learns the strip and the unselected look,
   // then starts tracking with the first design.
-  if (ARFaceSwapper* swapper = faceSwapper.Get(); swapper && swapper->IsActiveAndEnabled()) {
+  if (ARFaceSwapper* swapper = parts.swapper.Get(); swapper && swapper->IsActiveAndEnabled()) {
     swapper->iconPanel = IconScrollPanel;
     swapper->unselectedSprite = defaultSprite;
     swapper->InitializeARFace();
   }
   OnAssetsLoaded.Raise();
   if (GameObject* ui = UICanvas.Get()) ui->SetActive(true);
-  Log::Info("Face paint camera screen ready with " + std::to_string(faceSwapper.Get() ? faceSwapper.Get()->faceTexs.size() : 0) +
+  Log::Info("Face paint camera screen ready with " + std::to_string(parts.swapper.Get() ? parts.swapper->faceTexs.size() : 0) +
             " designs");
 }
 
@@ -135,9 +135,9 @@ Task LoadAssetBundle::MakeMaskButton(std::shared_ptr<AssetBundle> bundle, std::s
   auto faceTexture = texture ? texture->texture : nullptr;
   auto* mask = b->GetComponent<MaskIconButton>();
   if (!mask) mask = &b->AddComponent<MaskIconButton>();
-  if (ARFaceSwapper* swapper = faceSwapper.Get()) swapper->faceTexs.push_back(faceTexture);
+  if (ARFaceSwapper* swapper = parts.swapper.Get()) swapper->faceTexs.push_back(faceTexture);
   mask->SetMaskName(maskName, faceTexture);
-  if (ARFaceSwapper* swapper = faceSwapper.Get()) swapper->faceButtons.emplace_back(*mask);
+  if (ARFaceSwapper* swapper = parts.swapper.Get()) swapper->faceButtons.emplace_back(*mask);
 }
 
 namespace {
@@ -207,7 +207,7 @@ Task LoadAssetBundle::ApplySkin(std::shared_ptr<AssetBundle> bundle) {
   setLabel(DeleteButton, PrefKeys::DeleteButtonText);
   std::shared_ptr<AssetBundleRequest> hashtags;
   co_await LoadAsset(bundle, "assets/resources/file/hashtags.txt", AssetType::Text, hashtags);
-  if (hashtags && GameManager::instance()) GameManager::instance()->HashTagText = hashtags->text->text;
+  if (GameManager* session = parts.session.Get(); hashtags && session) session->HashTagText = hashtags->text->text;
 }
 
 void LoadAssetBundle::Quit() {

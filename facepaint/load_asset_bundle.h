@@ -1,7 +1,8 @@
 // The mask catalogue: turns the team bundle held by the session into the camera scene's
 // content, one mask button per design (in the bundle's order), their face textures, the
 // camera screen's skin and the share hashtags, then announces that it is built. One per
-// camera scene (Instance); the bundle belongs to the session (GameManager).
+// camera scene (Instance); the bundle belongs to the session (GameManager), which it
+// reaches, with the face swapper it hands the designs to, through its FacepaintParts.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/task.h"
 #include "engine/render/sprite.h"
+#include "facepaint/facepaint_parts.h"
 
 namespace Terrace {
 class GameObject;
@@ -25,8 +27,6 @@ class Text;
 }  // namespace Terrace
 
 namespace Facepaint {
-
-class ARFaceSwapper;
 
 // The mask a bundle's icon belongs to: its file name up to the first "_"
 // ("assets/images/mask_icons/abc_icon.png" gives "abc").
@@ -37,7 +37,7 @@ class LoadAssetBundle : public Terrace::Component, public Terrace::SingleInstanc
   using Object = Terrace::Weak<Terrace::GameObject>;
   using ImageRef = Terrace::Weak<Terrace::Image>;
 
-  Terrace::Weak<ARFaceSwapper> faceSwapper;
+  FacepaintParts parts;  // handed over by the scene builder
   Object UICanvas, BackGroundImage, IconScrollPanel;
   Object HeadLineLogoImageSponsor, HeadLineLogo, BottomPanel1, BottomPanel2, TeamFrame;
   Object BackButton, ShareButton, SaveButton, DeleteButton, CloseButton, QuitButton;

@@ -221,7 +221,7 @@ void NativeShare::Back() {
   PreferenceStore& prefs = player().services().Get<PreferenceStore>();
   PrefKeys::facepaint_url.Write(prefs, "");
   PrefKeys::scene_id.Write(prefs, -1);
-  if (GameManager* manager = GameManager::instance(); manager && manager->asset_bundle) {
+  if (GameManager* manager = parts.session.Get(); manager && manager->asset_bundle) {
     manager->asset_bundle->Unload(AssetBundle::Objects::Unload);
     manager->asset_bundle.reset();
     BundleCacheOf(player()).Clear();

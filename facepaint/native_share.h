@@ -12,6 +12,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/task.h"
 #include "engine/render/texture.h"
+#include "facepaint/facepaint_parts.h"
 
 namespace Terrace {
 class Button;
@@ -38,6 +39,7 @@ class NativeShare : public Terrace::Component {
   Terrace::Weak<Terrace::GameObject> ScreenshotImage;
   Terrace::Weak<Terrace::GameObject> ShareOrClose;
   std::shared_ptr<Terrace::Texture> texture;
+  FacepaintParts parts;  // handed over by the scene builder (the session, whose bundle Back() lets go)
 
   // The name pictures get in the gallery and the share sheet (PNG).
   static constexpr const char* kGalleryName = "facepaint.png";

@@ -36,14 +36,14 @@ void Popup::Start() {
   configURL = prefs.GetString(PrefKeys::unity_config.name, ContentHost(player()) + std::string(PrefKeys::kVotingConfigPath));
   if (configURL.empty()) configURL = ContentHost(player()) + std::string(PrefKeys::kVotingConfigPath);
   GetConfig();
-  if (auto* config = MotmSubmodule::Config::Instance())
+  if (auto* config = parts.votingDocument.Get())
     Keep(config->ConfigReady.Subscribe([this, config] {
       if (Image* button = yesButton.Get()) {
         auto color = ParseHtmlColor(config->Model().facepaint.popUp.popUpButtonColor);
         button->color = color ? *color : Vector4{0, 0, 0, 0};
       }
     }));
-  if (auto* language = Facepaint::PopUpLanguage::Instance())
+  if (auto* language = parts.language.Get())
     Keep(language->LanguageStringsReady.Subscribe([this, language] {
       const auto& texts = language->PopUpStrings;
       auto set = [](const Weak<Text>& label, const std::string& text) {
@@ -58,7 +58,7 @@ void Popup::Start() {
       PrefKeys::cameraPermissions.Write(player().services().Get<PreferenceStore>(),
                                         language->AppStrings.cameraPermission);
     }));
-  if (GameManager::instance()) Keep(GameManager::instance()->ShowPopUp.Subscribe([this] { ShowPopUp(); }));
+  if (GameManager* session = parts.session.Get()) Keep(session->ShowPopUp.Subscribe([this] { ShowPopUp(); }));
 }
 
 void Popup::GetConfig() {
@@ -79,7 +79,7 @@ void Popup::GetConfig() {
 }
 
 void Popup::OnConfigReceived(const std::string& message) {
-  auto* config = MotmSubmodule::Config::Instance();
+  auto* config = parts.votingDocument.Get();
   if (!config || !config->PublishText(message)) Log::Info("Model is null");
 }
 
@@ -101,18 +101,18 @@ void Popup::GDPR(bool accept) {
 void Popup::CheckAndroidPermissions() {
   const std::string_view pair[] = {kStoragePermission, kCameraPermission};
   Facepaint::PermissionsOf(player()).Request(pair);  // blocks until the user has answered
-  if (GameManager::instance()) GameManager::instance()->HideSplashCanvas();
+  if (GameManager* session = parts.session.Get()) session->HideSplashCanvas();
 }
 
 void Popup::OnClickPrivacy() {
-  auto* config = MotmSubmodule::Config::Instance();
+  auto* config = parts.votingDocument.Get();
   auto* browser = player().services().Find<BrowserService>();
   if (!config || !config->ConfigModel || !browser) return;
   (void)browser->OpenURL(config->Model().facepaint.popUp.privacyLink);
 }
 
 void Popup::LoadNextScene() {
-  auto* config = MotmSubmodule::Config::Instance();
+  auto* config = parts.votingDocument.Get();
   const bool always = config && config->Model().facepaint.showPopUpAlways;
   if (!always && GameManager::PermissionPairGranted(player())) return;
   ShowPopUp();

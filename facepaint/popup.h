@@ -1,6 +1,7 @@
 // The face paint start-up popup and the camera scene's permission panel. The popup reads
 // its colour, privacy link and display rule from the voting document's face paint block
-// (loaded into the voting holder, the one crossing between features), asks for the
+// (loaded into the voting holder of its scene's FacepaintParts, the one crossing between
+// features), asks for the
 // permission pair on accept and opens the camera scene; on decline it goes back to the
 // host. The panel covers the camera view while the pair is not granted.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "facepaint/facepaint_parts.h"
 
 namespace Terrace {
 class CanvasGroup;
@@ -23,6 +25,7 @@ class Popup : public Terrace::Component {
   Terrace::Weak<Terrace::GameObject> popUpGo;
   Terrace::Weak<Terrace::Text> title, subHeader, subFooter, camera, storage, yes;
   std::string configURL;
+  Facepaint::FacepaintParts parts;  // handed over by the scene builder
 
   void GetConfig();
   void OnConfigReceived(const std::string& message);

@@ -11,33 +11,19 @@ using namespace Terrace;
 
 namespace Facepaint {
 
-namespace {
-PopUpLanguage*& instance() { return PlayerLocal<struct PopUpLanguageInstanceKey, PopUpLanguage*>(); }
-}  // namespace
-
-PopUpLanguage* PopUpLanguage::Instance() { return instance(); }
-
-void PopUpLanguage::Awake() {
-  if (!instance()) instance() = this;
-}
-
-void PopUpLanguage::OnDestroy() {
-  if (instance() == this) instance() = nullptr;
-}
-
 std::string PopUpLanguage::CodeOf(const std::string& locale) { return Languages::CodeOf(locale); }
 
 void PopUpLanguage::Start() {
   if (auto* prefs = player().services().Find<PreferenceStore>()) code_ = CodeOf(PrefKeys::feature_locale.Read(*prefs));
   Log::Info("Face paint language: " + code_);
-  if (auto* config = MotmSubmodule::Config::Instance()) {
+  if (auto* config = parts.votingDocument.Get()) {
     Keep(config->ConfigReady.Subscribe([this] { Choose(); }));
     if (config->ConfigModel) Choose();
   }
 }
 
 void PopUpLanguage::Choose() {
-  auto* config = MotmSubmodule::Config::Instance();
+  auto* config = parts.votingDocument.Get();
   if (!config || !config->ConfigModel) return;
   const MotmSubmodule::ConfigModel& m = config->Model();
   PopUpStrings = m.facepaint.popUp.strings.For(code_);

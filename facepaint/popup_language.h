@@ -3,7 +3,7 @@
 // block and the voting `motm.<lang>` block (for the camera-permission line), Spanish for
 // any code but es, ca, eu and en (compared exactly). Not the voting feature's language
 // manager, which face paint never includes. A component of the face paint start scene;
-// it reads the voting holder that scene owns.
+// it reads the voting holder that scene owns (its FacepaintParts' votingDocument).
 #pragma once
 
 #include <string>
@@ -11,12 +11,13 @@
 #include "common/documents/voting/voting_config_model.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "facepaint/facepaint_parts.h"
 
 namespace Facepaint {
 
 class PopUpLanguage : public Terrace::Component {
  public:
-  static PopUpLanguage* Instance();
+  FacepaintParts parts;  // handed over by the scene builder
 
   // The chosen blocks; empty until the document is ready.
   MotmSubmodule::PopUpStrings PopUpStrings;
@@ -28,9 +29,7 @@ class PopUpLanguage : public Terrace::Component {
   static std::string CodeOf(const std::string& locale);
 
  protected:
-  void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
  private:
   void Choose();

@@ -9,6 +9,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_target.h"
+#include "engine/render/renderer.h"
 #include "engine/render/shapes.h"
 #include "engine/ui/font.h"
 #include "engine/ui/glyph_atlas.h"
@@ -35,9 +36,12 @@ void Blend(std::vector<uint8_t>& px, size_t i, Vector4 c, float a) {
 
 }  // namespace
 
-ShareCardArt::ShareCardArt() : picture_(std::make_shared<Terrace::Texture>(kSize, kSize)) { Fill(); }
+// The picture's 4.7 MB are taken when the card is first painted (a fan who never shares
+// never pays for them); until then the quad's texture has its size and no pixels.
+ShareCardArt::ShareCardArt() : picture_(Terrace::Texture::WithoutPixels(kSize, kSize)) {}
 
 void ShareCardArt::Fill() {
+  if (!picture_->HasPixels()) picture_->Reset(kSize, kSize, std::vector<uint8_t>(static_cast<size_t>(kSize) * kSize * 4));
   auto& px = picture_->MutablePixels();
   for (int y = 0; y < kSize; ++y) {
     const float t = static_cast<float>(y) / (kSize - 1);
@@ -120,7 +124,8 @@ void ShareCardArt::Paint(int score, int bestScore) {
   Fill();
   const float mid = kSize / 2.0f;
   // The crest and the club's name head the card; the numbers below them.
-  if (crest) DrawCrest(*crest, 210, mid, 56);
+  // The crest as drawn elsewhere: its pixels may live only in the renderer by now.
+  if (auto readable = Terrace::ReadablePicture(player(), crest)) DrawCrest(*readable, 210, mid, 56);
   if (!club.empty()) DrawText(club, 56, mid, 330, colours.accent, true);
   auto rule = [&](int y) {
     auto& px = picture_->MutablePixels();

@@ -41,7 +41,7 @@ class ShareCardArt final : public Terrace::Component {
   std::string footer;   // a last line, e.g. the club's hashtag
   std::shared_ptr<Terrace::Texture> crest;  // the club's crest (nullptr: none)
 
-  // The picture on the quad (kSize x kSize), repainted by Paint.
+  // The picture on the quad (kSize x kSize; without pixels until the first Paint).
   const std::shared_ptr<Terrace::Texture>& Picture() const { return picture_; }
   // Paints the card with these numbers (the font: the player's default one).
   void Paint(int score, int bestScore);

@@ -4,8 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/log.h"
 
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
@@ -119,10 +125,85 @@ Result<std::string> SaveFileStore::ReadString(std::string_view name) const {
   return std::string(bytes.Value().begin(), bytes.Value().end());
 }
 
+void SaveFileStore::WriteBytesSoon(std::string_view name, std::span<const uint8_t> bytes) {
+  if (Status written = WriteBytes(name, bytes); !written) Log::Warning("Could not store file: " + written.ErrorText());
+}
+
 // ---- file form ----
 
-FileSaveFileStore::FileSaveFileStore(std::string rootFolder) : root_(std::move(rootFolder)) {
+// The writes asked for and not yet on the disk, by name (the latest bytes of each), in
+// the order asked; one thread writes them.
+struct FileSaveFileStore::Writer {
+  mutable std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>, std::less<>> pending;
+  std::deque<std::string> queue;
+  bool busy = false;  // a write is under way
+  bool stopping = false;
+  std::thread thread;
+};
+
+FileSaveFileStore::FileSaveFileStore(std::string rootFolder)
+    : root_(std::move(rootFolder)), writer_(std::make_unique<Writer>()) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+FileSaveFileStore::~FileSaveFileStore() {
+  {
+    std::lock_guard lock(writer_->mutex);
+    writer_->stopping = true;
+  }
+  writer_->wake.notify_all();
+  if (writer_->thread.joinable()) writer_->thread.join();
+}
+
+void FileSaveFileStore::WriteBytesSoon(std::string_view name, std::span<const uint8_t> bytes) {
+  if (auto location = LocateSaveFile(name); !location) {
+    Log::Warning("Could not store file: " + location.ErrorText());
+    return;
+  }
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // No threads (a browser page): the folder is in memory, so the write is quick.
+  SaveFileStore::WriteBytesSoon(name, bytes);
+  return;
+#endif
+  Writer& w = *writer_;
+  {
+    std::lock_guard lock(w.mutex);
+    w.pending[std::string(name)] = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    w.queue.emplace_back(name);
+    if (!w.thread.joinable()) {
+      // Drains the queue, also after the store's end has been asked for.
+      w.thread = std::thread([this, &w] {
+        std::unique_lock held(w.mutex);
+        for (;;) {
+          w.wake.wait(held, [&] { return w.stopping || !w.queue.empty(); });
+          if (w.queue.empty()) return;
+          const std::string next = std::move(w.queue.front());
+          w.queue.pop_front();
+          const auto it = w.pending.find(next);
+          if (it == w.pending.end()) continue;  // written already with a later request
+          const std::shared_ptr<const std::vector<uint8_t>> data = it->second;
+          w.busy = true;
+          held.unlock();
+          const Status written = WriteNow(next, *data);
+          if (!written) Log::Warning("Could not store file: " + written.ErrorText());
+          held.lock();
+          w.busy = false;
+          // Newer bytes asked for meanwhile stay pending for their own turn.
+          if (auto still = w.pending.find(next); still != w.pending.end() && still->second == data) w.pending.erase(still);
+          w.idle.notify_all();
+        }
+      });
+    }
+  }
+  w.wake.notify_all();
+}
+
+void FileSaveFileStore::Flush() const {
+  Writer& w = *writer_;
+  std::unique_lock lock(w.mutex);
+  w.idle.wait(lock, [&] { return w.queue.empty() && !w.busy; });
 }
 
 std::string FileSaveFileStore::PathOf(std::string_view name) const {
@@ -131,6 +212,15 @@ std::string FileSaveFileStore::PathOf(std::string_view name) const {
 }
 
 Status FileSaveFileStore::WriteBytes(std::string_view name, std::span<const uint8_t> bytes) {
+  {
+    // A pending write of the same name must not land after this one.
+    std::unique_lock lock(writer_->mutex);
+    writer_->idle.wait(lock, [&] { return !writer_->pending.contains(name); });
+  }
+  return WriteNow(name, bytes);
+}
+
+Status FileSaveFileStore::WriteNow(std::string_view name, std::span<const uint8_t> bytes) const {
   auto location = LocateSaveFile(name);
   if (!location) return Error{location.ErrorText()};
   std::string folder = root_ + (location.Value().folders.empty() ? "" : "/" + JoinPath(location.Value().folders));
@@ -143,6 +233,10 @@ Status FileSaveFileStore::WriteBytes(std::string_view name, std::span<const uint
 }
 
 Result<std::vector<uint8_t>> FileSaveFileStore::ReadBytes(std::string_view name) const {
+  {
+    std::lock_guard lock(writer_->mutex);
+    if (auto it = writer_->pending.find(name); it != writer_->pending.end()) return *it->second;
+  }
   std::string path = PathOf(name);
   if (path.empty()) return Error{"empty save file name"};
   struct stat info {};
@@ -154,12 +248,17 @@ Result<std::vector<uint8_t>> FileSaveFileStore::ReadBytes(std::string_view name)
 }
 
 bool FileSaveFileStore::Exists(std::string_view name) const {
+  {
+    std::lock_guard lock(writer_->mutex);
+    if (writer_->pending.contains(name)) return true;
+  }
   std::string path = PathOf(name);
   struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool FileSaveFileStore::DirectoryExists(std::string_view folder) const {
+  Flush();
   auto folders = LocateSaveFolder(folder);
   if (!folders) return false;
   std::string path = root_ + "/" + JoinPath(folders.Value());
@@ -168,6 +267,7 @@ bool FileSaveFileStore::DirectoryExists(std::string_view folder) const {
 }
 
 Status FileSaveFileStore::DeleteFile(std::string_view name) {
+  Flush();
   if (!Exists(name)) return Error{"no such save file: " + std::string(name)};
   std::string path = PathOf(name);
   if (::unlink(path.c_str()) != 0)
@@ -177,6 +277,7 @@ Status FileSaveFileStore::DeleteFile(std::string_view name) {
 }
 
 Status FileSaveFileStore::DeleteDirectory(std::string_view folder) {
+  Flush();
   auto folders = LocateSaveFolder(folder);
   if (!folders) return Error{folders.ErrorText()};
   if (!DirectoryExists(folder)) return Error{"no such save folder: " + std::string(folder)};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -32,6 +33,13 @@ class SaveFileStore {
   // Errors when there is no such file / folder.
   virtual Status DeleteFile(std::string_view name) = 0;
   virtual Status DeleteDirectory(std::string_view folder) = 0;  // with everything in it
+
+  // Stores the bytes without waiting for the disk, for a copy that can be fetched again
+  // (a downloaded picture): Exists and ReadBytes see them at once, the file is written
+  // (atomically, replacing any old one) on the store's own thread, and a failure is
+  // logged ("Could not store file: ..."). Deleting, a plain WriteBytes and the store's
+  // end first wait for the writes still pending. This form writes at once.
+  virtual void WriteBytesSoon(std::string_view name, std::span<const uint8_t> bytes);
 };
 
 // Where a name lives: its folders (the leading plain segments: letters, digits, '-',
@@ -52,6 +60,9 @@ class FileSaveFileStore final : public SaveFileStore {
  public:
   // The folder is created on the first write.
   explicit FileSaveFileStore(std::string rootFolder);
+  ~FileSaveFileStore() override;  // waits for the writes still pending
+  FileSaveFileStore(const FileSaveFileStore&) = delete;
+  FileSaveFileStore& operator=(const FileSaveFileStore&) = delete;
 
   Status WriteBytes(std::string_view name, std::span<const uint8_t> bytes) override;
   Result<std::vector<uint8_t>> ReadBytes(std::string_view name) const override;
@@ -59,16 +70,23 @@ class FileSaveFileStore final : public SaveFileStore {
   bool DirectoryExists(std::string_view folder) const override;
   Status DeleteFile(std::string_view name) override;
   Status DeleteDirectory(std::string_view folder) override;
+  // On the store's writer thread (started with the first such write).
+  void WriteBytesSoon(std::string_view name, std::span<const uint8_t> bytes) override;
+  // Waits until every write asked for so far is on the disk (any thread).
+  void Flush() const;
 
   const std::string& RootFolder() const { return root_; }
-  // Runs after each write or delete that succeeded (the browser's build stores the folder
-  // then); empty by default.
+  // Runs after each write or delete that succeeded, on the thread that did it (the
+  // browser's build, which has no writer thread, stores the folder then); empty by default.
   std::function<void()> afterChange;
   // The file that holds a name (for tests and tools), or "" for an empty name.
   std::string PathOf(std::string_view name) const;
 
  private:
+  struct Writer;
+  Status WriteNow(std::string_view name, std::span<const uint8_t> bytes) const;
   std::string root_;
+  std::unique_ptr<Writer> writer_;
 };
 
 // In memory, with the same folder rules as the file form (a folder exists once a file

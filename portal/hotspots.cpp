@@ -53,21 +53,21 @@ std::string Text(float v) {
 // ---- HotspotController --------------------------------------------------------------
 
 void HotspotController::Start() {
-  if (Config* config = Config::Instance()) {
-    configReady_ = config->ConfigReady.Subscribe([] {
-      const auto& p = Config::Instance()->Model().portal;
-      if (!p.isHotSpots) return;
-      for (const auto& h : p.hotspots)
+  if (Config* config = parts.config.Get()) {
+    configReady_ = config->ConfigReady.Subscribe([this] {
+      const ConfigModel* document = parts.Document();
+      if (!document || !document->portal.isHotSpots) return;
+      for (const auto& h : document->portal.hotspots)
         if (h.contentType == HotspotKind::Image)
-          if (ImageDownloader* downloader = ImageDownloader::Instance()) downloader->DownloadTexture2DFromURL(h.imageURL);
+          if (ImageDownloader* downloader = parts.images.Get()) downloader->DownloadTexture2DFromURL(h.imageURL);
     });
   }
 }
 
 bool HotspotController::DidHitHotspot(float u, float v) {
-  const Config* config = Config::Instance();
-  if (!config) return false;
-  const auto& p = config->Model().portal;
+  const ConfigModel* document = parts.Document();
+  if (!document) return false;
+  const auto& p = document->portal;
   const float t = p.hotspotTreshold;
   for (size_t i = 0; i < p.hotspots.size(); ++i) {
     const auto& h = p.hotspots[i];
@@ -81,9 +81,9 @@ bool HotspotController::DidHitHotspot(float u, float v) {
 }
 
 std::optional<hotspotComponent> HotspotController::GetHotspotData() const {
-  const Config* config = Config::Instance();
-  if (hotspotIndex < 0 || !config) return std::nullopt;
-  const auto& list = config->Model().portal.hotspots;
+  const ConfigModel* document = parts.Document();
+  if (hotspotIndex < 0 || !document) return std::nullopt;
+  const auto& list = document->portal.hotspots;
   if (static_cast<size_t>(hotspotIndex) >= list.size()) return std::nullopt;
   return list[static_cast<size_t>(hotspotIndex)];
 }
@@ -153,12 +153,12 @@ void HotspotController::ClassifyPress() {
 
 void HotspotController::Update() {
   // A press in a frame without a physics step is classified before the next step.
-  if (Config* config = Config::Instance(); config && config->Model().portal.isHotSpots) ClassifyPress();
+  if (const ConfigModel* document = parts.Document(); document && document->portal.isHotSpots) ClassifyPress();
 }
 
 void HotspotController::FixedUpdate() {
-  const Config* config = Config::Instance();
-  if (!config || !config->Model().portal.isHotSpots) return;
+  const ConfigModel* document = parts.Document();
+  if (!document || !document->portal.isHotSpots) return;
   if (Terrace::GameObject* panel = activeHotspotComponent.Get(); panel && isHotspotActive) FaceCamera(*panel);
   const Terrace::Input& input = player().input();
   ClassifyPress();
@@ -184,6 +184,7 @@ void HotspotController::FixedUpdate() {
   auto* view = panel.GetComponent<HotspotView>();
   if (!view) return;
   view->eventCamera = camera;
+  view->parts = parts;
   const auto data = GetHotspotData();
   if (!data) return;
   view->SetModel(*data);
@@ -224,8 +225,8 @@ void HotspotView::SetModel(const hotspotComponent& model) {
       if (ServerLoadImage* slot = image.Get()) slot->SetAsserUrl3D(model.imageURL, "_MainTex");
       hotspotMat = MaterialOf(picture);
       // A picture already in the table shows at once (its slot starts after this call).
-      if (auto it = ImageDownloader::SeverAssets().find(model.imageURL); it != ImageDownloader::SeverAssets().end() && hotspotMat)
-        hotspotMat->SetTexture("_MainTex", it->second);
+      if (const ImageDownloader* downloader = parts.images.Get(); downloader && hotspotMat)
+        if (auto texture = downloader->Find(model.imageURL)) hotspotMat->SetTexture("_MainTex", std::move(texture));
       if (model.websiteURL.empty()) imageInteractable = false;
       return;
     case HotspotKind::Video:
@@ -341,14 +342,16 @@ std::optional<Terrace::Vector3> HotspotMarkers::PointAt(const Terrace::Mesh& mes
 }
 
 void HotspotMarkers::Start() {
-  if (Config* config = Config::Instance()) configReady_ = config->ConfigReady.Subscribe([this] { Build(); });
+  if (Config* config = parts.config.Get()) configReady_ = config->ConfigReady.Subscribe([this] { Build(); });
 }
 
 void HotspotMarkers::Build() {
   for (Marker& m : markers_)
     if (Terrace::GameObject* root = m.root.Get()) player().Destroy(*root);
   markers_.clear();
-  const auto& p = Config::Instance()->Model().portal;
+  const ConfigModel* document = parts.Document();
+  if (!document) return;
+  const auto& p = document->portal;
   const auto* filter = GetComponent<Terrace::MeshFilter>();
   const auto* renderer = GetComponent<Terrace::RenderComponent>();
   if (!p.isHotSpots || !filter || !filter->mesh || !renderer) return;

@@ -3,7 +3,8 @@
 // HotspotView is that panel, a world-space portal screen with a picture (optionally a
 // link), a video surface and a close control, drawn only where the skydome is drawn.
 // Components of the portal scene; the scene builder hands the controller the panel's
-// builder (the template it clones).
+// builder (the template it clones) and the scene's PortalParts (the document and the
+// pictures).
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "engine/core/handle.h"
 #include "engine/render/material.h"
 #include "portal/portal_config.h"
+#include "portal/portal_parts.h"
 #include "portal/portal_screens.h"
 
 namespace Terrace {
@@ -48,6 +50,7 @@ class HotspotController final : public Terrace::Component {
   int32_t hotspotIndex = -1;
   int32_t prevHotspotIndex = -1;
   Terrace::Event<const ARPortalSubmodule::hotspotComponent&> HotspotClicked;
+  PortalParts parts;  // handed over by the scene builder
 
   bool DidHitHotspot(float u, float v);
   std::optional<ARPortalSubmodule::hotspotComponent> GetHotspotData() const;
@@ -84,6 +87,7 @@ class HotspotView final : public GameScreen {
   std::shared_ptr<Terrace::Material> PortalObjMaterial;
   std::shared_ptr<Terrace::Material> hotspotMat;
   Terrace::Weak<Terrace::Camera> eventCamera;  // taps on the panel's controls are cast from it
+  PortalParts parts;  // handed over by the hotspot controller that opens it
 
   void SetModel(const ARPortalSubmodule::hotspotComponent& model);
   void SetActive(bool value);
@@ -112,6 +116,7 @@ class HotspotView final : public GameScreen {
 class HotspotMarkers final : public Terrace::Component {
  public:
   float pulsesPerSecond = 1.2f;
+  PortalParts parts;  // handed over by the scene builder
 
   // The point of the mesh (in its own coordinates) whose texture coordinate is (u, v), or
   // none when no triangle holds it.

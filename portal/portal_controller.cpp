@@ -31,9 +31,11 @@ Terrace::ArSession* PortalController::Session() const { return player().services
 
 void PortalController::Start() {
   if (auto* fire = portalFire.Get()) fireVideo_ = fire->GetComponent<Terrace::VideoPlayer>();
-  if (Config* config = Config::Instance()) {
+  if (Config* config = parts.config.Get()) {
     configReady_ = config->ConfigReady.Subscribe([this] {
-      const std::string& anim = Config::Instance()->Model().portal.portalAnim;
+      const ConfigModel* document = parts.Document();
+      if (!document) return;
+      const std::string& anim = document->portal.portalAnim;
       Info("[PortalController]" + anim);
       if (auto* video = fireVideo_.Get()) video->url = anim;
     });
@@ -86,9 +88,11 @@ void PortalController::PlacePlanelessPortal() {
   }
   portal->SetActive(true);
   if (auto* sky = skyDome.Get()) {
-    const auto& p = Config::Instance() ? Config::Instance()->Model().portal : ARPortalSubmodule::portal{};
-    sky->transform().SetLocalScale(Terrace::VaskUtility::GetVector3FromString(p.skydomeScale));
-    sky->transform().SetLocalEulerAngles(Terrace::VaskUtility::GetVector3FromString(p.skydomeRotation));
+    const ConfigModel* document = parts.Document();
+    const std::string none;
+    sky->transform().SetLocalScale(Terrace::VaskUtility::GetVector3FromString(document ? document->portal.skydomeScale : none));
+    sky->transform().SetLocalEulerAngles(
+        Terrace::VaskUtility::GetVector3FromString(document ? document->portal.skydomeRotation : none));
   }
   StartCoroutine(FadeInStone());
 }
@@ -235,13 +239,19 @@ void ThresholdNearPlane::LateUpdate() {
 
 void Skydome::Start() {
   if (!skydomeMat) skydomeMat = SharedMaterialOf(&gameObject());
-  if (ImageDownloader* downloader = ImageDownloader::Instance())
+  if (ImageDownloader* downloader = parts.images.Get())
     imageDone_ = downloader->ImageDownloadingDone.Subscribe([this](const std::string& url) { OnImageDownloadingDone(url); });
-  if (Config* config = Config::Instance()) {
+  if (Config* config = parts.config.Get()) {
     configReady_ = config->ConfigReady.Subscribe([this] {
-      const auto& p = Config::Instance()->Model().portal;
+      const ConfigModel* document = parts.Document();
+      if (!document) return;
+      const auto& p = document->portal;
       if (!p.isSkydomeVideo) {
-        if (ImageDownloader* downloader = ImageDownloader::Instance()) downloader->DownloadTexture2DFromURL(p.skydomeImage);
+        if (ImageDownloader* downloader = parts.images.Get()) {
+          const auto [width, height] = SkyPixelsShown();
+          downloader->ShowAtMost(p.skydomeImage, width, height);
+          downloader->DownloadTexture2DFromURL(p.skydomeImage);
+        }
       } else if (auto* video = GetComponent<Terrace::VideoPlayer>()) {
         video->url = p.skydomeVideo;
         video->targetMaterial = skydomeMat;
@@ -254,14 +264,29 @@ void Skydome::Start() {
   });
 }
 
+// The sky's picture wraps the whole sphere (360 by 180 degrees); from inside, the screen
+// shows its height over the camera's vertical field of view (its width over the
+// horizontal one), so the picture needs that many pixels a degree all round: 11520 x 5760
+// for a 1080x1920 portrait screen at 60 degrees (more than the sample's 4096 x 2048, which
+// is then decoded whole); a screen under about 680 px tall gets a smaller picture.
+std::pair<int, int> Skydome::SkyPixelsShown() {
+  const auto& screen = player().screen();
+  const Terrace::Camera* camera = Terrace::Camera::Main(player());
+  const float vertical = std::clamp(camera ? camera->fieldOfView : 60.0f, 1.0f, 179.0f) * 3.14159265f / 180;
+  const float aspect = screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1;
+  const float horizontal = 2 * std::atan(std::tan(vertical / 2) * aspect);
+  const float perRadian = std::max(static_cast<float>(screen.height) / vertical, static_cast<float>(screen.width) / horizontal);
+  const int width = static_cast<int>(std::ceil(perRadian * 2 * 3.14159265f));
+  return {width, (width + 1) / 2};
+}
+
 void Skydome::OnImageDownloadingDone(const std::string& url) {
-  const Config* config = Config::Instance();
-  if (!config) return;
-  const auto& p = config->Model().portal;
-  if (url != p.skydomeImage || p.isSkydomeVideo) return;
-  auto it = ImageDownloader::SeverAssets().find(url);
-  if (it == ImageDownloader::SeverAssets().end() || !skydomeMat) return;
-  skydomeMat->SetTexture("_MainTex", it->second);
+  const ConfigModel* document = parts.Document();
+  const ImageDownloader* downloader = parts.images.Get();
+  if (!document || !downloader) return;
+  const auto& p = document->portal;
+  if (url != p.skydomeImage || p.isSkydomeVideo || !skydomeMat) return;
+  if (auto texture = downloader->Find(url)) skydomeMat->SetTexture("_MainTex", std::move(texture));
 }
 
 }  // namespace ARPortalSubmodule

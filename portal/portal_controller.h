@@ -2,19 +2,21 @@
 // standing the doorway in front of the user, the opening effects), PortalCameraController
 // (on the doorway, with a trigger volume: which side of the doorway the camera is on,
 // switched into the skydome's "_StencilComp" and the doorway plane's "_CullMode") and
-// Skydome (the 360 picture or video inside the sphere). Components of the portal scene;
-// the PortalMediator drives the first, the others run by themselves.
+// Skydome (the 360 picture or video inside the sphere). Components of the portal scene,
+// reaching the document and the pictures through the scene's PortalParts; the
+// PortalMediator drives the first and the skydome's video, the others run by themselves.
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
-#include "engine/core/single_instance.h"
 #include "engine/core/task.h"
 #include "engine/render/material.h"
+#include "portal/portal_parts.h"
 
 namespace Terrace {
 class ArSession;
@@ -45,6 +47,7 @@ class PortalController final : public Terrace::Component {
   Object ARCamera;
   bool IsGeneratePortal = false;
   Object planelessProtal;
+  PortalParts parts;  // handed over by the scene builder
 
   void StartPlaneTracking();
   void Restart() { StartPlaneTracking(); }
@@ -90,12 +93,15 @@ class PortalCameraController final : public Terrace::Component {
   void FindMaterials();
 };
 
-class Skydome final : public Terrace::Component, public Terrace::SingleInstance<Skydome> {
+class Skydome final : public Terrace::Component {
  public:
+  PortalParts parts;  // handed over by the scene builder
   std::shared_ptr<Terrace::Material> skydomeMat;
   Terrace::Event<> PlaySkydomeVideo;
 
   void OnImageDownloadingDone(const std::string& url);
+  // The sky picture's size that the screen can show, pixels (it is decoded no larger).
+  std::pair<int, int> SkyPixelsShown();
 
  protected:
   void Start() override;

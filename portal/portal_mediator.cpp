@@ -70,8 +70,8 @@ void PortalMediator::Start() {
     configURL = (settings ? settings->contentHost : std::string()) + std::string(Terrace::PrefKeys::kPortalConfigPath);
   }
   OnGetConfig();
-  if (Config* config = Config::Instance()) configReady_ = config->ConfigReady.Subscribe([this] { OnDocumentReady(); });
-  if (ImageDownloader* downloader = ImageDownloader::Instance())
+  if (Config* config = parts.config.Get()) configReady_ = config->ConfigReady.Subscribe([this] { OnDocumentReady(); });
+  if (ImageDownloader* downloader = parts.images.Get())
     allImages_ = downloader->AllImagesDownloaded.Subscribe([this] { OnAllImagesDownloaded(); });
   auto* store = player().services().Find<Terrace::SaveFileStore>();
   auto* files = dynamic_cast<Terrace::FileSaveFileStore*>(store);
@@ -137,7 +137,7 @@ void PortalMediator::Retry() {
 }
 
 void PortalMediator::CheckLoading() {
-  const ImageDownloader* downloader = ImageDownloader::Instance();
+  const ImageDownloader* downloader = parts.images.Get();
   if (loadingDone_ || !downloader) {
     CancelInvoke(&PortalMediator::CheckLoading);
     return;
@@ -155,23 +155,25 @@ void PortalMediator::OnConfigReceived(const std::string& message) {
     return;
   }
   if (LoadingScreen* loading = loadingScreen.Get()) loading->HideProblem();
-  Config* config = Config::Instance();
+  Config* config = parts.config.Get();
   if (!config) return;
   // The cache policy runs before any reader asks for a picture.
-  config->Publish(std::move(*model), [](const ConfigModel& document) {
-    if (auto* downloader = ImageDownloader::Instance())
+  config->Publish(std::move(*model), [images = parts.images](const ConfigModel& document) {
+    if (auto* downloader = images.Get())
       downloader->OnConfigReady(document.global.useCache, document.global.crc);
   });
 }
 
 void PortalMediator::OnDocumentReady() {
-  const auto& p = Config::Instance()->Model().portal;
+  const ConfigModel* document = parts.Document();
+  if (!document) return;
+  const auto& p = document->portal;
   if (!loadingDone_) {
     imagesAtLastCheck_ = -1;
     CancelInvoke(&PortalMediator::CheckLoading);
     InvokeRepeating(&PortalMediator::CheckLoading, 5, 5);
   }
-  if (ImageDownloader* downloader = ImageDownloader::Instance()) downloader->TotalImages = p.totalNumberOfImages;
+  if (ImageDownloader* downloader = parts.images.Get()) downloader->TotalImages = p.totalNumberOfImages;
   SetActive(headerSponsor, p.sponsor.isActive);
   SetActive(shareScreenSponsor, p.sponsor.isActive);
   SetUrl(headerSponsor, p.sponsor.url);
@@ -185,20 +187,20 @@ void PortalMediator::OnDocumentReady() {
   if (ServerLoadImage* door = portalDoor.Get()) door->SetAsserUrl3D(p.portalDoorTex, "_MainTex");
   if (auto* onboarding = onboardingScreen.Get()) {
     next_ = onboarding->Next.Subscribe([this] {
-      if (auto* controller = portalController.Get()) controller->StartPlaneTracking();
+      if (auto* controller = parts.controller.Get()) controller->StartPlaneTracking();
       if (auto* video = hintScreenVideo.Get()) {
         video->gameObject().SetActive(true);
         video->Play();
       }
     });
   }
-  if (auto* controller = portalController.Get()) {
+  if (auto* controller = parts.controller.Get()) {
     planeFound_ = controller->PlaneFound.Subscribe([this] {
       if (auto* video = hintScreenVideo.Get()) video->gameObject().SetActive(false);
       Show(generatePortal);
     });
   }
-  if (auto* hotspots = hotspotController.Get())
+  if (auto* hotspots = parts.hotspots.Get())
     hotspotClicked_ = hotspots->HotspotClicked.Subscribe([](const hotspotComponent&) {});
 }
 
@@ -208,15 +210,15 @@ void PortalMediator::OnAllImagesDownloaded() {
   CancelInvoke(&PortalMediator::Retry);
   Hide(loadingScreen);
   // The photo's crest and banner, once the screens' pictures are in.
-  if (const Config* config = Config::Instance(); config && config->ConfigModel)
-    if (ImageDownloader* downloader = ImageDownloader::Instance())
+  if (const Config* config = parts.config.Get(); config && config->ConfigModel)
+    if (ImageDownloader* downloader = parts.images.Get())
       for (const std::string* url : {&config->Model().portal.share.crest, &config->Model().portal.share.banner})
         if (!url->empty()) downloader->DownloadTexture2DFromURL(*url);
   if (auto* onboarding = onboardingScreen.Get()) onboarding->HideSplash();
 }
 
 void PortalMediator::OnClickGeneratePortal() {
-  auto* controller = portalController.Get();
+  auto* controller = parts.controller.Get();
   if (controller) controller->IsGeneratePortal = true;
   Hide(generatePortal);
   Show(captureSection);
@@ -226,9 +228,9 @@ void PortalMediator::OnClickGeneratePortal() {
     controller->StopPlaneTracking();
     controller->PlacePlanelessPortal();
   }
-  const Config* config = Config::Instance();
-  if (config && config->Model().portal.isSkydomeVideo) {
-    if (Skydome* sky = Skydome::Instance()) sky->PlaySkydomeVideo.Raise();
+  const ConfigModel* document = parts.Document();
+  if (document && document->portal.isSkydomeVideo) {
+    if (Skydome* sky = parts.skydome.Get()) sky->PlaySkydomeVideo.Raise();
     if (auto* audio = bgAudio.Get()) audio->Play();
   }
 }
@@ -236,8 +238,8 @@ void PortalMediator::OnClickGeneratePortal() {
 void PortalMediator::OnClickCapture() {
   StartCoroutine(TakeSnapshot());
   SetActive(walkThroughText, false);
-  const Config* config = Config::Instance();
-  SetActive(bookATour, config && config->Model().portal.bookATour.isActive);
+  const ConfigModel* document = parts.Document();
+  SetActive(bookATour, document && document->portal.bookATour.isActive);
 }
 
 Terrace::Task PortalMediator::TakeSnapshot() {
@@ -278,7 +280,7 @@ std::shared_ptr<Terrace::Texture> PortalMediator::toTexture2D(const Terrace::Ren
     }
   }
   rendering->renderer().RenderCamera(player(), *camera);
-  auto texture = std::make_shared<Terrace::Texture>(rTex.Width(), rTex.Height());
+  auto texture = std::make_shared<Terrace::Texture>(0, 0);  // sized by the read-back
   if (auto read = rendering->renderer().ReadPixels(&rTex, *texture); !read) {
     Info(read.ErrorText());
     return nullptr;
@@ -291,8 +293,8 @@ std::shared_ptr<Terrace::Texture> PortalMediator::toTexture2D(const Terrace::Ren
 }
 
 void PortalMediator::SaveScreenShot() {
-  const Config* config = Config::Instance();
-  if (auto* text = mediaSavedText.Get()) text->text = config ? config->Model().portal.mediaSavedText : "";
+  const ConfigModel* document = parts.Document();
+  if (auto* text = mediaSavedText.Get()) text->text = document ? document->portal.mediaSavedText : "";
   auto* sheet = player().services().Find<Terrace::ShareSheet>();
   if (sheet && screenshotTex) {
     const std::weak_ptr<const void> alive = LifetimeToken();
@@ -362,12 +364,13 @@ void Overlay(Terrace::Texture& photo, const Terrace::Texture& picture, int left,
 }  // namespace
 
 void PortalMediator::Brand(Terrace::Texture& photo) const {
-  const Config* config = Config::Instance();
-  const ImageDownloader* downloader = ImageDownloader::Instance();
+  const Config* config = parts.config.Get();
+  const ImageDownloader* downloader = parts.images.Get();
   if (!config || !config->ConfigModel || !downloader) return;
   const auto& share = config->Model().portal.share;
-  const auto banner = share.banner.empty() ? nullptr : downloader->Find(share.banner);
-  const auto crest = share.crest.empty() ? nullptr : downloader->Find(share.crest);
+  // As drawn on the screens: their pixels may live only in the renderer by now.
+  const auto banner = share.banner.empty() ? nullptr : Terrace::ReadablePicture(player(), downloader->Find(share.banner));
+  const auto crest = share.crest.empty() ? nullptr : Terrace::ReadablePicture(player(), downloader->Find(share.crest));
   const int w = photo.Width(), h = photo.Height();
   // The banner across the foot, as wide as the photo; the crest on its left, standing
   // on its top edge.
@@ -386,7 +389,7 @@ void PortalMediator::Brand(Terrace::Texture& photo) const {
 }
 
 std::string PortalMediator::ShareText() const {
-  const Config* config = Config::Instance();
+  const Config* config = parts.config.Get();
   if (config && config->ConfigModel && !config->Model().portal.share.text.empty())
     return config->Model().portal.share.text;
   return std::string(TextsFor(Locale()).share);
@@ -398,14 +401,13 @@ void PortalMediator::DeleteScreenShot() {
 }
 
 void PortalMediator::OnClickBookATour() {
-  const Config* config = Config::Instance();
-  if (!config || config->Model().portal.bookATour.cta.empty()) return;
-  Open(player(), config->Model().portal.bookATour.cta);
+  const ConfigModel* document = parts.Document();
+  if (!document || document->portal.bookATour.cta.empty()) return;
+  Open(player(), document->portal.bookATour.cta);
 }
 
 void PortalMediator::OnClickSponsor() {
-  const Config* config = Config::Instance();
-  if (config) Open(player(), config->Model().portal.sponsor.cta);
+  if (const ConfigModel* document = parts.Document()) Open(player(), document->portal.sponsor.cta);
 }
 
 void PortalMediator::Back() {
@@ -418,7 +420,7 @@ void PortalMediator::OnBackKey() {
     DeleteScreenShot();
     return;
   }
-  if (HotspotController* hotspots = hotspotController.Get(); hotspots && hotspots->isHotspotActive) {
+  if (HotspotController* hotspots = parts.hotspots.Get(); hotspots && hotspots->isHotspotActive) {
     if (Terrace::GameObject* panel = hotspots->activeHotspotComponent.Get())
       if (auto* view = panel->GetComponent<HotspotView>()) {
         view->OnClickClose();

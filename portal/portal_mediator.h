@@ -2,8 +2,8 @@
 // content host's default path), applies the picture cache policy and publishes it through
 // Config, hands the document's pictures and videos to the scene's slots and players, and
 // moves the user through loading, onboarding, searching for a floor, generating the
-// portal, capturing and sharing. A component of the portal scene; its fields are set up
-// by the scene builder.
+// portal, capturing and sharing. A component of the portal scene; its screens are bound
+// by name from the canvas it is laid out on, the parts it drives come in its PortalParts.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,7 @@
 #include "engine/core/task.h"
 #include "engine/render/render_target.h"
 #include "engine/render/texture.h"
+#include "portal/portal_parts.h"
 
 namespace Terrace {
 class AudioSource;
@@ -29,10 +30,8 @@ namespace ARPortalSubmodule {
 
 class GameScreen;
 class HintScreen;
-class HotspotController;
 class LoadingScreen;
 class OnboardingScreen;
-class PortalController;
 class ServerLoadImage;
 
 class PortalMediator final : public Terrace::Component {
@@ -43,8 +42,9 @@ class PortalMediator final : public Terrace::Component {
   Terrace::Weak<LoadingScreen> loadingScreen;
   Terrace::Weak<OnboardingScreen> onboardingScreen;
   ImageSlot ghostImage;
-  Terrace::Weak<PortalController> portalController;
-  Terrace::Weak<HotspotController> hotspotController;
+  // The scene's document, pictures, portal controller, skydome and hotspots (the
+  // PortalController and HotspotController it drives); handed over by the scene builder.
+  PortalParts parts;
   Terrace::Weak<HintScreen> hintScreen;
   Terrace::Weak<Terrace::VideoPlayer> hintScreenVideo;
   Terrace::Weak<GameScreen> generatePortal;

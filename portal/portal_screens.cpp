@@ -115,9 +115,11 @@ Terrace::Task LoadingScreen::FadeWarning() {
 // ---- OnboardingScreen ---------------------------------------------------------------
 
 void OnboardingScreen::Start() {
-  if (Config* config = Config::Instance()) {
+  if (Config* config = parts.config.Get()) {
     configReady_ = config->ConfigReady.Subscribe([this] {
-      const auto& p = Config::Instance()->Model().portal;
+      const ConfigModel* document = parts.Document();
+      if (!document) return;
+      const auto& p = document->portal;
       if (auto* s = splash.Get()) s->SetImageURL(p.splash.parentUrl);
       if (auto* s = instructions.Get()) s->SetImageURL(p.instructions.parentUrl);
     });
@@ -125,8 +127,8 @@ void OnboardingScreen::Start() {
 }
 
 void OnboardingScreen::OnImageDownloadingDone(Terrace::RawImage& rawImage, const std::string& url) {
-  auto it = ImageDownloader::SeverAssets().find(url);
-  if (it != ImageDownloader::SeverAssets().end()) rawImage.texture = it->second;
+  if (const ImageDownloader* downloader = parts.images.Get())
+    if (auto texture = downloader->Find(url)) rawImage.texture = std::move(texture);
 }
 
 void OnboardingScreen::HideSplash() { Invoke(&OnboardingScreen::DoHideSplash, 3); }
@@ -134,8 +136,8 @@ void OnboardingScreen::HideSplash() { Invoke(&OnboardingScreen::DoHideSplash, 3)
 void OnboardingScreen::DoHideSplash() {
   // The fade runs on by itself; without instructions the onboarding ends as it starts.
   StartCoroutine(FadeSplash());
-  const Config* config = Config::Instance();
-  if (!config || !config->Model().portal.instructions.isActive) OnClickNext();
+  const ConfigModel* document = parts.Document();
+  if (!document || !document->portal.instructions.isActive) OnClickNext();
 }
 
 Terrace::Task OnboardingScreen::FadeSplash() {

@@ -16,6 +16,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/task.h"
 #include "engine/render/sprite.h"
+#include "portal/portal_parts.h"
 
 namespace Terrace {
 class CanvasGroup;
@@ -74,6 +75,7 @@ class OnboardingScreen final : public GameScreen {
   Terrace::Weak<ServerLoadImage> splash;
   Terrace::Weak<ServerLoadImage> instructions;
   TERRACE_NAMED_PARTS(splash, instructions)
+  PortalParts parts;  // handed over by the scene builder
 
   void StartOnboarding() { HideSplash(); }
   void HideSplash();

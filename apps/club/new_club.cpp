@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "apps/content/content_build.h"
+#include "common/documents/club_document.h"
+#include "engine/core/json_string.h"
 #include "common/ui_kit/html_color.h"
 #include "engine/render/image_codec.h"
 #include "engine/ui/ui_fonts.h"
@@ -24,10 +26,8 @@ namespace {
 #define TERRACE_CLUB_SAMPLE_BUILT_DIR ""
 #endif
 
-// The sample club's words and colours, as its documents and pictures spell them.
-constexpr const char* kSampleName = "CF Marisma";
-constexpr const char* kSampleShort = "Marisma";
-constexpr const char* kSampleInitials = "CFM";
+// The sample club's colours, as its documents and pictures spell them (its name comes
+// from its own club document).
 constexpr const char* kSamplePrimary = "#0B4F57";
 constexpr const char* kSampleSecondary = "#E3B23C";
 // The sample's shades of them: its dark primary and light secondary.
@@ -106,6 +106,11 @@ struct Words {
   std::string name, shortName, initials, primary, secondary, primaryDark, secondaryLight;
 };
 
+// The words a club's documents spell its name with: the name, its last word and initials.
+struct Names {
+  std::string name, shortName, initials;
+};
+
 // A colour times f (f <= 1), or mixed towards white by f - 1, as the painters shade.
 std::string Shade(const std::string& hex, float f) {
   auto c = ParseHtmlColor(hex);
@@ -119,12 +124,12 @@ std::string Shade(const std::string& hex, float f) {
   return out;
 }
 
-std::string Rewrite(std::string text, const Words& w) {
-  text = ReplaceAll(text, kSampleName, w.name);
-  text = ReplaceAll(text, Upper(kSampleName), Upper(w.name));
-  text = ReplaceAll(text, kSampleShort, w.shortName);
-  text = ReplaceAll(text, Upper(kSampleShort), Upper(w.shortName));
-  text = ReplaceAll(text, std::string("initials=") + kSampleInitials, "initials=" + w.initials);
+std::string Rewrite(std::string text, const Names& sample, const Words& w) {
+  text = ReplaceAll(text, sample.name, w.name);
+  text = ReplaceAll(text, Upper(sample.name), Upper(w.name));
+  text = ReplaceAll(text, sample.shortName, w.shortName);
+  text = ReplaceAll(text, Upper(sample.shortName), Upper(w.shortName));
+  text = ReplaceAll(text, "initials=" + sample.initials, "initials=" + w.initials);
   text = ReplaceAll(text, kSamplePrimary, w.primary, true);
   text = ReplaceAll(text, kSampleSecondary, w.secondary, true);
   text = ReplaceAll(text, kSamplePrimaryDark, w.primaryDark, true);
@@ -145,6 +150,32 @@ std::string NameTheBoards(const std::string& list, const Words& w) {
     out += line;
     out += '\n';
   }
+  return out;
+}
+
+// The new club's document: its name, the sample's stadium until the club writes its own,
+// and the palette from its two colours (dark and light shades of them for the rest).
+std::string ClubDocumentText(const ClubDocument& sample, const Words& w) {
+  const std::pair<const char*, std::string> palette[] = {
+      {"primary", w.primary},
+      {"secondary", w.secondary},
+      {"background", Shade(w.primary, 0.3f)},
+      {"surface", "#FFFFFF"},
+      {"text", "#FFFFFF"},
+      {"textOnSurface", Shade(w.primary, 0.25f)},
+      {"muted", Shade(w.primary, 1.6f)}};
+  std::string out = "{\n  \"name\": ";
+  AppendJsonString(out, w.name);
+  out += ",\n  \"stadium\": ";
+  AppendJsonString(out, sample.stadium);
+  out += ",\n  \"palette\": {";
+  for (std::size_t i = 0; i < std::size(palette); ++i) {
+    out += i ? ",\n    \"" : "\n    \"";
+    out += palette[i].first;
+    out += "\": ";
+    AppendJsonString(out, palette[i].second);
+  }
+  out += "\n  }\n}\n";
   return out;
 }
 
@@ -198,6 +229,14 @@ bool MakeClub(const NewClubOptions& options, std::string* error) {
   if (!fs::is_directory(from / "documents") || !fs::is_regular_file(from / "media/pictures.txt")) {
     return fail("--from: " + options.from + " is not a club's content sources (documents/ and media/pictures.txt)");
   }
+  // The sample's name as its own document gives it, so that its every spelling is rewritten.
+  const fs::path clubPath = from / "documents" / std::string(kClubDocumentPath).substr(1);
+  std::string clubText;
+  std::optional<ClubDocument> sampleClub;
+  if (ReadText(clubPath, clubText)) sampleClub = Json::Parse<ClubDocument>(clubText);
+  if (!sampleClub || sampleClub->name.empty()) return fail("--from: " + clubPath.string() + " names no club");
+  const Names sampleNames{sampleClub->name, ShortOf(sampleClub->name), InitialsOf(sampleClub->name)};
+
   std::error_code ec;
   const fs::path out = fs::absolute(options.out, ec);
   // The sources of the new club next to its folder, rewritten; kept for the club to edit.
@@ -215,7 +254,8 @@ bool MakeClub(const NewClubOptions& options, std::string* error) {
     const std::string ext = it->path().extension().string();
     const bool isText = ext == ".json" || ext == ".xml" || ext == ".txt" || ext == ".html" || ext == ".recipe" ||
                         ext == ".settings" || ext == ".md" || ext == ".cmake";
-    if (isText) text = Rewrite(text, w);
+    if (isText) text = Rewrite(text, sampleNames, w);
+    if (fs::relative(it->path(), from) == fs::relative(clubPath, from)) text = ClubDocumentText(*sampleClub, w);
     if (it->path().filename() == "pictures.txt") {
       // The club's own crest wherever a picture shows the crest.
       text = "crest " + crestName + "\n" + NameTheBoards(text, w);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "apps/club/validator.h"
+#include "facepaint/division_selector.h"
 #include "host/preference_keys.h"
 
 extern char** environ;
@@ -75,7 +76,19 @@ std::string Scaled(const std::string& command, const Size& size) {
   return out.str();
 }
 
-std::vector<Tour> ToursFor(const std::set<std::string>& features) {
+// The first team of the team picker's first league, as the picker names its button
+// ("01_marisma_logo.png" -> marisma); "" when the content lists none.
+std::string FirstTeamOf(const fs::path& root) {
+  std::ifstream in(root / (std::string(Facepaint::DivisionSelector::kFirstLeague).substr(1) + "/teams.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (auto id = Facepaint::DivisionSelector::TeamIdOfLine(line)) return *id;
+  }
+  return "";
+}
+
+std::vector<Tour> ToursFor(const std::set<std::string>& features, const std::string& firstTeam) {
   std::vector<Tour> tours;
   if (features.count("penalty")) {
     tours.push_back(Tour{"penalty",
@@ -132,18 +145,17 @@ std::vector<Tour> ToursFor(const std::set<std::string>& features) {
                          ""});
   }
   if (features.count("facepaint")) {
-    tours.push_back(Tour{"facepaint",
-                         "Face paint",
-                         {Shot(3.0, "facepaint-leagues", "league picker"), Do(3.5, "tap MarvelaBrontavelButton"),
-                          Do(3.8, "tap DivisionContinue"), Do(6.2, "tap marisma"),
-                          Shot(6.6, "facepaint-teams", "team picker"), Do(6.8, "tap MarvelaBrontavelContinue"),
-                          Shot(8.0, "facepaint-splash", "the team's splash"),
-                          Shot(12.6, "facepaint-design-1", "first design"), Do(13.0, "tap MaskButtonIcon2"),
-                          Shot(13.5, "facepaint-design-2", "second design"), Do(13.6, "tap MaskButtonIcon3"),
-                          Shot(14.1, "facepaint-design-3", "third design"), Do(14.2, "tap RecorderButton"),
-                          Shot(15.6, "facepaint-photo", "the photo"), Do(15.8, "quit")},
-                         {},
-                         ""});
+    std::vector<Step> steps = {
+        Shot(3.0, "facepaint-leagues", "league picker"), Do(3.5, "tap MarvelaBrontavelButton"),
+        Do(3.8, "tap DivisionContinue"), Shot(6.6, "facepaint-teams", "team picker"),
+        Do(6.8, "tap MarvelaBrontavelContinue"), Shot(8.0, "facepaint-splash", "the team's splash"),
+        Shot(12.6, "facepaint-design-1", "first design"), Do(13.0, "tap MaskButtonIcon2"),
+        Shot(13.5, "facepaint-design-2", "second design"), Do(13.6, "tap MaskButtonIcon3"),
+        Shot(14.1, "facepaint-design-3", "third design"), Do(14.2, "tap RecorderButton"),
+        Shot(15.6, "facepaint-photo", "the photo"), Do(15.8, "quit")};
+    // The content's own first team is the one picked.
+    if (!firstTeam.empty()) steps.insert(steps.begin() + 3, Do(6.2, "tap " + firstTeam));
+    tours.push_back(Tour{"facepaint", "Face paint", std::move(steps), {}, ""});
   }
   return tours;
 }
@@ -287,7 +299,7 @@ int Preview(const PreviewOptions& options, std::string& out, std::string& err) {
   }
   out += "preview: content served at " + url + "\n";
 
-  const auto tours = ToursFor(features);
+  const auto tours = ToursFor(features, FirstTeamOf(root));
   // Per tour, the three sizes run side by side (each host its own data folder: its own fan).
   for (const auto& tour : tours) {
     std::vector<pid_t> hosts;

@@ -1,4 +1,5 @@
 // The published schemas, each made from the records its document's reader uses.
+#include "common/documents/club_document.h"
 #include "common/documents/json_schema.h"
 #include "common/documents/voting/voting_config_model.h"
 #include "common/documents/voting/voting_data_model.h"
@@ -29,6 +30,7 @@ const std::vector<SchemaFile>& BuiltSchemas() {
       Make<ARPortalSubmodule::ConfigModel>("portal-config.schema.json", "portal", "AR portal document"),
       Make<VotingSeason::Seed>("voting-season.schema.json", "season", "Voting season the service serves"),
       Make<MotmSubmodule::TargetsDataModel>("voting-targets.schema.json", "targets", "Voting match list (targets)"),
+      Make<ClubDocument>("club.schema.json", "club", "Club document: name, stadium and palette"),
   };
   return schemas;
 }

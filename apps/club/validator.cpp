@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include "apps/club/pictures.h"
+#include "common/documents/club_document.h"
 #include "common/ui_kit/html_color.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/render/image_codec.h"
@@ -107,6 +108,7 @@ constexpr RoleRule kSeasonRoles[] = {
     {"/matches|season/*/prize/prizeUrl", Role::Picture},
     {"/matches|season/*/prize/prizeClickthroughUrl", Role::Link},
     {"/**", Role::Text}};
+constexpr RoleRule kClubRoles[] = {{"/palette/*", Role::Colour}, {"/**", Role::Text}};
 constexpr RoleRule kTargetsRoles[] = {
     {"/targets/*/responses/*/metaData/playerImage", Role::Picture}, {"/**", Role::Text}};
 
@@ -116,6 +118,7 @@ std::span<const RoleRule> RulesOf(std::string_view kind) {
   if (kind == "portal") return kPortalRoles;
   if (kind == "season") return kSeasonRoles;
   if (kind == "targets") return kTargetsRoles;
+  if (kind == "club") return kClubRoles;
   return {};
 }
 
@@ -235,7 +238,7 @@ class Run {
       Error("", root->place, "must be a JSON object { ... }; the player cannot read a " + std::string(TypeName(*root)));
       return;
     }
-    kind_ = KindOf(*root);
+    kind_ = path == kClubDocumentPath ? "club" : KindOf(*root);
     ignored_.clear();
     if (!kind_.empty()) {
       if (const Node* schema = SchemaFor(kind_)) {
@@ -448,7 +451,9 @@ class Run {
           Error(pointer, value.place,
                 "\"" + text + "\" is not a colour the player reads: write #RRGGBB, #RRGGBBAA, #RGB, #RGBA or a colour name");
         } else if (text.empty()) {
-          Warn(pointer, value.place, "is empty, so the authored colour stays: give the club's colour as #RRGGBB");
+          Warn(pointer, value.place,
+               kind_ == "club" ? "is empty, so the neutral look's colour stays: give the club's colour as #RRGGBB"
+                               : "is empty, so the authored colour stays: give the club's colour as #RRGGBB");
         }
         return;
       case Role::Vector: Vector(value, pointer); return;

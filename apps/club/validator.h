@@ -59,7 +59,7 @@ std::unique_ptr<ContentSource> HostSource(const std::string& url, std::string* e
 // The schemas: file name, and text made from the records.
 struct SchemaFile {
   std::string fileName;  // "penalty-config.schema.json"
-  std::string kind;      // "penalty", "voting", "portal", "season", "targets"
+  std::string kind;      // "penalty", "voting", "portal", "season", "targets", "club"
   std::string text;
 };
 

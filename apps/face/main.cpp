@@ -20,16 +20,14 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
-
 #include "apps/command_line.h"
 #include "engine/bundle/asset_bundle.h"
+#include "engine/render/image_codec.h"
+#include "engine/video/video_writer.h"
 #include "platform/camera/camera_source.h"
 #include "platform/face/camera_face_source.h"
 #include "platform/face/face_mesh.h"
-#include "platform/face/face_tracker.h"
+#include "platform/face/face_tracking.h"
 
 using namespace Terrace;
 
@@ -67,7 +65,7 @@ std::string Points(const Vector2* points, size_t count, bool json) {
 int Track(const std::string& file, bool json) {
   auto source = OpenCameraFile(file, CameraLoop::Once);
   if (!source) return Fail(source.ErrorText());
-  auto tracker = FaceTracker::Load(FaceModelPath(nullptr), FaceLandmarkModelPath(nullptr));
+  auto tracker = LoadFaceTracking(FaceModelPath(nullptr), FaceLandmarkModelPath(nullptr));
   if (!tracker) return Fail(tracker.ErrorText());
   const double fps = source.Value()->FramesPerSecond();
   // A photo is one frame; a video every frame.
@@ -136,8 +134,7 @@ Result<std::shared_ptr<Texture>> Design(const std::string& bundlePath, int numbe
 // The face material's rule on the CPU: each triangle of the posed mesh, its texture
 // sampled at the interpolated coordinates, times the interpolated vertex colour (the
 // skin's light, the rim's opacity), laid over the picture by its alpha.
-void Paint(cv::Mat& rgb, const TrackedFace& face, const Texture& design) {
-  const FaceMesh::Model& model = FaceMesh::Canonical();
+void Paint(CameraFrame& frame, const FaceMesh::Model& model, const TrackedFace& face, const Texture& design) {
   const int tw = design.Width(), th = design.Height();
   const std::vector<uint8_t>& px = design.Pixels();
   auto sample = [&](Vector2 uv, int c) {
@@ -156,9 +153,9 @@ void Paint(cv::Mat& rgb, const TrackedFace& face, const Texture& design) {
     const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
     if (std::fabs(area) < 1e-6f) continue;
     const int x0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-    const int x1 = std::min(rgb.cols - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+    const int x1 = std::min(frame.width - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
     const int y0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-    const int y1 = std::min(rgb.rows - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+    const int y1 = std::min(frame.height - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
         const Vector2 q{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
@@ -170,10 +167,11 @@ void Paint(cv::Mat& rgb, const TrackedFace& face, const Texture& design) {
         const Vector4 colour = w0 * face.colors[i[0]] + w1 * face.colors[i[1]] + w2 * face.colors[i[2]];
         const float alpha = sample(uv, 3) / 255 * colour.a;
         if (alpha <= 0) continue;
-        cv::Vec3b& out = rgb.at<cv::Vec3b>(y, x);
+        uint8_t* out = frame.rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 3;
         for (int c = 0; c < 3; ++c) {
           const float paint = std::min(255.0f, sample(uv, c) * colour[c]);
-          out[c] = cv::saturate_cast<uint8_t>(static_cast<float>(out[c]) * (1 - alpha) + paint * alpha);
+          const float mixed = static_cast<float>(out[c]) * (1 - alpha) + paint * alpha;
+          out[c] = static_cast<uint8_t>(std::clamp(std::lround(mixed), 0L, 255L));
         }
       }
   }
@@ -184,8 +182,10 @@ int PaintFile(const std::string& file, const std::string& bundle, int design, co
   if (!texture) return Fail(texture.ErrorText());
   auto source = OpenCameraFile(file, CameraLoop::Once);
   if (!source) return Fail(source.ErrorText());
-  auto tracker = FaceTracker::Load(FaceModelPath(nullptr), FaceLandmarkModelPath(nullptr));
+  auto tracker = LoadFaceTracking(FaceModelPath(nullptr), FaceLandmarkModelPath(nullptr));
   if (!tracker) return Fail(tracker.ErrorText());
+  auto model = LoadCanonicalFaceModel();
+  if (!model) return Fail(model.ErrorText());
   const std::string ext = std::filesystem::path(output).extension().string();
   const bool picture = ext == ".png" || ext == ".jpg" || ext == ".jpeg";
   const std::string inExt = std::filesystem::path(file).extension().string();
@@ -194,34 +194,45 @@ int PaintFile(const std::string& file, const std::string& bundle, int design, co
   // A photo is tracked over a second's frames, as a camera would show it, so that the
   // smoothing has settled.
   const int stillFrames = static_cast<int>(fps);
-  cv::VideoWriter writer;
+  std::unique_ptr<VideoWriter> writer;
   CameraFrame frame;
   TrackedFace face;
-  cv::Mat bgr;
   int written = 0, faces = 0;
   while (source.Value()->Read(frame)) {
     const bool found = tracker.Value()->Track(frame.rgb.data(), frame.width, frame.height,
                                               static_cast<double>(frame.index) / fps, face);
-    cv::Mat rgb(frame.height, frame.width, CV_8UC3, frame.rgb.data());
     if (found) {
-      Paint(rgb, face, *texture.Value());
+      Paint(frame, model.Value(), face, *texture.Value());
       ++faces;
     }
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
     if (!picture) {
-      if (!writer.isOpened()) {
-        const int fourcc = ext == ".avi" ? cv::VideoWriter::fourcc('M', 'J', 'P', 'G') : cv::VideoWriter::fourcc('m', 'p', '4', 'v');
-        writer.open(output, cv::CAP_FFMPEG, fourcc, fps, bgr.size());
-        if (!writer.isOpened()) return Fail("cannot write the video " + output);
+      if (!writer) {
+        auto opened = OpenVideoWriter(output, frame.width, frame.height, fps);
+        if (!opened) return Fail("cannot write the video " + output + ": " + opened.ErrorText());
+        writer = std::move(opened).Value();
       }
-      writer.write(bgr);
+      if (Status wrote = writer->Write(frame.rgb.data()); !wrote) return Fail(wrote.ErrorText());
     }
     ++written;
     if (still && written >= stillFrames) break;
   }
   if (written == 0) return Fail("no frames in " + file);
-  if (picture && !cv::imwrite(output, bgr)) return Fail("cannot write the picture " + output);
-  writer.release();
+  if (picture) {
+    // The last frame, as RGBA for the picture encoders.
+    const size_t pixels = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    std::vector<uint8_t> rgba(pixels * 4, 255);
+    for (size_t i = 0; i < pixels; ++i)
+      for (size_t c = 0; c < 3; ++c) rgba[i * 4 + c] = frame.rgb[i * 3 + c];
+    const Texture last(frame.width, frame.height, std::move(rgba));
+    auto encoded = ext == ".png" ? EncodePng(last) : EncodeJpeg(last, 90);
+    std::ofstream out(output, std::ios::binary);
+    if (!encoded || !out.write(reinterpret_cast<const char*>(encoded.Value().data()),
+                               static_cast<std::streamsize>(encoded.Value().size())))
+      return Fail("cannot write the picture " + output);
+  }
+  if (writer) {
+    if (Status finished = writer->Finish(); !finished) return Fail(finished.ErrorText());
+  }
   std::printf("terrace-face: %d frames, a face on %d, written to %s\n", written, faces, output.c_str());
   return 0;
 }

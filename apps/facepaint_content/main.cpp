@@ -1,13 +1,17 @@
-// terrace-facepaint-content OUT: paints the sources of every sample team's face paint
-// bundle into OUT/<team>/facepaintbundle/ (terrace-bundle then packs each team): three
-// designs drawn for the canonical face layout (platform/face/face_mesh.h) with their
-// icons, the camera screen's skin, the four splash images and the hashtags. One team
-// (brezales) leaves out the optional skin files; one (costaluz) has only .jpg splashes.
+// terrace-facepaint-content TEAMS OUT: paints the sources of the face paint bundle of every
+// team the list TEAMS names (content/media/facepaint_teams.txt: id, name, initials,
+// colours, options) into OUT/<team>/facepaintbundle/ (terrace-bundle then packs each
+// team): three designs drawn for the canonical face layout (platform/face/face_mesh.h)
+// with their icons, the camera screen's skin, the four splash images and the hashtags.
+// A team with no-skin leaves out the optional skin files; one with jpg-splash has only
+// .jpg splashes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,28 +25,72 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Team {
-  const char* id;
-  const char* name;
-  const char* initials;
+  std::string id;
+  std::string name;
+  std::string initials;
   cv::Scalar primary, secondary;  // BGR
+  bool skin = true;               // the optional skin files
+  bool jpgSplash = false;         // the splashes as .jpg
 };
 
 cv::Scalar Hex(unsigned rgb) { return {double(rgb & 0xFF), double((rgb >> 8) & 0xFF), double(rgb >> 16), 255}; }
 
-const Team kTeams[] = {
-    {"marisma", "MARISMA", "CFM", Hex(0x0B4F57), Hex(0xE3B23C)},
-    {"robledal", "ROBLEDAL", "ATR", Hex(0xB3202A), Hex(0xF2F2F2)},
-    {"penaverde", "PENAVERDE", "UDP", Hex(0x1F7A3A), Hex(0xFFFFFF)},
-    {"costaluz", "COSTALUZ", "RCL", Hex(0x13294B), Hex(0x8EC5F0)},
-    {"brezales", "BREZALES", "CDB", Hex(0x5B2A86), Hex(0xF4F0FA)},
-    {"vallenorte", "VALLENORTE", "UDV", Hex(0x1B1B1B), Hex(0xF08A24)},
-    {"salvia", "SALVIA", "DS", Hex(0x6E8B6A), Hex(0xF5EFD9)},
-    {"lunaria", "LUNARIA", "CFL", Hex(0x1C2340), Hex(0xC9CED8)},
-    {"puertoclaro", "PUERTOCLARO", "SDP", Hex(0x1559A8), Hex(0xF7D23E)},
-    {"tarajal", "TARAJAL", "CDT", Hex(0x6D1A2A), Hex(0xE3B23C)},
-    {"almenara", "ALMENARA", "AFC", Hex(0xE0661B), Hex(0x141414)},
-    {"riberaalta", "RIBERA ALTA", "URA", Hex(0xF4F4F4), Hex(0xC8102E)},
-};
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// "#RRGGBB" into the colour; false for anything else.
+bool ReadHex(const std::string& text, cv::Scalar& colour) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  char* end = nullptr;
+  const unsigned long rgb = std::strtoul(text.c_str() + 1, &end, 16);
+  if (*end != '\0') return false;
+  colour = Hex(static_cast<unsigned>(rgb));
+  return true;
+}
+
+// The team list: one team a line, "id | name | initials | #primary | #secondary | options";
+// "#" starts a comment line. An error names the line.
+bool ReadTeams(const fs::path& path, std::vector<Team>& teams, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path.string();
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (Trim(line).empty() || Trim(line)[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+      fields.push_back(Trim(line.substr(start, bar - start)));
+    fields.push_back(Trim(line.substr(start)));
+    Team t;
+    if (fields.size() != 6 || fields[0].empty() || fields[1].empty() || fields[2].empty() ||
+        !ReadHex(fields[3], t.primary) || !ReadHex(fields[4], t.secondary)) {
+      error = path.string() + ":" + std::to_string(number) + ": expected id | name | initials | #RRGGBB | #RRGGBB | options";
+      return false;
+    }
+    t.id = fields[0];
+    t.name = fields[1];
+    t.initials = fields[2];
+    std::istringstream options(fields[5]);
+    for (std::string option; options >> option;) {
+      if (option == "no-skin") {
+        t.skin = false;
+      } else if (option == "jpg-splash") {
+        t.jpgSplash = true;
+      } else {
+        error = path.string() + ":" + std::to_string(number) + ": unknown option " + option;
+        return false;
+      }
+    }
+    teams.push_back(std::move(t));
+  }
+  return true;
+}
 
 constexpr int N = 512;  // design size; the layout scales with it
 
@@ -210,7 +258,7 @@ void PaintTeam(const Team& t, const fs::path& out) {
     cv::circle(ring, {64, 64}, 58, std::string(name) == "mask_button.png" ? white : t.secondary, 8, cv::LINE_AA);
     Save(ui / name, ring);
   }
-  if (std::string(t.id) != "brezales") {
+  if (t.skin) {
     const char* corners[] = {"top_left", "top_right", "bottom_left", "bottom_right"};
     const char* sponsors[] = {"OLIVARRA", "SALINATEL", "VENTAMAR", "KALMO"};
     for (int i = 0; i < 4; ++i)
@@ -220,7 +268,7 @@ void PaintTeam(const Team& t, const fs::path& out) {
       Save(ui / name, Button(220, 100, t.secondary, "", t.primary));
   }
   // The splash images, one per screen shape.
-  const bool jpg = std::string(t.id) == "costaluz";
+  const bool jpg = t.jpgSplash;
   const struct {
     const char* name;
     int w, h;
@@ -241,14 +289,20 @@ void PaintTeam(const Team& t, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: terrace-facepaint-content OUT\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: terrace-facepaint-content TEAMS OUT\n");
     return 2;
   }
-  const fs::path out = argv[1];
+  std::vector<Team> teams;
+  std::string error;
+  if (!ReadTeams(argv[1], teams, error)) {
+    std::fprintf(stderr, "terrace-facepaint-content: %s\n", error.c_str());
+    return 2;
+  }
+  const fs::path out = argv[2];
   std::error_code ec;
   fs::remove_all(out, ec);
-  for (const Team& t : kTeams) PaintTeam(t, out);
-  std::printf("terrace-facepaint-content: %zu teams in %s\n", std::size(kTeams), out.string().c_str());
+  for (const Team& t : teams) PaintTeam(t, out);
+  std::printf("terrace-facepaint-content: %zu teams in %s\n", teams.size(), out.string().c_str());
   return 0;
 }

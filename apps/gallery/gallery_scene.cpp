@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/ui_kit/club_look.h"
 #include "common/ui_kit/ui_builder.h"
 #include "engine/core/player.h"
 #include "engine/render/camera.h"
@@ -27,7 +28,6 @@ namespace Terrace {
 
 namespace {
 
-const UiStyle kStyle;
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -79,7 +79,7 @@ RectTransform& Section(GameObject& parent, const std::string& name, float top, f
 }
 
 Text& Caption(GameObject& parent, const std::string& text) {
-  Text& t = Ui::MakeLabel(parent, "Caption", text, 30, kStyle.muted, TextAnchor::UpperLeft, FontStyle::Bold);
+  Text& t = Ui::MakeLabel(parent, "Caption", text, 30, ClubStyle().muted, TextAnchor::UpperLeft, FontStyle::Bold);
   Ui::Place(t.rectTransform(), {0, 1}, {1, 1}, {0, 40}, {0, -20});
   return t;
 }
@@ -87,13 +87,16 @@ Text& Caption(GameObject& parent, const std::string& text) {
 void TextSection(GameObject& page, float top) {
   RectTransform& s = Section(page, "Texts", top, 300);
   Caption(s.gameObject(), "TEXT");
-  Text& headline = Ui::MakeLabel(s.gameObject(), "Headline", "¡Golazo de Núñez en el 90'!", 56, kStyle.text,
+  Text& headline = Ui::MakeLabel(s.gameObject(), "Headline", "¡Golazo de Núñez en el 90'!", 56, ClubStyle().text,
                                  TextAnchor::UpperLeft, FontStyle::Bold);
   Ui::Place(headline.rectTransform(), {0, 1}, {1, 1}, {0, 72}, {0, -86});
+  // The chant names the club by its name's last word ("CF Marisma": «¡Visca el Marisma!»).
+  const std::string& club = ClubLook::Current().document.name;
+  const std::string chant = club.empty() ? "«¡Vamos, equipo!»" : "«¡Visca el " + club.substr(club.find_last_of(' ') + 1) + "!»";
   Text& body = Ui::MakeLabel(s.gameObject(), "Body",
-                             "La afición canta: «¡Visca el Marisma!». Niño, cañón, façade, à bientôt, "
+                             "La afición canta: " + chant + ". Niño, cañón, façade, à bientôt, "
                              "élan, pingüino, col·lecció i il·lusió.",
-                             40, kStyle.text, TextAnchor::UpperLeft);
+                             40, ClubStyle().text, TextAnchor::UpperLeft);
   Ui::Place(body.rectTransform(), {0, 1}, {1, 1}, {0, 160}, {0, -210});
 }
 
@@ -109,7 +112,7 @@ void ButtonSection(GameObject& page, float top) {
   };
   for (const ButtonLook& b : {ButtonLook{"playButton", "Play", true, true, 0.17f}, ButtonLook{"rulesButton", "Rules", false, true, 0.5f},
                         ButtonLook{"lockedButton", "Locked", true, false, 0.83f}}) {
-    Button& button = Ui::MakeButton(s.gameObject(), b.name, b.label, kStyle, b.filled);
+    Button& button = Ui::MakeButton(s.gameObject(), b.name, b.label, ClubStyle(), b.filled);
     button.interactable = b.interactable;
     Ui::Place(*button.GetComponent<RectTransform>(), {b.x, 0}, {b.x, 0}, {300, 120}, {0, 70});
   }
@@ -118,9 +121,9 @@ void ButtonSection(GameObject& page, float top) {
 void InputSection(GameObject& page, float top) {
   RectTransform& s = Section(page, "Inputs", top, 310);
   Caption(s.gameObject(), "INPUT FIELDS");
-  InputField& empty = Ui::MakeInputField(s.gameObject(), "emailField", "Your e-mail", kStyle);
+  InputField& empty = Ui::MakeInputField(s.gameObject(), "emailField", "Your e-mail", ClubStyle());
   Ui::Place(*empty.GetComponent<RectTransform>(), {0, 1}, {1, 1}, {0, 110}, {0, -115});
-  InputField& filled = Ui::MakeInputField(s.gameObject(), "nameField", "Your name", kStyle);
+  InputField& filled = Ui::MakeInputField(s.gameObject(), "nameField", "Your name", ClubStyle());
   Ui::Place(*filled.GetComponent<RectTransform>(), {0, 1}, {1, 1}, {0, 110}, {0, -240});
   filled.SetValue("Iñaki Etxeberría");
 }
@@ -132,27 +135,27 @@ void ImageSection(GameObject& page, float top, Player& player) {
   Image& track = Ui::MakePanel(s.gameObject(), "RingTrack", {1, 1, 1, 0.15f});
   track.sprite = Ui::CircleSprite(player);
   Ui::Place(track.rectTransform(), {0, 0}, {0, 0}, {200, 200}, {110, 120});
-  Image& ring = Ui::MakePanel(track.gameObject(), "Ring", kStyle.secondary);
+  Image& ring = Ui::MakePanel(track.gameObject(), "Ring", ClubStyle().secondary);
   ring.sprite = Ui::CircleSprite(player);
   ring.type = ImageType::Filled;
   ring.fillMethod = FillMethod::Radial360;
   ring.fillOrigin = FillOrigin::RadialTop;
   ring.fillAmount = 0.65f;
-  Image& hole = Ui::MakePanel(track.gameObject(), "Hole", kStyle.background);
+  Image& hole = Ui::MakePanel(track.gameObject(), "Hole", ClubStyle().background);
   hole.sprite = Ui::CircleSprite(player);
   hole.rectTransform().Stretch(36, 36, 36, 36);
-  Text& seconds = Ui::MakeLabel(hole.gameObject(), "Seconds", "39", 56, kStyle.text, TextAnchor::MiddleCenter,
+  Text& seconds = Ui::MakeLabel(hole.gameObject(), "Seconds", "39", 56, ClubStyle().text, TextAnchor::MiddleCenter,
                                 FontStyle::Bold);
   (void)seconds;
 
   // A progress bar: a horizontal fill.
   Image& bar = Ui::MakePanel(s.gameObject(), "BarTrack", {1, 1, 1, 0.15f}, 20);
   Ui::Place(bar.rectTransform(), {0, 0}, {0, 0}, {330, 40}, {420, 200});
-  Image& fill = Ui::MakePanel(bar.gameObject(), "BarFill", kStyle.secondary);
+  Image& fill = Ui::MakePanel(bar.gameObject(), "BarFill", ClubStyle().secondary);
   fill.type = ImageType::Filled;
   fill.fillMethod = FillMethod::Horizontal;
   fill.fillAmount = 0.4f;
-  Text& percent = Ui::MakeLabel(s.gameObject(), "Percent", "40 % votado", 34, kStyle.text, TextAnchor::MiddleLeft);
+  Text& percent = Ui::MakeLabel(s.gameObject(), "Percent", "40 % votado", 34, ClubStyle().text, TextAnchor::MiddleLeft);
   Ui::Place(percent.rectTransform(), {0, 0}, {0, 0}, {330, 50}, {420, 140});
 
   // A raw image: a pitch drawn in code.
@@ -172,10 +175,10 @@ void GroupSection(GameObject& page, float top) {
     // Each badge sits in a group at half the alpha of the one before (nested groups multiply).
     RectTransform& holder = Ui::MakeRect(*parent, "Group" + std::to_string(i));
     if (i > 0) Ui::AddGroup(holder.gameObject(), 0.5f);
-    Image& badge = Ui::MakePanel(holder.gameObject(), "Badge", kStyle.secondary, 28);
+    Image& badge = Ui::MakePanel(holder.gameObject(), "Badge", ClubStyle().secondary, 28);
     Ui::Place(badge.rectTransform(), {0, 0}, {0, 0}, {280, 100}, {170 + x, 60});
     Text& label = Ui::MakeLabel(badge.gameObject(), "Alpha", "alpha " + std::to_string(alphas[i]).substr(0, 4), 38,
-                                kStyle.textOnSurface, TextAnchor::MiddleCenter, FontStyle::Bold);
+                                ClubStyle().textOnSurface, TextAnchor::MiddleCenter, FontStyle::Bold);
     (void)label;
     parent = &holder.gameObject();
     x += 320;
@@ -190,13 +193,13 @@ void ListSection(GameObject& page, float top, float xMin, float xMax) {
   RecyclingList& list = Ui::MakeRecyclingList(view.gameObject(), 86);
   list.rowFactory = [](RectTransform& parent) -> GameObject& {
     Image& row = Ui::MakePanel(parent.gameObject(), "Row", {1, 1, 1, 0.0f});
-    Text& rank = Ui::MakeLabel(row.gameObject(), "Rank", "", 40, kStyle.secondary, TextAnchor::MiddleLeft,
+    Text& rank = Ui::MakeLabel(row.gameObject(), "Rank", "", 40, ClubStyle().secondary, TextAnchor::MiddleLeft,
                                FontStyle::Bold);
     rank.rectTransform().Stretch(30, 0, 0, 0);
-    Text& name = Ui::MakeLabel(row.gameObject(), "Name", "", 34, kStyle.text, TextAnchor::MiddleLeft);
+    Text& name = Ui::MakeLabel(row.gameObject(), "Name", "", 34, ClubStyle().text, TextAnchor::MiddleLeft);
     name.rectTransform().Stretch(95, 0, 150, 0);
     name.horizontalOverflow = HorizontalWrapMode::Overflow;
-    Text& score = Ui::MakeLabel(row.gameObject(), "Score", "", 34, kStyle.text, TextAnchor::MiddleRight,
+    Text& score = Ui::MakeLabel(row.gameObject(), "Score", "", 34, ClubStyle().text, TextAnchor::MiddleRight,
                                 FontStyle::Bold);
     score.rectTransform().Stretch(0, 0, 30, 0);
     return row.gameObject();
@@ -263,7 +266,7 @@ void PortalSection(GameObject& page, float top, float xMin, float xMax, float vi
   add("Wall", Shapes::Box({7, 3.2f, 0.3f}), wall, {0, 1.6f, 1.5f});
   // The frame of the doorway and a ball in front of it.
   auto gold = std::make_shared<Material>(Shader::Lit);
-  gold->SetColor(kStyle.secondary);
+  gold->SetColor(ClubStyle().secondary);
   add("PostLeft", Shapes::Box({0.14f, 2.5f, 0.14f}), gold, {-0.87f, 1.25f, 0});
   add("PostRight", Shapes::Box({0.14f, 2.5f, 0.14f}), gold, {0.87f, 1.25f, 0});
   add("Lintel", Shapes::Box({1.88f, 0.14f, 0.14f}), gold, {0, 2.5f, 0});
@@ -283,11 +286,14 @@ void BuildGalleryScene(Player& player) {
   // The page is laid out for a portrait phone; a landscape screen shows two columns.
   canvas.scaler.matchWidthOrHeight = landscape ? 1.0f : 0.0f;
   GameObject& root = canvas.gameObject();
-  Ui::MakeGradient(root, "Background", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(root, "Background", ClubStyle().primary, ClubStyle().background);
 
   Image& header = Ui::MakePanel(root, "Header", {0, 0, 0, 0.25f});
   Ui::Place(header.rectTransform(), {0, 1}, {1, 1}, {0, 170}, {0, -85});
-  Text& title = Ui::MakeLabel(header.gameObject(), "Title", "CF Marisma · UI gallery", 60, kStyle.secondary,
+  // The club's name from its document ("CF Marisma · UI gallery"), or the page's alone.
+  const std::string& club = ClubLook::Of(player).document.name;
+  Text& title = Ui::MakeLabel(header.gameObject(), "Title", club.empty() ? "UI gallery" : club + " · UI gallery", 60,
+                              ClubStyle().secondary,
                               TextAnchor::MiddleCenter, FontStyle::Bold);
   (void)title;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/video/ffmpeg_video.h"
+#include "engine/video/video_module.h"
 #include "platform/ar_session.h"
 #include "platform/browser.h"
 #include "platform/clipboard.h"
@@ -83,8 +83,9 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, const Env
   }
   if (!clipboard) clipboard = std::make_shared<MemoryClipboard>();
   player.services().Provide<Clipboard>(clipboard);
-  // Videos (the portal's 360 world, hints and hotspots) decode on FFmpeg.
-  player.services().Provide<VideoSourceFactory>(std::make_shared<FfmpegVideoSourceFactory>());
+  // Videos (the portal's 360 world, hints and hotspots) decode on FFmpeg, loaded with the
+  // first video (engine/video/video_module.h).
+  player.services().Provide<VideoSourceFactory>(MakeVideoSourceFactory());
   // No phone camera here: the AR features look at the desktop's furnished room.
   InstallArSession(player, std::make_shared<DesktopArSession>());
   hooks.push_back(player.AddHook(FramePhase::FrameStart, [&player, bridge, device] {

@@ -11,6 +11,7 @@
 #include "apps/player/build_scenes.h"
 #include "apps/player/platform_services.h"
 #include "apps/player/window_input.h"
+#include "common/ui_kit/club_look.h"
 #include "engine/anim/tweens.h"
 #include "engine/audio/audio.h"
 #include "engine/core/input_script.h"
@@ -154,6 +155,9 @@ bool PlayerSession::Start(const PlayerOptions& options) {
     });
   }
 
+  // Every scene is drawn in the club's colours: its document is read before the first one.
+  if (beforeFirstScene) beforeFirstScene(player);
+  ReadClubDocument(player);
   RegisterBuildScenes(player);
   player.Boot(0);
   s.wallStart = std::chrono::steady_clock::now();

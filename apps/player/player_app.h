@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "apps/player/player_options.h"
@@ -20,6 +21,9 @@ class PlayerSession {
   PlayerSession(const PlayerSession&) = delete;
   PlayerSession& operator=(const PlayerSession&) = delete;
 
+  // Runs on the new player before its first scene (the browser's page hands it the club's
+  // document it fetched, which a page may not wait for). Set it before Start.
+  std::function<void(Player&)> beforeFirstScene;
   // False on a set-up error (logged).
   bool Start(const PlayerOptions& options);
   // One frame; false once the player quit or a limit was reached (then call Finish).

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "apps/service/schema_migrations.h"
 #include "apps/service/signed_request.h"
 #include "apps/service/web_player.h"
 
@@ -37,24 +38,6 @@ bool EtagMatches(std::string_view header, std::string_view etag) {
     at = comma + 1;
   }
   return false;
-}
-
-// The signatures of signed writes accepted within the window, kept with the writes: when
-// each leaves the window (its ts plus the window: the same for a replay, whose ts is
-// signed) and the first 64 bits of the signature (a SHA-512 spreads them evenly; two
-// writes of one second share them by chance about once in 10^10 at 20,000 writes a
-// second). Keyed in that order, new rows go in at the end of the index, so a batch
-// touches a few of its pages rather than one a write, and the past goes as a range.
-void EnsureSignatureSchema(ServiceDatabase& db) {
-  const bool postgres = db.Dialect() == SqlDialect::Postgres;
-  std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215000);" : "BEGIN IMMEDIATE;";
-  sql += std::string("CREATE TABLE IF NOT EXISTS service_signatures (expires_at BIGINT NOT NULL, "
-                     "sign_key BIGINT NOT NULL, PRIMARY KEY (expires_at, sign_key))") +
-         (postgres ? ";" : " WITHOUT ROWID;") + "COMMIT;";
-  if (auto made = db.Exec(sql); !made) {
-    db.Exec("ROLLBACK");
-    std::printf("service: cannot prepare the signatures table: %s\n", made.ErrorText().c_str());
-  }
 }
 
 // The key of a signature (already checked: 128 hex digits).
@@ -106,7 +89,9 @@ std::optional<std::vector<SqlRow>> GameService::StoreSigned(const HttpRequest& r
   std::from_chars(tsText.data(), tsText.data() + tsText.size(), ts);
   write.insert(write.begin(), SqlStatement{"INSERT INTO service_signatures (expires_at, sign_key) VALUES (?1, ?2)",
                                            {ts + kSignedRequestWindowSeconds, SignatureKey(sign)}});
+  ++writesWaiting_;
   auto stored = writes_->Write(std::move(write), std::move(orderKey));
+  --writesWaiting_;
   if (stored) return std::move(stored).Value();
   if (IsDuplicateKey(stored.ErrorText())) {
     response.status = 409;
@@ -118,7 +103,8 @@ std::optional<std::vector<SqlRow>> GameService::StoreSigned(const HttpRequest& r
   return std::nullopt;
 }
 
-GameService::GameService(ServiceConfig config) : config_(std::move(config)), server_(config_.limits) {}
+GameService::GameService(ServiceConfig config)
+    : config_(std::move(config)), server_(config_.limits), requestLog_(config_.requestLogRate, config_.requestLogBurst) {}
 
 GameService::~GameService() { Stop(); }
 
@@ -126,23 +112,36 @@ Status GameService::Start() {
   auto db = ServiceDatabase::Open(config_.databasePath);
   if (!db) return Error{db.ErrorText()};
   database_ = std::move(db).Value();
-  EnsureSignatureSchema(*database_);
+  // The tables, at this release's version, before anything reads or writes them.
+  auto migrated = MigrateSchema(*database_, ServiceSchemaSteps());
+  if (!migrated) return Error{"cannot bring the database's tables up to date: " + migrated.ErrorText()};
+  schemaVersion_ = migrated.Value().after;
+  if (!migrated.Value().applied.empty())
+    std::printf("service: schema version %d (was %d)\n", migrated.Value().after, migrated.Value().before);
   writes_ = std::make_unique<WriteQueue>(*database_);
+  readiness_ = std::make_unique<ReadinessProbe>(*database_);
   periodicStop_ = false;
   periodicThread_ = std::thread([this] { RunPeriodicTasks(); });
 
   // Content last: routes registered by features come first.
   server_.SetFallback([this](const HttpRequest& req, HttpResponse& res) { ServeContent(req, res); });
+  AddHealthRoutes(server_);
+  server_.SetMeter([this](const HttpRequest& req, const HttpResponse& res) { Observe(req, res); });
   if (config_.logRequests) {
-    // One line per request, written through stdout's buffer and flushed every 50 ms
-    // rather than per line, so that logging does not serialise the I/O threads.
-    server_.SetLogger([](const HttpRequest& req, const HttpResponse& res) {
-      std::printf("%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status, res.BodySize());
-    });
+    // Request lines go through stdout's buffer, flushed every 50 ms rather than per line,
+    // so that logging does not serialise the I/O threads; once a second a line counts
+    // what the log's bound dropped.
     flushing_ = true;
     flusher_ = std::thread([this] {
+      int ticks = 0;
       while (flushing_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (++ticks % 20 == 0) {
+          if (const auto dropped = requestLog_.TakeDropped())
+            std::printf("request log: %llu lines dropped in the last second (%llu in all)\n",
+                        static_cast<unsigned long long>(dropped),
+                        static_cast<unsigned long long>(requestLog_.DroppedTotal()));
+        }
         std::fflush(stdout);
       }
     });
@@ -157,10 +156,86 @@ Status GameService::Start() {
   port_ = server_.Port();
   content_ = std::make_unique<ContentCache>(config_.contentRoot, PublicUrl());
   if (!config_.webPlayerRoot.empty()) webPlayer_ = std::make_unique<ContentCache>(config_.webPlayerRoot, PublicUrl());
+  if (config_.metricsPort >= 0) {
+    metricsServer_.Get("/metrics", [this](const HttpRequest&, HttpResponse& res) {
+      res.SetHeader("Cache-Control", "no-store");
+      res.SetContent(MetricsText(), "text/plain; version=0.0.4; charset=utf-8");
+    });
+    AddHealthRoutes(metricsServer_);
+    if (auto listening = metricsServer_.Listen(config_.metricsHost, config_.metricsPort, 1, 4); !listening) {
+      server_.Stop();
+      return Error{"cannot listen for the metrics on " + config_.metricsHost + ":" +
+                   std::to_string(config_.metricsPort) + ": " + listening.ErrorText()};
+    }
+    metricsPort_ = metricsServer_.Port();
+  }
   return {};
 }
 
+void GameService::AddHealthRoutes(HttpServer& server) {
+  server.Get("/healthz", [](const HttpRequest&, HttpResponse& res) {
+    res.SetHeader("Cache-Control", "no-store");
+    res.SetContent("{\"status\":\"ok\"}", "application/json");
+  });
+  server.Get("/readyz", [this](const HttpRequest&, HttpResponse& res) {
+    res.SetHeader("Cache-Control", "no-store");
+    std::string why;
+    if (readiness_ && readiness_->Ready(kReadyLimit, why)) {
+      res.SetContent("{\"status\":\"ready\"}", "application/json");
+      return;
+    }
+    res.status = 503;
+    res.SetHeader("Retry-After", "1");
+    res.SetContent("{\"status\":\"not ready\"}", "application/json");
+    if (requestLog_.Allow()) std::printf("service: not ready: %s\n", why.c_str());
+  });
+}
+
+void GameService::Observe(const HttpRequest& req, const HttpResponse& res) {
+  // Routes by their registered path; the content folder's files as one; anything else
+  // (a POST nobody takes, another method) as one more, whatever path it named.
+  const bool routed = server_.HasRoute(req);
+  const std::string_view route = routed ? std::string_view(req.path)
+                                 : (req.method == "GET" || req.method == "HEAD") ? std::string_view("static")
+                                                                                 : std::string_view("unmatched");
+  const auto now = std::chrono::steady_clock::now();
+  metrics_.CountRequest(route, res.status,
+                        req.received == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::duration{}
+                                                                                 : now - req.received);
+  if (config_.logRequests && requestLog_.Allow(now))
+    std::printf("%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status, res.BodySize());
+}
+
+std::string GameService::MetricsText() {
+  std::vector<MetricSample> samples;
+  const auto add = [&](std::string name, std::string help, std::string type, double value) {
+    samples.push_back({std::move(name), std::move(help), std::move(type), value});
+  };
+  if (writes_) {
+    add("terrace_writes_total", "Writes committed or refused by the database.", "counter", double(writes_->Writes()));
+    add("terrace_write_batches_total", "Transactions the writer committed (each holds a batch of writes).", "counter",
+        double(writes_->Commits()));
+  }
+  add("terrace_write_queue_depth", "Writes waiting for their batch to commit.", "gauge", double(writesWaiting_.load()));
+  if (database_) {
+    add("terrace_database_errors_total", "Statements and batches the database failed.", "counter",
+        double(database_->Counters().errors.load()));
+    add("terrace_database_retries_total", "Batches run again after a deadlock or serialization failure.", "counter",
+        double(database_->Counters().retries.load()));
+  }
+  add("terrace_schema_version", "The version of the database's tables.", "gauge", double(schemaVersion_));
+  if (content_) {
+    add("terrace_content_cache_bytes", "Bytes the content cache holds.", "gauge", double(content_->HeldBytes()));
+    add("terrace_content_cache_entries", "Files the content cache holds.", "gauge", double(content_->Entries()));
+  }
+  add("terrace_open_connections", "Client connections open now.", "gauge", double(server_.OpenConnections()));
+  add("terrace_request_log_dropped_total", "Request log lines dropped by the log's bound.", "counter",
+      double(requestLog_.DroppedTotal()));
+  return metrics_.Render(samples);
+}
+
 void GameService::Stop() {
+  metricsServer_.Stop();
   server_.Stop();
   if (periodicThread_.joinable()) {
     {

@@ -19,7 +19,10 @@
 
 #include "apps/service/content_files.h"
 #include "apps/service/http_server.h"
+#include "apps/service/log_limiter.h"
 #include "apps/service/service_database.h"
+#include "apps/service/service_health.h"
+#include "apps/service/service_metrics.h"
 #include "apps/service/signed_request.h"
 #include "apps/service/write_queue.h"
 #include "engine/core/result.h"
@@ -48,6 +51,14 @@ struct ServiceConfig {
   std::string publicUrl;
   ServiceSecrets secrets;
   bool logRequests = true;
+  // The request log's bound: lines a second and the burst above it (0: every line);
+  // what is dropped is counted in the log once a second and in the metrics.
+  double requestLogRate = 200;
+  double requestLogBurst = 1000;
+  // The operators' address: /metrics, /healthz and /readyz (loopback; port 0 picks a
+  // free one, -1 serves none). /healthz and /readyz are on the main address too.
+  std::string metricsHost = "127.0.0.1";
+  int metricsPort = -1;
   int ioThreads = 0;       // event loops; 0: one per core, 2 to 8
   int workerThreads = 64;  // route handlers (a write waits for its batch's commit)
   HttpLimits limits;
@@ -80,6 +91,14 @@ class GameService {
   WriteQueue& Writes() { return *writes_; }
   // The content folder's files as served; valid after Start().
   ContentCache& Content() { return *content_; }
+  // The metrics address's port (0 when none is served); valid after Start().
+  int MetricsPort() const { return metricsPort_; }
+  std::string MetricsUrl() const { return "http://" + config_.metricsHost + ":" + std::to_string(metricsPort_); }
+  ServiceMetrics& Metrics() { return metrics_; }
+  // The /metrics page as it stands.
+  std::string MetricsText();
+  // The schema version the database is at after the start's migration.
+  int SchemaVersionAtStart() const { return schemaVersion_; }
 
   // Refuses the request with 403 unless its ts is within the window around nowSeconds
   // (-1: the system clock) and its sign matches the fields (in the endpoint's order) and
@@ -110,6 +129,8 @@ class GameService {
   // /play/: the browser's player, its page's settings and its headers.
   void ServeWebPlayer(const HttpRequest& request, HttpResponse& response);
   void RunPeriodicTasks();
+  void AddHealthRoutes(HttpServer& server);
+  void Observe(const HttpRequest& request, const HttpResponse& response);
 
   ServiceConfig config_;
   HttpServer server_;
@@ -126,6 +147,13 @@ class GameService {
   std::thread flusher_;
   std::atomic<bool> flushing_{false};
   std::atomic<int> port_{0};
+  ServiceMetrics metrics_;
+  LogLimiter requestLog_;
+  std::unique_ptr<ReadinessProbe> readiness_;
+  HttpServer metricsServer_;
+  std::atomic<int> metricsPort_{0};
+  std::atomic<long long> writesWaiting_{0};
+  int schemaVersion_ = 0;
 };
 
 }  // namespace Terrace::Service

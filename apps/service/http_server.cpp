@@ -133,6 +133,7 @@ struct HttpServer::Impl {
   HttpHandler fallback;
   std::function<void(const HttpRequest&)> observer;
   std::function<void(const HttpRequest&, const HttpResponse&)> logger;
+  std::function<void(const HttpRequest&, const HttpResponse&)> meter;
 
   // Declared before the I/O context: sessions leave this registry while it goes.
   std::mutex sessionsMutex;
@@ -205,6 +206,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return Close();
     }
     const auto& message = parser_->get();
+    request_.received = std::chrono::steady_clock::now();
     request_.method = std::string(message.method_string());
     request_.target = std::string(message.target());
     const std::string_view target(request_.target);
@@ -344,6 +346,7 @@ class Session : public std::enable_shared_from_this<Session> {
       out.content_length(size);
     }
     out.keep_alive(keepAlive);
+    if (server_.meter) server_.meter(request_, r);
     if (server_.logger) server_.logger(request_, r);
     stream_.expires_after(server_.limits.writeDeadline);
     if (fromFile) {
@@ -476,6 +479,10 @@ void HttpServer::SetLogger(std::function<void(const HttpRequest&, const HttpResp
   impl_->logger = std::move(logger);
 }
 
+void HttpServer::SetMeter(std::function<void(const HttpRequest&, const HttpResponse&)> meter) {
+  impl_->meter = std::move(meter);
+}
+
 Status HttpServer::Listen(const std::string& host, int port, int ioThreads, int workerThreads) {
   if (running_) return Error{"already listening"};
   Impl& s = *impl_;
@@ -539,6 +546,13 @@ void HttpServer::Stop() {
   s.retryTimer.reset();
   s.acceptor.reset();
   s.loops.clear();  // what was still open goes with them
+}
+
+bool HttpServer::HasRoute(const HttpRequest& request) const {
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  if (!get && request.method != "POST") return false;
+  const auto& table = get ? impl_->gets : impl_->posts;
+  return table.find(request.path) != table.end();
 }
 
 size_t HttpServer::OpenConnections() const {

@@ -28,6 +28,8 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> params;   // the query's, decoded
   std::vector<std::pair<std::string, std::string>> headers;  // as sent
   std::string body;
+  // When its headers had been read (the metrics time requests from here).
+  std::chrono::steady_clock::time_point received{};
 
   // The first value, or "" when there is none. Header names ignore case.
   std::string Param(std::string_view name) const;
@@ -85,6 +87,9 @@ class HttpServer {
   void SetObserver(std::function<void(const HttpRequest&)> observer);
   // After each answer: one call per request (the log line).
   void SetLogger(std::function<void(const HttpRequest&, const HttpResponse&)> logger);
+  // After each answer too, beside the logger: the service's own counting (metrics, the
+  // bounded request log), which a test's logger does not replace.
+  void SetMeter(std::function<void(const HttpRequest&, const HttpResponse&)> meter);
 
   // Binds (port 0: a free one) with the system's largest backlog; then serves on
   // ioThreads event loops and workerThreads route workers.
@@ -96,6 +101,8 @@ class HttpServer {
 
   // Connections open right now (tests and the benchmark watch it).
   size_t OpenConnections() const;
+  // Whether a route (not the fallback) takes this request's method and path.
+  bool HasRoute(const HttpRequest& request) const;
 
   struct Impl;
 

@@ -19,6 +19,7 @@
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
 #include "apps/service/signed_request.h"
+#include "apps/service/schema_sql.h"
 #include "common/documents/json.h"
 #include "common/documents/penalty/leaderboard_records.h"
 #include "platform/digests.h"
@@ -148,8 +149,8 @@ std::string LeaderboardDocument(ServiceDatabase& db, bool monthly) {
 
 }  // namespace
 
-void EnsurePenaltySchema(ServiceDatabase& database) {
-  const bool postgres = database.Dialect() == SqlDialect::Postgres;
+std::string PenaltySchemaSql(SqlDialect dialect) {
+  const bool postgres = dialect == SqlDialect::Postgres;
   // Running totals: one row per game (target, session), and one per game and calendar
   // month (UTC, by the month's first second); each player's best game per contest, all
   // time and per month; the contests. The database keeps them as goals go in, in the
@@ -202,8 +203,7 @@ void EnsurePenaltySchema(ServiceDatabase& database) {
   const std::string bestColumns =
       " target_name TEXT NOT NULL, player TEXT NOT NULL, session_id TEXT NOT NULL, user_name TEXT NOT NULL,"
       " score BIGINT NOT NULL, first_at BIGINT NOT NULL, last_at BIGINT NOT NULL,";
-  std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215001);" : "BEGIN IMMEDIATE;";
-  sql += std::string("CREATE TABLE IF NOT EXISTS penalty_goals (") +
+  std::string sql = std::string("CREATE TABLE IF NOT EXISTS penalty_goals (") +
          (postgres ? " id BIGSERIAL PRIMARY KEY," : " id INTEGER PRIMARY KEY,") +
          " target_name TEXT NOT NULL,"
          " user_name TEXT NOT NULL,"
@@ -254,7 +254,13 @@ void EnsurePenaltySchema(ServiceDatabase& database) {
            "CREATE TRIGGER penalty_goals_totals AFTER INSERT ON penalty_goals BEGIN " + sessions + months + bests +
            contest + " END;";
   }
-  sql += "COMMIT;";
+  return sql;
+}
+
+void EnsurePenaltySchema(ServiceDatabase& database) {
+  const bool postgres = database.Dialect() == SqlDialect::Postgres;
+  const std::string sql = (postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215001);" : "BEGIN IMMEDIATE;") +
+                          PenaltySchemaSql(database.Dialect()) + "COMMIT;";
   if (auto made = database.Exec(sql); !made) {
     database.Exec("ROLLBACK");
     std::printf("penalty: cannot prepare the tables: %s\n", made.ErrorText().c_str());
@@ -262,11 +268,8 @@ void EnsurePenaltySchema(ServiceDatabase& database) {
 }
 
 void RegisterPenaltyRoutes(GameService& service) {
-  auto schema = std::make_shared<std::once_flag>();
-  auto database = [&service, schema]() -> ServiceDatabase& {
-    std::call_once(*schema, [&service] { EnsurePenaltySchema(service.Database()); });
-    return service.Database();
-  };
+  // The tables are made by the schema steps at start (schema_migrations.h).
+  auto database = [&service]() -> ServiceDatabase& { return service.Database(); };
 
   service.Server().Post(std::string(kPenaltyScorePath), [&service, database](const HttpRequest& req,
                                                                             HttpResponse& res) {

@@ -20,7 +20,8 @@ inline constexpr long long kMaxGoalPoints = 100;
 // Adds the routes; call before Start().
 void RegisterPenaltyRoutes(GameService& service);
 
-// Creates the goals table if it is missing (the routes do this on first use).
+// Makes the goals' tables in a transaction of their own (the service does it at start,
+// through its schema steps; a test may on a database of its own).
 void EnsurePenaltySchema(ServiceDatabase& database);
 
 }  // namespace Terrace::Service

@@ -119,12 +119,16 @@ class PostgresDatabase final : public ServiceDatabase {
 
   Status Exec(const std::string& sql) override {
     Lease lease(queryPool_);
-    return ExecOn(lease.connection->pg, sql);
+    Status done = ExecOn(lease.connection->pg, sql);
+    if (!done) ++counters_.errors;
+    return done;
   }
 
   Result<std::vector<SqlRow>> Query(const std::string& sql, const std::vector<SqlValue>& params) override {
     Lease lease(queryPool_);
-    return QueryOn(lease.connection->pg, sql, params);
+    auto rows = QueryOn(lease.connection->pg, sql, params);
+    if (!rows && !IsDuplicateKey(rows.ErrorText())) ++counters_.errors;
+    return rows;
   }
 
   // The batch goes as one pipeline: BEGIN, every statement, COMMIT and one sync, so it
@@ -144,6 +148,7 @@ class PostgresDatabase final : public ServiceDatabase {
         break;
       }
       if (run.kind == Pipeline::WriteFailed) {
+        if (!IsDuplicateKey(run.why)) ++counters_.errors;
         outcome[run.write] = Error{run.why};
         live.erase(std::find(live.begin(), live.end(), run.write));
         continue;
@@ -155,8 +160,10 @@ class PostgresDatabase final : public ServiceDatabase {
         std::uniform_int_distribution<int> jitter(base / 2, base + base / 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(jitter(random)));
         ++retries;
+        ++counters_.retries;
         continue;
       }
+      ++counters_.errors;
       for (size_t i : live) outcome[i] = Error{"not committed: " + run.why};
       break;
     }

@@ -5,6 +5,7 @@
 // that differs between the two asks Dialect(). Owned by the service; safe from any thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ struct SqlStatement {
   std::vector<SqlValue> params;
 };
 using SqlWrite = std::vector<SqlStatement>;
+
+// What a back end counts for the metrics: statements or batches that failed (a duplicate
+// key, which the routes answer as a replay, is not a failure), and batches run again
+// after a deadlock or a serialization failure.
+struct DatabaseCounters {
+  std::atomic<unsigned long long> errors{0};
+  std::atomic<unsigned long long> retries{0};
+};
 
 class ServiceDatabase {
  public:
@@ -51,8 +60,11 @@ class ServiceDatabase {
   // that keeps failing do the writes carry the error.
   virtual std::vector<Result<std::vector<SqlRow>>> RunBatch(const std::vector<SqlWrite>& writes) = 0;
 
+  DatabaseCounters& Counters() { return counters_; }
+
  protected:
   ServiceDatabase() = default;
+  DatabaseCounters counters_;
 };
 
 // The two back ends (service_database.cpp picks one).

@@ -15,6 +15,12 @@ struct ServiceOptions {
   std::string publicUrl;     // default: the listening address
   std::string settingsPath;  // default: $TERRACE_SETTINGS
   bool allowInvalidContent = false;  // serve content with validation errors (and say so)
+  // The operators' address (/metrics, /healthz, /readyz): loopback on a free port unless
+  // given; metricsPort -1: none.
+  std::string metricsHost = "127.0.0.1";
+  int metricsPort = 0;
+  double requestLogRate = 200;
+  std::string contentCheckMemo;  // a note of the content's last passed check ("": none)  // request log lines a second (0: every line)
   bool help = false;
 };
 

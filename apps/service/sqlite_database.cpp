@@ -33,13 +33,17 @@ class SqliteDatabase final : public ServiceDatabase {
 
   Status Exec(const std::string& sql) override {
     std::lock_guard lock(writer_->mutex);
-    return ExecLocked(*writer_, sql);
+    Status done = ExecLocked(*writer_, sql);
+    if (!done) ++counters_.errors;
+    return done;
   }
 
   Result<std::vector<SqlRow>> Query(const std::string& sql, const std::vector<SqlValue>& params) override {
     Connection& c = reader_ ? *reader_ : *writer_;
     std::lock_guard lock(c.mutex);
-    return QueryLocked(c, sql, params);
+    auto rows = QueryLocked(c, sql, params);
+    if (!rows && !IsDuplicateKey(rows.ErrorText())) ++counters_.errors;
+    return rows;
   }
 
   std::vector<Result<std::vector<SqlRow>>> RunBatch(const std::vector<SqlWrite>& writes) override {
@@ -58,11 +62,13 @@ class SqliteDatabase final : public ServiceDatabase {
         rows = QueryLocked(w, s.sql, s.params);
         if (!rows) break;
       }
+      if (!rows && !IsDuplicateKey(rows.ErrorText())) ++counters_.errors;
       if (!rows) QueryLocked(w, "ROLLBACK TO one", {});
       QueryLocked(w, "RELEASE one", {});
       out.push_back(std::move(rows));
     }
     if (auto committed = ExecLocked(w, "COMMIT"); !committed) {
+      ++counters_.errors;
       ExecLocked(w, "ROLLBACK");
       for (auto& r : out) r = Error{"not committed: " + committed.ErrorText()};
     }

@@ -19,6 +19,7 @@
 #include "apps/service/cached_document.h"
 #include "apps/service/game_service.h"
 #include "apps/service/service_database.h"
+#include "apps/service/schema_sql.h"
 #include "common/documents/json.h"
 #include "common/documents/languages.h"
 #include "common/documents/voting/voting_data_model.h"
@@ -130,8 +131,7 @@ class Voting {
   // The seed and the schema, once; the sample fans' votes go in as stored votes.
   void Prepare() {
     std::call_once(once_, [this] {
-      EnsureVotingSchema(service_.Database());
-      prepared_ = true;
+      prepared_ = true;  // the tables are made by the schema steps at start
       auto file = LoadContentFile(service_.Config().contentRoot, options_.seedPath, service_.PublicUrl());
       if (!file) {
         std::printf("voting: no season seed at %s; the match list is empty\n", options_.seedPath.c_str());
@@ -516,16 +516,15 @@ class Voting {
 
 }  // namespace
 
-void EnsureVotingSchema(ServiceDatabase& database) {
-  const bool postgres = database.Dialect() == SqlDialect::Postgres;
+std::string VotingSchemaSql(SqlDialect dialect) {
+  const bool postgres = dialect == SqlDialect::Postgres;
   // A vote carries the voter's consent of the moment ("valid"): each vote updates the
   // visibility in the same transaction (kConsentOfVote); the consent request sets it too.
   // Each new or changed vote adds a row to voting_count_deltas in the vote's own
   // transaction (rows are only ever added there, so votes never wait for each other);
   // the periodic fold moves them into voting_counts, the running count per target and
   // response, and the match list reads the two together.
-  std::string sql = postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215002);" : "BEGIN IMMEDIATE;";
-  sql +=
+  std::string sql =
       "CREATE TABLE IF NOT EXISTS voting_votes ("
       " target_name TEXT NOT NULL,"
       " user_email TEXT NOT NULL,"
@@ -576,7 +575,13 @@ void EnsureVotingSchema(ServiceDatabase& database) {
            "WHEN OLD.response IS NOT NEW.response BEGIN " +
            add("OLD", "-1") + add("NEW", "1") + " END;";
   }
-  sql += "COMMIT;";
+  return sql;
+}
+
+void EnsureVotingSchema(ServiceDatabase& database) {
+  const bool postgres = database.Dialect() == SqlDialect::Postgres;
+  const std::string sql = (postgres ? "BEGIN; SELECT pg_advisory_xact_lock(7215002);" : "BEGIN IMMEDIATE;") +
+                          VotingSchemaSql(database.Dialect()) + "COMMIT;";
   if (auto made = database.Exec(sql); !made) {
     database.Exec("ROLLBACK");
     std::printf("voting: cannot prepare the tables: %s\n", made.ErrorText().c_str());

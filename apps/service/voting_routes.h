@@ -42,7 +42,8 @@ struct VotingRoutesOptions {
 // Adds the routes; call before Start(). The seed is read on the first voting request.
 void RegisterVotingRoutes(GameService& service, VotingRoutesOptions options = {});
 
-// Creates the votes and visibility tables if they are missing.
+// Makes the votes' tables in a transaction of their own (the service does it at start,
+// through its schema steps; a test may on a database of its own).
 void EnsureVotingSchema(ServiceDatabase& database);
 
 }  // namespace Terrace::Service

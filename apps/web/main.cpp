@@ -4,9 +4,18 @@
 // TERRACE_CONTENT_HOST, TERRACE_GAME_SERVICE, the client's secrets and LANG.
 #include <emscripten.h>
 
+#include <emscripten/fetch.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "apps/player/player_app.h"
+#include "common/documents/club_document.h"
+#include "common/documents/json.h"
+#include "common/ui_kit/club_look.h"
 #include "engine/core/player.h"
 #include "engine/ui/rect_transform.h"
 #include "platform/web/web_page.h"
@@ -29,6 +38,51 @@ struct WebRun {
   Terrace::PlayerSession session;
   bool running = false;
 };
+
+void Frame(void* context);
+
+// The player's start, once the club's document is in (or could not be had: the neutral look).
+void StartPlayer(WebRun* run, std::optional<Terrace::ClubDocument> club) {
+  TerraceFolderReady(kStoredFolder);
+  Terrace::PlayerOptions options;
+  options.dataDir = kStoredFolder;
+  // The logical screen keeps the phone's portrait shape; the canvas letterboxes it.
+  options.width = 1080;
+  options.height = 1920;
+  if (club) {
+    run->session.beforeFirstScene = [club = std::move(*club)](Terrace::Player& player) {
+      Terrace::UseClubDocument(player, club);
+    };
+  }
+  if (!run->session.Start(options)) return;
+  run->running = true;
+  emscripten_set_main_loop_arg(Frame, run, 0, 0);
+}
+
+void ClubDocumentArrived(emscripten_fetch_t* fetch) {
+  auto* run = static_cast<WebRun*>(fetch->userData);
+  std::optional<Terrace::ClubDocument> club;
+  if (fetch->status == 200)
+    club = Terrace::Json::Parse<Terrace::ClubDocument>(std::string_view(fetch->data, static_cast<size_t>(fetch->numBytes)));
+  emscripten_fetch_close(fetch);
+  StartPlayer(run, std::move(club));
+}
+
+// The club's document, read before the first scene as the desktop player does, but
+// without waiting: the player starts when it is in.
+void FetchClubDocument(WebRun* run) {
+  const char* host = std::getenv("TERRACE_CONTENT_HOST");
+  const std::string url = std::string(host ? host : "") + std::string(Terrace::kClubDocumentPath);
+  emscripten_fetch_attr_t attributes;
+  emscripten_fetch_attr_init(&attributes);
+  std::strcpy(attributes.requestMethod, "GET");
+  attributes.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  attributes.timeoutMSecs = 4000;
+  attributes.userData = run;
+  attributes.onsuccess = ClubDocumentArrived;
+  attributes.onerror = ClubDocumentArrived;
+  emscripten_fetch(&attributes, url.c_str());
+}
 
 void Frame(void* context) {
   auto* run = static_cast<WebRun*>(context);
@@ -59,17 +113,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int terrace_locate(void* context, const char* na
 int main() {
   auto* run = new WebRun();  // lives as long as the page
   TerraceKeepRun(run);
-  Terrace::LoadStoredFolder(kStoredFolder, [run](bool) {
-    TerraceFolderReady(kStoredFolder);
-    Terrace::PlayerOptions options;
-    options.dataDir = kStoredFolder;
-    // The logical screen keeps the phone's portrait shape; the canvas letterboxes it.
-    options.width = 1080;
-    options.height = 1920;
-    if (!run->session.Start(options)) return;
-    run->running = true;
-    emscripten_set_main_loop_arg(Frame, run, 0, 0);
-  });
+  Terrace::LoadStoredFolder(kStoredFolder, [run](bool) { FetchClubDocument(run); });
   emscripten_exit_with_live_runtime();
   return 0;
 }

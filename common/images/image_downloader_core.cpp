@@ -1,5 +1,7 @@
 #include "common/images/image_downloader_core.h"
 
+#include <tuple>
+
 #include <span>
 #include <utility>
 
@@ -204,16 +206,19 @@ std::shared_ptr<PendingPicture> ImageDownloaderCore::Fetch(const std::string& ur
 
 void ImageDownloaderCore::DecodeInBackground(std::shared_ptr<PendingPicture> pending, PendingTable& table,
                                              std::string url) {
-  const ImageDecodeLimits limits = LimitsOf(player());
+  ImageDecodeLimits limits = LimitsOf(player());
+  if (auto fit = fits_.find(url); fit != fits_.end()) std::tie(limits.fitWidth, limits.fitHeight) = fit->second;
   const std::weak_ptr<const void> alive = LifetimeToken();
   std::shared_ptr<const std::string> bytes = pending->bytes;
   player().background().Run<Decoded>(
       [bytes, limits] { return DecodeImage(BytesOf(*bytes), limits); },
       [alive, pending, &table, url](Decoded& decoded) {
         if (alive.expired()) return;  // finished as cancelled when the downloader went
-        if (decoded)
+        if (decoded) {
           pending->texture = std::move(decoded).Value();
-        else
+          // Drawn, and read again only through the renderer (ReadablePicture).
+          pending->texture->cpuCopy = CpuCopy::ReleaseAfterUpload;
+        } else
           pending->failure = decoded.ErrorText();
         if (auto it = table.find(url); it != table.end() && it->second == pending) table.erase(it);
         pending->Finish();
@@ -248,10 +253,8 @@ std::shared_ptr<PendingPicture> ImageDownloaderCore::Decode(std::string bytes) {
 void ImageDownloaderCore::SaveToDevice(const std::string& url, const std::string& bytes) {
   SaveFileStore* store = Store();
   if (!store) return;
-  const std::string name = StoredName(url);
-  if (store->Exists(name)) (void)store->DeleteFile(name);
-  Status written = store->WriteBytes(name, BytesOf(bytes));
-  if (!written) Log::Warning("Could not store image: " + written.ErrorText() + " - " + url);
+  // Off the frame loop: the store answers for it at once and writes it on its own thread.
+  store->WriteBytesSoon(StoredName(url), BytesOf(bytes));
 }
 
 void ImageDownloaderCore::CheckCompletion() {

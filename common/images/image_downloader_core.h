@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/async_operation.h"
 #include "engine/core/component.h"
@@ -112,6 +113,11 @@ class ImageDownloaderCore : public Component {
   // error check: 8 x 8 grey and white squares.
   static std::shared_ptr<Texture> MissingPicture();
 
+  // The size a URL's picture is shown at, in pixels (the portal's sky: what the screen
+  // needs of it): a JPEG larger than that is decoded at the smallest scale that still
+  // covers it (image_codec.h). Set before the URL is downloaded.
+  void ShowAtMost(std::string url, int width, int height) { fits_[std::move(url)] = {width, height}; }
+
   // Decodes bytes the owner already has (a file it keeps) on the worker threads, within
   // the pixel setting (TERRACE_MAX_PICTURE_PIXELS); await it on the frame loop, then read
   // its texture (nullptr and its failure when the bytes are no picture).
@@ -149,6 +155,7 @@ class ImageDownloaderCore : public Component {
   TextureTable* table_;
   PendingTable loading_;   // stored files being decoded
   PendingTable fetching_;  // requests in flight
+  std::map<std::string, std::pair<int, int>, std::less<>> fits_;  // URL -> the size it is shown at
 };
 
 // The downloader for an owner that keeps its own table (voting's dispatcher, the team

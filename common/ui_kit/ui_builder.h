@@ -25,15 +25,16 @@ class RectTransform;
 struct Sprite;
 class Text;
 
-// The club's look: colours as straight RGBA 0..1.
+// A look: colours as straight RGBA 0..1. The defaults are the neutral look, the one a club
+// without colours of its own gets; a club's comes from its document (club_look.h).
 struct UiStyle {
-  Vector4 primary{0.02f, 0.33f, 0.36f, 1};     // deep teal
-  Vector4 secondary{0.93f, 0.73f, 0.20f, 1};   // gold
-  Vector4 background{0.03f, 0.12f, 0.15f, 1};  // night teal
+  Vector4 primary{0.20f, 0.21f, 0.23f, 1};      // graphite
+  Vector4 secondary{0.86f, 0.87f, 0.89f, 1};    // silver
+  Vector4 background{0.08f, 0.085f, 0.09f, 1};  // near black
   Vector4 surface{1, 1, 1, 1};
   Vector4 text{1, 1, 1, 1};
-  Vector4 textOnSurface{0.07f, 0.13f, 0.16f, 1};
-  Vector4 muted{0.62f, 0.71f, 0.74f, 1};
+  Vector4 textOnSurface{0.10f, 0.105f, 0.11f, 1};
+  Vector4 muted{0.64f, 0.65f, 0.67f, 1};
   float cornerRadius = 36;  // reference pixels
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
+
 namespace Terrace {
 
 BackgroundWork::BackgroundWork(size_t threads) : threadCount_(threads) {}
@@ -28,7 +30,7 @@ size_t BackgroundWork::DefaultThreadCount() {
 void BackgroundWork::Post(std::function<Finished()> job) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(job));
+    queue_.push_back(Job{&Log::CurrentSink(), std::move(job)});
     if (threadCount_ > 0 && threads_.size() < threadCount_ && threads_.size() < queue_.size() + running_)
       threads_.emplace_back([this] { WorkerLoop(); });
   }
@@ -40,12 +42,16 @@ void BackgroundWork::WorkerLoop() {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    auto job = std::move(queue_.front());
+    Job job = std::move(queue_.front());
     queue_.pop_front();
     ++running_;
     lock.unlock();
-    Finished done = job();
-    job = nullptr;  // what the job held goes here, off the frame loop
+    Finished done;
+    {
+      const LogSinkScope logging(*job.sink);
+      done = job.run();
+      job.run = nullptr;  // what the job held goes here, off the frame loop
+    }
     lock.lock();
     --running_;
     if (!stopping_) finished_.push_back(std::move(done));
@@ -72,14 +78,18 @@ size_t BackgroundWork::HandBack() {
 }
 
 void BackgroundWork::RunOneHere() {
-  std::function<Finished()> job;
+  Job job;
   {
     std::lock_guard lock(mutex_);
     if (queue_.empty()) return;
     job = std::move(queue_.front());
     queue_.pop_front();
   }
-  Finished done = job();
+  Finished done;
+  {
+    const LogSinkScope logging(*job.sink);
+    done = job.run();
+  }
   std::lock_guard lock(mutex_);
   finished_.push_back(std::move(done));
 }

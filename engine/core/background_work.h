@@ -5,6 +5,7 @@
 // cancelling. Owned by the Player (Player::background()); threads start on first use.
 // With no threads (a browser page that is not cross-origin isolated has none) the jobs
 // run on the frame loop instead, one a HandBack, so the order and the hand-back stay.
+// A job's log lines go where its poster's would (the player's sink).
 #pragma once
 
 #include <condition_variable>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace Terrace {
+
+class LogSink;
 
 class BackgroundWork {
  public:
@@ -59,6 +62,11 @@ class BackgroundWork {
     uint64_t cost = 1;
     std::function<void()> then;
   };
+  // A job logs where the code that posted it logs (its player's sink).
+  struct Job {
+    LogSink* sink;
+    std::function<Finished()> run;
+  };
   void Post(std::function<Finished()> job);
   void WorkerLoop();
   void RunOneHere();  // no threads: the next queued job, on the frame loop
@@ -66,7 +74,7 @@ class BackgroundWork {
   size_t threadCount_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::function<Finished()>> queue_;
+  std::deque<Job> queue_;
   std::deque<Finished> finished_;
   std::vector<Finished> batch_;  // reused by HandBack
   size_t running_ = 0;

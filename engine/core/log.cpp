@@ -4,11 +4,15 @@
 #include <atomic>
 #include <cstdio>
 
+#include "engine/core/player_state.h"
+
 namespace Terrace {
 namespace {
 StdoutLogSink stdoutSink;
 std::atomic<LogSink*> currentSink{&stdoutSink};
 std::mutex stdoutMutex;
+thread_local LogSink* threadSink = nullptr;  // a LogSinkScope's
+struct PlayerSinkKey;
 }  // namespace
 
 void StdoutLogSink::Write(LogLevel, std::string_view line) {
@@ -19,11 +23,25 @@ void StdoutLogSink::Write(LogLevel, std::string_view line) {
 }
 
 namespace Log {
-void Info(std::string_view line) { currentSink.load()->Write(LogLevel::Info, line); }
-void Warning(std::string_view line) { currentSink.load()->Write(LogLevel::Warning, line); }
-void Error(std::string_view line) { currentSink.load()->Write(LogLevel::Error, line); }
+void Info(std::string_view line) { CurrentSink().Write(LogLevel::Info, line); }
+void Warning(std::string_view line) { CurrentSink().Write(LogLevel::Warning, line); }
+void Error(std::string_view line) { CurrentSink().Write(LogLevel::Error, line); }
 LogSink* SetSink(LogSink* sink) { return currentSink.exchange(sink ? sink : &stdoutSink); }
+
+void SetPlayerSink(StateRegistry& state, LogSink* sink) { state.Get<PlayerSinkKey, LogSink*>() = sink; }
+LogSink* PlayerSink(StateRegistry& state) { return state.Get<PlayerSinkKey, LogSink*>(); }
+
+LogSink& CurrentSink() {
+  if (threadSink) return *threadSink;
+  // Only the thread that entered a registry reads it here (CurrentState is per thread).
+  if (StateRegistry* state = CurrentState())
+    if (LogSink* own = PlayerSink(*state)) return *own;
+  return *currentSink.load();
+}
 }  // namespace Log
+
+LogSinkScope::LogSinkScope(LogSink& sink) : outer_(threadSink) { threadSink = &sink; }
+LogSinkScope::~LogSinkScope() { threadSink = outer_; }
 
 ScopedLogCapture::ScopedLogCapture(bool echo) : previous_(Log::SetSink(this)), echo_(echo) {}
 ScopedLogCapture::~ScopedLogCapture() { Log::SetSink(previous_); }

@@ -1,6 +1,8 @@
 // The log: plain text lines from anywhere in the process (frame loop or background
 // threads). The player prints them; tests capture them with a ScopedLogCapture.
-// One process-wide sink, swapped by whoever owns the output; not a general logger.
+// A line goes to the sink of the player whose code writes it (Player::SetLogSink: the
+// player's registry entered on the thread, or the player's worker running its job), else
+// to the process's sink, swapped by whoever owns the output. Not a general logger.
 #pragma once
 
 #include <mutex>
@@ -9,6 +11,8 @@
 #include <vector>
 
 namespace Terrace {
+
+class StateRegistry;
 
 enum class LogLevel { Info, Warning, Error };
 
@@ -22,9 +26,27 @@ namespace Log {
 void Info(std::string_view line);
 void Warning(std::string_view line);
 void Error(std::string_view line);
-// Installs a sink (nullptr: standard output); returns the previous one.
+// Installs the process's sink (nullptr: standard output); returns the previous one.
 LogSink* SetSink(LogSink* sink);
+// The sink of the player that owns `state` (nullptr: the process's, the default).
+void SetPlayerSink(StateRegistry& state, LogSink* sink);
+LogSink* PlayerSink(StateRegistry& state);
+// Where a line written now on this thread goes.
+LogSink& CurrentSink();
 }  // namespace Log
+
+// While it lives, lines written on this thread go to `sink`: a job run on a worker for
+// the code that posted it (BackgroundWork). Scopes nest; each ends on its own thread.
+class LogSinkScope {
+ public:
+  explicit LogSinkScope(LogSink& sink);
+  ~LogSinkScope();
+  LogSinkScope(const LogSinkScope&) = delete;
+  LogSinkScope& operator=(const LogSinkScope&) = delete;
+
+ private:
+  LogSink* outer_;
+};
 
 // Prints each line to standard output, one line each, flushed.
 class StdoutLogSink final : public LogSink {

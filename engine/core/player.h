@@ -18,6 +18,7 @@
 #include "engine/core/frame_loop_guard.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/log.h"
 #include "engine/core/background_work.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/core/object_host.h"
@@ -79,6 +80,10 @@ class Player : private PlayerHost {
   Services& services() { return services_; }
   // This player's single instances, class-wide events and tables; entered for all it runs.
   StateRegistry& state() { return state_; }
+  // Where this player's log lines go (its frames, the code run in its registry, its
+  // workers' jobs); nullptr, the default, is the process's sink (Log::SetSink). The sink
+  // outlives the player or is reset first.
+  void SetLogSink(LogSink* sink) { Log::SetPlayerSink(state_, sink); }
   // How strictly this player's frames refuse picture decoding and encoding (off in the
   // apps; the tests' players abort), and what they caught.
   FrameLoopGuard::Watch& frameLoopGuard() { return frameLoopGuard_; }

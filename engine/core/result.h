@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -19,6 +20,12 @@ class Result {
  public:
   Result(T value) : state_(std::move(value)) {}  // NOLINT: implicit on purpose
   Result(Error error) : state_(std::move(error)) {}  // NOLINT
+  // From a result whose value converts implicitly (a derived class's pointer to its base's).
+  template <class U>
+    requires(!std::is_same_v<U, T> && std::is_convertible_v<U &&, T>)
+  Result(Result<U>&& other)  // NOLINT
+      : state_(other.Ok() ? std::variant<T, Error>(std::in_place_index<0>, std::move(other).Value())
+                          : std::variant<T, Error>(std::in_place_index<1>, Error{other.ErrorText()})) {}
 
   bool Ok() const { return state_.index() == 0; }
   explicit operator bool() const { return Ok(); }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/core/frame_loop_guard.h"
 
@@ -257,6 +258,25 @@ bool HarmlessJpegWarning(const std::string& text) {
          text.find("unknown JFIF revision") != std::string::npos;
 }
 
+// The smallest of turbojpeg's scales whose picture still covers the fit box (the whole
+// picture when there is no box or it is not smaller).
+std::pair<int, int> ScaledJpegSize(int width, int height, const ImageDecodeLimits& limits) {
+  if (limits.fitWidth <= 0 || limits.fitHeight <= 0 || (width <= limits.fitWidth && height <= limits.fitHeight))
+    return {width, height};
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  std::pair<int, int> best{width, height};
+  for (int i = 0; factors && i < count; ++i) {
+    const tjscalingfactor f = factors[i];
+    if (f.num > f.denom) continue;  // never larger than the picture
+    const int w = TJSCALED(width, f), h = TJSCALED(height, f);
+    if (w >= std::min(width, limits.fitWidth) && h >= std::min(height, limits.fitHeight) &&
+        uint64_t(w) * uint64_t(h) < uint64_t(best.first) * uint64_t(best.second))
+      best = {w, h};
+  }
+  return best;
+}
+
 Result<std::shared_ptr<Texture>> DecodeJpeg(std::span<const uint8_t> bytes, const ImageDecodeLimits& limits) {
   TurboHandle tj(tjInitDecompress());
   if (!tj.handle) return Error{"JPEG decode failed: no decoder"};
@@ -290,14 +310,15 @@ Result<std::shared_ptr<Texture>> DecodeJpeg(std::span<const uint8_t> bytes, cons
     data = closed.data();
   }
   const auto size = static_cast<unsigned long>(layout.ended ? bytes.size() : closed.size());
-  std::vector<uint8_t> rgba(static_cast<size_t>(pixels) * 4);
-  if (tjDecompress2(tj.handle, data, size, rgba.data(), width, 0, height, TJPF_RGBA,
+  const auto [outWidth, outHeight] = ScaledJpegSize(width, height, limits);
+  std::vector<uint8_t> rgba(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight) * 4);
+  if (tjDecompress2(tj.handle, data, size, rgba.data(), outWidth, 0, outHeight, TJPF_RGBA,
                     TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0) {
     const std::string why = TurboError(tj.handle);
     if (tjGetErrorCode(tj.handle) != TJERR_WARNING || !HarmlessJpegWarning(why))
       return Error{"JPEG decode failed: " + why};
   }
-  return std::make_shared<Texture>(width, height, std::move(rgba));
+  return std::make_shared<Texture>(outWidth, outHeight, std::move(rgba));
 }
 
 bool ValidTexture(const Texture& t) {

@@ -26,6 +26,11 @@ inline constexpr uint64_t kDefaultMaxPicturePixels = 4096ull * 4096ull;
 struct ImageDecodeLimits {
   // A picture whose header asks for more is refused before any pixel memory is taken.
   uint64_t maxPixels = kDefaultMaxPicturePixels;
+  // The size the picture is shown at, when the caller knows it (0: whole). A JPEG larger
+  // than it is decoded at the smallest of the decoder's scales (1/8 steps) that still
+  // covers it, width and height, so that its pixels are never taken at full size; a PNG
+  // is decoded whole.
+  int fitWidth = 0, fitHeight = 0;
 };
 
 // Any PNG (palette, grey, 16-bit, interlaced) or baseline/progressive JPEG into RGBA8.

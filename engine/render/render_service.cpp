@@ -90,3 +90,17 @@ RenderSettings* SceneRenderSettings(Player& player) {
 }
 
 }  // namespace Terrace
+
+namespace Terrace {
+
+std::shared_ptr<const Texture> ReadablePicture(Player& player, const std::shared_ptr<Texture>& picture) {
+  if (!picture) return nullptr;
+  if (picture->HasPixels()) return picture;
+  auto* service = player.services().Find<RenderService>();
+  if (!service) return nullptr;
+  auto copy = std::make_shared<Texture>(0, 0);
+  if (!service->renderer().ReadPixels(*picture, *copy)) return nullptr;
+  return copy;
+}
+
+}  // namespace Terrace

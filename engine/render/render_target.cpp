@@ -5,7 +5,7 @@
 namespace Terrace {
 
 RenderTarget::RenderTarget(int width, int height)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)), texture_(std::make_shared<Texture>(width_, height_)) {
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), texture_(Texture::WithoutPixels(width_, height_)) {
   texture_->name = "RenderTarget";
 }
 

@@ -1,7 +1,8 @@
 // A render target: an off-screen colour picture (with depth and stencil) that a camera
 // draws into instead of the screen. Its Texture() can be put on a material like any
-// picture (the GL backend samples the GPU copy; the Texture's own pixels stay unused
-// until Renderer::ReadPixels copies the picture back). Shared by cameras and materials.
+// picture (the GL backend samples the GPU copy; the Texture has no pixels of its own,
+// 8 MB saved for a 1080x1920 target, until Renderer::ReadPixels copies the picture back
+// into it). Shared by cameras and materials.
 #pragma once
 
 #include <memory>

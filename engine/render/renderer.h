@@ -41,6 +41,10 @@ class Renderer {
   // (source nullptr), into `destination` (resized; rows top first).
   virtual Status ReadPixels(const RenderTarget* source, Texture& destination) = 0;
   Result<std::shared_ptr<Texture>> ReadPixels(const RenderTarget* source);
+  // A picture's pixels as the renderer holds them, into `destination` (resized; rows top
+  // first): its own pixels when it has them, else the renderer's copy (a picture whose
+  // pixels were released once uploaded, see CpuCopy). An error when neither has any.
+  virtual Status ReadPixels(const Texture& picture, Texture& destination);
 
   const FrameStats& Stats() const { return stats_; }
   RenderSettings settings;  // ambient light and fog of the scene (render_settings.h)
@@ -54,5 +58,16 @@ inline Result<std::shared_ptr<Texture>> Renderer::ReadPixels(const RenderTarget*
   if (Status s = ReadPixels(source, *texture); !s) return Error{s.ErrorText()};
   return texture;
 }
+
+inline Status Renderer::ReadPixels(const Texture& picture, Texture& destination) {
+  if (!picture.HasPixels()) return Error{"the picture has no pixels"};
+  if (&picture != &destination) destination.Reset(picture.Width(), picture.Height(), picture.Pixels());
+  return {};
+}
+
+// The picture itself when it has pixels, else a copy read back from the player's renderer
+// (nullptr when there is none: no renderer, or a picture never uploaded). For the few
+// readers of a drawn picture's pixels (a crest painted into a photo).
+std::shared_ptr<const Texture> ReadablePicture(Player& player, const std::shared_ptr<Texture>& picture);
 
 }  // namespace Terrace

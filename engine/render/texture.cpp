@@ -14,7 +14,17 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
   assert(pixels_.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
 }
 
+std::shared_ptr<Texture> Texture::WithoutPixels(int width, int height) {
+  auto texture = std::make_shared<Texture>(0, 0);
+  texture->width_ = std::max(width, 0);
+  texture->height_ = std::max(height, 0);
+  return texture;
+}
+
+void Texture::ReleasePixels() { std::vector<uint8_t>().swap(pixels_); }
+
 Color32 Texture::GetPixel(int x, int y) const {
+  if (pixels_.empty()) return {0, 0, 0, 0};
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
@@ -22,6 +32,7 @@ Color32 Texture::GetPixel(int x, int y) const {
 }
 
 void Texture::SetPixel(int x, int y, Color32 c) {
+  if (pixels_.empty()) return;
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
   pixels_[i] = c.r;

@@ -7,6 +7,7 @@
 
 #include "penalty/penalty_images.h"
 #include "common/images/slot_texture.h"
+#include "common/ui_kit/club_look.h"
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
 #include "engine/core/player.h"
@@ -48,7 +49,6 @@ using namespace Terrace;
 
 namespace {
 
-const UiStyle kStyle;
 const Vector4 kDim{0.01f, 0.06f, 0.07f, 0.72f};
 const Vector4 kWhite{1, 1, 1, 1};
 
@@ -81,7 +81,7 @@ Text& Label(GameObject& parent, const std::string& name, const std::string& text
 
 // A rounded card in the club's look, centred.
 Image& Card(GameObject& parent, const std::string& name, Vector2 size, Vector2 position = {0, 0}) {
-  Image& card = Ui::MakePanel(parent, name, {0.03f, 0.16f, 0.19f, 0.96f}, kStyle.cornerRadius);
+  Image& card = Ui::MakePanel(parent, name, {0.03f, 0.16f, 0.19f, 0.96f}, ClubStyle().cornerRadius);
   Ui::Place(card.rectTransform(), {.size = size, .position = position});
   return card;
 }
@@ -91,7 +91,7 @@ enum class Fill { Solid, Outline };
 // A button drawn in the club's look (no document picture).
 Button& KitButton(GameObject& parent, const std::string& name, const std::string& label, const Placement& at, Fill fill,
                   std::function<void()> action) {
-  Button& button = Ui::MakeButton(parent, name, label, kStyle, fill == Fill::Solid);
+  Button& button = Ui::MakeButton(parent, name, label, ClubStyle(), fill == Fill::Solid);
   Ui::Place(RectOf(button.gameObject()), at);
   Ui::OnClick(button, std::move(action));
   return button;
@@ -104,10 +104,10 @@ Toggle& SoundSwitch(GameObject& card, const std::string& name, const std::string
   Label(card, name + "Caption", caption, 44, {.size = {520, 90}, .position = {-150, y}}, kWhite);
   Image& track = Ui::MakePanel(card, name, {1, 1, 1, 0.16f}, 44);
   Ui::Place(track.rectTransform(), {.size = {180, 88}, .position = {250, y}});
-  Image& offKnob = Ui::MakePanel(track.gameObject(), "Knob", kStyle.muted, 34);
+  Image& offKnob = Ui::MakePanel(track.gameObject(), "Knob", ClubStyle().muted, 34);
   Ui::Place(offKnob.rectTransform(), {.anchor = {0, 0.5f}, .size = {68, 68}, .position = {44, 0}});
   offKnob.raycastTarget = false;
-  Image& on = Ui::MakePanel(track.gameObject(), "On", kStyle.secondary, 44);
+  Image& on = Ui::MakePanel(track.gameObject(), "On", ClubStyle().secondary, 44);
   on.rectTransform().Stretch();
   on.raycastTarget = false;
   Image& onKnob = Ui::MakePanel(on.gameObject(), "Knob", kWhite, 34);
@@ -137,15 +137,15 @@ constexpr Vector2 kCardButton{420, 130};
 GameObject& BuildMainMenu(GameObject& canvas, Mediater& mediater, UIManager& ui) {
   GameObject& menu = MakePanelObject(canvas, "mainMenu", PanelType::Main);
   mediater.mainMenu = &menu;
-  mediater.menuBg = &Ui::BackgroundSlot<ServerLoadImage>(menu, "menuBg", kStyle);
+  mediater.menuBg = &Ui::BackgroundSlot<ServerLoadImage>(menu, "menuBg", ClubStyle());
   mediater.teamLogo = &Ui::ImageSlot<ServerLoadImage>(
       menu, "teamLogo", {.anchor = {0.5f, 1}, .size = {300, 300}, .position = {0, -260}});
   Label(menu, "Title", "PENALTIS", 110, {.anchor = {0.5f, 1}, .size = {1000, 140}, .position = {0, -500}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   Label(menu, "Subtitle", "Marca y suma: cada gol cuenta", 44,
-        {.anchor = {0.5f, 1}, .size = {1000, 70}, .position = {0, -590}}, kStyle.muted, FontStyle::Normal);
+        {.anchor = {0.5f, 1}, .size = {1000, 70}, .position = {0, -590}}, ClubStyle().muted, FontStyle::Normal);
   ui.HighScoreText = &Label(menu, "HighScoreText", "0", 64, {.size = {600, 90}, .position = {0, 190}});
-  Label(menu, "HighScoreCaption", "MEJOR MARCA", 34, {.size = {600, 50}, .position = {0, 260}}, kStyle.muted);
+  Label(menu, "HighScoreCaption", "MEJOR MARCA", 34, {.size = {600, 50}, .position = {0, 260}}, ClubStyle().muted);
   mediater.playButton = &Ui::ButtonSlot<ServerLoadButton>(menu, "playButton", {.size = {620, 190}, .position = {0, -20}},
                                                           Flow(&UIManager::StartGame));
   // The round icons in one row under the play button.
@@ -174,7 +174,7 @@ GameObject& BuildGamePanel(GameObject& canvas, Mediater& mediater, UIManager& ui
   mediater.gamePanelBg = &Ui::ImageSlot<ServerLoadImage>(
       game, "gamePanelBg", {.anchor = {0.5f, 1}, .size = {1080, 200}, .position = {0, -100}}, Ui::Aspect::Fill);
   Label(game, "ScoreCaption", "GOLES", 34, {.anchor = {0, 1}, .size = {300, 50}, .position = {190, -60}},
-        kStyle.muted);
+        ClubStyle().muted);
   ui.ScoreText = &Label(game, "ScoreText", "0", 84, {.anchor = {0, 1}, .size = {300, 110}, .position = {190, -130}});
   // The lives indicator: its pictures are set by the flow, not by a slot.
   Image& life = Ui::MakePanel(game, "PlayerLife", kWhite);
@@ -194,7 +194,7 @@ GameObject& BuildGamePanel(GameObject& canvas, Mediater& mediater, UIManager& ui
                              shadow ? Vector4{0, 0, 0, 0.45f} : Vector4{0.02f, 0.08f, 0.10f, 0.9f}));
   }
   ui.GoalResponseText =
-      &Label(game, "GoalResponseText", "", 120, {.size = {1000, 200}, .position = {0, 260}}, kStyle.secondary);
+      &Label(game, "GoalResponseText", "", 120, {.size = {1000, 200}, .position = {0, 260}}, ClubStyle().secondary);
   TextOutline& goalOutline = ui.GoalResponseText.Get()->gameObject().AddComponent<TextOutline>();
   goalOutline.source = ui.GoalResponseText.Get();
   goalOutline.copies = std::move(outline);
@@ -232,7 +232,7 @@ GameObject& BuildTutorial(GameObject& canvas, Mediater& mediater, UIManager& ui,
   // Dark under gold words, so that it reads over the stadium's boards.
   if (auto* back = skip.GetComponent<Image>()) back->color = {0.03f, 0.12f, 0.15f, 0.85f};
   if (auto* words = skip.gameObject().GetComponentInChildren<Text>()) {
-    words->color = kStyle.secondary;
+    words->color = ClubStyle().secondary;
     words->fontSize = 46;
   }
   return tutorial;
@@ -263,13 +263,13 @@ GameObject& BuildGameOver(GameObject& canvas, Mediater& mediater, UIManager& ui)
       &Ui::ImageSlot<ServerLoadImage>(over, "gameOverBg", {.size = {900, 1100}, .position = {0, 80}});
   // Under the card's banner: why the game ended, then the goals and the fan's best.
   GameOverSummary& summary = over.AddComponent<GameOverSummary>();
-  summary.reason = &Label(over, "GameOverReason", "", 54, {.size = {820, 70}, .position = {0, 358}}, kStyle.secondary);
+  summary.reason = &Label(over, "GameOverReason", "", 54, {.size = {820, 70}, .position = {0, 358}}, ClubStyle().secondary);
   summary.ending = &Label(over, "GameOverEnding", "", 38, {.size = {820, 56}, .position = {0, 304}}, kWhite,
                           FontStyle::Normal);
-  Label(over, "GameOverCaption", "GOLES", 34, {.size = {600, 44}, .position = {0, 256}}, kStyle.muted);
+  Label(over, "GameOverCaption", "GOLES", 34, {.size = {600, 44}, .position = {0, 256}}, ClubStyle().muted);
   ui.GameOverScoreText = &Label(over, "GameOverScoreText", "0", 124, {.size = {600, 170}, .position = {0, 150}});
-  summary.best = &Label(over, "GameOverBest", "", 40, {.size = {820, 56}, .position = {0, 52}}, kStyle.muted);
-  summary.record = &Label(over, "GameOverRecord", "", 44, {.size = {820, 60}, .position = {0, 52}}, kStyle.secondary);
+  summary.best = &Label(over, "GameOverBest", "", 40, {.size = {820, 56}, .position = {0, 52}}, ClubStyle().muted);
+  summary.record = &Label(over, "GameOverRecord", "", 44, {.size = {820, 60}, .position = {0, 52}}, ClubStyle().secondary);
   mediater.gameOverRestartButton = &Ui::ButtonSlot<ServerLoadButton>(
       over, "gameOverRestartButton", {.size = kCardButton, .position = {0, -42}}, Flow(&UIManager::RestartGame));
   mediater.gameOverExitButton = &Ui::ButtonSlot<ServerLoadButton>(
@@ -288,7 +288,7 @@ struct PanelHead {
   ServerLoadButton& back;
 };
 PanelHead BuildPanelHead(GameObject& panel, const std::string& name, const Placement& logo) {
-  ServerLoadImage& background = Ui::BackgroundSlot<ServerLoadImage>(panel, name + "Bg", kStyle);
+  ServerLoadImage& background = Ui::BackgroundSlot<ServerLoadImage>(panel, name + "Bg", ClubStyle());
   ServerLoadImage& crest = Ui::ImageSlot<ServerLoadImage>(panel, name + "Logo", logo);
   ServerLoadButton& back = Ui::BackButton<ServerLoadButton>(panel, name + "BackButton", ToPanel(PanelType::Main));
   return {background, crest, back};
@@ -304,7 +304,7 @@ GameObject& BuildLeaderboard(GameObject& canvas, Mediater& mediater, UIManager& 
   mediater.leaderboardLogo = &head.logo;
   mediater.leaderboardBackButton = &head.back;
   Label(board, "LeaderboardTitle", "CLASIFICACIÓN", 64,
-        {.anchor = {0.5f, 1}, .size = {1000, 90}, .position = {0, -310}}, kStyle.secondary);
+        {.anchor = {0.5f, 1}, .size = {1000, 90}, .position = {0, -310}}, ClubStyle().secondary);
   UIScrollController& scroller = board.AddComponent<UIScrollController>();
   Weak<UIScrollController> weakScroller(scroller);
   auto tab = [](float x) { return Placement{.anchor = {0.5f, 1}, .size = {420, 120}, .position = {x, -440}}; };
@@ -318,23 +318,23 @@ GameObject& BuildLeaderboard(GameObject& canvas, Mediater& mediater, UIManager& 
   mediater.monthlyButton = &monthly;
   scroller.AllTime = allTime.GetComponent<Button>();
   scroller.Monthly = monthly.GetComponent<Button>();
-  Image& view = Ui::MakePanel(board, "LeaderboardList", {1, 1, 1, 0.06f}, kStyle.cornerRadius);
+  Image& view = Ui::MakePanel(board, "LeaderboardList", {1, 1, 1, 0.06f}, ClubStyle().cornerRadius);
   view.rectTransform().Stretch(60, 140, 60, 540);
   RecyclingList& list = Ui::MakeRecyclingList(view.gameObject(), 110);
   list.paddingTop = 12;
   list.rowFactory = [](RectTransform& parent) -> GameObject& {
     Image& row = Ui::MakePanel(parent.gameObject(), "Row", {1, 1, 1, 0.05f}, 24);
-    Text& name = Ui::MakeLabel(row.gameObject(), "Name", "", 44, kStyle.text, TextAnchor::MiddleLeft);
+    Text& name = Ui::MakeLabel(row.gameObject(), "Name", "", 44, ClubStyle().text, TextAnchor::MiddleLeft);
     name.rectTransform().Stretch(40, 0, 40, 0);
     name.horizontalOverflow = HorizontalWrapMode::Overflow;
-    Text& score = Ui::MakeLabel(name.gameObject(), "Score", "", 44, kStyle.secondary, TextAnchor::MiddleRight,
+    Text& score = Ui::MakeLabel(name.gameObject(), "Score", "", 44, ClubStyle().secondary, TextAnchor::MiddleRight,
                                 FontStyle::Bold);
     score.rectTransform().Stretch();
     return row.gameObject();
   };
   scroller.scroll = &list;
   Text& loadingList = Label(board, "LoadingTextObject", "Cargando...", 44, {.size = {900, 80}, .position = {0, -200}},
-                            kStyle.muted, FontStyle::Normal);
+                            ClubStyle().muted, FontStyle::Normal);
   ui.LoadingTextObject = &loadingList.gameObject();
   return board;
 }
@@ -350,11 +350,11 @@ GameObject& BuildSettings(GameObject& canvas, Mediater& mediater) {
   mediater.settingsBackButton = &head.back;
   GameObject& playerCard = Card(settings, "PlayerCard", {900, 420}, {0, 100}).gameObject();
   Label(playerCard, "PlayerCaption", "JUGADOR", 36, {.anchor = {0.5f, 1}, .size = {800, 60}, .position = {0, -70}},
-        kStyle.muted);
+        ClubStyle().muted);
   UISettings& settingsCard = settings.AddComponent<UISettings>();
   settingsCard.PlayerName = &Label(playerCard, "PlayerName", "", 56, {.size = {820, 90}, .position = {0, 20}});
   settingsCard.PlayerEmail = &Label(playerCard, "PlayerEmail", "", 38, {.size = {820, 70}, .position = {0, -80}},
-                                    kStyle.muted, FontStyle::Normal);
+                                    ClubStyle().muted, FontStyle::Normal);
   GameObject& soundCard = Card(settings, "SoundCard", {900, 300}, {0, -260}).gameObject();
   SoundSwitch(soundCard, "sfxToggle", "EFECTOS", 60, &OnOffBtn::OnButtonClickSFX);
   SoundSwitch(soundCard, "musicToggle", "MÚSICA", -60, &OnOffBtn::OnButtonClickMusic);
@@ -391,9 +391,9 @@ class SharePreview final : public Component {
 // Share: the card that is captured, and the button that shares it.
 GameObject& BuildShare(GameObject& canvas, UIManager& ui) {
   GameObject& share = MakePanelObject(canvas, "sharePanel", PanelType::Share);
-  Ui::MakeGradient(share, "ShareShade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(share, "ShareShade", ClubStyle().primary, ClubStyle().background);
   Image& frame = Card(share, "ShareCard", {900, 1040}, {0, 210});
-  frame.color = kStyle.secondary;  // a gold edge around the card, as on the picture
+  frame.color = ClubStyle().secondary;  // a gold edge around the card, as on the picture
   GameObject& card = Card(frame.gameObject(), "ShareCardFace", {880, 1020}).gameObject();
   SharePreview& preview = share.AddComponent<SharePreview>();
   Image& crest = Ui::MakePanel(card, "shareCrest", kWhite);
@@ -402,19 +402,19 @@ GameObject& BuildShare(GameObject& canvas, UIManager& ui) {
   crest.raycastTarget = false;
   preview.crest = &crest;
   preview.club = &Label(card, "shareClubName", "", 54, {.anchor = {0.5f, 1}, .size = {820, 76}, .position = {0, -290}},
-                        kStyle.secondary);
-  Image& rule = Ui::MakePanel(card, "ShareRule", kStyle.secondary);
+                        ClubStyle().secondary);
+  Image& rule = Ui::MakePanel(card, "ShareRule", ClubStyle().secondary);
   Ui::Place(rule.rectTransform(), {.anchor = {0.5f, 1}, .size = {280, 5}, .position = {0, -338}});
   preview.title = &Label(card, "ShareTitle", "MI TANDA DE PENALTIS", 38,
                          {.anchor = {0.5f, 1}, .size = {820, 60}, .position = {0, -385}});
   preview.goalsCaption = &Label(card, "ShareScoreCaption", "GOLES", 36, {.size = {600, 56}, .position = {0, 40}},
-                                kStyle.muted);
+                                ClubStyle().muted);
   ui.shareScoreText = &Label(card, "shareScoreText", "0", 190, {.size = {700, 250}, .position = {0, -90}});
   preview.bestCaption = &Label(card, "ShareBestCaption", "MEJOR MARCA", 36, {.size = {600, 56}, .position = {0, -225}},
-                               kStyle.muted);
+                               ClubStyle().muted);
   ui.shareHighScoreText = &Label(card, "shareHighScoreText", "0", 90, {.size = {600, 110}, .position = {0, -310}},
-                                 kStyle.secondary);
-  preview.hashtag = &Label(card, "shareHashtag", "", 34, {.size = {820, 56}, .position = {0, -420}}, kStyle.muted);
+                                 ClubStyle().secondary);
+  preview.hashtag = &Label(card, "shareHashtag", "", 34, {.size = {820, 56}, .position = {0, -420}}, ClubStyle().muted);
   KitButton(share, "shareNowButton", "COMPARTIR", {.anchor = {0.5f, 0}, .size = {640, 150}, .position = {0, 330}},
             Fill::Solid, Flow(&UIManager::ShareScore));
   Button& back = KitButton(share, "shareBackButton", "VOLVER",
@@ -433,12 +433,12 @@ void BuildLoading(Player& player, Mediater& mediater, const PenaltyTexts& texts)
   Canvas& canvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
   GameObject& loading = Ui::MakeRect(canvas.gameObject(), "loadingPanel").gameObject();
   // The shade takes every touch: nothing behind the panel (the menu, the pitch) reacts.
-  Ui::MakeGradient(loading, "LoadingShade", kStyle.primary, kStyle.background).raycastTarget = true;
-  Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 240}}, kStyle.secondary);
-  Image& rule = Ui::MakePanel(loading, "LoadingRule", kStyle.secondary);
+  Ui::MakeGradient(loading, "LoadingShade", ClubStyle().primary, ClubStyle().background).raycastTarget = true;
+  Label(loading, "LoadingTitle", "PENALTIS", 110, {.size = {1000, 140}, .position = {0, 240}}, ClubStyle().secondary);
+  Image& rule = Ui::MakePanel(loading, "LoadingRule", ClubStyle().secondary);
   Ui::Place(rule.rectTransform(), {.size = {260, 6}, .position = {0, 156}});
   // The words on a card of their own, so that a message reads as one.
-  Image& words = Ui::MakePanel(loading, "LoadingCard", {1, 1, 1, 0.07f}, kStyle.cornerRadius);
+  Image& words = Ui::MakePanel(loading, "LoadingCard", {1, 1, 1, 0.07f}, ClubStyle().cornerRadius);
   Ui::Place(words.rectTransform(), {.size = {960, 300}, .position = {0, -40}});
   mediater.loadingText = &Label(words.gameObject(), "loadingText", texts.loading, 46, {.size = {900, 260}}, kWhite,
                                 FontStyle::Normal);
@@ -512,7 +512,7 @@ void BuildPenaltyScene(Player& player) {
   }
   // Empty seats in the club's colours while the crowd is away (the tutorial).
   if (Shoot* shooter = kit.shooter.Get())
-    if (GameObject* crowd = shooter->StadiumCrowd.Get()) AddEmptyStands(*crowd, kStyle.primary, kStyle.secondary);
+    if (GameObject* crowd = shooter->StadiumCrowd.Get()) AddEmptyStands(*crowd, ClubStyle().primary, ClubStyle().secondary);
   // The ball and its shadow stay out of the game-over and share panels' picture.
   if (Shoot* shooter = kit.shooter.Get()) {
     std::vector<Weak<RenderComponent>> ball;

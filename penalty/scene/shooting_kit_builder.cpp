@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "penalty/penalty_images.h"
+#include "common/ui_kit/club_look.h"
 #include "common/ui_kit/ui_builder.h"
 #include "engine/anim/animator.h"
 #include "engine/core/player.h"
@@ -40,7 +41,6 @@ namespace Penalty {
 using namespace Terrace;
 
 namespace {
-const UiStyle kStyle;
 }  // namespace
 
 // The pitch's small props: a corner flag at each corner of this end, waving, and a light
@@ -49,7 +49,7 @@ void AddPitchProps(GameObject& pitch) {
   auto poleMaterial = std::make_shared<Material>(Shader::Lit);
   poleMaterial->SetColor("_Color", {0.95f, 0.95f, 0.92f, 1});
   auto clothMaterial = std::make_shared<Material>(Shader::Lit);
-  clothMaterial->SetColor("_Color", kStyle.secondary);
+  clothMaterial->SetColor("_Color", ClubStyle().secondary);
   clothMaterial->SetInt("_CullMode", 0);  // seen from both sides as it turns
   const float x = StadiumSize::kPitchWidth / 2;
   for (float side : {-1.0f, 1.0f}) {
@@ -115,7 +115,7 @@ uint8_t Byte(float f) { return static_cast<uint8_t>(std::lround(std::clamp(f, 0.
 std::shared_ptr<Texture> ZoneTexture() {
   const int w = 192, h = 128;
   auto t = std::make_shared<Texture>(w, h);
-  const Vector4 gold = kStyle.secondary;
+  const Vector4 gold = ClubStyle().secondary;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
@@ -149,7 +149,7 @@ std::shared_ptr<Texture> StarTexture() {
         in = !in;
     return in;
   };
-  const Vector4 gold = kStyle.secondary;
+  const Vector4 gold = ClubStyle().secondary;
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
       const float d = std::hypot(float(x) - c, float(y) - c) / (0.5f * n);
@@ -206,7 +206,11 @@ ShootingKit BuildShootingKit(Player& player, GameObject& pitch, GameLogic& logic
   if (!player.services().Find<PhysicsWorld>()) InstallPhysics(player);
   player.time().fixedDeltaTime = 0.008f;
 
-  const StadiumLook look;
+  // The stands, boards, wall and the defenders' trim in the club's colours.
+  StadiumLook look;
+  look.primary = ClubStyle().primary;
+  look.secondary = ClubStyle().secondary;
+  look.wallColor = {Vector3(look.primary) * 0.92f, 1};
   StadiumOptions options;
   options.buildKeeper = false;  // the keeper is the kit's
   options.defenders = 6;

@@ -13,8 +13,10 @@
 namespace Penalty {
 
 struct StadiumLook {
-  Terrace::Vector4 primary{0.02f, 0.33f, 0.36f, 1};     // club colour: deep teal
-  Terrace::Vector4 secondary{0.93f, 0.73f, 0.20f, 1};   // club colour: gold
+  // The club's colours: the scene gives its club's (ClubStyle()); these stand in for
+  // a stadium built on its own (the stadium's tests and their reference pictures).
+  Terrace::Vector4 primary{0.02f, 0.33f, 0.36f, 1};
+  Terrace::Vector4 secondary{0.93f, 0.73f, 0.20f, 1};
   Terrace::Vector4 wallColor{0.02f, 0.30f, 0.33f, 1};   // the boundary wall until the document's colour
   Terrace::Vector4 keeperColor{0.98f, 0.52f, 0.10f, 1}; // the keeper's shirt, apart from both teams
 

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <cmath>
 
-#include <opencv2/imgproc.hpp>
-
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/transform.h"
@@ -93,10 +91,16 @@ void CameraFeed::Work() {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
     }
-    b.rgba.resize(static_cast<size_t>(b.frame.width) * static_cast<size_t>(b.frame.height) * 4);
-    const cv::Mat rgb(b.frame.height, b.frame.width, CV_8UC3, b.frame.rgb.data());
-    cv::Mat rgba(b.frame.height, b.frame.width, CV_8UC4, b.rgba.data());
-    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    const size_t pixels = static_cast<size_t>(b.frame.width) * static_cast<size_t>(b.frame.height);
+    b.rgba.resize(pixels * 4);
+    const uint8_t* rgb = b.frame.rgb.data();
+    uint8_t* rgba = b.rgba.data();
+    for (size_t i = 0; i < pixels; ++i) {
+      rgba[i * 4] = rgb[i * 3];
+      rgba[i * 4 + 1] = rgb[i * 3 + 1];
+      rgba[i * 4 + 2] = rgb[i * 3 + 2];
+      rgba[i * 4 + 3] = 255;
+    }
     if (onFrame) onFrame(b.frame, static_cast<double>(b.frame.index) / fps_, back_);
     back_ = latest_.exchange(back_ | kFresh) & 3;
     {

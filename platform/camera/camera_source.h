@@ -1,5 +1,6 @@
-// Camera frames for face tracking: a webcam (V4L2 through OpenCV), or a video or picture
-// file standing in for one (headless runs, tests, a desktop without a camera). A source
+// Camera frames for face tracking: a webcam (V4L2, YUYV or MJPEG), or a video (FFmpeg) or
+// picture (PNG, JPEG) file standing in for one (headless runs, tests, a desktop without a
+// camera). A source
 // fills a caller-owned frame whose buffer is reused, so steady reading does not allocate.
 // Not the camera view on screen (camera_feed.h); whoever opens a source owns it.
 #pragma once
@@ -34,7 +35,7 @@ class CameraSource {
 };
 
 // A video (anything FFmpeg reads) or a picture (PNG, JPEG), picked by content. A picture
-// gives the same frame every time.
+// is decoded on the first Read (the feed's worker) and gives the same frame every time.
 Result<std::unique_ptr<CameraSource>> OpenCameraFile(const std::string& path, CameraLoop loop = CameraLoop::Repeat);
 // A webcam by its V4L2 index (/dev/videoN), asked for 640x480; frames are grabbed on a
 // thread of its own so that reading never waits for the device.

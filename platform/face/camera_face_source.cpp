@@ -14,7 +14,7 @@ namespace Terrace {
 // Shared by the source (frame loop) and the feed's worker.
 struct CameraFaceSource::Work : std::enable_shared_from_this<Work> {
   Loader load;
-  std::unique_ptr<FaceTracker> tracker;
+  std::unique_ptr<FaceTracking> tracker;
   std::atomic<bool> ready{false};  // `tracker` is set and may be used by the worker
   std::array<TrackedFace, 3> faces;  // per feed buffer
   std::array<bool, 3> found{};
@@ -57,7 +57,7 @@ CameraFaceSource::CameraFaceSource(CameraFeed& feed, Loader load)
   feed.onFrame = [work](const CameraFrame& frame, double time, int slot) { work->Frame(frame, time, slot); };
 }
 
-CameraFaceSource::CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracker> tracker)
+CameraFaceSource::CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracking> tracker)
     : CameraFaceSource(feed, Loader{}) {
   work_->tracker = std::move(tracker);
   work_->ready = work_->tracker != nullptr;

@@ -15,7 +15,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/result.h"
 #include "platform/face/face_manager.h"
-#include "platform/face/face_tracker.h"
+#include "platform/face/face_tracking.h"
 
 namespace Terrace {
 
@@ -24,9 +24,9 @@ struct Settings;
 
 class CameraFaceSource final : public FaceSource {
  public:
-  using Loader = std::function<Result<std::unique_ptr<FaceTracker>>()>;
+  using Loader = std::function<Result<std::unique_ptr<FaceTracking>>()>;
   CameraFaceSource(CameraFeed& feed, Loader load);
-  CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracker> tracker);
+  CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracking> tracker);
   const TrackedFace* CurrentFace() override;
 
   // The models could not be loaded (logged once on the frame loop), or "".

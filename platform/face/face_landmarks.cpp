@@ -98,10 +98,6 @@ struct FaceLandmarker::Impl {
 FaceLandmarker::FaceLandmarker(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FaceLandmarker::~FaceLandmarker() = default;
 
-std::string FaceLandmarker::DefaultModelPath() {
-  if (const char* configured = std::getenv("TERRACE_FACE_LANDMARKS"); configured && *configured) return configured;
-  return "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
-}
 
 Result<std::unique_ptr<FaceLandmarker>> FaceLandmarker::Load(const std::string& modelPath) {
   std::error_code ec;

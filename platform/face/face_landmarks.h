@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,10 @@ struct LandmarkGuide {
 class FaceLandmarker {
  public:
   // The model of the setting TERRACE_FACE_LANDMARKS, else Debian's file.
-  static std::string DefaultModelPath();
+  static std::string DefaultModelPath() {
+    if (const char* configured = std::getenv("TERRACE_FACE_LANDMARKS"); configured && *configured) return configured;
+    return "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
+  }
   static Result<std::unique_ptr<FaceLandmarker>> Load(const std::string& modelPath);
   ~FaceLandmarker();
 

@@ -211,20 +211,6 @@ const Model& Canonical() {
   return model;
 }
 
-std::shared_ptr<Mesh> Create() {
-  const Model& model = Canonical();
-  std::vector<Vector3> positions;
-  positions.reserve(model.vertices.size());
-  for (const Vector3& v : model.vertices) positions.push_back({v.x, -v.y, 0});
-  auto mesh = std::make_shared<Mesh>();
-  mesh->SetVertices(std::move(positions));
-  mesh->SetUvs(model.uvs);
-  mesh->SetColors(std::vector<Vector4>(model.vertices.size(), Vector4{1, 1, 1, 1}));
-  mesh->SetTriangles(model.triangles);
-  mesh->RecalculateBounds();
-  return mesh;
-}
-
 }  // namespace FaceMesh
 
 CameraModel CameraModel::ForPicture(int width, int height, float fieldOfView) {

@@ -69,7 +69,8 @@ struct Model {
 const Model& Canonical();
 
 // A mesh with the model's texture coordinates and triangles, its vertices laid flat in
-// the frame (the face manager moves them every frame).
+// the frame (the face manager moves them every frame). The model comes from the face
+// tracking module (face_tracking.h); without it the mesh is empty.
 std::shared_ptr<Mesh> Create();
 
 }  // namespace FaceMesh

@@ -16,6 +16,7 @@
 #include "platform/face/face_detector.h"
 #include "platform/face/face_landmarks.h"
 #include "platform/face/face_manager.h"
+#include "platform/face/face_tracking.h"
 #include "platform/face/one_euro_filter.h"
 
 namespace Terrace {
@@ -27,12 +28,7 @@ inline constexpr OneEuroSettings kFaceSmoothing{0.5f, 0.1f, 1.0f};
 // laptop's front camera).
 inline constexpr float kCameraFieldOfView = 60;
 
-// Milliseconds each step of the last frame took.
-struct FaceTrackingTimes {
-  double detect = 0, landmarks = 0, pose = 0;
-};
-
-class FaceTracker {
+class FaceTracker final : public FaceTracking {
  public:
   FaceTracker(std::unique_ptr<FaceDetector> detector, std::unique_ptr<FaceLandmarker> landmarker,
               OneEuroSettings smoothing = kFaceSmoothing);
@@ -41,9 +37,9 @@ class FaceTracker {
 
   // Tracks the face of one RGB frame taken at `time` seconds into `face` (whose arrays
   // keep their storage from frame to frame); false when there is no face.
-  bool Track(const uint8_t* rgb, int width, int height, double time, TrackedFace& face);
+  bool Track(const uint8_t* rgb, int width, int height, double time, TrackedFace& face) override;
   FaceDetector& Detector() { return *detector_; }
-  const FaceTrackingTimes& Times() const { return times_; }
+  const FaceTrackingTimes& Times() const override { return times_; }
 
   float fieldOfView = kCameraFieldOfView;
 

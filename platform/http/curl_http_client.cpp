@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <fstream>
@@ -167,26 +168,121 @@ Result<HttpResponse> OutcomeOf(Transfer& t, CURLcode code) {
 }  // namespace
 
 struct CurlHttpClient::Impl {
+  using Finished = std::pair<std::shared_ptr<HttpOperation>, Result<HttpResponse>>;
+
   CurlHttpClientOptions options;
   std::shared_ptr<const std::string> caBlob;  // system store plus the extra CA file
   CURLM* multi = nullptr;
-  // Sent and not completed, in the order sent: running ones and those waiting their turn.
+  std::thread thread;
+
+  // Between the frame loop and the transfer thread, guarded by `mutex`.
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Transfer>> incoming;  // sent, not yet taken by the thread
+  std::vector<Finished> finished;                   // in the order they finished
+  bool stopping = false;
+  std::atomic<bool> anyFinished{false};  // `finished` is not empty: the frame loop's cheap look
+
+  // The transfer thread's: sent and not completed, in the order sent, running ones and
+  // those waiting their turn; and the transfers running per host.
   std::vector<std::unique_ptr<Transfer>> transfers;
   std::map<std::string, int, std::less<>> runningPerHost;
+
+  // The frame loop's: requests sent and not yet completed (for InFlightCount), and the
+  // batch being handed back (kept for its storage).
+  std::vector<std::shared_ptr<HttpOperation>> sent;
+  std::vector<Finished> delivering;
   bool polling = false;
 
+  // Frame loop (the client's destructor). Stops the thread, then lets every request go.
   ~Impl() {
-    for (auto& t : transfers) {
-      if (t->running) curl_multi_remove_handle(multi, t->easy);
-      if (t->op) t->op->Complete(Error{"HTTP client shut down"}, HttpOperation::Notify::No);
+    if (thread.joinable()) {
+      {
+        std::lock_guard lock(mutex);
+        stopping = true;
+      }
+      curl_multi_wakeup(multi);
+      thread.join();
     }
+    for (auto& t : transfers)
+      if (t->running) curl_multi_remove_handle(multi, t->easy);
     transfers.clear();
+    incoming.clear();
+    finished.clear();
+    for (auto& op : sent) op->Complete(Error{"HTTP client shut down"}, HttpOperation::Notify::No);
+    sent.clear();
     if (multi) curl_multi_cleanup(multi);
+  }
+
+  // The transfer thread: takes new requests, moves every transfer on, and queues the
+  // finished ones for the frame loop; between rounds it sleeps in curl_multi_poll until
+  // a socket is ready, curl's own timer is due, a retry's pause is over, or Send, Cancel
+  // or the destructor wake it.
+  void Run() {
+    std::vector<Finished> done;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        for (auto& t : incoming) transfers.push_back(std::move(t));
+        incoming.clear();
+      }
+      // Cancelled requests leave the set before anything else moves.
+      std::erase_if(transfers, [&](const std::unique_ptr<Transfer>& t) {
+        if (!t->op->Cancelled()) return false;
+        StopRunning(*t);
+        return true;
+      });
+      // Rounds until curl has nothing more to say: a transfer that ends inside a round
+      // (an answer already waiting on a kept connection) frees its slot for the next.
+      for (bool again = true; again;) {
+        again = false;
+        StartWaiting(done);
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+          if (msg->msg != CURLMSG_DONE) continue;
+          Transfer* t = nullptr;
+          curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+          const CURLcode code = msg->data.result;
+          auto it = std::find_if(transfers.begin(), transfers.end(), [&](const auto& p) { return p.get() == t; });
+          if (it == transfers.end()) continue;
+          StopRunning(*t);
+          again = true;
+          if (t->WorthRetrying(code, options.retryPausesSeconds)) {
+            // It keeps its place in the queue and goes again after the pause.
+            t->notBefore = Clock::now() + Pause(options.retryPausesSeconds[t->retries]);
+            ++t->retries;
+            t->ClearForRetry();
+            continue;
+          }
+          done.emplace_back(t->op, OutcomeOf(*t, code));
+          transfers.erase(it);
+        }
+      }
+      if (!done.empty()) {
+        std::lock_guard lock(mutex);
+        for (auto& f : done) finished.push_back(std::move(f));
+        anyFinished.store(true, std::memory_order_release);
+      }
+      done.clear();
+      curl_multi_poll(multi, nullptr, 0, PollMilliseconds(), nullptr);
+    }
+  }
+
+  // How long the thread may sleep: until the earliest retry is due, at most a second
+  // (curl_multi_poll also wakes for curl's own timers).
+  int PollMilliseconds() const {
+    const Clock::time_point now = Clock::now();
+    Clock::duration wait = std::chrono::seconds(1);
+    for (const auto& t : transfers)
+      if (!t->running && t->notBefore > now) wait = std::min(wait, t->notBefore - now);
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
   }
 
   // Hands waiting transfers to curl, oldest first, while their hosts have free slots. A
   // transfer that cannot start completes with the error. Returns whether any started.
-  bool StartWaiting(std::vector<std::pair<std::shared_ptr<HttpOperation>, Result<HttpResponse>>>& finished) {
+  bool StartWaiting(std::vector<Finished>& done) {
     const int cap = std::max(1, options.maxConnectionsPerHost);
     const Clock::time_point now = Clock::now();
     bool started = false;
@@ -202,7 +298,7 @@ struct CurlHttpClient::Impl {
         continue;
       }
       if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
-        finished.emplace_back(t.op, Error{"cannot start the transfer"});
+        done.emplace_back(t.op, Error{"cannot start the transfer"});
         it = transfers.erase(it);
         continue;
       }
@@ -307,6 +403,8 @@ Result<std::shared_ptr<CurlHttpClient>> CurlHttpClient::Create(CurlHttpClientOpt
   // Room to keep every host's connections alive between transfers (curl's default shrinks
   // with the number of transfers running).
   curl_multi_setopt(impl->multi, CURLMOPT_MAXCONNECTS, 64L);
+  Impl* running = impl.get();
+  impl->thread = std::thread([running] { running->Run(); });
   return std::shared_ptr<CurlHttpClient>(new CurlHttpClient(std::move(impl)));
 }
 
@@ -315,16 +413,28 @@ CurlHttpClient::CurlHttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(imp
 CurlHttpClient::~CurlHttpClient() = default;
 
 std::shared_ptr<HttpOperation> CurlHttpClient::Send(HttpRequest request) {
+  Impl& m = *impl_;
   auto op = std::make_shared<HttpOperation>(std::move(request));
   auto t = std::make_unique<Transfer>();
   t->op = op;
-  if (std::string error = impl_->Configure(*t, op->Request()); !error.empty()) {
+  if (std::string error = m.Configure(*t, op->Request()); !error.empty()) {
     op->Complete(Error{std::move(error)}, HttpOperation::Notify::No);
     return op;
   }
-  // It waits for the next Poll, and there for a free connection to its host.
+  // The thread takes it at once, and starts it when its host has a free connection.
   t->hostKey = HostKeyOf(op->Request().url);
-  impl_->transfers.push_back(std::move(t));
+  std::erase_if(m.sent, [](const std::shared_ptr<HttpOperation>& o) { return o->IsDone(); });
+  m.sent.push_back(op);
+  // A cancelled request wakes the thread, so that its connection is let go at once. The
+  // operation may outlive the client: the hook only holds the client's handle weakly.
+  op->SetCancelHook([weak = std::weak_ptr<Impl>(impl_)] {
+    if (auto alive = weak.lock()) curl_multi_wakeup(alive->multi);
+  });
+  {
+    std::lock_guard lock(m.mutex);
+    m.incoming.push_back(std::move(t));
+  }
+  curl_multi_wakeup(m.multi);
   return op;
 }
 
@@ -343,52 +453,28 @@ Result<HttpResponse> CurlHttpClient::SendBlocking(HttpRequest request) {
 void CurlHttpClient::Poll() {
   Impl& m = *impl_;
   assert(!m.polling && "Poll() from inside a completion callback");
-  if (m.transfers.empty()) return;
+  if (!m.anyFinished.load(std::memory_order_acquire)) return;
   m.polling = true;
-
-  // Cancelled requests leave the set before anything else moves.
-  std::erase_if(m.transfers, [&](const std::unique_ptr<Transfer>& t) {
-    if (!t->op->Cancelled()) return false;
-    m.StopRunning(*t);
-    return true;
-  });
-
-  std::vector<std::pair<std::shared_ptr<HttpOperation>, Result<HttpResponse>>> finished;
-  m.StartWaiting(finished);
-  int running = 0;
-  curl_multi_perform(m.multi, &running);
-
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(m.multi, &left)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    Transfer* t = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-    const CURLcode code = msg->data.result;
-    auto it = std::find_if(m.transfers.begin(), m.transfers.end(), [&](const auto& p) { return p.get() == t; });
-    if (it == m.transfers.end()) continue;
-    m.StopRunning(*t);
-    if (t->WorthRetrying(code, m.options.retryPausesSeconds)) {
-      // It keeps its place in the queue and goes again after the pause.
-      t->notBefore = Clock::now() + Pause(m.options.retryPausesSeconds[t->retries]);
-      ++t->retries;
-      t->ClearForRetry();
-      continue;
-    }
-    Result<HttpResponse> outcome = OutcomeOf(*t, code);
-    finished.emplace_back(t->op, std::move(outcome));
-    m.transfers.erase(it);
+  {
+    std::lock_guard lock(m.mutex);
+    m.delivering.swap(m.finished);
+    m.anyFinished.store(false, std::memory_order_relaxed);
   }
-  // Slots freed in this poll go to the next in line at once.
-  if (m.StartWaiting(finished)) curl_multi_perform(m.multi, &running);
+  // Callbacks may send new requests (the batch is ours alone by now).
+  for (auto& [op, outcome] : m.delivering) op->Complete(std::move(outcome));
+  m.delivering.clear();
   m.polling = false;
+  std::erase_if(m.sent, [](const std::shared_ptr<HttpOperation>& op) { return op->IsDone(); });
+}
 
-  // Callbacks run after the set is consistent: they may send new requests.
-  for (auto& [op, outcome] : finished) op->Complete(std::move(outcome));
+size_t CurlHttpClient::FinishedWaiting() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->finished.size();
 }
 
 size_t CurlHttpClient::InFlightCount() const {
-  return static_cast<size_t>(std::count_if(impl_->transfers.begin(), impl_->transfers.end(),
-                                           [](const auto& t) { return !t->op->IsDone(); }));
+  return static_cast<size_t>(
+      std::count_if(impl_->sent.begin(), impl_->sent.end(), [](const auto& op) { return !op->IsDone(); }));
 }
 
 }  // namespace Terrace

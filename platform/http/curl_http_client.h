@@ -1,7 +1,10 @@
-// The desktop HTTP client on libcurl: sent requests queue until their host has a free
-// connection (six, kept alive), then run on one multi handle that Poll() moves on without
-// blocking or threads; time-outs count from that start, and a GET whose connection failed
-// is quietly tried again. SendBlocking() runs its own transfer on the calling thread.
+// The desktop HTTP client on libcurl: sent requests go to the client's transfer thread,
+// where they queue until their host has a free connection (six, kept alive), then run on
+// one multi handle that the thread moves on as the sockets are ready (curl_multi_poll,
+// woken by Send and Cancel), whether frames run or not; time-outs count from that start,
+// and a GET whose connection failed is quietly tried again. Finished requests wait for
+// the frame loop's Poll(), which completes them (and runs their callbacks) in the order
+// they finished. SendBlocking() runs its own transfer on the calling thread.
 // Certificates are always checked; an extra CA file is added to the system's store.
 #pragma once
 
@@ -43,11 +46,13 @@ class CurlHttpClient final : public HttpClient {
   Result<HttpResponse> SendBlocking(HttpRequest request) override;
   void Poll() override;
   size_t InFlightCount() const override;
+  // Requests the thread has finished that wait for the next Poll() (any thread).
+  size_t FinishedWaiting() const;
 
  private:
   struct Impl;
   explicit CurlHttpClient(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace Terrace

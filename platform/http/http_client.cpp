@@ -24,13 +24,14 @@ const Result<HttpResponse>& HttpOperation::Outcome() const {
 
 void HttpOperation::Cancel() {
   if (IsDone()) return;
-  cancelled_ = true;
+  cancelled_.store(true, std::memory_order_release);
   Complete(Error{"cancelled"}, Notify::No);
+  if (auto hook = std::exchange(cancelHook_, nullptr)) hook();
 }
 
 void HttpOperation::OnDone(Callback callback) {
   if (IsDone()) {
-    if (!cancelled_ && callback) callback(*this);
+    if (!Cancelled() && callback) callback(*this);
     return;
   }
   callback_ = std::move(callback);
@@ -38,20 +39,22 @@ void HttpOperation::OnDone(Callback callback) {
 
 float HttpOperation::Progress() const {
   if (IsDone()) return 1.0f;
-  if (bytesExpected_ <= 0) return 0.0f;
-  return static_cast<float>(static_cast<double>(bytesReceived_) / static_cast<double>(bytesExpected_));
+  const int64_t expected = BytesExpected();
+  if (expected <= 0) return 0.0f;
+  return static_cast<float>(static_cast<double>(BytesReceived()) / static_cast<double>(expected));
 }
 
 void HttpOperation::Complete(Result<HttpResponse> outcome, Notify notify) {
   if (IsDone()) return;
   outcome_ = std::move(outcome);
   MarkDone();
+  cancelHook_ = nullptr;
   auto callback = std::exchange(callback_, nullptr);
   if (notify == Notify::Yes && callback) callback(*this);
 }
 
 namespace {
-// Keeps the per-frame poll for as long as the client is installed.
+// Keeps the per-frame hand-back for as long as the client is installed.
 struct HttpPollHook {
   Subscription subscription;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/ui_kit/club_look.h"
 #include "common/ui_kit/ui_builder.h"
 #include "common/ui_kit/ui_slots.h"
 #include "engine/audio/audio_source.h"
@@ -44,7 +45,6 @@ namespace PRS = PortalRenderState;
 
 namespace {
 
-const UiStyle kStyle{};
 
 // The background sound of a 360 video: the stadium's murmur, swelling slowly (loops).
 constexpr std::string_view kStadiumMurmur = R"(gain 0.7
@@ -127,7 +127,8 @@ std::shared_ptr<Texture> CloseMark() {
 
 // The doorway: stone rim, door leaf, decoration, the stencil plane, the trigger volume, the
 // skydome and the opening effect. Hidden until generated.
-GameObject& BuildPortal(Player& player, PortalController& controller, PortalMediator& mediator, GameObject& camera) {
+GameObject& BuildPortal(Player& player, PortalController& controller, PortalMediator& mediator, GameObject& camera,
+                        PortalParts& parts) {
   GameObject& portal = player.CreateObject("PlanelessPortal");
 
   // The doorway plane writes the stencil reference where the opening is; drawn first.
@@ -198,6 +199,7 @@ GameObject& BuildPortal(Player& player, PortalController& controller, PortalMedi
   sky.AddComponent<HotspotMarkers>();
   auto& skydome = sky.AddComponent<Skydome>();
   skydome.skydomeMat = skyMaterial;
+  parts.skydome = &skydome;
   sky.AddComponent<VideoPlayer>().isLooping = true;
   controller.skyDome = &sky;
 
@@ -287,7 +289,7 @@ Screen& MakeScreen(GameObject& canvas, const std::string& name, bool shown) {
 }
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Ui::Placement& at,
-            Vector4 color = kStyle.text) {
+            Vector4 color = ClubStyle().text) {
   Text& label = Ui::MakeLabel(parent, name, text, size, color);
   Ui::Place(label.rectTransform(), at);
   return label;
@@ -295,7 +297,7 @@ Text& Label(GameObject& parent, const std::string& name, const std::string& text
 
 Button& TextButton(GameObject& parent, const std::string& name, const std::string& text, const Ui::Placement& at,
                    std::function<void()> onClick, bool filled = true) {
-  Button& button = Ui::MakeButton(parent, name, text, kStyle, filled);
+  Button& button = Ui::MakeButton(parent, name, text, ClubStyle(), filled);
   Ui::Place(button.gameObject().GetComponent<RectTransform>() ? *button.gameObject().GetComponent<RectTransform>()
                                                                 : Ui::MakeRect(parent, name + "Rect"),
             at);
@@ -448,7 +450,7 @@ void LayOutPreview(GameObject& c, const MediatorCall& call) {
 void LayOutOnboarding(GameObject& c) {
   OnboardingScreen& onboarding = MakeScreen<OnboardingScreen>(c, "onboardingScreen", true);
   GameObject& o = onboarding.gameObject();
-  Ui::MakeGradient(o, "OnboardingShade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(o, "OnboardingShade", ClubStyle().primary, ClubStyle().background);
   Slot(o, "instructions", {.size = {1080, 1920}});
   TextButton(o, "nextButton", "EMPEZAR", {.anchor = {0.5f, 0}, .size = {520, 140}, .position = {0, 150}},
              [screen = Weak<OnboardingScreen>(&onboarding)] {
@@ -463,12 +465,12 @@ void LayOutOnboarding(GameObject& c) {
 LoadingScreen& BuildLoading(Player& player, const MediatorCall& call) {
   GameObject& lc = Ui::MakeCanvas(player, "LoadingCanvas", 10).gameObject();
   LoadingScreen& loading = MakeScreen<LoadingScreen>(lc, "loadingScreen", true);
-  Ui::MakeGradient(loading.gameObject(), "LoadingShade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(loading.gameObject(), "LoadingShade", ClubStyle().primary, ClubStyle().background);
   Label(loading.gameObject(), "LoadingTitle", "TOUR VIRTUAL", 96, {.size = {1000, 140}, .position = {0, 140}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   loading.loading = &Label(loading.gameObject(), "loading", "", 48, {.size = {1000, 100}, .position = {0, -20}});
   Text& warning = Label(loading.gameObject(), "internetWarning", "", 34, {.size = {900, 200}, .position = {0, -200}},
-                        kStyle.muted);
+                        ClubStyle().muted);
   warning.color.w = 0;
   loading.internetWarning = &warning;
   const auto* prefs = player.services().Find<PreferenceStore>();
@@ -507,14 +509,15 @@ void BuildPortalScene(Player& player) {
   // The document holder, the downloader and the analytics bridge come first: the others
   // subscribe to them when they start.
   GameObject& root = player.CreateObject("ARPortal");
-  root.AddComponent<Config>();
-  root.AddComponent<ImageDownloader>();
+  PortalParts parts;
+  parts.config = &root.AddComponent<Config>();
+  parts.images = &root.AddComponent<ImageDownloader>();
   root.AddComponent<NativeAnalytics>();
   auto& mediator = root.AddComponent<PortalMediator>();
   auto& controller = root.AddComponent<PortalController>();
   auto& hotspots = root.AddComponent<HotspotController>();
-  mediator.portalController = &controller;
-  mediator.hotspotController = &hotspots;
+  parts.controller = &controller;
+  parts.hotspots = &hotspots;
 
   // The phone's camera picture (the desktop's room), then the AR camera over it.
   if (auto* session = player.services().Find<ArSession>()) session->BuildCameraBackground(player);
@@ -549,7 +552,7 @@ void BuildPortalScene(Player& player) {
   // Found floor in the club's gold: a white wash reads as glare on the camera picture.
   planes.AddComponent<ArPlaneVisualizer>().color = {0.89f, 0.70f, 0.24f, 0.4f};
 
-  BuildPortal(player, controller, mediator, camera);
+  BuildPortal(player, controller, mediator, camera, parts);
   // The near plane follows the doorway while the camera crosses it.
   camera.AddComponent<ThresholdNearPlane>().doorway = player.Find("PortalPlane", IncludeInactive::Yes);
   GameObject& panels = player.CreateObject("HotspotPanels");
@@ -565,8 +568,13 @@ void BuildPortalScene(Player& player) {
   mediator.bgAudio = &ambience;
   BuildScreens(player, mediator);
   if (ServerLoadImage* hint = mediator.walkThroughText.Get())
-    if (GameObject* sky = controller.skyDome.Get())
-      hint->gameObject().AddComponent<WalkThroughHint>().sky = sky->GetComponent<Skydome>()->skydomeMat;
+    hint->gameObject().AddComponent<WalkThroughHint>().sky = parts.skydome->skydomeMat;
+
+  // Every part of this scene reaches the others through the one record.
+  mediator.parts = controller.parts = hotspots.parts = parts;
+  parts.skydome->parts = parts;
+  parts.skydome->GetComponent<HotspotMarkers>()->parts = parts;
+  mediator.onboardingScreen->parts = parts;
 }
 
 }  // namespace ARPortalSubmodule

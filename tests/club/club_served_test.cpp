@@ -83,19 +83,21 @@ void Serve(Service& out, const fs::path& content, const fs::path& work) {
   out.url = url;
 }
 
-// The penalty menu of the club in `content`, as a fan's phone shows it.
-std::shared_ptr<Texture> PenaltyMenu(const fs::path& content, const fs::path& work) {
+// A feature's screen `seconds` after it opens for the club in `content`, as a fan's phone
+// shows it.
+std::shared_ptr<Texture> FeatureShot(const fs::path& content, const fs::path& work, const std::string& feature,
+                                     double seconds) {
   Service running;
   Serve(running, content, work);
   const std::string url = running.url;
-  const fs::path shot = work / "menu.png";
+  const fs::path shot = work / "shot.png";
   {
-    std::ofstream script(work / "menu.script");
-    script << "at 4.0 screenshot " << shot.string() << "\nat 4.2 quit\n";
+    std::ofstream script(work / "shot.script");
+    script << "at " << seconds << " screenshot " << shot.string() << "\nat " << seconds + 0.2 << " quit\n";
   }
   setenv("TERRACE_PLAYER", TERRACE_PLAYER_BIN, 1);
-  const pid_t host = Spawn({TERRACE_HOST_BIN, "--data", (work / "data").string(), "open", "penalty", "--service", url,
-                            "--settings", TERRACE_DEV_SETTINGS, "--headless", "--script", (work / "menu.script").string()},
+  const pid_t host = Spawn({TERRACE_HOST_BIN, "--data", (work / "data").string(), "open", feature, "--service", url,
+                            "--settings", TERRACE_DEV_SETTINGS, "--headless", "--script", (work / "shot.script").string()},
                            work / "host.log");
   int status = 0;
   if (host > 0) waitpid(host, &status, 0);
@@ -104,6 +106,11 @@ std::shared_ptr<Texture> PenaltyMenu(const fs::path& content, const fs::path& wo
   auto image = DecodeImage(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
   EXPECT_TRUE(image) << "no screenshot: " << ReadAll(work / "host.log");
   return image ? image.Value() : nullptr;
+}
+
+// The penalty menu of the club in `content`.
+std::shared_ptr<Texture> PenaltyMenu(const fs::path& content, const fs::path& work) {
+  return FeatureShot(content, work, "penalty", 4.0);
 }
 
 float Hue(Color32 c, float* saturation) {
@@ -172,6 +179,58 @@ TEST(ClubServed, AServedHostGetsTheFindingsItsFolderGets) {
       << out;
 }
 
+// The club's palette (club.json) is what the scenes are drawn in: the face paint league
+// picker, all style, in another club's maroon and blue on a copy of the sample with only
+// its palette changed; the sample in its teal; a palette with a colour that does not read
+// in the neutral look, neither the one nor the other.
+TEST(ClubServed, TheScenesAreDrawnInTheClubsPalette) {
+  Testing::TempDir work("club-palette");
+  const fs::path content = work / "content";
+  fs::copy(TERRACE_SAMPLE_CONTENT_DIR, content, fs::copy_options::recursive);
+  const fs::path club = content / "kzq/shared/club/club.json";
+  const std::string sample = ReadAll(club);
+  auto withPalette = [&](const std::string& primary, const std::string& secondary, const std::string& background) {
+    std::string text = sample;
+    for (const auto& [key, value] : {std::pair{"primary", primary}, {"secondary", secondary}, {"background", background}}) {
+      const std::string from = "\"" + std::string(key) + "\": \"";
+      const std::size_t at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << key;
+      text.replace(at + from.size(), 7, value);
+    }
+    fs::remove(club);
+    std::ofstream(club, std::ios::binary) << text;
+  };
+  float unused = 0;
+  const float maroonHue = Hue(Color32{0x7A, 0x1F, 0x2B, 255}, &unused);
+  const float blueHue = Hue(Color32{0x2E, 0x86, 0xC1, 255}, &unused);
+  const float tealHue = Hue(Color32{0x05, 0x54, 0x5C, 255}, &unused);
+
+  withPalette("#7A1F2B", "#2E86C1", "#240910");
+  fs::create_directories(work / "run-other");
+  auto other = FeatureShot(content, work / "run-other", "facepaint", 3.0);
+  ASSERT_TRUE(other);
+  EXPECT_GT(ShareOfHue(*other, maroonHue, 0, 1920), 0.5f);
+  EXPECT_GT(ShareOfHue(*other, blueHue, 1500, 1720), 0.1f) << "the continue button in the club's secondary colour";
+  EXPECT_LT(ShareOfHue(*other, tealHue, 0, 1920), 0.01f);
+
+  fs::create_directories(work / "run-sample");
+  auto own = FeatureShot(TERRACE_SAMPLE_CONTENT_DIR, work / "run-sample", "facepaint", 3.0);
+  ASSERT_TRUE(own);
+  EXPECT_GT(ShareOfHue(*own, tealHue, 0, 1920), 0.5f);
+  EXPECT_LT(ShareOfHue(*own, maroonHue, 0, 1920), 0.01f);
+
+  withPalette("#7A1F2X", "#2E86C1", "#240910");
+  fs::create_directories(work / "run-broken");
+  auto neutral = FeatureShot(content, work / "run-broken", "facepaint", 3.0);
+  ASSERT_TRUE(neutral);
+  EXPECT_LT(ShareOfHue(*neutral, maroonHue, 0, 1920), 0.01f);
+  EXPECT_LT(ShareOfHue(*neutral, blueHue, 0, 1920), 0.01f);
+  EXPECT_LT(ShareOfHue(*neutral, tealHue, 0, 1920), 0.01f);
+  EXPECT_NE(ReadAll(work / "run-broken/host.log").find("Club palette unreadable, the neutral look instead: primary \"#7A1F2X\""),
+            std::string::npos)
+      << ReadAll(work / "run-broken/host.log");
+}
+
 TEST(ClubPreview, ADocumentsScreensAtThreeSizesWithItsFindingsBeside) {
   Testing::TempDir work("club-preview");
   const fs::path content = work / "content";
@@ -232,6 +291,11 @@ TEST(ClubNew, MakesAClubThatValidatesAndShowsItselfOnThePenaltyMenu) {
   EXPECT_NE(penalty.find("\"color\": \"#7A1F2B\""), std::string::npos);
   EXPECT_NE(ReadAll(work / "albufera/kzq/shared/club/squad.json").find("\"club\": \"Racing Albufera\""), std::string::npos);
   EXPECT_EQ(ReadAll(work / "albufera/kzq/shared/Unity/Motm/config.json").find("Marisma"), std::string::npos);
+  // The club's document names it and carries its colours, which every scene is drawn in.
+  const std::string club = ReadAll(work / "albufera/kzq/shared/club/club.json");
+  EXPECT_NE(club.find("\"name\": \"Racing Albufera\""), std::string::npos) << club;
+  EXPECT_NE(club.find("\"primary\": \"#7A1F2B\""), std::string::npos) << club;
+  EXPECT_NE(club.find("\"secondary\": \"#2E86C1\""), std::string::npos) << club;
   // The crest in a painted picture that shows it (the game-over panel's foot).
   const std::string panel = ReadAll(work / "albufera/kzq/shared/penaltygame/img/gameover_bg.png");
   auto panelImage =

@@ -148,6 +148,7 @@ std::function<void(const fs::path&)> Edit(std::string file, std::string from, st
 const std::string kPenalty = "/kzq/shared/penaltygame/config_QMB.json";
 const std::string kVoting = "/kzq/shared/Unity/Motm/config.json";
 const std::string kSeason = "/service/voting_season.json";
+const std::string kClub = "/kzq/shared/club/club.json";
 const std::string kBundle = "/wvo/Unity/Marvela/UnityAssetBundles/marisma/Android/facepaintbundle";
 
 std::string BigPng(int width, int height) {
@@ -171,6 +172,10 @@ std::vector<BrokenCase> Cases() {
        "/penalty/football", "\"football\": ", 12, Severity::Error, "is 4097x4097 pixels, more than the player decodes"},
       {"BadColour", kPenalty, Edit(kPenalty, "\"color\": \"#0B4F57\"", "\"color\": \"#0B4F5G\""), "/penalty/color",
        "\"color\": ", 9, Severity::Error, "is not a colour the player reads"},
+      {"BadClubColour", kClub, Edit(kClub, "\"secondary\": \"#EDBA33\"", "\"secondary\": \"#EDBA3\""),
+       "/palette/secondary", "\"secondary\": ", 13, Severity::Error, "is not a colour the player reads"},
+      {"ClubColourOfTheWrongType", kClub, Edit(kClub, "\"muted\": \"#9EB5BD\"", "\"muted\": 9"), "/palette/muted",
+       "\"muted\": ", 9, Severity::Error, "a text in double quotes"},
       {"MissingLanguageText", kVoting, Edit(kVoting, ",\n      \"winner\": \"IRABAZLEA\"", ""), "/motm/eu", "\"eu\": {", 6,
        Severity::Error, "has no text \"winner\", which the other languages have"},
       {"EndBeforeStart", kSeason, Edit(kSeason, "\"startHours\": -1176, \"endHours\": -1128", "\"startHours\": -1176, \"endHours\": -1200"),

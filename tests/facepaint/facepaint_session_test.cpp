@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "engine/core/game_object.h"
@@ -20,7 +21,9 @@
 #include "facepaint/game_manager.h"
 #include "facepaint/load_asset_bundle.h"
 #include "facepaint/mask_icon_button.h"
+#include "facepaint/native_share.h"
 #include "facepaint/popup.h"
+#include "facepaint/popup_language.h"
 #include "host/build_order.h"
 #include "host/preference_keys.h"
 #include "platform/bundles/bundle_cache.h"
@@ -91,6 +94,7 @@ struct FacepaintSession : testing::Test {
   std::shared_ptr<TestPermissions> permissions = std::make_shared<TestPermissions>();
   std::shared_ptr<BundleCache> cache;
   std::string bundle, manifestBundle;
+  std::string otherBundle, otherManifest;  // a second team's, at /team2/
 
   void SetUp() override {
     Serve(TeamBundle{});
@@ -101,6 +105,13 @@ struct FacepaintSession : testing::Test {
     server.Get("/team/Android/facepaintbundle", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(bundle, "application/octet-stream");
     });
+    server.Get("/team2/", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    server.Get("/team2/Android/Android", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(otherManifest, "application/octet-stream");
+    });
+    server.Get("/team2/Android/facepaintbundle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(otherBundle, "application/octet-stream");
+    });
     ASSERT_TRUE(server.Start());
     cache = std::make_shared<BundleCache>((dir / "bundles").string());
     permissions->Set(kCameraPermission, PermissionState::Granted);
@@ -110,22 +121,28 @@ struct FacepaintSession : testing::Test {
     PrefKeys::ErrorText.Write(*prefs, "Inténtalo más tarde");
   }
   void TearDown() override { p.reset(); }
-  void Serve(const TeamBundle& t) {
-    bundle = MakeBundle(t);
+  void Serve(const TeamBundle& t) { Serve(t, bundle, manifestBundle); }
+  void Serve(const TeamBundle& t, std::string& bundleBytes, std::string& manifestBytes) {
+    bundleBytes = MakeBundle(t);
     AssetBundleManifest m;
-    m.Add("facepaintbundle", Hash128::Of(bundle));
+    m.Add("facepaintbundle", Hash128::Of(bundleBytes));
     BundleWriter w("Android");
     ASSERT_TRUE(w.Add(kManifestAssetName, AssetKind::Text, m.ToText()));
-    manifestBundle = w.Finish().Value();
+    manifestBytes = w.Finish().Value();
   }
   // A fresh player (a visit), started at the face paint start scene.
   void Visit() {
     p.reset();
-    p = std::make_unique<TestPlayer>();
-    Player& player = p->player();
-    player.services().Provide<PreferenceStore>(prefs);
-    player.services().Provide<PermissionService>(permissions);
-    player.services().Provide<BundleCache>(cache);
+    p = StartPlayer(prefs, permissions, cache);
+  }
+  // A player on its own preferences, permissions and bundle cache, at the start scene.
+  std::unique_ptr<TestPlayer> StartPlayer(std::shared_ptr<MemoryPreferenceStore> store,
+                                          std::shared_ptr<TestPermissions> granted, std::shared_ptr<BundleCache> bundles) {
+    auto started = std::make_unique<TestPlayer>();
+    Player& player = started->player();
+    player.services().Provide<PreferenceStore>(std::move(store));
+    player.services().Provide<PermissionService>(std::move(granted));
+    player.services().Provide<BundleCache>(std::move(bundles));
     if (!camera.empty()) {
       auto settings = std::make_shared<Settings>();
       settings->values["TERRACE_CAMERA"] = camera;
@@ -139,7 +156,8 @@ struct FacepaintSession : testing::Test {
     else
       player.scenes().Register(Build::kFacepaintTeams, "FacepaintTeams", [](Player&) {});
     player.scenes().Register(0, "Start", [](Player&) {});
-    p->Boot(startScene);
+    started->Boot(startScene);
+    return started;
   }
   int startScene = Build::kFacepaintStart;
   std::string camera;  // the settings' camera; "" provides no settings
@@ -505,3 +523,77 @@ TEST_F(FacepaintSession, WithoutACameraTheCameraScreenSaysSo) {
 }
 
 }  // namespace
+
+// Two fans in one process, each with their own face paint on another team, stepped in
+// turn: each scene's parts reach only that fan's session, document holder, texts and face
+// swapper, so each wears their own team's designs and shares their own team's hashtags.
+TEST_F(FacepaintSession, TwoFansEachReachOnlyTheirOwnSessionAndScenesParts) {
+  Serve(TeamBundle{.masks = {"x", "y"}, .hashtags = "#otro"}, otherBundle, otherManifest);
+  auto otherPrefs = std::make_shared<MemoryPreferenceStore>();
+  PrefKeys::facepaint_url.Write(*otherPrefs, server.Url("/team2/"));
+  auto otherPermissions = std::make_shared<TestPermissions>();
+  otherPermissions->Set(kCameraPermission, PermissionState::Granted);
+  otherPermissions->Set(kStoragePermission, PermissionState::Granted);
+  auto otherCache = std::make_shared<BundleCache>((dir / "bundles-b").string());
+
+  Visit();
+  auto other = StartPlayer(otherPrefs, otherPermissions, otherCache);
+  TestPlayer& a = *p;
+  TestPlayer& b = *other;
+  a.RunFrames(1);
+  b.RunFrames(1);
+  // The start scenes: the popup's record holds its own player's session, holder and texts.
+  for (TestPlayer* fan : {&a, &b}) {
+    Player& player = fan->player();
+    const Facepaint::FacepaintParts& parts = player.FindObjectOfType<Popup>()->parts;
+    EXPECT_EQ(parts.session.Get(), player.FindObjectOfType<GameManager>());
+    EXPECT_EQ(parts.votingDocument.Get(), player.FindObjectOfType<MotmSubmodule::Config>());
+    EXPECT_EQ(parts.language.Get(), player.FindObjectOfType<Facepaint::PopUpLanguage>());
+    EXPECT_EQ(player.FindObjectOfType<Facepaint::PopUpLanguage>()->parts.votingDocument, parts.votingDocument);
+  }
+
+  auto built = [](TestPlayer& fan) {
+    auto* catalogue = fan->FindObjectOfType<Facepaint::LoadAssetBundle>();
+    return fan->scenes().ActiveScene().buildIndex == Build::kFacepaintCamera && catalogue &&
+           catalogue->UICanvas.Get() && catalogue->UICanvas.Get()->ActiveSelf();
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(built(a) && built(b)) && std::chrono::steady_clock::now() < end) {
+    a->Step();
+    b->Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(built(a) && built(b)) << "a camera screen never came up";
+
+  // The camera scenes: the catalogue and the photo reach their own fan's session and swapper.
+  for (TestPlayer* fan : {&a, &b}) {
+    Player& player = fan->player();
+    auto* session = player.FindObjectOfType<GameManager>();
+    auto* swapper = player.FindObjectOfType<Facepaint::ARFaceSwapper>();
+    ASSERT_TRUE(session && swapper);
+    const Facepaint::FacepaintParts& parts = player.FindObjectOfType<Facepaint::LoadAssetBundle>()->parts;
+    EXPECT_EQ(parts.session.Get(), session);
+    EXPECT_EQ(parts.swapper.Get(), swapper);
+    EXPECT_EQ(player.FindObjectOfType<Facepaint::NativeShare>()->parts.session.Get(), session);
+  }
+  auto* swapperA = a->FindObjectOfType<Facepaint::ARFaceSwapper>();
+  auto* swapperB = b->FindObjectOfType<Facepaint::ARFaceSwapper>();
+  EXPECT_EQ(swapperA->faceTexs.size(), 3u);
+  EXPECT_EQ(swapperB->faceTexs.size(), 2u) << "the second fan's swapper got the first one's designs";
+  EXPECT_EQ(a->FindObjectOfType<GameManager>()->HashTagText, "#marisma");
+  EXPECT_EQ(b->FindObjectOfType<GameManager>()->HashTagText, "#otro");
+
+  // The first fan taps their second design: only their face changes.
+  a.RunSeconds(0.5);
+  auto second = LocateUiObject(a.player(), "MaskButtonIcon2");
+  ASSERT_TRUE(second);
+  a.Tap(*second);
+  a.RunFrames(2);
+  b.RunFrames(2);
+  EXPECT_EQ(swapperA->ARMat->GetTexture("_MainTex"), swapperA->faceTexs[1]);
+  EXPECT_EQ(swapperB->ARMat->GetTexture("_MainTex"), swapperB->faceTexs[0]);
+  EXPECT_EQ(swapperB->faceTexs[0]->name, "assets/resources/x.png");
+
+  // The later player ends first (the log captures nest).
+  other.reset();
+}

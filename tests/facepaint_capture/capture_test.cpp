@@ -25,6 +25,7 @@
 #include "facepaint/native_share.h"
 #include "platform/camera/camera_feed.h"
 #include "platform/face/camera_face_source.h"
+#include "platform/face/face_tracker.h"
 #include "platform/preference_store.h"
 #include "platform/save_file_store.h"
 #include "platform/share_sheet.h"

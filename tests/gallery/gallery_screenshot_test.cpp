@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "apps/gallery/gallery_scene.h"
+#include "common/documents/club_document.h"
+#include "common/ui_kit/club_look.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/event_system.h"
@@ -17,6 +21,17 @@ using namespace Terrace;
 using Terrace::Testing::TestPlayer;
 
 namespace {
+
+// The sample club's document, which the references are drawn in.
+ClubDocument SampleClub() {
+  const char* source = std::getenv("TERRACE_SOURCE_DIR");
+  std::ifstream in(std::filesystem::path(source ? source : TERRACE_SOURCE_DIR) / "content/documents/kzq/shared/club/club.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto club = Json::Parse<ClubDocument>(text.str());
+  EXPECT_TRUE(club) << "the sample club's document does not read";
+  return club ? *club : ClubDocument{};
+}
 
 std::shared_ptr<Texture> RenderGallery(int width, int height) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -31,6 +46,7 @@ std::shared_ptr<Texture> RenderGallery(int width, int height) {
   RenderService& rendering =
       InstallRenderer(t.player(), std::shared_ptr<Renderer>(std::move(gl).Value()), RenderPolicy::OnRequest);
   UiSystem::Of(t.player());
+  UseClubDocument(t.player(), SampleClub());
   t->scenes().Register(0, "Gallery", BuildGalleryScene);
   t.Boot();
   t.RunFrames(3);

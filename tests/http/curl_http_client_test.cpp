@@ -262,8 +262,9 @@ TEST_F(CurlClient, ACancelledRequestCompletesAsCancelledAndNothingArrivesLater) 
     EXPECT_EQ(op->FailureText(), "cancelled");
   }
   EXPECT_EQ(client->InFlightCount(), 0u);
-  // The request cancelled before any Poll never left the machine.
-  for (const auto& seen : server.Requests()) EXPECT_NE(seen.path, "/slow/never");
+  // Nothing of either waits to be handed back (the transfer thread may have sent the
+  // first before it was cancelled, and let it go then).
+  EXPECT_EQ(client->FinishedWaiting(), 0u);
   // Cancelling a finished request changes nothing.
   later->Cancel();
   EXPECT_TRUE(later->Answered());

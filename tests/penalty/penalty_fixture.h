@@ -20,6 +20,7 @@
 
 #include "apps/service/game_service.h"
 #include "apps/service/penalty_routes.h"
+#include "common/ui_kit/club_look.h"
 #include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -120,6 +121,7 @@ class PenaltySceneTest : public testing::Test {
     if (http.Ok()) InstallHttpClient(p, std::move(http).Value());
     InstallTweens(p);
     InstallRenderer(p, renderer ? renderer : std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
+    ReadClubDocument(p);  // as the player does at start-up: the club's look, when the content has it
     p.scenes().Register(Build::kPenaltyGame, "PenaltyGame", Penalty::BuildPenaltyScene);
     made->Boot(Build::kPenaltyGame);
     return made;

@@ -8,11 +8,15 @@
 
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/image_codec.h"
+#include "engine/render/render_service.h"
 #include "penalty/panels.h"
+#include "penalty/penalty_config.h"
+#include "penalty/penalty_images.h"
 #include "penalty/share_card.h"
 #include "penalty/share_card_art.h"
 #include "tests/penalty/penalty_fixture.h"
 #include "tests/render/image_compare.h"
+#include "tests/render/render_fixture.h"
 
 namespace Terrace::Testing {
 namespace {
@@ -34,12 +38,18 @@ TEST_F(PenaltyShareCard, TheSharedPictureIsTheCardAloneFromItsOwnCamera) {
   ASSERT_TRUE(gl) << gl.ErrorText();
   renderer = std::shared_ptr<Renderer>(std::move(gl).Value());
   BootToMenu();
+  // The menu never shows the card: its 1080x1080 picture is not painted yet, and its
+  // camera's target keeps no pixels of its own.
+  Penalty::ShareCardArt& art = *Penalty::ShareCardScreen::share()->art.Get();
+  EXPECT_FALSE(art.Picture()->HasPixels());
+  EXPECT_FALSE(Penalty::ShareCardScreen::share()->shareCamera.Get()->targetTexture->GetTexture()->HasPixels());
   StartGame();
   Shot(true);
   Shot(true);
   Penalty::ChangePanelButton::PanelChange().Raise(Penalty::PanelType::Share);
   t->RunFrames(2);
   ASSERT_TRUE(Active("shareNowButton"));
+  t->player().services().Get<RenderService>().RenderNow();  // the panel drawn, its crest with it
   Penalty::UIManager::share()->ShareScore();
   // The picture is encoded on a worker: the sheet has it a few frames later.
   ASSERT_TRUE(StepUntil([&] { return !sheet->Entries().empty(); }));
@@ -53,7 +63,6 @@ TEST_F(PenaltyShareCard, TheSharedPictureIsTheCardAloneFromItsOwnCamera) {
 
   // It is the card's face as painted, pixel for pixel (within filtering): no button, no
   // pitch and no panel of the screen in it.
-  Penalty::ShareCardArt& art = *Penalty::ShareCardScreen::share()->art.Get();
   const Texture& face = *art.Picture();
   EXPECT_LT(MeanDifference(picture, face), 3.0);
   // The gold frame at the edge, the card's colours at its centre.
@@ -61,6 +70,14 @@ TEST_F(PenaltyShareCard, TheSharedPictureIsTheCardAloneFromItsOwnCamera) {
   EXPECT_GT(frame.r, 200);
   EXPECT_GT(frame.g, 150);
   EXPECT_LT(frame.b, 100);
+  // The crest, drawn on the share panel, has left its pixels to the GPU; the card reads
+  // them back from there (the fixture's crest is one colour).
+  const auto logo = Penalty::ImageDownloader::SeverAssets().at(Penalty::Config::Instance()->Model().penalty.logo);
+  EXPECT_FALSE(logo->HasPixels());
+  auto crest = ReadablePicture(t->player(), logo);
+  ASSERT_TRUE(crest);
+  EXPECT_TRUE(Near(picture.GetPixel(Penalty::ShareCardArt::kSize / 2, 56 + 105),
+                   crest->GetPixel(crest->Width() / 2, crest->Height() / 2)));
 
   // Another goal, another share: the card is painted again with the new score.
   Penalty::ChangePanelButton::PanelChange().Raise(Penalty::PanelType::GameScene);

@@ -195,6 +195,42 @@ TEST(FileSaveFileStore, AStaleTempFileNeitherShowsNorBlocksWrites) {
   EXPECT_EQ(store.ReadString("crc").Value(), "new");
 }
 
+TEST(FileSaveFileStore, WritesSoonAreSeenAtOnceAndReachTheDiskInTheOrderAsked) {
+  Testing::TempFolder folder;
+  const std::string name = "headshots/https://host/a.png";
+  const std::string path = folder.Path() + "/headshots/https%3A%2F%2Fhost%2Fa.png";
+  auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  {
+    FileSaveFileStore store(folder.Path());
+    // Many versions of one name and a second name: whatever the writer has done so far,
+    // the store answers with the latest bytes asked for.
+    for (int i = 0; i < 50; ++i) {
+      store.WriteBytesSoon(name, bytes("v" + std::to_string(i)));
+      EXPECT_TRUE(store.Exists(name));
+      EXPECT_EQ(store.ReadString(name).Value(), "v" + std::to_string(i));
+    }
+    store.WriteBytesSoon("headshots/b.png", bytes("b"));
+    // A plain write of the same name lands after the pending ones, never under them.
+    ASSERT_TRUE(store.WriteString(name, "plain"));
+    EXPECT_EQ(store.ReadString(name).Value(), "plain");
+    store.WriteBytesSoon(name, bytes("last"));
+    // A bad name is refused with a log line, not stored.
+    store.WriteBytesSoon("", bytes("x"));
+    EXPECT_FALSE(store.Exists(""));
+  }  // the store's end waits for its writes
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "last");
+  FileSaveFileStore again(folder.Path());
+  EXPECT_EQ(again.ReadString("headshots/b.png").Value(), "b");
+
+  // Deleting the folder waits for the pending writes, so none lands after it.
+  again.WriteBytesSoon("headshots/c.png", bytes("c"));
+  ASSERT_TRUE(again.DeleteDirectory("headshots"));
+  again.Flush();
+  EXPECT_FALSE(again.Exists("headshots/c.png"));
+  EXPECT_FALSE(fs::exists(folder / "headshots"));
+}
+
 TEST(LocateSaveFile, KeepsLeadingPlainSegmentsAsFolders) {
   struct Case {
     std::string name;

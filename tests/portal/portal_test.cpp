@@ -7,9 +7,11 @@
 // video, and the analytics calls reaching the host.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -41,7 +43,9 @@
 #include "portal/hotspots.h"
 #include "portal/portal_config.h"
 #include "portal/portal_controller.h"
+#include "portal/portal_images.h"
 #include "portal/portal_mediator.h"
+#include "portal/portal_parts.h"
 #include "portal/portal_screens.h"
 #include "portal/scene/portal_scene.h"
 #include "tests/host/club_app_bridge.h"
@@ -98,14 +102,20 @@ class PortalTest : public testing::Test {
     service = std::make_unique<Service::GameService>(config);
     ASSERT_TRUE(service->Start().Ok());
   }
-  void WriteContent() {
-    content.WriteFile(kDocumentPath, document);
+  void WriteContent() { WriteContent(document, kDocumentPath); }
+  // A document at `where` with a picture (or a sample video) for each it names.
+  void WriteContent(const std::string& text, const std::string& where) {
+    content.WriteFile(where, text);
     const std::string png = TinyPng();
     const std::regex url(R"(\{\{SERVICE_URL\}\}/([^"]+\.(png|jpg|mp4)))");
-    for (std::sregex_iterator it(document.begin(), document.end(), url), end; it != end; ++it) {
+    for (std::sregex_iterator it(text.begin(), text.end(), url), end; it != end; ++it) {
       const std::string path = (*it)[1].str();
       if (path == withheld) {
         std::filesystem::remove(content / path);
+        continue;
+      }
+      if (realSky && path.ends_with("skydome.jpg")) {
+        content.WriteFile(path, SkyJpeg());
         continue;
       }
       if ((*it)[2].str() != "mp4") {
@@ -126,35 +136,58 @@ class PortalTest : public testing::Test {
     ASSERT_TRUE(service->Start().Ok());
   }
   bool serviceDown = false;  // stopped before the player starts
+  int screenWidth = 540, screenHeight = 960;
+  bool realSky = false;  // the sky a 2048 x 1024 JPEG (else a tiny PNG like every picture)
+  static std::string SkyJpeg() {
+    Texture sky(2048, 1024);
+    sky.Fill({40, 90, 160, 255});
+    auto jpeg = EncodeJpeg(sky, 80);
+    return jpeg ? std::string(jpeg.Value().begin(), jpeg.Value().end()) : std::string();
+  }
   std::string withheld;      // a picture the content folder lacks
+
+  // What one fan's phone gives the player.
+  struct Device {
+    std::shared_ptr<MemoryPreferenceStore> prefs;
+    std::shared_ptr<TestArSession> ar;
+    std::shared_ptr<MemorySaveFileStore> files;
+    std::shared_ptr<RecordingShareSheet> sheet;
+    std::shared_ptr<RecordingBrowser> browser;
+    std::shared_ptr<Testing::ClubAppBridge> host;
+  };
+  // A player on `device`, booted into the portal scene; its silent sound device in `silent`.
+  std::unique_ptr<TestPlayer> StartPlayer(const Device& device, double frameSeconds, NullAudioDevice** silentOut = nullptr) {
+    // The portal's analytics copy sends once the host app is attached and debug is off.
+    PrefKeys::analyticsDebug.Write(*device.prefs, "false");
+    auto started = std::make_unique<TestPlayer>(frameSeconds);
+    Player& p = started->player();
+    p.screen() = {screenWidth, screenHeight, 240};
+    p.services().Provide<PreferenceStore>(device.prefs);
+    auto settings = std::make_shared<Settings>();
+    settings->contentHost = service->Url();
+    p.services().Provide<Settings>(settings);
+    p.services().Provide<SaveFileStore>(device.files);
+    p.services().Provide<ShareSheet>(device.sheet);
+    p.services().Provide<BrowserService>(device.browser);
+    p.services().Provide<HostBridge>(device.host);
+    p.services().Provide<VideoSourceFactory>(std::make_shared<FfmpegVideoSourceFactory>());
+    auto silent = std::make_unique<NullAudioDevice>();
+    if (silentOut) *silentOut = silent.get();
+    InstallAudio(p, std::move(silent));
+    auto http = CurlHttpClient::Create();
+    EXPECT_TRUE(http.Ok());
+    InstallHttpClient(p, std::move(http).Value());
+    InstallArSession(p, device.ar);
+    InstallRenderer(p, std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
+    p.scenes().Register(Build::kPortal, "Portal", BuildPortalScene);
+    started->Boot(Build::kPortal);
+    return started;
+  }
 
   void Boot(double frameSeconds = 1.0 / 30) {
     Serve();
     if (serviceDown) service->Stop();
-    // The portal's analytics copy sends once the host app is attached and debug is off.
-    PrefKeys::analyticsDebug.Write(*prefs, "false");
-    t = std::make_unique<TestPlayer>(frameSeconds);
-    Player& p = t->player();
-    p.screen() = {540, 960, 240};
-    p.services().Provide<PreferenceStore>(prefs);
-    auto settings = std::make_shared<Settings>();
-    settings->contentHost = service->Url();
-    p.services().Provide<Settings>(settings);
-    p.services().Provide<SaveFileStore>(files);
-    p.services().Provide<ShareSheet>(sheet);
-    p.services().Provide<BrowserService>(browser);
-    p.services().Provide<HostBridge>(host);
-    p.services().Provide<VideoSourceFactory>(std::make_shared<FfmpegVideoSourceFactory>());
-    auto silent = std::make_unique<NullAudioDevice>();
-    sound = silent.get();
-    InstallAudio(p, std::move(silent));
-    auto http = CurlHttpClient::Create();
-    ASSERT_TRUE(http.Ok());
-    InstallHttpClient(p, std::move(http).Value());
-    InstallArSession(p, ar);
-    InstallRenderer(p, std::make_shared<NullRenderer>(), RenderPolicy::OnRequest);
-    p.scenes().Register(Build::kPortal, "Portal", BuildPortalScene);
-    t->Boot(Build::kPortal);
+    t = StartPlayer({prefs, ar, files, sheet, browser, host}, frameSeconds, &sound);
   }
 
   template <class T>
@@ -937,6 +970,27 @@ TEST_F(PortalTest, TheSkydomeVideoPlaysWithItsSoundOnceThePortalIsGenerated) {
   EXPECT_GE(sound->mixer().VoiceCount(), 2u);
 }
 
+// The 360 picture is decoded no larger than the screen can show of it (its pixels a
+// degree all round at a 60 degree view): a 2048 x 1024 sky whole on a phone's screen,
+// at 3/4 of that on a small one.
+TEST_F(PortalTest, TheSkyIsDecodedAtTheSizeTheScreenShows) {
+  realSky = true;
+  struct Case {
+    int width, height, skyWidth, skyHeight;
+  } cases[] = {{540, 960, 2048, 1024}, {160, 240, 1536, 768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    screenWidth = c.width;
+    screenHeight = c.height;
+    Boot();
+    ASSERT_TRUE(t->StepUntil([&] { return !Screen("loadingScreen").Shown(); }));
+    auto sky = SkyMaterial()->GetTexture("_MainTex");
+    EXPECT_EQ(sky->Width(), c.skyWidth);
+    EXPECT_EQ(sky->Height(), c.skyHeight);
+    t.reset();
+  }
+}
+
 TEST_F(PortalTest, AStillPictureInsidePlaysNoBackgroundSound) {
   ToStandingPortal();
   if (HasFatalFailure()) return;
@@ -997,4 +1051,154 @@ TEST_F(PortalTest, TheBackKeyClosesThePanelThenThePreviewKeepingThePhotoThenLeav
   t->Back();
   t->RunFrames(2);
   EXPECT_TRUE(t->player().QuitRequested());
+}
+
+// Two fans in one process, each with their own portal scene on the same service, stepped
+// in turn: each scene's parts reach only that scene's parts. The second fan's document
+// keeps its pictures in another folder and its first hotspot elsewhere on the 360 picture,
+// so a part that read the other scene's document, pictures or controller would show it.
+TEST_F(PortalTest, TwoFansEachReachOnlyTheirOwnScenesParts) {
+  Serve();
+  std::string second = document;
+  for (size_t at; (at = second.find("/kzq/shared/portal/ZOT/img/")) != std::string::npos;)
+    second.replace(at, 27, "/other/portal/img/");
+  second = std::regex_replace(second, std::regex(R"("u": 0\.25,)"), R"("u": 0.17,)");
+  second = std::regex_replace(second, std::regex(R"("mediaSavedText": "[^"]*")"), R"("mediaSavedText": "Otra")");
+  WriteContent(second, "other/portal/config.json");
+  const Device otherDevice{std::make_shared<MemoryPreferenceStore>(), std::make_shared<TestArSession>(),
+                           std::make_shared<MemorySaveFileStore>(),   std::make_shared<RecordingShareSheet>(),
+                           std::make_shared<RecordingBrowser>(),      std::make_shared<Testing::ClubAppBridge>()};
+  PrefKeys::unity_config.Write(*otherDevice.prefs, Url("/other/portal/config.json"));
+
+  t = StartPlayer({prefs, ar, files, sheet, browser, host}, 1.0 / 30);
+  auto other = StartPlayer(otherDevice, 1.0 / 30);
+  TestPlayer& a = *t;
+  TestPlayer& b = *other;
+  auto shown = [](TestPlayer& fan, const char* name) {
+    GameObject* o = fan->Find(name, IncludeInactive::Yes);
+    return o && o->ActiveInHierarchy() && o->GetComponent<GameScreen>()->Shown();
+  };
+  auto active = [](TestPlayer& fan, const char* name) {
+    GameObject* o = fan->Find(name, IncludeInactive::Yes);
+    return o && o->ActiveInHierarchy();
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((shown(a, "loadingScreen") || shown(b, "loadingScreen")) && std::chrono::steady_clock::now() < end) {
+    a->Step();
+    b->Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(shown(a, "loadingScreen") || shown(b, "loadingScreen")) << "a tour never loaded";
+
+  // Every part of a scene holds that scene's record, and the record that scene's parts.
+  for (TestPlayer* fan : {&a, &b}) {
+    Player& p = fan->player();
+    const PortalParts& parts = p.FindObjectOfType<PortalMediator>()->parts;
+    EXPECT_EQ(parts.config.Get(), p.FindObjectOfType<Config>());
+    EXPECT_EQ(parts.images.Get(), p.FindObjectOfType<ImageDownloader>());
+    EXPECT_EQ(parts.controller.Get(), p.FindObjectOfType<PortalController>());
+    EXPECT_EQ(parts.skydome.Get(), p.FindObjectOfType<Skydome>(IncludeInactive::Yes));
+    EXPECT_EQ(parts.hotspots.Get(), p.FindObjectOfType<HotspotController>());
+    for (const PortalParts* held :
+         {&p.FindObjectOfType<PortalController>()->parts, &p.FindObjectOfType<HotspotController>()->parts,
+          &p.FindObjectOfType<Skydome>(IncludeInactive::Yes)->parts,
+          &p.FindObjectOfType<HotspotMarkers>(IncludeInactive::Yes)->parts,
+          &p.FindObjectOfType<OnboardingScreen>()->parts}) {
+      EXPECT_EQ(held->config, parts.config);
+      EXPECT_EQ(held->images, parts.images);
+      EXPECT_EQ(held->controller, parts.controller);
+      EXPECT_EQ(held->skydome, parts.skydome);
+      EXPECT_EQ(held->hotspots, parts.hotspots);
+    }
+  }
+  EXPECT_EQ(a->FindObjectOfType<Config>()->Model().portal.mediaSavedText, "¡Foto guardada en tu galería!");
+  EXPECT_EQ(b->FindObjectOfType<Config>()->Model().portal.mediaSavedText, "Otra");
+  auto pictures = [](TestPlayer& fan, std::string_view folder) {
+    StateScope inside(fan->state());
+    size_t in = 0, all = 0;
+    for (const auto& [url, texture] : ImageDownloader::SeverAssets()) {
+      ++all;
+      in += url.find(folder) != std::string::npos;
+    }
+    return std::pair{in, all};
+  };
+  EXPECT_EQ(pictures(a, "/other/").first, 0u) << "the first fan holds the second one's pictures";
+  EXPECT_EQ(pictures(b, "/kzq/shared/portal/ZOT/img/").first, 0u) << "the second fan holds the first one's pictures";
+  EXPECT_GT(pictures(b, "/other/portal/img/").first, 10u);
+
+  // The first fan stands their portal by tapping; the second one's stays hidden, and
+  // their floor search never starts.
+  a.RunSeconds(3.5);
+  a.Tap(*LocateUiObject(a.player(), "nextButton"));
+  ArPlane floor;
+  floor.trackableId = 1;
+  floor.boundary = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+  ar->PutPlane(floor);
+  a.RunFrames(2);
+  ASSERT_TRUE(shown(a, "generatePortal"));
+  a.Tap(*LocateUiObject(a.player(), "generateButton"));
+  a.RunSeconds(1.5);
+  b.RunFrames(2);
+  EXPECT_TRUE(active(a, "PlanelessPortal"));
+  EXPECT_TRUE(shown(a, "captureSection"));
+  EXPECT_FALSE(active(b, "PlanelessPortal")) << "the first fan's generate stood the second one's portal";
+  EXPECT_TRUE(shown(b, "onboardingScreen"));
+  EXPECT_FALSE(otherDevice.ar->PlaneDetection());
+
+  // Then the second fan.
+  b.RunSeconds(3.5);
+  b.Tap(*LocateUiObject(b.player(), "nextButton"));
+  otherDevice.ar->PutPlane(floor);
+  b.RunFrames(2);
+  ASSERT_TRUE(shown(b, "generatePortal"));
+  b.Tap(*LocateUiObject(b.player(), "generateButton"));
+  b.RunSeconds(1.5);
+  ASSERT_TRUE(active(b, "PlanelessPortal"));
+
+  // A tap where the first document has its first hotspot opens it for the first fan
+  // only; the second fan's document has nothing there, theirs is further round.
+  auto lookAt = [](TestPlayer& fan, TestArSession& session, float u, float v) {
+    GameObject& sky = *fan->FindWithTag("skydome");
+    ArPose pose;
+    pose.position = sky.transform().Position();
+    pose.rotation = sky.transform().Rotation() * Math::Euler(-(v - 0.5f) * 180.0f, (u - 0.5f) * 360.0f, 0);
+    session.SetDevicePose(pose);
+    fan.RunFrames(1);
+  };
+  auto press = [](TestPlayer& fan) {
+    fan.Down({270, 480});
+    fan.RunFrames(3);
+    fan.Up({270, 480});
+    fan.RunFrames(2);
+  };
+  HotspotController& hotspotsA = *a->FindObjectOfType<HotspotController>();
+  HotspotController& hotspotsB = *b->FindObjectOfType<HotspotController>();
+  int clickedA = 0, clickedB = 0;
+  auto countA = hotspotsA.HotspotClicked.Subscribe([&](const hotspotComponent&) { ++clickedA; });
+  auto countB = hotspotsB.HotspotClicked.Subscribe([&](const hotspotComponent&) { ++clickedB; });
+  lookAt(a, *ar, 0.25f, 0.44f);
+  press(a);
+  b.RunFrames(2);
+  EXPECT_TRUE(hotspotsA.isHotspotActive);
+  EXPECT_EQ(hotspotsA.hotspotIndex, 0);
+  EXPECT_EQ(clickedA, 1);
+  EXPECT_FALSE(hotspotsB.isHotspotActive);
+  EXPECT_EQ(clickedB, 0) << "the first fan's tap reached the second one's hotspots";
+
+  lookAt(b, *otherDevice.ar, 0.25f, 0.44f);
+  press(b);
+  EXPECT_FALSE(hotspotsB.isHotspotActive) << "the second fan's hotspots read the first one's document";
+  lookAt(b, *otherDevice.ar, 0.17f, 0.44f);
+  press(b);
+  a.RunFrames(2);
+  EXPECT_TRUE(hotspotsB.isHotspotActive);
+  EXPECT_EQ(hotspotsB.hotspotIndex, 0);
+  EXPECT_EQ(clickedB, 1);
+  EXPECT_EQ(clickedA, 1);
+  EXPECT_EQ(hotspotsA.hotspotIndex, 0) << "the first fan's open panel stays as it was";
+  EXPECT_TRUE(hotspotsA.isHotspotActive);
+
+  // The later player ends first (the log captures nest).
+  countB.Cancel();
+  other.reset();
 }

@@ -91,6 +91,46 @@ TEST_F(GlRender, ChangedPixelsAreUploadedAgain) {
   EXPECT_TRUE(Near(At(*frame, 0.5f, 0), kWhite));
 }
 
+// A downloaded picture keeps no CPU copy once the GPU has it: it draws on from the GPU
+// copy, frame after frame, and its pixels read back through the renderer as they were.
+// A picture that keeps its copy (the default) is left alone. Larger than one upload band,
+// so that the banded flip is checked against the picture's rows.
+TEST_F(GlRender, APictureReleasedAfterUploadDrawsOnAndReadsBack) {
+  auto tall = std::make_shared<Texture>(300, 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 300; ++x) tall->SetPixel(x, y, y < 200 ? (x < 150 ? kRed : kGreen) : (x < 150 ? kBlue : kWhite));
+  const std::vector<uint8_t> original = tall->Pixels();
+  tall->filterMode = FilterMode::Point;
+  tall->cpuCopy = CpuCopy::ReleaseAfterUpload;
+  auto kept = Quadrants();
+  auto m = std::make_shared<Material>(Shader::Unlit);
+  m->SetMainTexture(tall);
+  AddMesh(Shapes::Quad(2, 2), m);
+  auto k = std::make_shared<Material>(Shader::Unlit);
+  k->SetMainTexture(kept);
+  AddMesh(Shapes::Quad(0.2f, 0.2f), k, {0.9f, 0.9f, -0.5f});
+  for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
+    auto frame = Frame();
+    EXPECT_TRUE(Near(At(*frame, -0.5f, 0.5f), kRed)) << frameNumber;
+    EXPECT_TRUE(Near(At(*frame, 0.5f, 0.5f), kGreen)) << frameNumber;
+    EXPECT_TRUE(Near(At(*frame, -0.5f, -0.5f), kBlue)) << frameNumber;
+    EXPECT_TRUE(Near(At(*frame, 0.5f, -0.5f), kWhite)) << frameNumber;
+    EXPECT_FALSE(tall->HasPixels());
+    EXPECT_EQ(tall->Width(), 300);
+    EXPECT_EQ(tall->Height(), 400);
+    EXPECT_TRUE(kept->HasPixels());
+  }
+  InstallRenderer(player, std::shared_ptr<Renderer>(std::shared_ptr<void>{}, &renderer()));  // not owned
+  auto readable = ReadablePicture(player, tall);
+  ASSERT_TRUE(readable);
+  EXPECT_EQ(readable->Width(), 300);
+  EXPECT_EQ(readable->Height(), 400);
+  EXPECT_TRUE(readable->Pixels() == original);
+  EXPECT_EQ(ReadablePicture(player, kept), kept);  // its own pixels, no copy
+  // Never uploaded and without pixels: nothing to read.
+  EXPECT_FALSE(ReadablePicture(player, Texture::WithoutPixels(4, 4)));
+}
+
 TEST_F(GlRender, TrilinearFilteringAveragesAPictureDrawnSmall) {
   auto checker = std::make_shared<Texture>(64, 64);
   for (int y = 0; y < 64; ++y)
@@ -196,6 +236,7 @@ TEST_F(GlRender, RenderTargetIsReadBackAndUsableAsATexture) {
   auto shown = std::make_shared<Material>(Shader::Unlit);
   shown->SetMainTexture(target->GetTexture());
   AddMesh(Shapes::Quad(2, 2), shown, {0, 0, 1});
+  EXPECT_FALSE(target->GetTexture()->HasPixels());  // the GPU holds the picture
   auto frame = Frame();
 
   auto read = renderer().ReadPixels(target.get());

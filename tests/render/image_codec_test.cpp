@@ -65,6 +65,49 @@ TEST(ImageCodec, JpegRoundTripIsCloseAndOpaque) {
 }
 
 // PNG colour types other than RGBA come out as RGBA.
+// A JPEG larger than the size it is shown at is decoded at the smallest scale that still
+// covers that size (1/8 steps), never smaller and never larger than the picture; a PNG
+// is decoded whole. The scaled picture is the picture, not a crop: its colours sit where
+// they were.
+TEST(ImageCodec, AJpegIsDecodedAtTheSmallestScaleThatCoversItsShownSize) {
+  auto picture = std::make_shared<Texture>(256, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 256; ++x) picture->SetPixel(x, y, x < 128 ? Color32{250, 20, 20, 255} : Color32{20, 20, 250, 255});
+  auto jpeg = EncodeJpeg(*picture, 95);
+  ASSERT_TRUE(jpeg);
+  struct Case {
+    int fitWidth, fitHeight, width, height;
+  } cases[] = {
+      {0, 0, 256, 128},      // no size: whole
+      {64, 32, 64, 32},      // a quarter exactly
+      {65, 32, 96, 48},      // just over a quarter: the next step up (3/8)
+      {32, 100, 224, 112},   // the taller need decides (7/8)
+      {20, 10, 32, 16},      // never below 1/8
+      {4096, 2048, 256, 128} // larger than the picture: whole, never enlarged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fitWidth) + "x" + std::to_string(c.fitHeight));
+    ImageDecodeLimits limits;
+    limits.fitWidth = c.fitWidth;
+    limits.fitHeight = c.fitHeight;
+    auto decoded = DecodeImage(jpeg.Value(), limits);
+    ASSERT_TRUE(decoded) << decoded.ErrorText();
+    const Texture& t = *decoded.Value();
+    EXPECT_EQ(t.Width(), c.width);
+    EXPECT_EQ(t.Height(), c.height);
+    EXPECT_GT(t.GetPixel(t.Width() / 4, t.Height() / 2).r, 200);
+    EXPECT_GT(t.GetPixel(t.Width() * 3 / 4, t.Height() / 2).b, 200);
+  }
+  auto png = EncodePng(*picture);
+  ASSERT_TRUE(png);
+  ImageDecodeLimits small;
+  small.fitWidth = 64;
+  small.fitHeight = 32;
+  auto whole = DecodeImage(png.Value(), small);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole.Value()->Width(), 256);
+}
+
 TEST(ImageCodec, DecodesGreyAndPalettePng) {
   const uint8_t grey[4] = {0, 85, 170, 255};
   png_image image{};

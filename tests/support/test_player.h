@@ -1,7 +1,9 @@
 // The headless test harness: a Player with a fixed frame time (repeatable to the bit),
 // scripted pointer and key input, and the log lines captured. Header-only; tests build
-// their scenes with player.scenes().Register(...) and then call Boot(). Log captures nest,
-// so end one TestPlayer before starting the next.
+// their scenes with player.scenes().Register(...) and then call Boot(). Each TestPlayer's
+// log() holds its own player's lines (its frames, the test code run between them, its
+// workers' jobs), so two can live at once; it is also the process's sink while it lives
+// (lines of other threads), and those captures nest.
 // Test code between frames reads this player's state (`T::Instance()`, class-wide events,
 // tables): a TestPlayer enters its player's registry for its lifetime. With two alive the
 // later one is read outside their frames; enter the other with Terrace::StateScope.
@@ -24,6 +26,7 @@ class TestPlayer {
  public:
   explicit TestPlayer(double frameSeconds = 1.0 / 60)
       : player_(MakePlayer(frameSeconds, clock_)), ambient_(player_->state()) {
+    player_->SetLogSink(&log_);
     // A frame that decodes or encodes a picture ends the test.
     player_->frameLoopGuard().mode = FrameLoopGuard::Mode::Abort;
   }

@@ -143,8 +143,10 @@ class VotingData : public testing::Test {
     p.scenes().Register(3, "VotingMatch", [this](Player& player) {
       auto& root = player.CreateObject("Voting");
       root.AddComponent<Config>();
-      root.AddComponent<DataFetcher>();
-      root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = deviceId;
+      DataFetcher& fetcher = root.AddComponent<DataFetcher>();
+      DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
+      dispatcher.deviceUniqueIdentifier = deviceId;
+      dispatcher.fetcher = &fetcher;
     });
     t->Boot(3);
   }
@@ -347,7 +349,7 @@ TEST_F(VotingData, AMatchListRefreshDropsAHistoryAnswerInFlight) {
     Fetcher().GetUserHistory();
     ASSERT_TRUE(StepUntil([&] { return Requests("/slow/history") > slowBefore; })) << Log();
     EXPECT_EQ(Fetcher().PendingRequests(), 1u);
-    if (c.refresh) DataFetcher::RefreshData();
+    if (c.refresh) Fetcher().RefreshData();
     ASSERT_TRUE(StepUntil([&] {
       return histories > 0 || (c.refresh && Requests("/motm/targets") > targetsBefore && Fetcher().PendingRequests() == 0);
     })) << Log();
@@ -519,8 +521,10 @@ TEST(VotingReads, NoReadHasATimeOutAndNoDataMeansTwoCharactersNotTwoBytes) {
   t->scenes().Register(3, "VotingMatch", [](Player& player) {
     auto& root = player.CreateObject("Voting");
     root.AddComponent<Config>();
-    root.AddComponent<DataFetcher>();
-    root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = kDevice;
+    DataFetcher& fetcher = root.AddComponent<DataFetcher>();
+    DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
+    dispatcher.deviceUniqueIdentifier = kDevice;
+    dispatcher.fetcher = &fetcher;
   });
   t.Boot(3);
   ASSERT_TRUE(t.RunUntil([&] { return DataDispatcher::Instance()->response.has_value(); }));
@@ -557,8 +561,10 @@ TEST(VotingReads, AFeedRefreshDoesNotDropTheDocumentOnItsWay) {
   t->scenes().Register(4, "VotingSeason", [](Player& player) {
     auto& root = player.CreateObject("Voting");
     root.AddComponent<Config>();
-    root.AddComponent<DataFetcher>();
-    root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = kDevice;
+    DataFetcher& fetcher = root.AddComponent<DataFetcher>();
+    DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
+    dispatcher.deviceUniqueIdentifier = kDevice;
+    dispatcher.fetcher = &fetcher;
   });
   http->Hold();
   t.Boot(4);

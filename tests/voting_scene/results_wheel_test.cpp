@@ -26,6 +26,7 @@
 #include "tests/support/test_player.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/scene/results_wheel.h"
+#include "voting/scene/scene_parts.h"
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/language_manager.h"
 #include "voting/screens/match_cards.h"
@@ -98,14 +99,15 @@ struct Results {
     root.AddComponent<Config>();
     dispatcher = &root.AddComponent<DataDispatcher>();
     dispatcher->deviceUniqueIdentifier = "id-1";
-    root.AddComponent<LanguageManager>();
+    LanguageManager& languages = root.AddComponent<LanguageManager>();
     Canvas& canvas = Ui::MakeCanvas(p, "Canvas");
     RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "allresultScreen");
     rect.Stretch();
     Ui::AddGroup(rect.gameObject(), 1);
     screen = &rect.gameObject().AddComponent<AllResultScreen>();
     screen->now = [] { return kNow; };
-    BuildResultsWheel(p, rect.gameObject(), *screen);
+    AllResultCarousel& wheel = BuildResultsWheel(p, rect.gameObject(), *screen);
+    HandOutParts(p, {.dispatcher = dispatcher, .languages = &languages, .resultsWheel = &wheel});
     t->RunFrames(2);
   }
 

@@ -19,6 +19,7 @@
 
 #include "apps/service/game_service.h"
 #include "apps/service/voting_routes.h"
+#include "common/ui_kit/club_look.h"
 #include "common/documents/voting/voting_document.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -147,6 +148,7 @@ class VotingScene : public testing::Test {
     settings->secretVotingRead = kReadSecret;
     p.services().Provide<Settings>(settings);
     InstallHttpClient(p, CurlHttpClient::Create().Value());
+    ReadClubDocument(p);  // as the player does at start-up
     p.scenes().Register(Build::kVotingMatch, "VotingMatch", BuildVotingMatchScene);
     p.scenes().Register(Build::kVotingSeason, "VotingSeason", BuildVotingSeasonScene);
     p.scenes().Register(Build::kVotingHub, "VotingHub", BuildVotingHubScene);
@@ -528,7 +530,8 @@ TEST_F(VotingScene, AMatchListThatCannotBeHadIsToldWithTheDocumentsTextAndExitLe
 // document the title stays empty and the log says why.
 TEST_F(VotingScene, TheHubNamesTheClubOfTheClubsDocument) {
   Boot(Build::kVotingHub);
-  ASSERT_TRUE(StepUntil([&] { return t->log().ContainsSubstring("Club document unreadable"); }));
+  EXPECT_TRUE(t->log().ContainsSubstring("Club document unreadable"));
+  t->RunFrames(2);
   EXPECT_EQ(TextOf("Title"), "");
   t.reset();
   content.WriteFile("kzq/shared/club/club.json", R"({"name": "Atletico Norte"})");

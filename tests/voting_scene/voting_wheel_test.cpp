@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/documents/voting/voting_document.h"
@@ -27,6 +29,7 @@
 #include "tests/support/test_player.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
+#include "voting/scene/scene_parts.h"
 #include "voting/scene/voting_wheel.h"
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/language_manager.h"
@@ -96,13 +99,14 @@ struct Wheel {
     config.Publish(document);
     DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
     dispatcher.deviceUniqueIdentifier = "id-1";  // the identity without a signed-in user
-    root.AddComponent<LanguageManager>();
+    LanguageManager& languages = root.AddComponent<LanguageManager>();
     Canvas& canvas = Ui::MakeCanvas(p, "Canvas");
     RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "votingScreen");
     rect.Stretch();
     Ui::AddGroup(rect.gameObject(), 1);
     screen = &rect.gameObject().AddComponent<VotingScreen>();
-    BuildVotingWheel(p, rect.gameObject(), *screen);
+    const VotingWheelParts wheel = BuildVotingWheel(p, rect.gameObject(), *screen);
+    HandOutParts(p, {.dispatcher = &dispatcher, .languages = &languages, .wheel = wheel.turning, .highlight = wheel.highlight});
     t->RunFrames(2);
     screen->SetTargetName("J3");
   }
@@ -428,10 +432,14 @@ TEST(VotingWheel, OnlyACandidateWithoutAnyPictureAddressShowsTheLoadingPicture) 
   const auto ana = std::make_shared<Texture>(2, 2);
   DataDispatcher::UltimateHeadshotLookup()[PlayerCarouselCardView::kLoadingHeadshotPath] = loading;  // no content host set
   DataDispatcher::UltimateHeadshotLookup()["http://pics.test/ana.png"] = ana;
-  std::vector<responses> squad = {Response("p0", 0, "Ana"), Response("p1", 0, "Bea"), Response("p2", 0, "Cris")};
+  // Five players on twelve cards: recycling hands a card another player.
+  std::vector<responses> squad = {Response("p0", 0, "Ana"), Response("p1", 0, "Bea"), Response("p2", 0, "Cris"),
+                                  Response("p3", 0, "Dani"), Response("p4", 0, "Eva")};
   squad[0].metaData.playerImage = "http://pics.test/ana.png";
   squad[1].metaData.playerImage = "";            // empty: nothing to look up
   squad[2].metaData.playerImage = std::nullopt;  // absent from the document
+  squad[3].metaData.playerImage = "http://pics.test/ana.png";
+  squad[4].metaData.playerImage = std::nullopt;
   w.screen->TargetDataModelReceived.Raise(OneMatch(squad));
   w.t->RunFrames(3);
   auto shown = [&](const std::string& response) -> std::shared_ptr<Texture> {
@@ -445,6 +453,27 @@ TEST(VotingWheel, OnlyACandidateWithoutAnyPictureAddressShowsTheLoadingPicture) 
   EXPECT_EQ(shown("p0"), ana);
   EXPECT_EQ(shown("p1"), any.placeholderHeadshotTexture);
   EXPECT_EQ(shown("p2"), loading);
+  // Spun both ways, the recycled cards take one another's players (a card that showed
+  // Ana's picture now shows a player without one, and back): each shows its own player's.
+  const std::map<std::string, std::shared_ptr<Texture>> expected = {
+      {"p0", ana}, {"p1", any.placeholderHeadshotTexture}, {"p2", loading}, {"p3", ana}, {"p4", loading}};
+  std::set<std::string> changed;  // the cards whose player changed
+  for (const auto& [from, to] : {std::pair{Vector2{300, 1500}, Vector2{300, 600}}, std::pair{Vector2{300, 600}, Vector2{300, 1500}}}) {
+    std::vector<std::string> before;
+    for (auto& weak : w.screen->CarouselCards) before.push_back(weak.Get()->CurrentDataModel->ResponseID);
+    w.t->Swipe(from, to, 0.5);
+    w.t->RunSeconds(2);
+    for (auto& weak : w.screen->CarouselCards) {
+      const PlayerCarouselCardView* card = weak.Get();
+      ASSERT_TRUE(card && card->CurrentDataModel);
+      SCOPED_TRACE(card->CurrentDataModel->ResponseID);
+      EXPECT_EQ(card->headshot.Get()->texture, expected.at(card->CurrentDataModel->ResponseID));
+    }
+    for (size_t j = 0; j < before.size(); ++j)
+      if (before[j] != w.screen->CarouselCards[j].Get()->CurrentDataModel->ResponseID)
+        changed.insert(before[j] + ">" + w.screen->CarouselCards[j].Get()->CurrentDataModel->ResponseID);
+  }
+  EXPECT_FALSE(changed.empty()) << "the spins recycled cards";
   // The document's own records tell the two apart.
   const auto parsed = ParseTargetsDataModel(
       R"({"targets": [{"targetName": "J3", "responses": [{"response": "a", "metaData": {"playerImage": ""}},

@@ -21,6 +21,7 @@
 #include "platform/preference_store.h"
 #include "tests/support/test_player.h"
 #include "voting/data/voting_images.h"
+#include "voting/scene/scene_parts.h"
 #include "voting/screens/intro_screens.h"
 #include "voting/screens/language_manager.h"
 #include "voting/screens/primary_color_text.h"
@@ -34,6 +35,7 @@ struct IntroScreens : testing::Test {
   std::unique_ptr<Testing::TestPlayer> t;
   std::shared_ptr<MemoryPreferenceStore> prefs;
   Config* config = nullptr;
+  LanguageManager* languages = nullptr;
   GameObject* canvas = nullptr;
 
   // A player with the document holder and the language manager, at 20 frames a second.
@@ -44,7 +46,7 @@ struct IntroScreens : testing::Test {
     (*t)->services().Provide<PreferenceStore>(prefs);
     GameObject& root = (*t)->CreateObject("Voting");
     config = &root.AddComponent<Config>();
-    root.AddComponent<LanguageManager>();
+    languages = &root.AddComponent<LanguageManager>();
     canvas = &Ui::MakeCanvas(t->player(), "Canvas").gameObject();
   }
   void TearDown() override { t.reset(); }
@@ -80,6 +82,7 @@ TEST_F(IntroScreens, TheConnectionWarningFadesInFourSecondsAfterTheStartInTheLan
     LoadingScreen& screen = object.AddComponent<LoadingScreen>();
     screen.loading = &loading;
     screen.internetWarning = &warning;
+    HandOutParts(t->player(), {.languages = languages});
     t->RunFrames(1);
     EXPECT_EQ(loading.text, c.loading);
     EXPECT_EQ(warning.text, c.warning);

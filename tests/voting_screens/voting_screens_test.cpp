@@ -28,6 +28,7 @@
 #include "platform/http/background_request.h"
 #include "voting/data/data_dispatcher.h"
 #include "voting/data/data_fetcher.h"
+#include "voting/scene/scene_parts.h"
 #include "voting/screens/language_manager.h"
 #include "voting/screens/leaderboard_permission.h"
 #include "voting/screens/leaderboard_screen.h"
@@ -88,6 +89,7 @@ TEST_F(VotingScreensTest, TheLanguageManagerChoosesOnConfigReadyAndRefreshesEver
   Text& vs = labels.CreateChild("vs").AddComponent<Text>();
   vs.text = "authored";
   vs.gameObject().AddComponent<LanguagePicker>().currentField = Lang::vs;
+  HandOutParts(t.player(), {.languages = &manager});
   int raised = 0;
   t.RunFrames(1);
   auto counting = manager.LanguageStringsReady.Subscribe([&] { ++raised; });
@@ -217,7 +219,7 @@ struct PopupFixture : VotingScreensTest {
   void Build(const std::string& key) {
     GameObject& root = t->CreateObject("Voting");
     dispatcher = &root.AddComponent<DataDispatcher>();
-    root.AddComponent<LeaderboardPermission>();
+    LeaderboardPermission& consent = root.AddComponent<LeaderboardPermission>();
     GameObject& canvas = Ui::MakeCanvas(t.player(), "Canvas").gameObject();
     GameObject& p = Ui::MakeRect(canvas, "popup").gameObject();
     Ui::AddGroup(p, 0);
@@ -229,6 +231,7 @@ struct PopupFixture : VotingScreensTest {
     popup->yes = yes;
     popup->no = no;
     popup->Init(key);
+    HandOutParts(t.player(), {.dispatcher = dispatcher, .consent = &consent, .preferencesPopup = popup});
     t.RunFrames(1);
     dispatcher->Username = "Nerea A.";
     dispatcher->Email = "nerea@example.test";

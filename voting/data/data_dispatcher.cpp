@@ -38,9 +38,9 @@ std::string DataDispatcher::ContentHost() const {
 }
 
 void DataDispatcher::Start() {
-  if (DataFetcher* f = DataFetcher::Instance()) {
+  if (DataFetcher* f = fetcher.Get()) {
     f->requester = [this] { return Requester{Username, Email, VaskID}; };
-    fetcher_ = f;
+    lent_ = f;
     Keep(f->ConfigReceived.Subscribe([this](const std::string& m) { OnConfigReceived(m); }));
     Keep(f->MessageReceived.Subscribe([this](const std::string& m) { OnMessageReceived(m); }));
     Keep(f->SoccerLeaderboardMessageReceived.Subscribe(
@@ -79,7 +79,7 @@ void DataDispatcher::Start() {
 }
 
 void DataDispatcher::OnDestroy() {
-  if (DataFetcher* f = fetcher_.Get()) f->requester = nullptr;
+  if (DataFetcher* f = lent_.Get()) f->requester = nullptr;
   for (const std::string& url : fetching_) Forget(CurrentlyDownloading(), url);
   fetching_.clear();
 }

@@ -3,7 +3,7 @@
 // latest ones, derives the player leaderboard from the match list, fetches the pictures
 // the models name into a run-long picture map (kept on the device under "headshots/"),
 // and raises one typed event per model, so screens never see raw text. A scene
-// component; first is Instance(). The document itself goes into `Config`.
+// component; the builder hands it its fetcher. The document itself goes into `Config`.
 #pragma once
 
 #include <array>
@@ -75,6 +75,9 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
   // The device's unique identifier, written into the identity at start; the scene
   // builder sets it (DeviceUniqueIdentifier of the player's data folder).
   std::string deviceUniqueIdentifier;
+  // The fetcher this dispatcher answers for, below it: the builder hands it over; the
+  // dispatcher subscribes to its bodies at start and lends it the identity.
+  Terrace::Weak<DataFetcher> fetcher;
 
   void OnConfigReceived(const std::string& message);
   void OnMessageReceived(const std::string& message);
@@ -109,7 +112,7 @@ class DataDispatcher final : public Terrace::Component, public Terrace::SingleIn
   // URLs this dispatcher's tasks are fetching: released from CurrentlyDownloading() if
   // the dispatcher goes first, so the next scene's dispatcher can fetch them.
   std::vector<std::string> fetching_;
-  Terrace::Weak<DataFetcher> fetcher_;  // the fetcher this dispatcher answers for
+  Terrace::Weak<DataFetcher> lent_;  // the fetcher that reads this dispatcher's identity
   Terrace::Weak<Terrace::PictureFetcher> pictures_;
 };
 

@@ -94,7 +94,7 @@ void DataFetcher::OnConfigReady() {
 }
 
 void DataFetcher::RefreshData() {
-  if (DataFetcher* fetcher = Instance()) fetcher->StartMoTM.Raise();
+  StartMoTM.Raise();
   Info("Refresing Data");
 }
 

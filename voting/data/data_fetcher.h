@@ -3,7 +3,8 @@
 // leaderboards). It builds and signs each request, waits for it on the frame loop and
 // hands the raw body on through an event; it parses nothing (the data dispatcher does).
 // It keeps the last match list and the user's history in the save files so the next
-// start can show them before the network answers. A scene component; first is Instance().
+// start can show them before the network answers. A scene component; the data dispatcher
+// above it and the screens reach it through the scene's record.
 #pragma once
 
 #include <functional>
@@ -93,8 +94,8 @@ class DataFetcher final : public Terrace::Component, public Terrace::SingleInsta
   void OnGetUserPrizes(const std::string& targetName);
   void OnLeaderboardData();
   void OnSoccerLeaderboardData();
-  // Raises StartMoTM on the registered fetcher.
-  static void RefreshData();
+  // Asks for the match list again (raises StartMoTM).
+  void RefreshData();
 
   // SHA-512 of the text's UTF-8 bytes as 128 lower-case hexadecimal digits.
   static std::string GetSHA512_Managed(std::string_view text);

@@ -28,7 +28,6 @@ using namespace Parts;
 
 namespace {
 
-using Look::kStyle;
 
 struct FieldLook {
   const char* labelName;  // the label's object; the e-mail's is the screen's EmailText
@@ -53,17 +52,17 @@ constexpr float kLabelToField = 85;
 void BuildUserEntryScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "UserEntryCanvas", 0);
   GameObject& c = canvas.gameObject();
-  Ui::MakeGradient(c, "Shade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(c, "Shade", ClubStyle().primary, ClubStyle().background);
   // The club's name from its document.
-  Label(c, "Club", "", 44, {.anchor = {0.5f, 1}, .size = {1000, 70}, .position = {0, -250}}, kStyle.muted)
+  Label(c, "Club", "", 44, {.anchor = {0.5f, 1}, .size = {1000, 70}, .position = {0, -250}}, ClubStyle().muted)
       .gameObject()
       .AddComponent<ClubNameLabel>();
   Label(c, "Title", "TUS DATOS", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -340}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   Label(c, "Subtitle", "Para votar y optar a los premios", 44,
-        {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -440}}, kStyle.muted, FontStyle::Normal);
+        {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -440}}, ClubStyle().muted, FontStyle::Normal);
 
-  Image& card = Ui::MakePanel(c, "Form", kCard, kStyle.cornerRadius);
+  Image& card = Ui::MakePanel(c, "Form", Card(), ClubStyle().cornerRadius);
   Ui::Place(card.rectTransform(), {.size = {960, 760}, .position = {0, 80}});
   GameObject& form = card.gameObject();
 
@@ -74,9 +73,9 @@ void BuildUserEntryScene(Player& player) {
     const FieldLook& look = kFields[i];
     const float labelY = kFirstLabelY - kRowStep * static_cast<float>(i);
     Text& label = Label(form, look.labelName, look.label, 38, {.size = {840, 60}, .position = {0, labelY}},
-                        kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleLeft);
+                        ClubStyle().secondary, FontStyle::Bold, TextAnchor::MiddleLeft);
     if (i == 0) entry.EmailText = &label.gameObject();
-    InputField& field = Ui::MakeInputField(form, "inputfields" + std::to_string(i), look.placeholder, kStyle);
+    InputField& field = Ui::MakeInputField(form, "inputfields" + std::to_string(i), look.placeholder, ClubStyle());
     Ui::Place(*field.GetComponent<RectTransform>(), {.size = {840, 130}, .position = {0, labelY - kLabelToField}});
     field.contentType = look.type;
     field.characterLimit = look.limit;
@@ -85,7 +84,7 @@ void BuildUserEntryScene(Player& player) {
 
   // What Next found missing, between the form and the buttons.
   entry.message = &Label(c, "message", "", 34, {.anchor = {0.5f, 0}, .size = {960, 100}, .position = {0, 580}},
-                         kStyle.secondary, FontStyle::Normal);
+                         ClubStyle().secondary, FontStyle::Normal);
   // From the hub's "TUS DATOS" the fan goes back to the hub once the details are stored;
   // opened by the club app, the form leads on to the next scene of the build.
   if (GameObject* marker = player.Find(kFromHubMarker, IncludeInactive::Yes)) {

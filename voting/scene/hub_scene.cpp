@@ -58,8 +58,7 @@ using namespace Parts;
 
 namespace {
 
-using Look::kInk;
-using Look::kStyle;
+using Look::Ink;
 using Look::kWhite;
 
 // The back key leaves the hub for the club app, as its "SALIR" does.
@@ -75,13 +74,13 @@ class HubBackKey final : public Component {
 void BuildVotingHubScene(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "VotingHubCanvas", 0);
   GameObject& c = canvas.gameObject();
-  Ui::MakeGradient(c, "Shade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(c, "Shade", ClubStyle().primary, ClubStyle().background);
   // The club's name from its document.
-  Label(c, "Title", "", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -420}}, kStyle.secondary)
+  Label(c, "Title", "", 96, {.anchor = {0.5f, 1}, .size = {1000, 130}, .position = {0, -420}}, ClubStyle().secondary)
       .gameObject()
       .AddComponent<ClubNameLabel>();
   Label(c, "Subtitle", "Tu voto elige al mejor", 48, {.anchor = {0.5f, 1}, .size = {1000, 80}, .position = {0, -530}},
-        kStyle.muted, FontStyle::Normal);
+        ClubStyle().muted, FontStyle::Normal);
   Player* p = &player;
   KitButton(c, "matchVotingButton", "MVP DEL PARTIDO", {.size = {760, 170}, .position = {0, 120}}, true,
             [p] { p->scenes().LoadScene(3); });

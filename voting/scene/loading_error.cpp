@@ -14,7 +14,6 @@ namespace MotmSubmodule {
 
 using namespace Terrace;
 using namespace Parts;
-using Look::kStyle;
 using Look::kWhite;
 
 void BuildLoadingError(GameObject& loadingCanvas, LoadingScreen& loading, const std::string& title, int titleSize,
@@ -24,8 +23,8 @@ void BuildLoadingError(GameObject& loadingCanvas, LoadingScreen& loading, const 
   CanvasGroup& group = Ui::AddGroup(rect.gameObject(), 0);
   group.interactable = group.blocksRaycasts = false;
   GameObject& panel = rect.gameObject();
-  Ui::MakeGradient(panel, "ErrorShade", kStyle.primary, {0, 0, 0, 1});
-  Label(panel, "ErrorTitle", title, titleSize, {.size = {1000, 130}, .position = {0, 360}}, kStyle.secondary);
+  Ui::MakeGradient(panel, "ErrorShade", ClubStyle().primary, {0, 0, 0, 1});
+  Label(panel, "ErrorTitle", title, titleSize, {.size = {1000, 130}, .position = {0, 360}}, ClubStyle().secondary);
   loading.errorMessage =
       &Label(panel, "errorMessage", "", 44, {.size = {900, 300}, .position = {0, 130}}, kWhite, FontStyle::Normal);
   LoadingScreen* ls = &loading;

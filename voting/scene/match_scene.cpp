@@ -43,6 +43,9 @@
 #include "voting/screens/result_and_vote_screens.h"
 #include "voting/screens/rewards.h"
 #include "voting/screens/scene_markers.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/voting_parts.h"
 #include "voting/scene/results_wheel.h"
 #include "voting/scene/voting_wheel.h"
 
@@ -58,8 +61,7 @@ using namespace Parts;
 
 namespace {
 
-using Look::kInk;
-using Look::kStyle;
+using Look::Ink;
 using Look::kWhite;
 
 
@@ -112,8 +114,8 @@ class HeadlineTabs final : public Component {
   void Mark(MotmScreen screen) {
     for (Tab& tab : tabs) {
       const bool on = tab.screen == screen;
-      if (Image* b = tab.background.Get()) b->color = on ? kStyle.secondary : Vector4{1, 1, 1, 0.10f};
-      if (Text* l = tab.label.Get()) l->color = on ? kInk : kWhite;
+      if (Image* b = tab.background.Get()) b->color = on ? ClubStyle().secondary : Vector4{1, 1, 1, 0.10f};
+      if (Text* l = tab.label.Get()) l->color = on ? Ink() : kWhite;
     }
   }
 };
@@ -228,9 +230,9 @@ void LayOutHeadlineTop(GameObject& bar, HeadlineArea* h) {
   Ui::Place(scoreBadge.rectTransform(), {.anchor = {1, 1}, .size = {170, 76}, .position = {-225, -190}});
   scoreBadge.raycastTarget = false;
   Label(scoreBadge.gameObject(), "score", "0", 36, {.anchor = {0, 0.5f}, .size = {84, 70}, .position = {56, 0}},
-        kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+        ClubStyle().secondary, FontStyle::Bold, TextAnchor::MiddleRight);
   Label(scoreBadge.gameObject(), "scoreUnit", "PTS", 22, {.anchor = {1, 0.5f}, .size = {52, 70}, .position = {-36, 0}},
-        kStyle.muted, FontStyle::Bold, TextAnchor::MiddleLeft);
+        ClubStyle().muted, FontStyle::Bold, TextAnchor::MiddleLeft);
   IconButton(bar, "menuButton", "menuIcon", Icon(Bars, kWhite), {.anchor = {1, 1}, .size = {100, 100}, .position = {-80, -190}},
              [h] { h->OnClickMenu(); });
 }
@@ -269,7 +271,7 @@ void LayOutHeadlineTabs(GameObject& bar, HeadlineArea* h) {
 
 // One row of the drop-down menu: a button that folds the menu and then does `action`.
 Image& MenuRow(GameObject& menu, const char* name, float y, std::function<void()> action) {
-  Image& row = Ui::MakePanel(menu, name, kRow, 30);
+  Image& row = Ui::MakePanel(menu, name, Row(), 30);
   Ui::Place(row.rectTransform(), {.anchor = {0.5f, 1}, .size = {500, 104}, .position = {0, y}});
   Button& button = row.gameObject().AddComponent<Button>();
   button.targetGraphic = &row;
@@ -285,7 +287,7 @@ void LayOutHeadlineMenu(GameObject& bar, HeadlineArea& headline) {
   RectTransform& menuRect = Ui::MakeRect(bar, "menuView");
   Ui::Place(menuRect, {.anchor = {1, 1}, .size = {560, 940}, .position = {-310, -250 - 470}});
   GameObject& menu = menuRect.gameObject();
-  Image& menuBg = Ui::MakePanel(menu, "menuBg", {0.03f, 0.16f, 0.19f, 1}, kStyle.cornerRadius);
+  Image& menuBg = Ui::MakePanel(menu, "menuBg", {0.03f, 0.16f, 0.19f, 1}, ClubStyle().cornerRadius);
   menuBg.raycastTarget = true;  // a tap between the entries stays in the menu
   CanvasGroup& menuGroup = Ui::AddGroup(menu, 0);
   menuGroup.interactable = menuGroup.blocksRaycasts = false;
@@ -315,7 +317,7 @@ void LayOutHeadlineMenu(GameObject& bar, HeadlineArea& headline) {
       (h->*click)();
       h->HideMenu();
     });
-    headline.*e.active = Icon(e.shape, kStyle.secondary);
+    headline.*e.active = Icon(e.shape, ClubStyle().secondary);
     headline.*e.inactive = Icon(e.shape, kIconOff);
     RectTransform& iconRect = Ui::MakeRect(row.gameObject(), e.icon);
     Ui::Place(iconRect, {.anchor = {0, 0.5f}, .size = {64, 64}, .position = {66, 0}});
@@ -337,7 +339,7 @@ void LayOutHeadlineMenu(GameObject& bar, HeadlineArea& headline) {
     y -= 118;
   }
   Label(menu, "sponsorCaption", "Patrocinado por", 26, {.anchor = {0.5f, 0}, .size = {500, 40}, .position = {0, 150}},
-        kStyle.muted, FontStyle::Normal);
+        ClubStyle().muted, FontStyle::Normal);
   PictureSlot(menu, "sponsor", {.anchor = {0.5f, 0}, .size = {270, 90}, .position = {0, 80}});
 }
 
@@ -372,11 +374,11 @@ GameObject& PlayerRow(GameObject& parent, int index, float height) {
   rect.sizeDelta = {0, height - 14};
   rect.SetAnchoredPosition({0, -static_cast<float>(index) * height});
   GameObject& row = rect.gameObject();
-  Ui::MakePanel(row, "RowBg", kRow, 30).raycastTarget = false;
+  Ui::MakePanel(row, "RowBg", Row(), 30).raycastTarget = false;
   PlayerScoreTableRow& r = row.AddComponent<PlayerScoreTableRow>();
-  Image& badge = Ui::MakePanel(row, "StandingBadge", kStyle.secondary, 36);
+  Image& badge = Ui::MakePanel(row, "StandingBadge", ClubStyle().secondary, 36);
   Ui::Place(badge.rectTransform(), {.anchor = {0, 0.5f}, .size = {72, 72}, .position = {70, 0}});
-  r.standing = &Label(badge.gameObject(), "standing", "", 38, {.size = {72, 72}}, kInk);
+  r.standing = &Label(badge.gameObject(), "standing", "", 38, {.size = {72, 72}}, Ink());
   RectTransform& shot = Ui::MakeRect(row, "playerHeadShot");
   Ui::Place(shot, {.anchor = {0, 0.5f}, .size = {92, 92}, .position = {180, 0}});
   RawImage& head = shot.gameObject().AddComponent<RawImage>();
@@ -386,9 +388,9 @@ GameObject& PlayerRow(GameObject& parent, int index, float height) {
   r.playerName = &Label(row, "playerName", "", 40, {.anchor = {0, 0.5f}, .size = {520, 80}, .position = {500, 0}},
                         kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
   r.score = &Label(row, "score", "", 44, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-125, 14}},
-                   kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+                   ClubStyle().secondary, FontStyle::Bold, TextAnchor::MiddleRight);
   r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-125, -30}},
-                       kStyle.muted, FontStyle::Normal, TextAnchor::MiddleRight);
+                       ClubStyle().muted, FontStyle::Normal, TextAnchor::MiddleRight);
   row.SetActive(false);
   return row;
 }
@@ -396,16 +398,16 @@ GameObject& PlayerRow(GameObject& parent, int index, float height) {
 GameObject& UserRow(RectTransform& content) {
   RectTransform& rect = Ui::MakeRect(content.gameObject(), "userRow");
   GameObject& row = rect.gameObject();
-  Ui::MakePanel(row, "RowBg", kRow, 30).raycastTarget = false;
+  Ui::MakePanel(row, "RowBg", Row(), 30).raycastTarget = false;
   UserScoreTableRow& r = row.AddComponent<UserScoreTableRow>();
   r.standing = &Label(row, "standing", "", 40, {.anchor = {0, 0.5f}, .size = {110, 80}, .position = {80, 0}},
-                      kStyle.secondary);
+                      ClubStyle().secondary);
   r.playerName = &Label(row, "playerName", "", 40, {.anchor = {0, 0.5f}, .size = {580, 80}, .position = {450, 0}},
                         kWhite, FontStyle::Normal, TextAnchor::MiddleLeft);
   r.score = &Label(row, "score", "", 42, {.anchor = {1, 0.5f}, .size = {200, 60}, .position = {-125, 14}}, kWhite,
                    FontStyle::Normal, TextAnchor::MiddleRight);
   r.scoreUnit = &Label(row, "scoreUnit", "", 24, {.anchor = {1, 0.5f}, .size = {200, 34}, .position = {-125, -30}},
-                       kStyle.muted, FontStyle::Normal, TextAnchor::MiddleRight);
+                       ClubStyle().muted, FontStyle::Normal, TextAnchor::MiddleRight);
   return row;
 }
 
@@ -468,7 +470,7 @@ LeaderboardScreen& BuildLeaderboard(GameObject& canvas) {
   list.rowFactory = [](RectTransform& content) -> GameObject& { return UserRow(content); };
   screen.scroll = &list;
   screen.userscoreRowsParent = &userView.gameObject().GetComponent<ScrollRect>()->content->gameObject();
-  Ui::BlurCover blur = Ui::MakeBlurCover(usersTable.gameObject(), "blur", kStyle,
+  Ui::BlurCover blur = Ui::MakeBlurCover(usersTable.gameObject(), "blur", ClubStyle(),
                                          "Comparte tu nombre para ver\nla clasificación de aficionados");
   screen.blur = blur.group;
 
@@ -477,13 +479,13 @@ LeaderboardScreen& BuildLeaderboard(GameObject& canvas) {
   settings.interactable = false;
   Ui::AddGroup(settings.gameObject(), 0);  // the button with its label fades with the tab
   screen.settingsButton = &settings;
-  screen.loading = &Label(s, "loading", "Cargando...", 44, {.size = {900, 100}, .position = {0, 0}}, kStyle.muted,
+  screen.loading = &Label(s, "loading", "Cargando...", 44, {.size = {900, 100}, .position = {0, 0}}, ClubStyle().muted,
                           FontStyle::Normal);
 
-  Image& bar = Ui::MakePanel(s, "snackbar", kStyle.secondary, 36);
+  Image& bar = Ui::MakePanel(s, "snackbar", ClubStyle().secondary, 36);
   Ui::Place(bar.rectTransform(), {.anchor = {0.5f, 0}, .size = {900, 120}, .position = {0, 320}});
   bar.raycastTarget = false;
-  Label(bar.gameObject(), "Text", "Preferencias guardadas", 40, {.size = {900, 120}}, kInk);
+  Label(bar.gameObject(), "Text", "Preferencias guardadas", 40, {.size = {900, 120}}, Ink());
   CanvasGroup& snack = Ui::AddGroup(bar.gameObject(), 0);
   snack.blocksRaycasts = false;
   screen.snackbar = &snack;
@@ -495,22 +497,22 @@ InstructionScreen& BuildInstructions(GameObject& canvas) {
   GameObject& s = screen.gameObject();
   Ui::MakePanel(s, "Dim", {0.02f, 0.10f, 0.12f, 0.96f});
   Label(s, "Heading", "CÓMO VOTAR", 64, {.anchor = {0.5f, 1}, .size = {960, 110}, .position = {0, -120}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   const char* steps[] = {"Gira la rueda y elige a tu jugador", "Pulsa VOTAR y confirma tu voto",
                          "Sigue los porcentajes en directo", "Suma puntos y gana premios cada semana"};
   for (int i = 0; i < 4; ++i) {
     const float y = -265 - i * 168.0f;
-    Image& card = Ui::MakePanel(s, "step" + std::to_string(i + 1), kRow, 36);
+    Image& card = Ui::MakePanel(s, "step" + std::to_string(i + 1), Row(), 36);
     Ui::Place(card.rectTransform(), {.anchor = {0.5f, 1}, .size = {940, 150}, .position = {0, y}});
     card.raycastTarget = false;
-    Image& badge = Ui::MakePanel(card.gameObject(), "Badge", kStyle.secondary, 48);
+    Image& badge = Ui::MakePanel(card.gameObject(), "Badge", ClubStyle().secondary, 48);
     Ui::Place(badge.rectTransform(), {.anchor = {0, 0.5f}, .size = {96, 96}, .position = {90, 0}});
-    Label(badge.gameObject(), "Number", std::to_string(i + 1), 52, {.size = {96, 96}}, kInk);
+    Label(badge.gameObject(), "Number", std::to_string(i + 1), 52, {.size = {96, 96}}, Ink());
     Label(card.gameObject(), "Text", steps[i], 38, {.anchor = {0, 0.5f}, .size = {720, 140}, .position = {540, 0}},
           kWhite, FontStyle::Normal, TextAnchor::MiddleLeft);
   }
   Label(s, "SponsorCaption", "Patrocinado por", 32, {.anchor = {0.5f, 0}, .size = {600, 50}, .position = {0, 600}},
-        kStyle.muted, FontStyle::Normal);
+        ClubStyle().muted, FontStyle::Normal);
   screen.instructionSponsor =
       &PictureSlot(s, "instructionSponsor", {.anchor = {0.5f, 0}, .size = {450, 150}, .position = {0, 480}});
   InstructionScreen* is = &screen;
@@ -522,9 +524,9 @@ InstructionScreen& BuildInstructions(GameObject& canvas) {
 RewardsScreen& BuildRewards(GameObject& canvas) {
   RewardsScreen& screen = ScreenObject<RewardsScreen>(canvas, "rewardsScreen");
   GameObject& s = screen.gameObject();
-  Label(s, "Heading", "PREMIOS", 64, {.anchor = {0.5f, 1}, .size = {960, 110}, .position = {0, -100}}, kStyle.secondary);
+  Label(s, "Heading", "PREMIOS", 64, {.anchor = {0.5f, 1}, .size = {960, 110}, .position = {0, -100}}, ClubStyle().secondary);
   screen.prizesCaption = &Label(s, "Subheading", "Vota en el partido abierto y entra en el sorteo", 36,
-                                {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -190}}, kStyle.muted,
+                                {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -190}}, ClubStyle().muted,
                                 FontStyle::Normal)
                               .gameObject();
   RewardsScreen* rs = &screen;
@@ -561,7 +563,8 @@ OnboardingScreen& BuildOnboarding(Player& player) {
   return screen;
 }
 
-void BuildPopups(Player& player) {
+// The preferences and prize popups, into the scene's record.
+void BuildPopups(Player& player, VotingParts& parts) {
   Canvas& canvas = Ui::MakeCanvas(player, "PopupCanvas", 8);
   // Preferences.
   RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "prefrencesPopUpScreen");
@@ -569,14 +572,15 @@ void BuildPopups(Player& player) {
   CanvasGroup& group = Ui::AddGroup(rect.gameObject(), 0);
   group.interactable = group.blocksRaycasts = false;
   PrefrencesPopUpScreen& popup = rect.gameObject().AddComponent<PrefrencesPopUpScreen>();
-  Ui::MakePanel(rect.gameObject(), "Dim", kDim);
-  Image& card = Ui::MakePanel(rect.gameObject(), "Card", kCard, kStyle.cornerRadius);
+  parts.preferencesPopup = &popup;
+  Ui::MakePanel(rect.gameObject(), "Dim", Dim());
+  Image& card = Ui::MakePanel(rect.gameObject(), "Card", Card(), ClubStyle().cornerRadius);
   Ui::Place(card.rectTransform(), {.size = {920, 640}});
   Label(card.gameObject(), "Title", "TU PRIVACIDAD", 54, {.anchor = {0.5f, 1}, .size = {840, 90}, .position = {0, -90}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   Label(card.gameObject(), "Question", "¿Quieres aparecer con tu nombre en la\nclasificación de aficionados?", 40,
         {.anchor = {0.5f, 1}, .size = {840, 160}, .position = {0, -230}}, kWhite, FontStyle::Normal);
-  popup.selected = TintedRounded(player, 40, kStyle.secondary);
+  popup.selected = TintedRounded(player, 40, ClubStyle().secondary);
   popup.unselected = TintedRounded(player, 40, {1, 1, 1, 0.16f});
   PrefrencesPopUpScreen* p = &popup;
   auto option = [&](const std::string& name, const std::string& text, float x, void (PrefrencesPopUpScreen::*click)()) {
@@ -602,12 +606,13 @@ void BuildPopups(Player& player) {
   CanvasGroup& prizeGroup = Ui::AddGroup(prizeRect.gameObject(), 0);
   prizeGroup.interactable = prizeGroup.blocksRaycasts = false;
   PrizePopupView& prize = prizeRect.gameObject().AddComponent<PrizePopupView>();
+  parts.prizePopup = &prize;
   prize.cg = &prizeGroup;
-  Ui::MakePanel(prizeRect.gameObject(), "Dim", kDim);
-  Image& prizeCard = Ui::MakePanel(prizeRect.gameObject(), "Card", kCard, kStyle.cornerRadius);
+  Ui::MakePanel(prizeRect.gameObject(), "Dim", Dim());
+  Image& prizeCard = Ui::MakePanel(prizeRect.gameObject(), "Card", Card(), ClubStyle().cornerRadius);
   Ui::Place(prizeCard.rectTransform(), {.size = {920, 1000}});
   prize.title = &Label(prizeCard.gameObject(), "title", "", 50, {.anchor = {0.5f, 1}, .size = {840, 90}, .position = {0, -90}},
-                       kStyle.secondary);
+                       ClubStyle().secondary);
   prize.matchTitle = &Label(prizeCard.gameObject(), "matchTitle", "", 34,
                             {.anchor = {0.5f, 1}, .size = {840, 90}, .position = {0, -175}}, kWhite, FontStyle::Normal);
   ServerLoadImage& prizeImage = PictureSlot(prizeCard.gameObject(), "prizeImage", {.size = {780, 546}, .position = {0, 20}});
@@ -627,15 +632,15 @@ CanvasGroup& BuildBlackLoading(Player& player) {
   Canvas& canvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
   RectTransform& rect = Ui::MakeRect(canvas.gameObject(), "blackLoading");
   rect.Stretch();
-  Ui::MakeGradient(rect.gameObject(), "LoadingShade", kStyle.primary, {0, 0, 0, 1});
+  Ui::MakeGradient(rect.gameObject(), "LoadingShade", ClubStyle().primary, {0, 0, 0, 1});
   CanvasGroup& group = Ui::AddGroup(rect.gameObject(), 1);
   LoadingScreen& loading = rect.gameObject().AddComponent<LoadingScreen>();
   Label(rect.gameObject(), "LoadingTitle", "MVP DEL PARTIDO", 90, {.size = {1000, 130}, .position = {0, 140}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   loading.loading = &Label(rect.gameObject(), "loading", "Cargando...", 46, {.size = {1000, 90}, .position = {0, 10}},
                            kWhite, FontStyle::Normal);
   loading.internetWarning = &Label(rect.gameObject(), "internetWarning", "", 36,
-                                   {.size = {900, 200}, .position = {0, -160}}, kStyle.muted, FontStyle::Normal);
+                                   {.size = {900, 200}, .position = {0, -160}}, ClubStyle().muted, FontStyle::Normal);
 
   // The message when the start is stuck, over the cover and whatever lies under it.
   LoadingScreen* ls = &loading;
@@ -651,11 +656,16 @@ void BuildVotingMatchScene(Player& player) {
   root.AddComponent<Initiation>();
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
-  root.AddComponent<DataFetcher>();
-  root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = DeviceIdOf(player);
-  root.AddComponent<LanguageManager>();
-  root.AddComponent<LeaderboardPermission>();
-  BuildPopups(player);
+  VotingParts parts;
+  DataFetcher& fetcher = root.AddComponent<DataFetcher>();
+  DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
+  dispatcher.deviceUniqueIdentifier = DeviceIdOf(player);
+  dispatcher.fetcher = &fetcher;
+  parts.fetcher = &fetcher;
+  parts.dispatcher = &dispatcher;
+  parts.languages = &root.AddComponent<LanguageManager>();
+  parts.consent = &root.AddComponent<LeaderboardPermission>();
+  BuildPopups(player, parts);
 
   Canvas& canvas = Ui::MakeCanvas(player, "VotingCanvas", 0);
   GameObject& c = canvas.gameObject();
@@ -663,11 +673,11 @@ void BuildVotingMatchScene(Player& player) {
   RectTransform& bgRect = Ui::MakeRect(c, "bgShade");
   bgRect.Stretch();
   bgRect.gameObject().AddComponent<WhiteRect>();
-  Ui::MakeGradient(bgRect.gameObject(), "Shade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(bgRect.gameObject(), "Shade", ClubStyle().primary, ClubStyle().background);
   controller.bg = &PictureSlot(c, "bg", nullptr);
   controller.bgSponsor = &PictureSlot(c, "bgSponsor", {.anchor = {0.5f, 0}, .size = {240, 80}, .position = {0, 60}});
   AllResultScreen& results = BuildMatchScreen<AllResultScreen>(c, "allresultScreen", "PARTIDOS");
-  BuildResultsWheel(player, results.gameObject(), results);
+  parts.resultsWheel = &BuildResultsWheel(player, results.gameObject(), results);
   // The results are the screen in front when the cover lifts: every mode that does not
   // open a match leaves them up without fading them in.
   CanvasGroup& resultsGroup = *results.GetComponent<CanvasGroup>();
@@ -675,7 +685,9 @@ void BuildVotingMatchScene(Player& player) {
   resultsGroup.interactable = resultsGroup.blocksRaycasts = true;
   controller.allresultScreen = &results;
   VotingScreen& voting = BuildMatchScreen<VotingScreen>(c, "votingScreen", "VOTA AL MEJOR");
-  BuildVotingWheel(player, voting.gameObject(), voting);
+  const VotingWheelParts wheel = BuildVotingWheel(player, voting.gameObject(), voting);
+  parts.wheel = wheel.turning;
+  parts.highlight = wheel.highlight;
   controller.votingScreen = &voting;
   controller.leaderboardScreen = &BuildLeaderboard(c);
   controller.rewardsScreen = &BuildRewards(c);
@@ -683,6 +695,8 @@ void BuildVotingMatchScene(Player& player) {
   controller.headlineArea = &BuildHeadline(c);
   controller.onboardingScreen = &BuildOnboarding(player);
   controller.blackLoading = &BuildBlackLoading(player);
+  // Every part of the scene sees the others through the one record.
+  HandOutParts(player, parts);
 }
 
 }  // namespace MotmSubmodule

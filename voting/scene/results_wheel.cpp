@@ -33,8 +33,7 @@ using Ui::Placement;
 
 namespace {
 
-using Look::kInk;
-using Look::kStyle;
+using Look::Ink;
 using Look::kWhite;
 const Vector4 kCardFill{0.96f, 0.97f, 0.96f, 1};
 constexpr float kRadius = Look::kWheelRadius;
@@ -47,7 +46,7 @@ constexpr float kHeadingBand = 160;
 constexpr float kSponsorBand = 120;
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
-            Vector4 color = kInk, FontStyle style = FontStyle::Bold, TextAnchor align = TextAnchor::MiddleCenter) {
+            Vector4 color = Ink(), FontStyle style = FontStyle::Bold, TextAnchor align = TextAnchor::MiddleCenter) {
   Text& label = Ui::MakeLabel(parent, name, text, size, color, align, style);
   Ui::Place(label.rectTransform(), at);
   label.raycastTarget = false;
@@ -98,7 +97,7 @@ MatchCardView& Card(Player& player, GameObject& wheel, int slot, std::shared_ptr
   view.matchCardBg = &bg;
   card.AddComponent<UiTriggerArea>().size = {80, 80};
 
-  Image& band = Ui::MakePanel(card, "TitleBand", kStyle.primary, 18);
+  Image& band = Ui::MakePanel(card, "TitleBand", ClubStyle().primary, 18);
   Ui::Place(band.rectTransform(), {.anchor = {0.5f, 1}, .size = {620, 64}, .position = {0, -32}});
   band.raycastTarget = false;
   // The match's label ("Jornada 9: CF Marisma – Atlético Robledal") fits the band.
@@ -109,10 +108,10 @@ MatchCardView& Card(Player& player, GameObject& wheel, int slot, std::shared_ptr
   view.gameNumber.Get()->horizontalOverflow = HorizontalWrapMode::Overflow;  // one line, smaller
 
   view.homeTeam = &Picture(card, "homeTeam", {.anchor = {0, 0.5f}, .size = {96, 96}, .position = {80, 10}}, Crest(20, 90, 100));
-  view.atOrVs = &Label(card, "atOrVs", "vs", 28, {.anchor = {0, 0.5f}, .size = {70, 50}, .position = {160, 10}}, kStyle.muted);
+  view.atOrVs = &Label(card, "atOrVs", "vs", 28, {.anchor = {0, 0.5f}, .size = {70, 50}, .position = {160, 10}}, ClubStyle().muted);
   view.awayTeam = &Picture(card, "awayTeam", {.anchor = {0, 0.5f}, .size = {96, 96}, .position = {240, 10}}, Crest(150, 40, 40));
   view.yourAnswer = &Label(card, "yourAnswer", "", 24, {.anchor = {0, 0}, .size = {330, 56}, .position = {170, 36}},
-                           kInk, FontStyle::Normal);
+                           Ink(), FontStyle::Normal);
 
   RectTransform& winnerRect = Ui::MakeRect(card, "winner");
   Ui::Place(winnerRect, {.anchor = {1, 0.5f}, .size = {130, 130}, .position = {-120, 6}});
@@ -127,7 +126,7 @@ MatchCardView& Card(Player& player, GameObject& wheel, int slot, std::shared_ptr
   // The caption goes with the picture, so a live card shows neither.
   view.winnerText = &Label(winnerRect.gameObject(), "winnerText", "", 24, {.anchor = {0.5f, 0}, .size = {200, 40}, .position = {0, -26}});
 
-  Image& badge = Ui::MakePanel(card, "MultipleWinner", kStyle.secondary, 16);
+  Image& badge = Ui::MakePanel(card, "MultipleWinner", ClubStyle().secondary, 16);
   Ui::Place(badge.rectTransform(), {.anchor = {1, 1}, .size = {60, 40}, .position = {-60, -90}});
   badge.gameObject().AddComponent<Button>().interactable = false;
   Label(badge.gameObject(), "Text", "+", 30, {.size = {60, 40}});
@@ -137,7 +136,7 @@ MatchCardView& Card(Player& player, GameObject& wheel, int slot, std::shared_ptr
   // The vote-now pill: its first child is the look, the label sits on it.
   RectTransform& voteRect = Ui::MakeRect(card, "VoteNow");
   Ui::Place(voteRect, {.anchor = {1, 0.5f}, .size = {220, 90}, .position = {-130, 0}});
-  Image& look = Ui::MakePanel(voteRect.gameObject(), "Look", kStyle.secondary, 45);
+  Image& look = Ui::MakePanel(voteRect.gameObject(), "Look", ClubStyle().secondary, 45);
   look.raycastTarget = true;
   Button& voteButton = voteRect.gameObject().AddComponent<Button>();
   voteButton.targetGraphic = &look;
@@ -159,10 +158,10 @@ void BuildPopup(Player& player, GameObject& s, AllResultScreen& screen) {
   view.cg = &group;
   view.placeHolderTexture = Crest(200, 200, 205);
   Ui::MakePanel(popupObject, "Dim", {0.01f, 0.05f, 0.06f, 0.8f});
-  Image& card = Ui::MakePanel(popupObject, "Card", {0.03f, 0.16f, 0.19f, 0.98f}, kStyle.cornerRadius);
+  Image& card = Ui::MakePanel(popupObject, "Card", {0.03f, 0.16f, 0.19f, 0.98f}, ClubStyle().cornerRadius);
   Ui::Place(card.rectTransform(), {.size = {900, 760}});
   Label(card.gameObject(), "Heading", "GANADORES", 48, {.anchor = {0.5f, 1}, .size = {820, 100}, .position = {0, -70}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   RectTransform& rows = Ui::MakeRect(card.gameObject(), "popUp");
   Ui::Place(rows, {.anchor = {0.5f, 1}, .size = {840, 3 * kRowHeight}, .position = {0, -130 - 1.5f * kRowHeight}});
   view.popUp = &rows.gameObject();
@@ -182,12 +181,12 @@ void BuildPopup(Player& player, GameObject& s, AllResultScreen& screen) {
     r.playerNumberAndName = &Label(row, "playerNumberAndName", "", 38, {.anchor = {0, 0.5f}, .size = {480, 60}, .position = {400, 20}},
                                    kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
     r.playerPosition = &Label(row, "playerPosition", "", 28, {.anchor = {0, 0.5f}, .size = {480, 44}, .position = {400, -30}},
-                              kStyle.muted, FontStyle::Normal, TextAnchor::MiddleLeft);
+                              ClubStyle().muted, FontStyle::Normal, TextAnchor::MiddleLeft);
     r.votingPercent = &Label(row, "votingPercent", "", 44, {.anchor = {1, 0.5f}, .size = {170, 70}, .position = {-100, 0}},
-                             kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+                             ClubStyle().secondary, FontStyle::Bold, TextAnchor::MiddleRight);
     return r;
   };
-  Button& close = Ui::MakeButton(card.gameObject(), "closeButton", "CERRAR", kStyle, false);
+  Button& close = Ui::MakeButton(card.gameObject(), "closeButton", "CERRAR", ClubStyle(), false);
   Ui::Place(RectOf(close.gameObject()), {.anchor = {0.5f, 0}, .size = {380, 110}, .position = {0, 90}});
   MultipleWinnerView* v = &view;
   Ui::OnClick(close, [v] { v->HideMultipleWinner(); });
@@ -196,7 +195,7 @@ void BuildPopup(Player& player, GameObject& s, AllResultScreen& screen) {
 
 }  // namespace
 
-void BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
+AllResultCarousel& BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
   // The wheel turns in the area below the screen's heading and is cut off at its edge, so
   // the cards leaving the front pass under the heading's band instead of over its text.
   RectTransform& viewRect = Ui::MakeRect(s, "resultsView");
@@ -229,6 +228,7 @@ void BuildResultsWheel(Player& player, GameObject& s, AllResultScreen& screen) {
   screen.loadMatchCardDataTrigger = &triggerRect.gameObject().AddComponent<MatchCardDataTrigger>();
 
   BuildPopup(player, s, screen);
+  return carousel;
 }
 
 }  // namespace MotmSubmodule

@@ -6,12 +6,25 @@
 #include "engine/ui/raw_image.h"
 #include "platform/digests.h"
 #include "platform/save_file_store.h"
+#include "voting/screens/canvas_controller.h"
+#include "voting/screens/canvas_controller_pots.h"
+#include "voting/screens/card_wheels.h"
+#include "voting/screens/intro_screens.h"
+#include "voting/screens/language_manager.h"
+#include "voting/screens/leaderboard_permission.h"
+#include "voting/screens/leaderboard_screen.h"
+#include "voting/screens/match_cards.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/preferences_popup.h"
+#include "voting/screens/result_and_vote_screens.h"
+#include "voting/screens/rewards.h"
+#include "voting/screens/voting_screen.h"
+#include "voting/screens/voting_screen_pots.h"
 
 namespace MotmSubmodule::Parts {
 
 using namespace Terrace;
 using Ui::Placement;
-using Look::kStyle;
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, const Placement& at,
             Vector4 color, FontStyle style, TextAnchor align) {
@@ -22,7 +35,7 @@ Text& Label(GameObject& parent, const std::string& name, const std::string& text
 }
 Button& KitButton(GameObject& parent, const std::string& name, const std::string& label, const Placement& at,
                   bool filled, std::function<void()> action) {
-  Button& button = Ui::MakeButton(parent, name, label, kStyle, filled);
+  Button& button = Ui::MakeButton(parent, name, label, ClubStyle(), filled);
   Ui::Place(RectOf(button.gameObject()), at);
   Ui::OnClick(button, std::move(action));
   return button;
@@ -93,3 +106,27 @@ void UnderHeadline::LateUpdate() {
 }
 
 }  // namespace MotmSubmodule::Parts
+
+namespace MotmSubmodule {
+
+namespace {
+
+template <class... Kinds>
+void HandTo(Terrace::Player& player, const VotingParts& parts) {
+  (
+      [&] {
+        for (Kinds* part : player.FindObjectsOfType<Kinds>(Terrace::IncludeInactive::Yes)) part->parts = parts;
+      }(),
+      ...);
+}
+
+}  // namespace
+
+void HandOutParts(Terrace::Player& player, const VotingParts& parts) {
+  HandTo<CanvasController, CanvasControllerPots, AllResultScreen, VotingScreen, VotingScreenPots, LeaderboardScreen,
+         LoadingScreen, LanguagePicker, LeaderboardPermission, PrefrencesPopUpScreen, PrizePopupView, MatchCardView,
+         MatchCardDataTrigger, Carousel, LoadPlayerCarouselCardDataTrigger, PlayerHighlightCard,
+         PlayerCarouselCardView>(player, parts);
+}
+
+}  // namespace MotmSubmodule

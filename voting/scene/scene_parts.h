@@ -20,6 +20,7 @@
 #include "engine/ui/text.h"
 #include "voting/data/voting_images.h"
 #include "voting/scene/scene_look.h"
+#include "voting/screens/voting_parts.h"
 
 namespace Terrace {
 class Player;
@@ -27,9 +28,14 @@ class Player;
 
 namespace MotmSubmodule::Parts {
 
-inline const Terrace::Vector4 kRow{1, 1, 1, 0.08f};
-inline const Terrace::Vector4 kCard{0.03f, 0.16f, 0.19f, 0.97f};
-inline const Terrace::Vector4 kDim{0.01f, 0.05f, 0.06f, 0.78f};
+// Made from the club's style: a faint row on the background, a card a little towards the
+// primary colour, and the dark veil behind a card.
+inline Terrace::Vector4 Row() { return {Terrace::Vector3(Terrace::ClubStyle().text), 0.08f}; }
+inline Terrace::Vector4 Card() {
+  const Terrace::UiStyle& style = Terrace::ClubStyle();
+  return {glm::mix(Terrace::Vector3(style.background), Terrace::Vector3(style.primary), 0.19f), 0.97f};
+}
+inline Terrace::Vector4 Dim() { return {Terrace::Vector3(Terrace::ClubStyle().background) * 0.4f, 0.78f}; }
 
 // The area under the headline bar where the screens lie.
 inline constexpr float kHeadlineHeight = 400;
@@ -82,3 +88,13 @@ Screen& ScreenObject(Terrace::GameObject& canvas, const std::string& name, bool 
 std::string DeviceIdOf(Terrace::Player& player);
 
 }  // namespace MotmSubmodule::Parts
+
+namespace MotmSubmodule {
+
+// Writes the scene's record into the `parts` member of every voting part the player
+// holds (inactive ones too): the controllers, the screens, the cards, the wheels and their
+// triggers, the frame, the popups, the consent and the language pickers. The builders call
+// it once the scene is laid out, before its first frame.
+void HandOutParts(Terrace::Player& player, const VotingParts& parts);
+
+}  // namespace MotmSubmodule

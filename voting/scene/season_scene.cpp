@@ -37,6 +37,8 @@
 #include "voting/screens/canvas_controller_pots.h"
 #include "voting/screens/card_wheels.h"
 #include "voting/screens/voting_screen_pots.h"
+#include "voting/screens/player_cards.h"
+#include "voting/screens/voting_parts.h"
 #include "voting/screens/headline_area.h"
 #include "voting/screens/intro_screens.h"
 #include "voting/screens/language_manager.h"
@@ -61,8 +63,7 @@ using namespace Parts;
 
 namespace {
 
-using Look::kInk;
-using Look::kStyle;
+using Look::Ink;
 using Look::kWhite;
 
 // The season's bar is lower than the match scene's: no tabs.
@@ -74,7 +75,7 @@ constexpr const char* kSponsorPagePath = "/kzq/shared/club/concurso.html";
 // The season voting screen under the bar: the wheel of candidates with the highlight frame
 // and its vote, the line over the wheel, the snackbar that thanks the fan once the vote is
 // made and the sponsor control over the picture's footer.
-VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
+VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas, VotingParts& record) {
   VotingScreenPots& voting = ScreenObject<VotingScreenPots>(canvas, "votingScreen", false);
   GameObject& s = voting.gameObject();
   RectOf(s).Stretch(0, 0, 0, kBarHeight);
@@ -87,6 +88,8 @@ VotingScreenPots& BuildSeasonVoting(Player& player, GameObject& canvas) {
         FontStyle::Bold, TextAnchor::MiddleLeft);
 
   const VotingWheelParts parts = BuildVotingWheelParts(player, s, kSeasonHeadingBand);
+  record.wheel = parts.turning;
+  record.highlight = parts.highlight;
   voting.wheel = parts.wheel;
   voting.loadPlayerCarouselCardDataTrigger = parts.trigger;
   voting.snackbarCG = parts.snackbar;
@@ -126,16 +129,21 @@ void BuildVotingSeasonScene(Player& player) {
   GameObject& root = player.CreateObject("VotingSeason");
   root.AddComponent<Config>();
   root.AddComponent<ImageDownloader>();
-  root.AddComponent<DataFetcher>();
-  root.AddComponent<DataDispatcher>().deviceUniqueIdentifier = DeviceIdOf(player);
-  root.AddComponent<LanguageManager>();
+  VotingParts parts;
+  DataFetcher& fetcher = root.AddComponent<DataFetcher>();
+  DataDispatcher& dispatcher = root.AddComponent<DataDispatcher>();
+  dispatcher.deviceUniqueIdentifier = DeviceIdOf(player);
+  dispatcher.fetcher = &fetcher;
+  parts.fetcher = &fetcher;
+  parts.dispatcher = &dispatcher;
+  parts.languages = &root.AddComponent<LanguageManager>();
 
   Canvas& canvas = Ui::MakeCanvas(player, "SeasonCanvas", 0);
   GameObject& c = canvas.gameObject();
   CanvasControllerPots& controller = c.AddComponent<CanvasControllerPots>();
   RectTransform& shade = Ui::MakeRect(c, "bgShade");
   shade.Stretch();
-  Ui::MakeGradient(shade.gameObject(), "Shade", kStyle.primary, kStyle.background);
+  Ui::MakeGradient(shade.gameObject(), "Shade", ClubStyle().primary, ClubStyle().background);
   RectTransform& bgRect = Ui::MakeRect(c, "bg");
   bgRect.Stretch();
   RawImage& bg = bgRect.gameObject().AddComponent<RawImage>();
@@ -144,7 +152,7 @@ void BuildVotingSeasonScene(Player& player) {
   controller.bg = &bg;
 
   // The season voting screen over the sponsor picture.
-  controller.votingScreen = &BuildSeasonVoting(player, c);
+  controller.votingScreen = &BuildSeasonVoting(player, c, parts);
 
   // The instructions: the season's own picture, a button to go on.
   InstructionScreen& instruction = ScreenObject<InstructionScreen>(c, "instructionScreen", false);
@@ -177,7 +185,7 @@ void BuildVotingSeasonScene(Player& player) {
             [h] { h->OnClickMenu(); });
   RectTransform& menuRect = Ui::MakeRect(c, "menuView");
   Ui::Place(menuRect, {.anchor = {1, 1}, .size = {620, 320}, .position = {-330, -430}});
-  Ui::MakePanel(menuRect.gameObject(), "MenuBg", kCard, kStyle.cornerRadius).raycastTarget = false;
+  Ui::MakePanel(menuRect.gameObject(), "MenuBg", Card(), ClubStyle().cornerRadius).raycastTarget = false;
   CanvasGroup& menu = Ui::AddGroup(menuRect.gameObject(), 0);
   menu.interactable = menu.blocksRaycasts = false;
   headline.menuView = &menu;
@@ -191,18 +199,19 @@ void BuildVotingSeasonScene(Player& player) {
   Canvas& loadingCanvas = Ui::MakeCanvas(player, "LoadingCanvas", 10);
   RectTransform& loadingRect = Ui::MakeRect(loadingCanvas.gameObject(), "loading");
   loadingRect.Stretch();
-  Ui::MakeGradient(loadingRect.gameObject(), "LoadingShade", kStyle.primary, {0, 0, 0, 1});
+  Ui::MakeGradient(loadingRect.gameObject(), "LoadingShade", ClubStyle().primary, {0, 0, 0, 1});
   controller.loading = &Ui::AddGroup(loadingRect.gameObject(), 1);
   LoadingScreen& loading = loadingRect.gameObject().AddComponent<LoadingScreen>();
   Label(loadingRect.gameObject(), "LoadingTitle", "JUGADOR DE LA TEMPORADA", 72, {.size = {1000, 130}, .position = {0, 140}},
-        kStyle.secondary);
+        ClubStyle().secondary);
   loading.loading = &Label(loadingRect.gameObject(), "loadingText", "Cargando...", 46,
                            {.size = {1000, 90}, .position = {0, 10}}, kWhite, FontStyle::Normal);
   loading.internetWarning = &Label(loadingRect.gameObject(), "internetWarning", "", 36,
-                                   {.size = {900, 200}, .position = {0, -160}}, kStyle.muted, FontStyle::Normal);
+                                   {.size = {900, 200}, .position = {0, -160}}, ClubStyle().muted, FontStyle::Normal);
   // A stuck start says so, with a retry; the way out is the scene's own back.
   CanvasControllerPots* cp = &controller;
   BuildLoadingError(loadingCanvas.gameObject(), loading, "JUGADOR DE LA TEMPORADA", 72, [cp] { cp->OnClickBack(); });
+  HandOutParts(player, parts);
 }
 
 }  // namespace MotmSubmodule

@@ -32,8 +32,7 @@ using Ui::Placement;
 
 namespace {
 
-using Look::kInk;
-using Look::kStyle;
+using Look::Ink;
 using Look::kWhite;
 constexpr float kRadius = Look::kWheelRadius;
 constexpr float kFrameX = -170;  // the frame's centre, from the screen's centre
@@ -84,7 +83,7 @@ PlayerCarouselCardView& Card(GameObject& wheel, int slot) {
   Image& hex = Ui::MakePanel(card, "hex", {0.04f, 0.21f, 0.24f, 0.96f}, 34);
   hex.raycastTarget = false;
   view.hex = &hex;
-  Image& stripe = Ui::MakePanel(hex.gameObject(), "Stripe", kStyle.secondary, 5);
+  Image& stripe = Ui::MakePanel(hex.gameObject(), "Stripe", ClubStyle().secondary, 5);
   Ui::Place(stripe.rectTransform(), {.anchor = {0, 0.5f}, .size = {10, 160}, .position = {22, 0}});
   stripe.raycastTarget = false;
   RectTransform& shotRect = Ui::MakeRect(hex.gameObject(), "headshot");
@@ -95,7 +94,7 @@ PlayerCarouselCardView& Card(GameObject& wheel, int slot) {
   view.headshot = &shot;
   view.placeholderHeadshotTexture = Silhouette();
   view.number = &Label(hex.gameObject(), "number", "", 52, {.anchor = {1, 1}, .size = {100, 66}, .position = {-64, -44}},
-                       kStyle.secondary);
+                       ClubStyle().secondary);
   view.name = &Label(hex.gameObject(), "name", "", 30, {.anchor = {1, 0.5f}, .size = {200, 84}, .position = {-116, -16}},
                      kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
 
@@ -103,10 +102,10 @@ PlayerCarouselCardView& Card(GameObject& wheel, int slot) {
   detailRect.Stretch();
   GameObject& detail = detailRect.gameObject();
   view.highlightNumber = &Label(detail, "highlightNumber", "", 58, {.anchor = {1, 1}, .size = {110, 70}, .position = {-66, -44}},
-                                kStyle.secondary);
+                                ClubStyle().secondary);
   view.highlightName = &Label(detail, "highlightName", "", 28, {.anchor = {1, 0.5f}, .size = {200, 74}, .position = {-116, -8}},
                               kWhite, FontStyle::Bold, TextAnchor::MiddleLeft);
-  Image& seperator = Ui::MakePanel(detail, "seperator", kStyle.secondary);
+  Image& seperator = Ui::MakePanel(detail, "seperator", ClubStyle().secondary);
   Ui::Place(seperator.rectTransform(), {.anchor = {1, 0.5f}, .size = {200, 3}, .position = {-116, -50}});
   seperator.type = ImageType::Filled;
   seperator.fillMethod = FillMethod::Horizontal;
@@ -114,15 +113,15 @@ PlayerCarouselCardView& Card(GameObject& wheel, int slot) {
   seperator.raycastTarget = false;
   view.seperator = &seperator;
   view.playerPosition = &Label(detail, "playerPosition", "", 22, {.anchor = {1, 0.5f}, .size = {200, 36}, .position = {-116, -72}},
-                               kStyle.muted, FontStyle::Normal, TextAnchor::MiddleLeft);
+                               ClubStyle().muted, FontStyle::Normal, TextAnchor::MiddleLeft);
   detail.SetActive(false);
   view.playerHighlightDetail = &detail;
 
   // The share of the votes under the photo: the digits end where the sign begins.
   Text& score = Label(hex.gameObject(), "voteScore", "0", 36, {.anchor = {0, 0}, .size = {96, 44}, .position = {96, 28}},
-                      kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleRight);
+                      ClubStyle().secondary, FontStyle::Bold, TextAnchor::MiddleRight);
   Label(score.gameObject(), "Percent", "%", 26, {.anchor = {1, 0.5f}, .size = {30, 44}, .position = {16, -3}},
-        kStyle.secondary, FontStyle::Bold, TextAnchor::MiddleLeft);
+        ClubStyle().secondary, FontStyle::Bold, TextAnchor::MiddleLeft);
   score.gameObject().SetActive(false);
   view.voteScore = &score;
   return view;
@@ -150,6 +149,7 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Carousel& carousel = wheelRect.gameObject().AddComponent<Carousel>();
   carousel.wheel = &wheelRect.gameObject();
   parts.wheel = &wheelRect.gameObject();
+  parts.turning = &carousel;
   WheelEdgeFade& fade = wheelRect.gameObject().AddComponent<WheelEdgeFade>();
   fade.wheel = &wheelRect.gameObject();
   for (int slot = 0; slot < static_cast<int>(kCardsPerTurn); ++slot)
@@ -167,17 +167,18 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Ui::Place(frameRect, {.size = {kCardSize.x * 1.5f + 44, kCardSize.y * 1.5f + 44}, .position = {-kRadius, 0}});
   GameObject& frame = frameRect.gameObject();
   PlayerHighlightCard& highlight = frame.AddComponent<PlayerHighlightCard>();
+  parts.highlight = &highlight;
   highlight.wheel = &wheelRect.gameObject();
   frame.AddComponent<UiTriggerArea>().size = {120, 120};
   RectTransform& glowRect = Ui::MakeRect(frame, "highlightCard");
   glowRect.Stretch();
-  Image& outline = Ui::MakePanel(glowRect.gameObject(), "Outline", {kStyle.secondary.x, kStyle.secondary.y, kStyle.secondary.z, 0.95f}, 22);
+  Image& outline = Ui::MakePanel(glowRect.gameObject(), "Outline", {ClubStyle().secondary.x, ClubStyle().secondary.y, ClubStyle().secondary.z, 0.95f}, 22);
   outline.fillCenter = false;
   outline.raycastTarget = false;
   highlight.highlightCard = &glowRect.gameObject();
 
   // The vote area under the frame: a gold pill that fills out when the wheel stops.
-  highlight.yellowVote = Parts::TintedRounded(player, 40, kStyle.secondary);
+  highlight.yellowVote = Parts::TintedRounded(player, 40, ClubStyle().secondary);
   // Once voted the pill's place turns into a soft shadow under the frame.
   highlight.whitePixel = Ui::GradientSprite({1, 1, 1, 0}, {1, 1, 1, 0.4f});
   Image& votingBg = Ui::MakePanel(frame, "votingBg", kWhite, 40);
@@ -187,15 +188,15 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   Ui::Place(votingBg.rectTransform(), {.anchor = {0.5f, 0}, .size = {420, 110}, .position = {0, -70}});
   votingBg.raycastTarget = false;
   highlight.votingBg = &votingBg;
-  Button& vote = Ui::MakeButton(frame, "voteButton", "VOTAR", kStyle, true);
+  Button& vote = Ui::MakeButton(frame, "voteButton", "VOTAR", ClubStyle(), true);
   Ui::Place(RectOf(vote.gameObject()), {.anchor = {0.5f, 0}, .size = {400, 100}, .position = {0, -70}});
   PlayerHighlightCard* h = &highlight;
   Ui::OnClick(vote, [h] { h->OnClickVote(); });
   highlight.voteButton = &vote.gameObject();
-  Image& badge = Ui::MakePanel(frame, "yourVote", kStyle.secondary, 30);
+  Image& badge = Ui::MakePanel(frame, "yourVote", ClubStyle().secondary, 30);
   Ui::Place(badge.rectTransform(), {.anchor = {0.5f, 1}, .size = {300, 64}, .position = {0, 10}});
   badge.raycastTarget = false;
-  Label(badge.gameObject(), "Text", "TU VOTO", 30, {.size = {300, 64}}, kInk);
+  Label(badge.gameObject(), "Text", "TU VOTO", 30, {.size = {300, 64}}, Ink());
   badge.gameObject().SetActive(false);
   highlight.yourVote = &badge.gameObject();
 
@@ -209,7 +210,7 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   parts.snackbar = &snackGroup;
   parts.snackBarText = &Label(snackRect.gameObject(), "snackBarText", "", 38, {.size = {940, 120}}, kWhite, FontStyle::Normal);
   parts.weekNumber = &Label(s, "weekNumber", "", 40, {.anchor = {0.5f, 1}, .size = {960, 70}, .position = {0, -175}},
-                            kStyle.secondary);
+                            ClubStyle().secondary);
   // The match's label with both teams fits the line.
   parts.weekNumber->resizeTextForBestFit = true;
   parts.weekNumber->resizeTextMinSize = 26;
@@ -223,18 +224,18 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   confirm.interactable = confirm.blocksRaycasts = false;
   highlight.confirmationWindow = &confirm;
   Ui::MakePanel(confirmRect.gameObject(), "Dim", {0.01f, 0.05f, 0.06f, 0.8f});
-  Image& card = Ui::MakePanel(confirmRect.gameObject(), "Card", {0.03f, 0.16f, 0.19f, 0.98f}, kStyle.cornerRadius);
+  Image& card = Ui::MakePanel(confirmRect.gameObject(), "Card", {0.03f, 0.16f, 0.19f, 0.98f}, ClubStyle().cornerRadius);
   Ui::Place(card.rectTransform(), {.size = {900, 560}});
   // The question in the middle of the space over the buttons.
   highlight.confirmationWindowText =
       &Label(card.gameObject(), "confirmationWindowText", "", 46, {.anchor = {0.5f, 1}, .size = {820, 300}, .position = {0, -195}});
-  Button& yes = Ui::MakeButton(card.gameObject(), "confirmVoteButton", "CONFIRMAR", kStyle, true);
+  Button& yes = Ui::MakeButton(card.gameObject(), "confirmVoteButton", "CONFIRMAR", ClubStyle(), true);
   Ui::Place(RectOf(yes.gameObject()), {.anchor = {0.5f, 0}, .size = {400, 120}, .position = {215, 110}});
   Ui::OnClick(yes, [h] { h->OnClickConfirmVote(); });
   highlight.confirmationWindowVote = yes.gameObject().GetComponentInChildren<Text>();
   // The labels come in four languages: sized so the longest ("CONFIRMAR", "CANCEL·LA") fit.
   highlight.confirmationWindowVote->fontSize = 44;
-  Button& no = Ui::MakeButton(card.gameObject(), "cancelVoteButton", "CANCELAR", kStyle, false);
+  Button& no = Ui::MakeButton(card.gameObject(), "cancelVoteButton", "CANCELAR", ClubStyle(), false);
   Ui::Place(RectOf(no.gameObject()), {.anchor = {0.5f, 0}, .size = {400, 120}, .position = {-215, 110}});
   Ui::OnClick(no, [h] { h->OnClickConfirmationWindowCancel(); });
   highlight.confirmationWindowCancel = no.gameObject().GetComponentInChildren<Text>();
@@ -242,7 +243,7 @@ VotingWheelParts BuildVotingWheelParts(Player& player, GameObject& s, float head
   return parts;
 }
 
-void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
+VotingWheelParts BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
   const VotingWheelParts parts = BuildVotingWheelParts(player, s, kMatchHeadingBand);
   screen.carousel = parts.carousel;
   screen.wheel = parts.wheel;
@@ -250,6 +251,7 @@ void BuildVotingWheel(Player& player, GameObject& s, VotingScreen& screen) {
   screen.snackbarCG = parts.snackbar;
   screen.snackBarText = parts.snackBarText;
   screen.weekNumber = parts.weekNumber;
+  return parts;
 }
 
 }  // namespace MotmSubmodule

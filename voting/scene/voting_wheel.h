@@ -15,7 +15,9 @@ class Text;
 
 namespace MotmSubmodule {
 
+class Carousel;
 class LoadPlayerCarouselCardDataTrigger;
+class PlayerHighlightCard;
 class VotingScreen;
 
 // What a screen wires itself to; every part lives under the screen object.
@@ -26,11 +28,13 @@ struct VotingWheelParts {
   Terrace::CanvasGroup* snackbar = nullptr;  // starts hidden
   Terrace::Text* snackBarText = nullptr;
   Terrace::Text* weekNumber = nullptr;  // the line over the wheel
+  Carousel* turning = nullptr;          // the wheel's component, for the scene's record
+  PlayerHighlightCard* highlight = nullptr;  // likewise the frame
 };
 
 // The wheel turns below a band of `headingBand` units at the top of the screen object,
 // cut off at its edge; the frame stays at the object's centre.
 VotingWheelParts BuildVotingWheelParts(Terrace::Player& player, Terrace::GameObject& screenObject, float headingBand);
-void BuildVotingWheel(Terrace::Player& player, Terrace::GameObject& screenObject, VotingScreen& screen);
+VotingWheelParts BuildVotingWheel(Terrace::Player& player, Terrace::GameObject& screenObject, VotingScreen& screen);
 
 }  // namespace MotmSubmodule

@@ -63,7 +63,7 @@ void CanvasController::Start() {
     Keep(results->LiveGameFound.Subscribe([this](const std::string& target) { LiveGameFound.Raise(target); }));
 
   // 2. The dispatcher's models.
-  if (DataDispatcher* d = DataDispatcher::Instance()) {
+  if (DataDispatcher* d = parts.dispatcher.Get()) {
     Keep(d->TargetDataModelReceived.Subscribe([this](const TargetsDataModel& m) { OnTargetDataModelReceived(m); }));
     Keep(d->UserHistoryModelReceived.Subscribe([this](const UserHistoryModel& m) { OnUserHistoryDataReceived(m); }));
     Keep(d->LeaderBoardModelReceived.Subscribe([this](const LeaderboardModel& m) { OnLeaderboardModelReceived(m); }));
@@ -72,7 +72,7 @@ void CanvasController::Start() {
     Keep(d->UserModelReceived.Subscribe([this](const UserModel& m) { OnUserModelReceived(m); }));
     Keep(d->UserPrizesModelReceived.Subscribe([this](const UserPrizes& p) { OnUserPrizeReceived(p); }));
   }
-  if (PrizePopupView* popup = PrizePopupView::Instance()) {
+  if (PrizePopupView* popup = parts.prizePopup.Get()) {
     // The next prize a moment after this one has faded (the fade's end resets the picture).
     Keep(popup->PrizePopupHideComplete.Subscribe([this] {
       CancelInvoke(&CanvasController::ShowNextPrize);
@@ -114,7 +114,7 @@ void CanvasController::Start() {
   // 6. Consent: the popup edits share_data.
   auto* prefs = player().services().Find<PreferenceStore>();
   if (prefs) Keys::share_data.Write(*prefs, 1);
-  if (PrefrencesPopUpScreen* popup = PrefrencesPopUpScreen::Instance()) popup->Init(std::string(Keys::share_data.name));
+  if (PrefrencesPopUpScreen* popup = parts.preferencesPopup.Get()) popup->Init(std::string(Keys::share_data.name));
 
   // 7.
   HideAllScreensExcept(MotmScreen::AllResult);
@@ -299,12 +299,12 @@ void CanvasController::PostGameMode() {
 }
 
 void CanvasController::RefreshData() {
-  if (DataFetcher* fetcher = DataFetcher::Instance()) fetcher->StartMoTM.Raise();
+  if (DataFetcher* fetcher = parts.fetcher.Get()) fetcher->StartMoTM.Raise();
   Log::Info("Refresing Data");
 }
 
 void CanvasController::RefreshLeaderBoardData() {
-  if (DataFetcher* fetcher = DataFetcher::Instance()) fetcher->LeaderBoardData.Raise();
+  if (DataFetcher* fetcher = parts.fetcher.Get()) fetcher->LeaderBoardData.Raise();
 }
 
 void CanvasController::RefreshVotingScreenData() {
@@ -373,7 +373,7 @@ void CanvasController::OnUserModelReceived(const UserModel& model) {
 }
 
 void CanvasController::AskForPrizes(const TargetsDataModel& model) {
-  DataFetcher* fetcher = DataFetcher::Instance();
+  DataFetcher* fetcher = parts.fetcher.Get();
   const auto* prefs = player().services().Find<PreferenceStore>();
   if (!fetcher || !prefs) return;
   const double nowMs = static_cast<double>(
@@ -395,7 +395,7 @@ void CanvasController::AskForPrizes(const TargetsDataModel& model) {
 }
 
 void CanvasController::SendPrizeAsks() {
-  DataFetcher* fetcher = DataFetcher::Instance();
+  DataFetcher* fetcher = parts.fetcher.Get();
   for (const std::string& name : std::exchange(prizesToAsk_, {})) {
     prizesAsked_.insert(name);
     if (fetcher) fetcher->GetUserPrizes.Raise(name);
@@ -413,7 +413,7 @@ void CanvasController::OnUserPrizeReceived(const UserPrizes& prize) {
 }
 
 void CanvasController::ShowNextPrize() {
-  PrizePopupView* popup = PrizePopupView::Instance();
+  PrizePopupView* popup = parts.prizePopup.Get();
   if (!frontClear_ || !popup || popup->Showing() || prizesToShow_.empty()) return;
   const UserPrizes prize = prizesToShow_.front();
   prizesToShow_.pop_front();

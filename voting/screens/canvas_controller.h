@@ -2,7 +2,8 @@
 // screens is in front, wires the headline bar's controls to screen changes, forwards the
 // data dispatcher's models to the screens, keeps the black cover up until the first
 // pictures are in, and hands control back to the host app when the user leaves. It opens
-// screens by type and holds no screen content. A scene component; the first is Instance().
+// screens by type and holds no screen content. A scene component; it reaches the data
+// side and the popups through the scene's record (voting_parts.h).
 #pragma once
 
 #include <deque>
@@ -20,6 +21,7 @@
 #include "engine/ui/font.h"
 #include "voting/data/voting_images.h"
 #include "voting/screens/motm_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -31,8 +33,10 @@ class OnboardingScreen;
 class RewardsScreen;
 class VotingScreen;
 
-class CanvasController final : public Terrace::Component, public Terrace::SingleInstance<CanvasController> {
+class CanvasController final : public Terrace::Component,
+                               public Terrace::SingleInstance<CanvasController> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kBlackLoadingFadeSeconds = 0.25f;
   // While the leaderboard is in front its data is asked again this often.
   static constexpr float kLeaderboardRefreshSeconds = 30;

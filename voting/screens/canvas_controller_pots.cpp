@@ -25,7 +25,7 @@ void CanvasControllerPots::Start() {
   auto* prefs = player().services().Find<PreferenceStore>();
   if (prefs) Keys::tutorial_complete.Write(*prefs, -1);
 
-  DataDispatcher* dispatcher = DataDispatcher::Instance();
+  DataDispatcher* dispatcher = parts.dispatcher.Get();
   if (dispatcher) {
     const Settings* settings = player().services().Find<Settings>();
     const std::string host = settings ? settings->contentHost : std::string();
@@ -56,7 +56,7 @@ void CanvasControllerPots::OnBackgroundsDownloaded(const std::array<std::shared_
   if (CanvasGroup* l = loading.Get()) Ui::FadeGroup(*this, *l, 0, kLoadingFadeSeconds, GroupInput::Ignore);
   if (RawImage* b = bg.Get()) b->texture = pictures[0];
   if (RawImage* i = instructions.Get()) i->texture = pictures[1];
-  if (DataFetcher* fetcher = DataFetcher::Instance()) fetcher->StartPots.Raise();
+  if (DataFetcher* fetcher = parts.fetcher.Get()) fetcher->StartPots.Raise();
   HideAllScreensExcept(PotsScreen::Voting);
 }
 
@@ -64,7 +64,7 @@ void CanvasControllerPots::CheckLoading() {
   CanvasGroup* l = loading.Get();
   if (!l || l->alpha == 0) return;
   Ui::FadeGroup(*this, *l, 0, kLoadingFadeSeconds, GroupInput::Ignore);
-  if (DataFetcher* fetcher = DataFetcher::Instance()) fetcher->StartPots.Raise();
+  if (DataFetcher* fetcher = parts.fetcher.Get()) fetcher->StartPots.Raise();
   HideAllScreensExcept(PotsScreen::Voting);
   Log::Info("Unable to download bg image");
 }
@@ -119,11 +119,11 @@ void CanvasControllerPots::RefreshVotingScreenData() {
 }
 
 void CanvasControllerPots::RefreshData() {
-  if (DataFetcher* fetcher = DataFetcher::Instance()) fetcher->StartPots.Raise();
+  if (DataFetcher* fetcher = parts.fetcher.Get()) fetcher->StartPots.Raise();
 }
 
 void CanvasControllerPots::RefreshLeaderBoardData() {
-  if (DataFetcher* fetcher = DataFetcher::Instance()) fetcher->LeaderBoardData.Raise();
+  if (DataFetcher* fetcher = parts.fetcher.Get()) fetcher->LeaderBoardData.Raise();
 }
 
 void CanvasControllerPots::OnMenuItemClick(int index) {

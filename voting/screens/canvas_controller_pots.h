@@ -21,6 +21,7 @@
 #include "voting/screens/menu_bar.h"
 #include "voting/screens/motm_screen.h"
 #include "voting/screens/voting_screen_pots.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -42,6 +43,7 @@ class HeadlineAreaPots final : public MenuBar {
 
 class CanvasControllerPots final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kLoadingFadeSeconds = 1.25f;
   static constexpr float kRefreshFirstSeconds = 1;
   static constexpr float kRefreshSeconds = 2;

@@ -81,7 +81,7 @@ void CardWheelBase::OnEndDrag(PointerEventData& data) {
 // ---- The voting wheel -----------------------------------------------------------------
 
 void Carousel::OnDragBegan() {
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) {
+  if (PlayerHighlightCard* frame = parts.highlight.Get()) {
     frame->VoteButtonSetActive(false);
     frame->SpinningStart();
   }
@@ -115,7 +115,7 @@ void Carousel::Snap() {
       InstallTweens(player())
           .Custom(*this, [this, angle, by, target](float k) { SetAngle(k >= 1 ? target : angle + by * k); }, 0.25f)
           .SetEase(kDefaultEase);
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) {
+  if (PlayerHighlightCard* frame = parts.highlight.Get()) {
     frame->SpinningStop();
     frame->VoteButtonSetActive(true);
   }
@@ -145,37 +145,35 @@ void AllResultCarousel::RotateCarouselToAngle(float angle) { SetAngle(angle); }
 
 namespace {
 
-template <class View, class Wheel, class Trigger>
-void Entered(Trigger& trigger, UiTriggerArea& other) {
+template <class View, class Trigger>
+void Entered(Trigger& trigger, const CardWheelBase* wheel, UiTriggerArea& other) {
   View* card = other.gameObject().template GetComponent<View>();
   if (!card) return;
-  Wheel* w = Wheel::Instance();
-  trigger.spinningState = w && w->SpinningClockwise;
+  trigger.spinningState = wheel && wheel->SpinningClockwise;
   trigger.LoadDataTrigger.Raise(*card);
 }
 
-template <class View, class Wheel, class Trigger>
-void Left(Trigger& trigger, UiTriggerArea& other) {
+template <class View, class Trigger>
+void Left(Trigger& trigger, const CardWheelBase* wheel, UiTriggerArea& other) {
   View* card = other.gameObject().template GetComponent<View>();
   if (!card) return;
-  Wheel* w = Wheel::Instance();
-  if ((w && w->SpinningClockwise) != trigger.spinningState) trigger.LoadDataTrigger.Raise(*card);
+  if ((wheel && wheel->SpinningClockwise) != trigger.spinningState) trigger.LoadDataTrigger.Raise(*card);
 }
 
 }  // namespace
 
 void LoadPlayerCarouselCardDataTrigger::OnUiTriggerEnter(UiTriggerArea& other) {
-  Entered<PlayerCarouselCardView, Carousel>(*this, other);
+  Entered<PlayerCarouselCardView>(*this, parts.wheel.Get(), other);
 }
 void LoadPlayerCarouselCardDataTrigger::OnUiTriggerExit(UiTriggerArea& other) {
-  Left<PlayerCarouselCardView, Carousel>(*this, other);
+  Left<PlayerCarouselCardView>(*this, parts.wheel.Get(), other);
 }
 
 void MatchCardDataTrigger::OnUiTriggerEnter(UiTriggerArea& other) {
-  Entered<MatchCardView, AllResultCarousel>(*this, other);
+  Entered<MatchCardView>(*this, parts.resultsWheel.Get(), other);
 }
 void MatchCardDataTrigger::OnUiTriggerExit(UiTriggerArea& other) {
-  Left<MatchCardView, AllResultCarousel>(*this, other);
+  Left<MatchCardView>(*this, parts.resultsWheel.Get(), other);
 }
 
 }  // namespace MotmSubmodule

@@ -3,7 +3,7 @@
 // frame when to hide and show its vote button; `AllResultCarousel` is the results wheel,
 // which coasts without snapping and can be locked. The recycling triggers behind the
 // wheels tell the screens which card passed; the model arithmetic is the screens'. Scene
-// components; each wheel's first instance is Instance(). They own only their tweens.
+// components, reached through the scene's record (voting_parts.h); they own only their tweens.
 #pragma once
 
 #include "engine/anim/tween.h"
@@ -14,6 +14,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/ui/event_handlers.h"
 #include "engine/ui/ui_trigger_area.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -73,6 +74,7 @@ class CardWheelBase : public Terrace::Component,
 
 class Carousel final : public CardWheelBase, public Terrace::SingleInstance<Carousel> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kGridDegrees = 30;
   // How far from exactly half a step the wheel still counts as half way (degrees).
   static constexpr float kHalfwayTolerance = 1e-3f;
@@ -106,6 +108,7 @@ class AllResultCarousel final : public CardWheelBase, public Terrace::SingleInst
 // the wheel changed direction is loaded again the new way.
 class LoadPlayerCarouselCardDataTrigger final : public Terrace::Component, public Terrace::UiTriggerHandler {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Event<PlayerCarouselCardView&> LoadDataTrigger;
   bool spinningState = false;
 
@@ -116,6 +119,7 @@ class LoadPlayerCarouselCardDataTrigger final : public Terrace::Component, publi
 // The same behind the results wheel, for match cards.
 class MatchCardDataTrigger final : public Terrace::Component, public Terrace::UiTriggerHandler {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Event<MatchCardView&> LoadDataTrigger;
   bool spinningState = false;
 

@@ -113,22 +113,22 @@ void LoadingScreen::Start() {
     if (loadingText) loadingText->text = std::string(texts.loading);
     if (warningText) warningText->text = std::string(texts.slowInternet);
   }
-  if (LanguageManager* manager = LanguageManager::Instance()) {
+  if (LanguageManager* manager = parts.languages.Get()) {
     Keep(manager->LanguageStringsReady.Subscribe([this] {
-      const LanguageManager* m = LanguageManager::Instance();
+      const LanguageManager* m = parts.languages.Get();
       if (Text* l = loading.Get()) l->text = m->AppStrings.loading;
       if (Text* w = internetWarning.Get()) w->text = m->AppStrings.internetWarningMessage;
     }));
   }
 
   // A start that cannot go on says so; later failures leave what is on screen.
-  if (DataFetcher* fetcher = DataFetcher::Instance()) {
+  if (DataFetcher* fetcher = parts.fetcher.Get()) {
     Keep(fetcher->ConfigFailed.Subscribe([this](const std::string&) { ShowError(LoadingTrouble::Offline); }));
     Keep(fetcher->MessageFailed.Subscribe([this](const std::string&) {
       if (!matchListIn_) ShowError(LoadingTrouble::NoMatchList);
     }));
   }
-  if (DataDispatcher* dispatcher = DataDispatcher::Instance()) {
+  if (DataDispatcher* dispatcher = parts.dispatcher.Get()) {
     Keep(dispatcher->ConfigRejected.Subscribe([this] { ShowError(LoadingTrouble::BrokenDocument); }));
     Keep(dispatcher->MessageRejected.Subscribe([this] {
       if (!matchListIn_) ShowError(LoadingTrouble::NoMatchList);
@@ -139,7 +139,7 @@ void LoadingScreen::Start() {
 }
 
 std::string LoadingScreen::Language() const {
-  if (const LanguageManager* manager = LanguageManager::Instance()) return manager->Code();
+  if (const LanguageManager* manager = parts.languages.Get()) return manager->Code();
   const auto* prefs = player().services().Find<PreferenceStore>();
   return LanguageCode(prefs ? Keys::feature_locale.Read(*prefs) : std::string(Keys::feature_locale.fallback));
 }
@@ -155,7 +155,7 @@ void LoadingScreen::ShowError(LoadingTrouble trouble) {
   LoadingErrorTexts texts = BuiltInTexts(trouble, Language());
   // Once the document is in, its own connection text in the fan's language.
   if (trouble == LoadingTrouble::NoMatchList)
-    if (const LanguageManager* m = LanguageManager::Instance(); m && !m->AppStrings.internetWarningMessage.empty())
+    if (const LanguageManager* m = parts.languages.Get(); m && !m->AppStrings.internetWarningMessage.empty())
       texts.message = m->AppStrings.internetWarningMessage;
   if (Text* t = errorMessage.Get()) t->text = texts.message;
   if (Text* t = retryLabel.Get()) t->text = texts.retry;
@@ -168,11 +168,11 @@ void LoadingScreen::OnClickRetry() {
   if (!errorShown_) return;
   errorShown_ = false;
   if (CanvasGroup* panel = errorPanel.Get()) Ui::FadeGroup(*this, *panel, 0, kErrorFadeSeconds, GroupInput::Ignore);
-  DataFetcher* fetcher = DataFetcher::Instance();
+  DataFetcher* fetcher = parts.fetcher.Get();
   if (!fetcher) return;
   const Config* config = Config::Instance();
   if (!config || !config->ConfigModel) fetcher->GetCongif.Raise();
-  else DataFetcher::RefreshData();
+  else fetcher->RefreshData();
 }
 
 void LoadingScreen::OnClickExit() { HostHandOff(player(), kVotingDispatcherActivity); }

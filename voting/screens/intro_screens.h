@@ -17,6 +17,7 @@
 #include "engine/ui/text.h"
 #include "voting/data/voting_images.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -68,6 +69,7 @@ struct LoadingErrorTexts {
 
 class LoadingScreen final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kWarningDelaySeconds = 4;
   static constexpr float kErrorFadeSeconds = 0.25f;
 

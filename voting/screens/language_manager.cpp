@@ -56,11 +56,11 @@ const std::string* LanguagePicker::TextFor(const appStrings& strings, Lang key) 
 
 void LanguagePicker::Start() {
   text_ = GetComponent<Text>();
-  LanguageManager* manager = LanguageManager::Instance();
+  LanguageManager* manager = parts.languages.Get();
   if (!manager) return;
   Keep(manager->LanguageStringsReady.Subscribe([this] {
     Text* text = text_.Get();
-    LanguageManager* m = LanguageManager::Instance();
+    LanguageManager* m = parts.languages.Get();
     if (!text || !m) return;
     if (const std::string* chosen = TextFor(m->AppStrings, currentField)) text->text = *chosen;
   }));

@@ -2,7 +2,7 @@
 // text block (and the face paint popup's) for the language of `feature_locale` once the
 // document is ready and tells every text to refresh, then again once a second so texts
 // made later follow; `LanguagePicker` binds one text element to one text key. Scene
-// components; the manager's first instance is Instance(). No texts of their own.
+// components; the manager is the record's `languages` (voting_parts.h). No texts of their own.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/single_instance.h"
 #include "engine/ui/text.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -61,6 +62,7 @@ class LanguageManager final : public Terrace::Component, public Terrace::SingleI
 
 class LanguagePicker final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Lang currentField = Lang::at;
 
   // The block's text for a key; nullptr for keys the picker leaves as authored.

@@ -30,7 +30,7 @@ void LeaderboardPermission::SoccerPostUserPrefrenceToServer(bool IsShareData) {
 }
 
 void LeaderboardPermission::SubmitData(bool IsShareData) {
-  const DataDispatcher* dispatcher = DataDispatcher::Instance();
+  const DataDispatcher* dispatcher = parts.dispatcher.Get();
   if (!dispatcher || dispatcher->Username == kUndefinedUserName || dispatcher->Email == kUndefinedEmail) return;
   const auto* settings = player().services().Find<Settings>();
   const std::string url = ConsentUrl(settings ? settings->gameService : std::string(), dispatcher->Email, IsShareData,

@@ -1,7 +1,7 @@
 // `LeaderboardPermission`: reports the user's consent to be listed on the leaderboard to
 // the game service, a signed POST sent from a worker thread with a 12 s time-out. The
 // answer is read and dropped; a failure is logged and nothing else happens, the local
-// choice stands. A scene component without state; the first one is Instance().
+// choice stands. A scene component without state, handed the scene's record.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "common/documents/voting/voting_routes.h"
 #include "engine/core/component.h"
 #include "engine/core/single_instance.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -17,8 +18,10 @@ namespace MotmSubmodule {
 // kVisibilityPath: common/documents/voting/voting_routes.h.
 inline constexpr double kConsentTimeoutSeconds = 12;
 
-class LeaderboardPermission final : public Terrace::Component, public Terrace::SingleInstance<LeaderboardPermission> {
+class LeaderboardPermission final : public Terrace::Component,
+                                      public Terrace::SingleInstance<LeaderboardPermission> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   void PostUserPrefrenceToServer(bool IsShareData) { SubmitData(IsShareData); }
   void SoccerPostUserPrefrenceToServer(bool IsShareData);
   // Skipped while the identity holds its placeholders.

@@ -26,11 +26,6 @@ void SetText(const Weak<Text>& text, const std::string& value, FontStyle style) 
   }
 }
 
-std::string FansLanguage() {
-  const LanguageManager* manager = LanguageManager::Instance();
-  return manager ? manager->Code() : std::string();
-}
-
 int CountOf(const std::string& score) {
   int n = 0;
   for (char c : score) {
@@ -70,7 +65,7 @@ UserScoreTableRow::UserScoreTableRow() {
     SetText(playerName, model.PlayerName, style);
     SetText(standing, model.Standing, style);
     SetText(score, model.Score, style);
-    SetText(scoreUnit, ScoreUnit(ScoreKind::Points, CountOf(model.Score), FansLanguage()), style);
+    SetText(scoreUnit, ScoreUnit(ScoreKind::Points, CountOf(model.Score), languageCode), style);
   }));
 }
 
@@ -80,7 +75,7 @@ PlayerScoreTableRow::PlayerScoreTableRow() {
     SetText(playerName, model.Name, FontStyle::Bold);
     SetText(standing, std::to_string(transform().GetSiblingIndex() + 1), FontStyle::Bold);
     SetText(score, std::to_string(model.Score), FontStyle::Bold);
-    SetText(scoreUnit, ScoreUnit(ScoreKind::MvpAwards, model.Score, FansLanguage()), FontStyle::Normal);
+    SetText(scoreUnit, ScoreUnit(ScoreKind::MvpAwards, model.Score, languageCode), FontStyle::Normal);
     if (RawImage* image = playerHeadShot.Get()) image->texture = tempTexture;
     if (retry_) StopCoroutine(retry_);
     retry_ = {};
@@ -116,12 +111,12 @@ ScrollRect* LeaderboardScreen::ScrollOver(GameObject* rows) {
 void LeaderboardScreen::Start() {
   Keep(UserDataReceived.Subscribe([this](const LeaderboardModel& m) { OnUserData(m); }));
   Keep(PlayerDataReceived.Subscribe([this](const std::vector<LeaderboardPlayerDetails>& p) { OnPlayerData(p); }));
-  if (PrefrencesPopUpScreen* popup = PrefrencesPopUpScreen::Instance()) {
+  if (PrefrencesPopUpScreen* popup = parts.preferencesPopup.Get()) {
     Keep(popup->SharePermission.Subscribe([this](bool share) { SetActiveBlur(!share); }));
     Keep(popup->HideScreenComplete.Subscribe([this] { ShowSnackbar(); }));
   }
-  Keep(ShowScreen.Subscribe([] {
-    if (DataFetcher* fetcher = DataFetcher::Instance()) fetcher->LeaderBoardData.Raise();
+  Keep(ShowScreen.Subscribe([this] {
+    if (DataFetcher* fetcher = parts.fetcher.Get()) fetcher->LeaderBoardData.Raise();
   }));
   if (RecyclingList* list = scroll.Get())
     Keep(list->FillItem.Subscribe([this](int index, GameObject& row) { FillUserRow(index, row); }));
@@ -141,6 +136,11 @@ void LeaderboardScreen::OnUserData(const LeaderboardModel& model) {
   if (ScrollRect* view = ScrollOver(userscoreRowsParent.Get())) view->vertical = rows.size() > kRowsBeforeScrolling;
 }
 
+std::string LeaderboardScreen::FansLanguage() const {
+  const LanguageManager* manager = parts.languages.Get();
+  return manager ? manager->Code() : std::string();
+}
+
 void LeaderboardScreen::FillUserRow(int index, GameObject& row) {
   const auto& rows = UserRows(leaderboardModel);
   if (index < 0 || static_cast<size_t>(index) >= rows.size()) return;
@@ -149,7 +149,10 @@ void LeaderboardScreen::FillUserRow(int index, GameObject& row) {
                                .Standing = std::to_string(index + 1),
                                .IsBold = user.bold,
                                .Score = std::to_string(user.score.score)};
-  if (auto* r = row.GetComponent<UserScoreTableRow>()) r->SetDataModel.Raise(model);
+  if (auto* r = row.GetComponent<UserScoreTableRow>()) {
+    r->languageCode = FansLanguage();
+    r->SetDataModel.Raise(model);
+  }
 }
 
 void LeaderboardScreen::OnPlayerData(const std::vector<LeaderboardPlayerDetails>& players) {
@@ -162,7 +165,10 @@ void LeaderboardScreen::OnPlayerData(const std::vector<LeaderboardPlayerDetails>
   for (size_t i = 0; i < n && i < children.size(); ++i) {
     GameObject& row = children[i]->gameObject();
     row.SetActive(true);
-    if (auto* r = row.GetComponent<PlayerScoreTableRow>()) r->SetDataModel.Raise(players[i]);
+    if (auto* r = row.GetComponent<PlayerScoreTableRow>()) {
+      r->languageCode = FansLanguage();
+      r->SetDataModel.Raise(players[i]);
+    }
   }
 }
 
@@ -199,7 +205,7 @@ void LeaderboardScreen::FadeSettings(Button& button, float alpha) {
 }
 
 void LeaderboardScreen::OnClickSettings() {
-  if (PrefrencesPopUpScreen* popup = PrefrencesPopUpScreen::Instance()) popup->ShowScreen.Raise();
+  if (PrefrencesPopUpScreen* popup = parts.preferencesPopup.Get()) popup->ShowScreen.Raise();
 }
 
 void LeaderboardScreen::SetActiveBlur(bool value) {

@@ -25,6 +25,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -51,6 +52,7 @@ class UserScoreTableRow final : public Terrace::Component {
   Terrace::Event<const UserScoreTableRowModel&> SetDataModel;
   Terrace::Weak<Terrace::Text> playerName, standing, score;
   Terrace::Weak<Terrace::Text> scoreUnit;  // "puntos" under the score, in the fan's language
+  std::string languageCode;  // the fan's language; the screen sets it before each model
   Terrace::Vector4 highlight{1, 1, 1, 1};  // not used
 
   UserScoreTableRow();
@@ -65,6 +67,7 @@ class PlayerScoreTableRow final : public Terrace::Component {
   Terrace::Event<const LeaderboardPlayerDetails&> SetDataModel;
   Terrace::Weak<Terrace::Text> playerName, standing, score;
   Terrace::Weak<Terrace::Text> scoreUnit;  // "veces MVP" under the wins, in the fan's language
+  std::string languageCode;  // the fan's language; the screen sets it before each model
   Terrace::Weak<Terrace::RawImage> playerHeadShot;
   std::shared_ptr<Terrace::Texture> tempTexture;
   LeaderboardPlayerDetails currentModel;
@@ -80,6 +83,7 @@ class PlayerScoreTableRow final : public Terrace::Component {
 
 class LeaderboardScreen final : public GameScreen {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr size_t kMostPlayerRows = 10;
   static constexpr size_t kRowsBeforeScrolling = 5;
   static constexpr float kSnackbarSeconds = 3;
@@ -121,6 +125,8 @@ class LeaderboardScreen final : public GameScreen {
   void OnUserData(const LeaderboardModel& model);
   void OnPlayerData(const std::vector<LeaderboardPlayerDetails>& players);
   void FillUserRow(int index, Terrace::GameObject& row);
+  // The language code of the record's language manager, "" without one.
+  std::string FansLanguage() const;
   void ShowSnackbar();
   void HideSnackbar();
   void FadeLoading();

@@ -46,20 +46,23 @@ void SetInteractable(Button* button, bool value) {
 
 void MatchCardView::Start() {
   Keep(SetDataModel.Subscribe([this](const MatchCardModel& model) { OnSetDataModel(model); }));
-  if (LanguageManager* manager = LanguageManager::Instance())
+  if (LanguageManager* manager = parts.languages.Get())
     Keep(manager->LanguageStringsReady.Subscribe([this] { OnLanguageRefresh(); }));
   InvokeRepeating(&MatchCardView::UpdateView, 1, 1);
   Invoke(&MatchCardView::DelayedStart, 1);
 }
 
-std::string MatchCardView::MultipleWinnersIconUrl() const {
+const std::string& MatchCardView::MultipleWinnersIconUrl() const {
   if (!multipleWinnersIcon.empty()) return multipleWinnersIcon;
-  const auto* settings = player().services().Find<Settings>();
-  return (settings ? settings->contentHost : std::string()) + kMultipleWinnersIconPath;
+  if (defaultIconUrl_.empty()) {
+    const auto* settings = player().services().Find<Settings>();
+    defaultIconUrl_ = (settings ? settings->contentHost : std::string()) + kMultipleWinnersIconPath;
+  }
+  return defaultIconUrl_;
 }
 
 void MatchCardView::OnLanguageRefresh() {
-  const LanguageManager* manager = LanguageManager::Instance();
+  const LanguageManager* manager = parts.languages.Get();
   if (!manager) return;
   const appStrings& strings = manager->AppStrings;
   if (GameObject* v = VoteNow.Get())
@@ -69,13 +72,18 @@ void MatchCardView::OnLanguageRefresh() {
     if (word_ == Word::At) t->text = strings.at;
   }
   if (Text* t = yourAnswer.Get()) {
-    if (answer_ == Answer::Prediction && CurrentDataModel) t->text = strings.yourPrediction + CurrentDataModel->YourAnswer;
+    // Written in place: the texts follow the language once a second.
+    if (answer_ == Answer::Prediction && CurrentDataModel)
+      t->text.assign(strings.yourPrediction).append(CurrentDataModel->YourAnswer);
     if (answer_ == Answer::DidNotPredict) t->text = strings.didNotPredict;
   }
 }
 
 void MatchCardView::OnSetDataModel(const MatchCardModel& incoming) {
-  const MatchCardModel model = incoming;  // the event may carry the card's own model
+  // The card's own model is written over in place (its strings' storage reused); the event
+  // may carry that model itself.
+  if (!CurrentDataModel || &incoming != &*CurrentDataModel) CurrentDataModel = incoming;
+  const MatchCardModel& model = *CurrentDataModel;
   Image* own = gameObject().GetComponent<Image>();
   Button* ownButton = gameObject().GetComponent<Button>();
   if (own) own->sprite = nonWinnerBg;
@@ -83,7 +91,6 @@ void MatchCardView::OnSetDataModel(const MatchCardModel& incoming) {
     t->gameObject().SetActive(false);
     t->fontStyle = FontStyle::Normal;
   }
-  CurrentDataModel = model;
 
   const std::shared_ptr<Texture> home = Lookup(model.HomeTeamURL);
   const std::shared_ptr<Texture> away = Lookup(model.AwayTeamURL);
@@ -137,8 +144,9 @@ void MatchCardView::OnSetDataModel(const MatchCardModel& incoming) {
   if (model.Winners.size() == 1) {
     picture = Lookup(model.Winners.front().HeadshotUrl);
     if (Text* t = winnerText.Get()) {
-      const LanguageManager* manager = LanguageManager::Instance();
-      t->text = manager ? manager->AppStrings.winner : std::string();
+      const LanguageManager* manager = parts.languages.Get();
+      if (manager) t->text = manager->AppStrings.winner;
+      else t->text.clear();
       t->color = kBlack;
     }
     if (GameObject* badge = MultipleWinner.Get()) badge->SetActive(false);
@@ -158,7 +166,7 @@ void MatchCardView::OnSetDataModel(const MatchCardModel& incoming) {
 }
 
 void MatchCardView::UpdateView() {
-  if (CurrentDataModel) SetDataModel.Raise(MatchCardModel(*CurrentDataModel));
+  if (CurrentDataModel) SetDataModel.Raise(*CurrentDataModel);
 }
 
 void MatchCardView::OnClickVoteNow() {
@@ -176,14 +184,14 @@ void MatchCardView::OnClickMultipleWinners() {
 }
 
 void MatchCardView::RepeatedUserPrizeCall() {
-  if (DataFetcher* fetcher = DataFetcher::Instance(); fetcher && CurrentDataModel)
+  if (DataFetcher* fetcher = parts.fetcher.Get(); fetcher && CurrentDataModel)
     fetcher->GetUserPrizes.Raise(CurrentDataModel->TargetName);
 }
 
 void MatchCardView::DelayedStart() {
   if (delayedStarted_) return;
   delayedStarted_ = true;
-  if (PrizePopupView* popup = PrizePopupView::Instance())
+  if (PrizePopupView* popup = parts.prizePopup.Get())
     Keep(popup->PrizePopupHideComplete.Subscribe([this] { CancelInvoke(&MatchCardView::RepeatedUserPrizeCall); }));
 }
 

@@ -21,6 +21,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -31,6 +32,7 @@ inline constexpr const char* kMultipleWinnersIconPath = "/kzq/shared/Unity/Motm/
 
 class MatchCardView final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Event<const MatchCardModel&> SetDataModel;
   Terrace::Event<const std::string&> CardClick;
   Terrace::Event<const MultipleWinnersModel&> MultipleWinnersPopUp;
@@ -57,8 +59,9 @@ class MatchCardView final : public Terrace::Component {
   void OnClickMultipleWinners();
   void RepeatedUserPrizeCall();
   void DelayedStart();
-  // The multiple-winners picture's address as the card looks it up.
-  std::string MultipleWinnersIconUrl() const;
+  // The multiple-winners picture's address as the card looks it up (the default one is
+  // made once a card).
+  const std::string& MultipleWinnersIconUrl() const;
 
  protected:
   void Start() override;
@@ -70,6 +73,7 @@ class MatchCardView final : public Terrace::Component {
   Answer answer_ = Answer::Unset;
   Word word_ = Word::Unset;
   bool delayedStarted_ = false;
+  mutable std::string defaultIconUrl_;
 };
 
 class WinnerRow final : public Terrace::Component {

@@ -27,9 +27,9 @@ Text* LabelOf(GameObject* object) { return object ? object->GetComponentInChildr
 // ---- The highlight frame --------------------------------------------------------------
 
 void PlayerHighlightCard::Start() {
-  if (LanguageManager* manager = LanguageManager::Instance()) {
+  if (LanguageManager* manager = parts.languages.Get()) {
     Keep(manager->LanguageStringsReady.Subscribe([this] {
-      const appStrings& strings = LanguageManager::Instance()->AppStrings;
+      const appStrings& strings = parts.languages.Get()->AppStrings;
       if (Text* t = LabelOf(voteButton.Get())) t->text = strings.vote;
       if (Text* t = LabelOf(yourVote.Get())) t->text = strings.yourPrediction;
       if (Text* t = confirmationWindowVote.Get()) t->text = strings.confirmVote;
@@ -53,8 +53,16 @@ void PlayerHighlightCard::SetAlreadyVoted(bool value) {
 
 void PlayerHighlightCard::VoteButtonSetActive(bool value) {
   if (alreadyVoted) return;
-  if (GameObject* button = voteButton.Get())
-    if (Image* image = button->GetComponent<Image>()) Ui::FadeGraphic(*this, *image, value ? 1.0f : 0.0f, 0.5f);
+  GameObject* button = voteButton.Get();
+  Image* image = button ? button->GetComponent<Image>() : nullptr;
+  if (!image) return;
+  const float alpha = value ? 1.0f : 0.0f;
+  // Each fill asks again, every frame: a fade already on its way there, or a button
+  // already there, is left alone.
+  if (voteFade_.IsActive() ? voteFadeTo_ == alpha : image->color.w == alpha) return;
+  voteFade_.Kill();
+  voteFade_ = Ui::FadeGraphic(*this, *image, alpha, 0.5f);
+  voteFadeTo_ = alpha;
 }
 
 void PlayerHighlightCard::SpinningStart() {
@@ -110,9 +118,11 @@ void PlayerHighlightCard::ApplyBadgeRule() {
   badge->SetActive(stored == potentialResponse || potentialIsUserVote_);
 }
 
-void PlayerHighlightCard::Question(const std::string& message) {
+void PlayerHighlightCard::Question(std::string_view message) {
   // The question mark stays on the name's line: a no-break space in place of the plain one.
-  if (Text* t = confirmationWindowText.Get()) t->text = message + currentPlayerName + kNoBreakSpace + "?";
+  // Written in place: the question follows the language once a second.
+  if (Text* t = confirmationWindowText.Get())
+    t->text.assign(message).append(currentPlayerName).append(kNoBreakSpace).append("?");
 }
 
 void PlayerHighlightCard::OnUiTriggerEnter(UiTriggerArea& other) {
@@ -124,7 +134,7 @@ void PlayerHighlightCard::OnUiTriggerEnter(UiTriggerArea& other) {
     potentialIsUserVote_ = card->CurrentDataModel->IsUserVote;
     currentPlayerName = card->CurrentDataModel->Name;
     const Config* config = Config::Instance();
-    Question(config ? config->Model().motm.strings.For("en").confirmationWindowMessage : std::string());
+    Question(config ? std::string_view(config->Model().motm.strings.For("en").confirmationWindowMessage) : std::string_view());
   }
   if (alreadyVoted) ApplyBadgeRule();
 }
@@ -158,7 +168,7 @@ void PlayerHighlightCard::FixedUpdate() {
 
 void PlayerCarouselCardView::Start() {
   Keep(SetDataModel.Subscribe([this](const PlayerCarouselCardModel& model) { OnSetDataModel(model); }));
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance())
+  if (PlayerHighlightCard* frame = parts.highlight.Get())
     Keep(frame->Voted.Subscribe([this](const std::string& response) { OnVoted(response); }));
   InvokeRepeating(&PlayerCarouselCardView::UpdateView, 1, 1);
 }
@@ -219,7 +229,7 @@ void PlayerCarouselCardView::HideVoteScore() {
 }
 
 void PlayerCarouselCardView::UpdateView() {
-  if (CurrentDataModel) OnSetDataModel(PlayerCarouselCardModel(*CurrentDataModel));
+  if (CurrentDataModel) OnSetDataModel(*CurrentDataModel);
 }
 
 void PlayerCarouselCardView::OnSetVote(const std::string& score) {
@@ -227,7 +237,30 @@ void PlayerCarouselCardView::OnSetVote(const std::string& score) {
 }
 
 void PlayerCarouselCardView::OnSetDataModel(const PlayerCarouselCardModel& given) {
-  PlayerCarouselCardModel model = given;
+  // The card's own model is written over in place: the screen refills every frame, and the
+  // same player written again reuses the strings' storage. `given` may be that model.
+  if (!CurrentDataModel) CurrentDataModel.emplace();
+  PlayerCarouselCardModel& model = *CurrentDataModel;
+  if (&given != &model) {
+    if (given.HeadShotURL || !model.HeadShotURL) {
+      model = given;
+    } else {
+      std::string kept = std::move(*model.HeadShotURL);  // the storage for the address below
+      model = given;
+      model.HeadShotURL = std::move(kept);
+      model.HeadShotURL->clear();
+      // A candidate without any picture address points at the content host's loading
+      // picture; an empty address stays empty and shows the placeholder.
+      const auto* settings = player().services().Find<Settings>();
+      if (settings) model.HeadShotURL->assign(settings->contentHost);
+      model.HeadShotURL->append(kLoadingHeadshotPath);
+    }
+  }
+  if (!model.HeadShotURL) {
+    const auto* settings = player().services().Find<Settings>();
+    model.HeadShotURL.emplace(settings ? settings->contentHost : std::string());
+    model.HeadShotURL->append(kLoadingHeadshotPath);
+  }
   if (model.alreadyVoted) ShowVoteScore();
   else HideVoteScore();
   cardIndex = model.CardIndex;
@@ -235,12 +268,6 @@ void PlayerCarouselCardView::OnSetDataModel(const PlayerCarouselCardModel& given
     if (Text* t = label->Get()) t->text = model.Name;
   for (const Weak<Text>* label : {&number, &highlightNumber})
     if (Text* t = label->Get()) t->text = model.Number;
-  // A candidate without any picture address points at the content host's loading
-  // picture; an empty address stays empty and shows the placeholder.
-  if (!model.HeadShotURL) {
-    const auto* settings = player().services().Find<Settings>();
-    model.HeadShotURL = (settings ? settings->contentHost : std::string()) + kLoadingHeadshotPath;
-  }
   if (RawImage* image = headshot.Get()) {
     image->texture = placeholderHeadshotTexture;
     const auto& lookup = DataDispatcher::UltimateHeadshotLookup();
@@ -248,7 +275,6 @@ void PlayerCarouselCardView::OnSetDataModel(const PlayerCarouselCardModel& given
   }
   if (Text* t = playerPosition.Get()) t->text = model.Position;
   if (Text* t = voteScore.Get()) t->text = model.VoteScore;
-  CurrentDataModel = std::move(model);
 }
 
 }  // namespace MotmSubmodule

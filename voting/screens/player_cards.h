@@ -2,12 +2,14 @@
 // highlight frame (the card under it is on offer; it carries the vote button, the
 // confirmation window and the badge on the user's own choice) and `PlayerCarouselCardView`
 // is one card on the wheel showing a `PlayerCarouselCardModel`. The screens hand models
-// to cards; cards download nothing. Scene components; the frame's first instance is Instance().
+// to cards; cards download nothing. Scene components, handed the scene's
+// record (voting_parts.h); Instance() names the first frame, for tests and tools.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/documents/voting/voting_data_model.h"
 #include "engine/anim/tween.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_trigger_area.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -35,6 +38,7 @@ class PlayerHighlightCard final : public Terrace::Component,
                                   public Terrace::UiTriggerHandler,
                                   public Terrace::SingleInstance<PlayerHighlightCard> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Weak<Terrace::GameObject> highlightCard;  // the frame's graphic, flipped as the wheel turns
   Terrace::Weak<Terrace::GameObject> wheel;          // the voting wheel's turning object it follows
   Terrace::Weak<Terrace::GameObject> voteButton;     // a Button, an Image and a Text below it
@@ -76,13 +80,16 @@ class PlayerHighlightCard final : public Terrace::Component,
   bool VoteButtonInteractable() const;
   // The badge marks the card in the frame when the stored vote names it.
   void ApplyBadgeRule();
-  void Question(const std::string& message);
+  void Question(std::string_view message);
+  Terrace::Tween voteFade_;  // the vote button's fade in or out
+  float voteFadeTo_ = 1;
   bool followLanguage_ = false;  // a card stayed: the question follows the language refresh
   bool potentialIsUserVote_ = false;  // the card in the frame is the history's record
 };
 
 class PlayerCarouselCardView final : public Terrace::Component {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   // Where a card without any headshot address points (on the content host).
   static constexpr const char* kLoadingHeadshotPath = "/pqx/shared/pqx_dmv/images/fisk_predictor/player_loading.png";
 

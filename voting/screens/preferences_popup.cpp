@@ -43,7 +43,7 @@ void PrefrencesPopUpScreen::OnClickYes() {
   Mark(1);
   if (auto* prefs = player().services().Find<PreferenceStore>()) prefs->SetInt(playerPrefsToSet, 1);
   SharePermission.Raise(true);
-  if (LeaderboardPermission* permission = LeaderboardPermission::Instance()) permission->PostUserPrefrenceToServer(true);
+  if (LeaderboardPermission* permission = parts.consent.Get()) permission->PostUserPrefrenceToServer(true);
   Invoke(&PrefrencesPopUpScreen::HidePopUp, kHideDelaySeconds);
 }
 
@@ -52,7 +52,7 @@ void PrefrencesPopUpScreen::OnClickNo() {
   if (auto* prefs = player().services().Find<PreferenceStore>()) prefs->SetInt(playerPrefsToSet, 0);
   SharePermission.Raise(false);
   if (playerPrefsToSet == PrefKeys::share_data.name || playerPrefsToSet == PrefKeys::soccer_share_data.name)
-    if (LeaderboardPermission* permission = LeaderboardPermission::Instance())
+    if (LeaderboardPermission* permission = parts.consent.Get())
       permission->PostUserPrefrenceToServer(false);
   Invoke(&PrefrencesPopUpScreen::HidePopUp, kHideDelaySeconds);
 }

@@ -2,7 +2,7 @@
 // on the user standings. It keeps the answer in the integer preference it is told to
 // edit (share_data in the voting scene), reports it through SharePermission, sends the
 // consent for the consent keys and hides itself half a second after an answer. A scene
-// component and a screen; the first one is Instance().
+// component and a screen, handed the scene's record (voting_parts.h).
 #pragma once
 
 #include <memory>
@@ -15,11 +15,14 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
-class PrefrencesPopUpScreen final : public GameScreen, public Terrace::SingleInstance<PrefrencesPopUpScreen> {
+class PrefrencesPopUpScreen final : public GameScreen,
+                                      public Terrace::SingleInstance<PrefrencesPopUpScreen> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kHideDelaySeconds = 0.5f;
 
   std::shared_ptr<Terrace::Sprite> selected, unselected;

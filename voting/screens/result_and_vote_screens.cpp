@@ -49,7 +49,7 @@ void AllResultScreen::Start() {
   if (MatchCardDataTrigger* trigger = loadMatchCardDataTrigger.Get())
     Keep(trigger->LoadDataTrigger.Subscribe([this](MatchCardView& card) { OnMatchCardDataTrigger(card); }));
   Keep(TargetDataModelReceived.Subscribe([this](const TargetsDataModel& model) { OnTargetDataModelReceived(model); }));
-  if (DataDispatcher* dispatcher = DataDispatcher::Instance())
+  if (DataDispatcher* dispatcher = parts.dispatcher.Get())
     Keep(dispatcher->UserHistoryModelReceived.Subscribe([this](const UserHistoryModel& m) { OnUserHistoryReceived(m); }));
 }
 
@@ -79,9 +79,10 @@ std::string AllResultScreen::GetOfflineVote(const std::string& userInput, const 
 }
 
 void AllResultScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming) {
-  const TargetsDataModel model = incoming;  // `incoming` may be the document held here
+  // One copy a document; `incoming` may be the document held here (a history refill).
+  if (!targetDataModel || &incoming != &*targetDataModel) targetDataModel = incoming;
+  const TargetsDataModel& model = *targetDataModel;
   MatchCardData.clear();
-  targetDataModel = model;
   totalMatchCardValidToShow = 0;
   const auto* prefs = player().services().Find<PreferenceStore>();
   const auto* settings = player().services().Find<Settings>();
@@ -138,7 +139,7 @@ void AllResultScreen::LayOut() {
       card->SetDataModel.Raise(MatchCardData[static_cast<size_t>(index)]);
     }
   };
-  AllResultCarousel* carousel = AllResultCarousel::Instance();
+  AllResultCarousel* carousel = parts.resultsWheel.Get();
   if (n >= 7) {
     // A fixed layout of three or fewer matches hid the cards it left empty and locked the
     // wheel; the turning wheel needs all twelve cards again and must turn (a stored list
@@ -210,13 +211,13 @@ void AllResultScreen::OnUserHistoryReceived(const UserHistoryModel& userHistoryM
         if (r.response == score.input) UserHistory.try_emplace(score.targetName, r.metaData.playerName);
     }
   }
-  OnTargetDataModelReceived(TargetsDataModel(*targetDataModel));
+  OnTargetDataModelReceived(*targetDataModel);
 }
 
 void AllResultScreen::OnMatchCardDataTrigger(MatchCardView& matchCardView) {
   const int n = totalMatchCardValidToShow;
   if (n <= 0 || static_cast<int>(MatchCardData.size()) < n) return;
-  const AllResultCarousel* carousel = AllResultCarousel::Instance();
+  const AllResultCarousel* carousel = parts.resultsWheel.Get();
   int index;
   if (carousel && carousel->SpinningClockwise) {
     currentIndex = Mod(currentIndex - 1, n);

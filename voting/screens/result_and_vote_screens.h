@@ -19,6 +19,7 @@
 #include "engine/core/handle.h"
 #include "voting/screens/game_screen.h"
 #include "voting/screens/voting_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -28,6 +29,7 @@ class MultipleWinnerView;
 
 class AllResultScreen : public GameScreen {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   Terrace::Weak<Terrace::GameObject> wheel;  // its twelve children are the cards
   Terrace::Weak<MatchCardDataTrigger> loadMatchCardDataTrigger;
   Terrace::Weak<MultipleWinnerView> multipleWinnerView;

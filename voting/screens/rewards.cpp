@@ -96,12 +96,12 @@ void PrizePopupView::Start() {
   if (Config* config = Config::Instance()) {
     Keep(config->ConfigReady.Subscribe([this] {
       const Config* c = Config::Instance();
-      const LanguageManager* languages = LanguageManager::Instance();
+      const LanguageManager* languages = parts.languages.Get();
       const std::string code = languages ? languages->Code() : std::string();
       if (Text* t = title.Get()) t->text = LanguageManager::AppStringsFor(c->Model(), code).prizeTitleText;
     }));
   }
-  if (DataDispatcher* dispatcher = DataDispatcher::Instance()) {
+  if (DataDispatcher* dispatcher = parts.dispatcher.Get()) {
     Keep(dispatcher->UserPrizesModelReceived.Subscribe([this](const UserPrizes& prize) {
       // The prize on show (or fading out) keeps its picture; the next one is pointed at
       // when it shows.

@@ -1,7 +1,7 @@
 // What a voter can win: the rewards screen (a grand and a regular prize picture from the
 // voting document, each opening the page of this week's entry, shown only while a match
 // is open for voting) and the prize popup (the prize the game service reports for the
-// user, opening its page when tapped). Scene components; the first of each is Instance().
+// user, opening its page when tapped). Scene components handed the scene's record (voting_parts.h).
 // The controller decides when the popup shows.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "engine/ui/text.h"
 #include "voting/data/voting_images.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -58,6 +59,7 @@ class RewardsScreen final : public GameScreen, public Terrace::SingleInstance<Re
 
 class PrizePopupView final : public Terrace::Component, public Terrace::SingleInstance<PrizePopupView> {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kFadeSeconds = 0.25f;
 
   Terrace::Weak<Terrace::CanvasGroup> cg;

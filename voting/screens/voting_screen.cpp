@@ -69,7 +69,7 @@ void VotingScreen::Start() {
   if (GameObject* w = wheel.Get())
     for (Transform* child : w->transform().Children())
       CarouselCards.emplace_back(child->gameObject().GetComponent<PlayerCarouselCardView>());
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance())
+  if (PlayerHighlightCard* frame = parts.highlight.Get())
     Keep(frame->Voted.Subscribe([this](const std::string& response) { OnVoted(response); }));
   if (LoadPlayerCarouselCardDataTrigger* trigger = loadPlayerCarouselCardDataTrigger.Get())
     Keep(trigger->LoadDataTrigger.Subscribe([this](PlayerCarouselCardView& card) { OnLoadPlayerCarouselCardDataTrigger(card); }));
@@ -84,13 +84,13 @@ void VotingScreen::Start() {
       holder->transform().SetLocalPosition(p);
     }));
   }
-  if (LanguageManager* manager = LanguageManager::Instance())
+  if (LanguageManager* manager = parts.languages.Get())
     Keep(manager->LanguageStringsReady.Subscribe([this] { OnLanguageRefresh(); }));
 }
 
 void VotingScreen::SetTargetName(const std::string& target) {
   gameID = targetName = target;
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) frame->CurrentTargetName = target;
+  if (PlayerHighlightCard* frame = parts.highlight.Get()) frame->CurrentTargetName = target;
 }
 
 void VotingScreen::OnShowScreen() {
@@ -99,7 +99,7 @@ void VotingScreen::OnShowScreen() {
   laidOutOnPick_ = false;
   currentIndex = 5;
   backCurrentIndex = totalNumberOfPlayers < 6 ? 0 : totalNumberOfPlayers - 6;
-  if (Carousel* wheelComponent = Carousel::Instance()) {
+  if (Carousel* wheelComponent = parts.wheel.Get()) {
     wheelComponent->Reset();
     wheelComponent->AutoRotate();
   }
@@ -156,7 +156,7 @@ void VotingScreen::Fill() {
     alreadyVoted = true;
     pendingMessage_ = "votingIsOver";
   }
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) {
+  if (PlayerHighlightCard* frame = parts.highlight.Get()) {
     frame->SetAlreadyVoted(alreadyVoted);
     frame->VoteButtonSetActive(!alreadyVoted);
   }
@@ -193,7 +193,7 @@ void VotingScreen::Fill() {
   const int pick = PickIndex();
   if (!loadingCardDataFirstTime && pick > 0 && !laidOutOnPick_ && WheelUntouched()) {
     loadingCardDataFirstTime = true;  // the pick became known after the first layout
-    if (Carousel* wheelComponent = Carousel::Instance()) wheelComponent->Reset();
+    if (Carousel* wheelComponent = parts.wheel.Get()) wheelComponent->Reset();
   }
   if (loadingCardDataFirstTime) {
     const int shift = pick > 0 ? pick : 0;
@@ -265,7 +265,7 @@ int VotingScreen::PickIndex() const {
 bool VotingScreen::WheelUntouched() const {
   // Shown with the wheel at 0 and its short automatic turn of half a degree; a fan's drag
   // moves it further (or stops it short and snaps it to the grid).
-  const Carousel* wheelComponent = Carousel::Instance();
+  const Carousel* wheelComponent = parts.wheel.Get();
   if (!wheelComponent) return false;
   const float angle = wheelComponent->CurrentRotation();
   return angle <= 0.5f + 1e-3f && !wheelComponent->Dragged();
@@ -280,7 +280,7 @@ void VotingScreen::CountOwnVote(targets& target) const {
 void VotingScreen::OnLoadPlayerCarouselCardDataTrigger(PlayerCarouselCardView& card) {
   const int n = totalNumberOfPlayers;
   if (n <= 0 || static_cast<int>(PlayerCardData.size()) < n) return;
-  const Carousel* wheelComponent = Carousel::Instance();
+  const Carousel* wheelComponent = parts.wheel.Get();
   int index;
   if (wheelComponent && wheelComponent->SpinningClockwise) {
     currentIndex = Wrap(currentIndex - 1, n);
@@ -325,7 +325,7 @@ void VotingScreen::OnVoted(const std::string& responseID) {
 
 void VotingScreen::PostDataToServer(const std::string& votedResponse, const std::string& target,
                                     Event<bool>& onFinished) {
-  const DataDispatcher* dispatcher = DataDispatcher::Instance();
+  const DataDispatcher* dispatcher = parts.dispatcher.Get();
   std::string userName = dispatcher ? dispatcher->Username : std::string();
   std::string email = dispatcher ? dispatcher->Email : std::string();
   const std::string id = dispatcher ? dispatcher->VaskID : std::string();
@@ -333,7 +333,7 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
   auto* prefs = player().services().Find<PreferenceStore>();
   const bool valid = prefs && prefs->GetInt(Terrace::PrefKeys::share_data.name, 0) == 1;
   alreadyVoted = true;
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) frame->SetAlreadyVoted(true);
+  if (PlayerHighlightCard* frame = parts.highlight.Get()) frame->SetAlreadyVoted(true);
   const auto* settings = player().services().Find<Settings>();
   const std::string ts = DataFetcher::Timestamp();
   const SignedVote vote =
@@ -352,12 +352,6 @@ void VotingScreen::PostDataToServer(const std::string& votedResponse, const std:
 }
 
 int FlooredPercent(int64_t votes, int64_t total) { return FlooredVotePercent(votes, total); }
-
-PlayerCarouselCardModel CardOf(const responses& r, int64_t totalVotes, bool alreadyVoted) {
-  PlayerCarouselCardModel card;
-  FillCard(card, r, totalVotes, alreadyVoted);
-  return card;
-}
 
 void FillCard(PlayerCarouselCardModel& card, const responses& r, int64_t totalVotes, bool alreadyVoted) {
   // Assignments reuse the strings' storage when the same player is written again.
@@ -425,18 +419,26 @@ void VotingScreen::OnVotingRequestComplete(bool success) {
 }
 
 void VotingScreen::OnLanguageRefresh() {
-  if (pendingMessage_.empty() || !LanguageManager::Instance()) return;
-  if (const std::string* text = AppString(LanguageManager::Instance()->AppStrings, pendingMessage_))
+  if (pendingMessage_.empty() || !parts.languages.Get()) return;
+  if (const std::string* text = AppString(parts.languages.Get()->AppStrings, pendingMessage_))
     ShowSnackBarMessage(*text);
 }
 
 void VotingScreen::ShowSnackBarMessage(const std::string& message) {
   if (Text* t = snackBarText.Get()) t->text = message;
-  if (CanvasGroup* cg = snackbarCG.Get()) Ui::FadeGroup(*this, *cg, 1.0f, 0.25f);
+  FadeSnackbar(1.0f);
 }
 
-void VotingScreen::HideSnackBarMessage() {
-  if (CanvasGroup* cg = snackbarCG.Get()) Ui::FadeGroup(*this, *cg, 0.0f, 0.25f);
+void VotingScreen::HideSnackBarMessage() { FadeSnackbar(0.0f); }
+
+void VotingScreen::FadeSnackbar(float alpha) {
+  CanvasGroup* cg = snackbarCG.Get();
+  if (!cg) return;
+  // The message is shown again with every language refresh, once a second: a fade already
+  // on its way there, or a bar already there, is left alone.
+  if (snackbarFade_.IsActive() ? snackbarTo_ == alpha : cg->alpha == alpha) return;
+  snackbarFade_ = Ui::FadeGroup(*this, *cg, alpha, 0.25f);
+  snackbarTo_ = alpha;
 }
 
 }  // namespace MotmSubmodule

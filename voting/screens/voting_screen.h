@@ -14,12 +14,14 @@
 
 #include "common/documents/voting/vote_counts.h"
 #include "common/documents/voting/voting_data_model.h"
+#include "engine/anim/tween.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace Terrace {
 class Player;
@@ -48,16 +50,16 @@ void PostSignedVote(Terrace::Player& player, const std::string& url, const std::
 // The whole percentage of `total` that `votes` make, rounded down in single precision;
 // 0 while the total is 0.
 int FlooredPercent(int64_t votes, int64_t total);
-// A candidate's card: its player, its share of `totalVotes` (0 while that is not yet
-// known, passed as 0) and whether the user has voted.
-PlayerCarouselCardModel CardOf(const responses& response, int64_t totalVotes, bool alreadyVoted);
-// The same, written over an existing model (its own fields and the user-vote mark reset).
+// A candidate's card written over an existing model: its player, its share of `totalVotes`
+// (0 while that is not yet known, passed as 0) and whether the user has voted; its index
+// and the user-vote mark reset.
 void FillCard(PlayerCarouselCardModel& card, const responses& response, int64_t totalVotes, bool alreadyVoted);
 // The card slot's model index in a fresh layout of n valid players; -1 for none.
 int FirstLayoutModel(int slot, int n);
 
 class VotingScreen : public GameScreen {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr double kVoteTimeoutSeconds = 12;
 
   Terrace::Weak<Terrace::GameObject> wheel;  // its children are the cards
@@ -123,6 +125,7 @@ class VotingScreen : public GameScreen {
   // frame copies no document and reuses the card models' storage.
   void Fill();
   void OnLanguageRefresh();
+  void FadeSnackbar(float alpha);
   // The response the user's vote history records for the match on show; "" for none.
   std::string RecordedVote() const;
   // The model index of the user's own vote (the history's, else the one accepted from this
@@ -136,6 +139,8 @@ class VotingScreen : public GameScreen {
   std::optional<OwnVote> ownVote_;  // the last vote the service accepted
   bool laidOutOnPick_ = false;      // the first layout started on the user's pick
   std::string pendingMessage_;
+  Terrace::Tween snackbarFade_;
+  float snackbarTo_ = 0;
   int64_t pendingVotes_ = 0;  // the recount's sum, the total from the next frame on
   int64_t recountFrame_ = -1;  // the frame the recount was started in; -1 for none
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -44,7 +44,7 @@ void VotingScreenPots::Start() {
   if (GameObject* w = wheel.Get())
     for (Transform* child : w->transform().Children())
       CarouselCards.emplace_back(child->gameObject().GetComponent<PlayerCarouselCardView>());
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) {
+  if (PlayerHighlightCard* frame = parts.highlight.Get()) {
     Keep(frame->Voted.Subscribe([this](const std::string& response) { OnVoted(response); }));
     frame->SetUserVoteForPlayerOfSeason(StoredSeasonVote(player()));
   }
@@ -69,7 +69,7 @@ void VotingScreenPots::OnShowScreen() {
   GameScreen::OnShowScreen();
   loadingCardDataFirstTime = true;
   currentIndex = kFirstCurrentIndex;
-  if (Carousel* wheelComponent = Carousel::Instance()) {
+  if (Carousel* wheelComponent = parts.wheel.Get()) {
     wheelComponent->Reset();
     wheelComponent->AutoRotate();
   }
@@ -102,22 +102,26 @@ void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incomin
   // The season vote is marked by "pots" alone: no voting window, and never taken back.
   if (!StoredSeasonVote(player()).empty()) alreadyVoted = true;
   Log::Info(alreadyVoted ? "True" : "False");
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance()) {
+  if (PlayerHighlightCard* frame = parts.highlight.Get()) {
     frame->SetAlreadyVoted(alreadyVoted);
     frame->VoteButtonSetActive(!alreadyVoted);
   }
   if (currentTargetIndex != previousTargetIndex) loadingCardDataFirstTime = true;
   CacluateTotalVotes(model);
 
-  PlayerCardData.clear();
+  // The card models are written over in place: each feed (every two seconds) refills the
+  // same players without allocating.
   badFields = 0;
+  size_t filled = 0;
   for (const responses& r : target.responses) {
     if (r.metaData.playerName.empty()) {
       ++badFields;
       continue;
     }
-    PlayerCardData.push_back(CardOf(r, totalVotesReady ? totalVotes : 0, alreadyVoted));
+    if (filled == PlayerCardData.size()) PlayerCardData.emplace_back();
+    FillCard(PlayerCardData[filled++], r, totalVotesReady ? totalVotes : 0, alreadyVoted);
   }
+  PlayerCardData.resize(filled);
   const int n = static_cast<int>(target.responses.size()) - badFields;
   if (badFields >= n) Log::Info("Too many bad fields!");
 
@@ -140,9 +144,8 @@ void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incomin
     for (const Weak<PlayerCarouselCardView>& weak : CarouselCards) {
       PlayerCarouselCardView* card = weak.Get();
       if (!card || !card->CurrentDataModel) continue;
-      const std::string name = card->CurrentDataModel->Name;
       for (const PlayerCarouselCardModel& m : PlayerCardData)
-        if (m.Name == name) card->SetDataModel.Raise(m);
+        if (m.Name == card->CurrentDataModel->Name) card->SetDataModel.Raise(m);
     }
   }
   loadingCardDataFirstTime = false;
@@ -152,7 +155,7 @@ void VotingScreenPots::OnTargetDataModelReceived(const TargetsDataModel& incomin
 void VotingScreenPots::OnLoadPlayerCarouselCardDataTrigger(PlayerCarouselCardView& card) {
   const int n = static_cast<int>(PlayerCardData.size());
   if (n <= 0) return;
-  const Carousel* wheelComponent = Carousel::Instance();
+  const Carousel* wheelComponent = parts.wheel.Get();
   if (wheelComponent && wheelComponent->SpinningClockwise) {
     currentIndex = (currentIndex - 1) % n;
     if (currentIndex < 0) currentIndex = n - 1;
@@ -191,7 +194,7 @@ void VotingScreenPots::OnVoted(const std::string& responseID) {
 
 void VotingScreenPots::PostDataToServer(const std::string& votedResponse, const std::string& target,
                                         Event<bool>& onFinished) {
-  const DataDispatcher* dispatcher = DataDispatcher::Instance();
+  const DataDispatcher* dispatcher = parts.dispatcher.Get();
   const std::string userName = dispatcher ? dispatcher->Username : std::string();
   const std::string email = dispatcher ? dispatcher->Email : std::string();
   const std::string id = dispatcher ? dispatcher->VaskID : std::string();
@@ -202,7 +205,7 @@ void VotingScreenPots::PostDataToServer(const std::string& votedResponse, const 
     Keys::pots.Write(*prefs, votedResponse);
     prefs->Save();
   }
-  if (PlayerHighlightCard* frame = PlayerHighlightCard::Instance())
+  if (PlayerHighlightCard* frame = parts.highlight.Get())
     frame->SetUserVoteForPlayerOfSeason(StoredSeasonVote(player()));
   const bool valid = shareData == 1;
   if (userName.empty() || email.empty()) return;  // no identity: kept locally, not sent

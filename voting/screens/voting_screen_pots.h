@@ -20,6 +20,7 @@
 #include "engine/core/handle.h"
 #include "engine/ui/canvas_group.h"
 #include "voting/screens/game_screen.h"
+#include "voting/screens/voting_parts.h"
 
 namespace MotmSubmodule {
 
@@ -33,6 +34,7 @@ inline constexpr const char* kPlayerOfTheSeason = "Player of the Season";
 
 class VotingScreenPots : public GameScreen {
  public:
+  VotingParts parts;  // the scene's record, handed over by its builder
   static constexpr float kSnackbarFadeSeconds = 0.25f;
   static constexpr int kFirstCurrentIndex = 6;
 

@@ -2,6 +2,7 @@
 
 #include "engine/render/gl/detail/gl_api.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
@@ -22,6 +23,8 @@ namespace Terrace {
 using namespace Detail;
 
 namespace {
+
+constexpr size_t kUploadBandBytes = 256 * 1024;
 
 struct GlTexture {
   std::weak_ptr<Texture> source;
@@ -98,6 +101,7 @@ struct GlRenderer::State {
   GLuint white = 0;
   GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
   std::unordered_set<const Mesh*> reportedInvalid;
+  std::vector<uint8_t> uploadBand;  // rows of a picture on their way to the GPU, flipped
   Vector3 lightDir{0, 0, 1};
   Vector4 lightColor{0, 0, 0, 1};
 
@@ -123,21 +127,30 @@ GLuint GlRenderer::State::TextureId(const std::shared_ptr<Texture>& t) {
     e.source = t;
   }
   glBindTexture(GL_TEXTURE_2D, e.id);
-  if (!e.targetOwned && e.version != t->Version()) {
-    // Rows top first in memory; GL's row 0 is the bottom, where uv v = 0 samples.
-    const size_t row = static_cast<size_t>(t->Width()) * 4;
-    std::vector<uint8_t> flipped(t->Pixels().size());
-    for (int y = 0; y < t->Height(); ++y)
-      std::memcpy(flipped.data() + static_cast<size_t>(t->Height() - 1 - y) * row,
-                  t->Pixels().data() + static_cast<size_t>(y) * row, row);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (e.width == t->Width() && e.height == t->Height()) {
-      // Same size (a video frame, a redrawn picture): replace the pixels only.
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->Width(), t->Height(), GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-    } else {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+  if (!e.targetOwned && !t->HasPixels() && e.width == 0) {
+    // No pixels and never uploaded (a picture released by another renderer): nothing to draw.
+    return white;
+  }
+  if (!e.targetOwned && t->HasPixels() && e.version != t->Version()) {
+    if (e.width != t->Width() || e.height != t->Height()) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       e.width = t->Width();
       e.height = t->Height();
+    }
+    // Rows top first in memory; GL's row 0 is the bottom, where uv v = 0 samples. Flipped a
+    // band of rows at a time through a small buffer, so that a large picture (the portal's
+    // 33 MB sky) never has a second whole copy.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const size_t row = static_cast<size_t>(t->Width()) * 4;
+    const int band = static_cast<int>(std::max<size_t>(1, kUploadBandBytes / row));
+    uploadBand.resize(static_cast<size_t>(std::min(band, t->Height())) * row);
+    for (int top = 0; top < t->Height(); top += band) {
+      const int rows = std::min(band, t->Height() - top);
+      for (int y = 0; y < rows; ++y)
+        std::memcpy(uploadBand.data() + static_cast<size_t>(rows - 1 - y) * row,
+                    t->Pixels().data() + static_cast<size_t>(top + y) * row, row);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t->Height() - top - rows, t->Width(), rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                      uploadBand.data());
     }
     e.mipmapped = t->filterMode == FilterMode::Trilinear;
     if (e.mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
@@ -145,6 +158,8 @@ GLuint GlRenderer::State::TextureId(const std::shared_ptr<Texture>& t) {
     ApplySampler(*t, e.mipmapped);
     e.wrap = t->wrapMode;
     e.filter = t->filterMode;
+    // The GPU copy is the picture from now on (changing the pixels again needs them kept).
+    if (t->cpuCopy == CpuCopy::ReleaseAfterUpload) t->ReleasePixels();
   } else if (e.wrap != t->wrapMode || e.filter != t->filterMode) {
     if (!e.targetOwned && t->filterMode == FilterMode::Trilinear && !e.mipmapped) {
       glGenerateMipmap(GL_TEXTURE_2D);
@@ -622,15 +637,40 @@ Status GlRenderer::ReadPixels(const RenderTarget* source, Texture& destination) 
   }
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  std::vector<uint8_t> bottomFirst(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomFirst.data());
+  return ReadBound(w, h, destination);
+}
+
+Status GlRenderer::ReadPixels(const Texture& picture, Texture& destination) {
+  if (picture.HasPixels()) return Renderer::ReadPixels(picture, destination);
+  context_->MakeCurrent();
+  State& s = *state_;
+  const auto it = s.textures.find(&picture);
+  if (it == s.textures.end() || !it->second.id || it->second.width <= 0 || it->second.source.expired())
+    return Error{"the picture has no pixels"};
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, it->second.id, 0);
+  Status read = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE
+                    ? ReadBound(it->second.width, it->second.height, destination)
+                    : Status(Error{"the picture cannot be read back"});
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  return read;
+}
+
+// The bound framebuffer's w x h pixels, rows turned top first in place.
+Status GlRenderer::ReadBound(int w, int h, Texture& destination) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   if (GLenum e = glGetError(); e != GL_NO_ERROR) return Error{"reading pixels failed: GL error " + std::to_string(e)};
-  std::vector<uint8_t> topFirst(bottomFirst.size());
   const size_t row = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y)
-    std::memcpy(topFirst.data() + static_cast<size_t>(y) * row, bottomFirst.data() + static_cast<size_t>(h - 1 - y) * row,
-                row);
-  destination.Reset(w, h, std::move(topFirst));
+  for (int y = 0; y < h / 2; ++y)
+    std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row),
+                     pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y + 1) * row),
+                     pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(h - 1 - y) * row));
+  destination.Reset(w, h, std::move(pixels));
   return {};
 }
 

@@ -23,6 +23,7 @@ class GlRenderer final : public Renderer {
   void RenderFrame(Player& player, const std::vector<const UiDrawList*>& overlay) override;
   void RenderCamera(Player& player, Camera& camera) override;
   Status ReadPixels(const RenderTarget* source, Texture& destination) override;
+  Status ReadPixels(const Texture& picture, Texture& destination) override;
   using Renderer::ReadPixels;
 
   GlContext& Context() { return *context_; }
@@ -34,6 +35,7 @@ class GlRenderer final : public Renderer {
 
  private:
   explicit GlRenderer(std::unique_ptr<GlContext> context);
+  Status ReadBound(int width, int height, Texture& destination);
   std::unique_ptr<GlContext> context_;
   std::unique_ptr<State> state_;
 };
