@@ -6,16 +6,23 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "engine/core/number_text.h"
 
 namespace Terrace {
 
 // The whole text as a number of type T (no sign, space or suffix beyond what T reads).
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end && !text.empty();
+  if constexpr (std::is_floating_point_v<T>) {
+    return ParseWholeNumber(text, out);
+  } else {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && !text.empty();
+  }
 }
 
 class ArgumentReader {

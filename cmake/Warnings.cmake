@@ -1,7 +1,11 @@
 # Warnings for our own targets only; third-party headers come in as system headers.
 add_library(terrace_warnings INTERFACE)
-target_compile_options(terrace_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
+target_compile_options(terrace_warnings INTERFACE -Wall -Wextra -Wpedantic
   -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers)
+# Shadowed locals: g++'s form; clang (the fuzz and web builds) has no "=local".
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(terrace_warnings INTERFACE -Wshadow=local)
+endif()
 if(TERRACE_WERROR)
   target_compile_options(terrace_warnings INTERFACE -Werror)
 endif()

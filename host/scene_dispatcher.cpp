@@ -124,8 +124,15 @@ Task SceneDispatcher::LoadLanguageTextsFromURL() {
 
   bool loaded = false;
   if (HttpClient* http = player().services().Find<HttpClient>()) {
-    // A blocking load inside the task's first step, as on a device.
-    auto response = http->SendBlocking(HttpRequest::Get(languageURL));
+    // A blocking load inside the task's first step, as on a device; where nothing may
+    // block (a browser page) the task waits for the request instead.
+    Result<HttpResponse> response = Error{"not sent"};
+    if (http->CanBlock()) {
+      response = http->SendBlocking(HttpRequest::Get(languageURL));
+    } else {
+      auto sent = co_await http->Send(HttpRequest::Get(languageURL));
+      response = sent->Outcome();
+    }
     if (!HttpFailed(response)) {
       auto document = XmlDocument::Load(response.Value().Text());
       if (!document) Log::Error("Language document: " + document.ErrorText());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 
 namespace Terrace::VaskUtility {
 
@@ -22,8 +23,7 @@ Vector3 GetVector3FromString(std::string_view vector) {
     while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
     while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
     if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), parts[i]);
-    if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) {
+    if (!ParseWholeNumber(piece, parts[i])) {
       parts[i] = 0;
       ok = false;
     }

@@ -1,7 +1,13 @@
 #include "platform/digests.h"
 
+#ifdef __EMSCRIPTEN__
+#include <unistd.h>  // getentropy: the browser's crypto.getRandomValues
+
+#include "platform/sha2.h"
+#else
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#endif
 
 #include <array>
 #include <filesystem>
@@ -24,6 +30,15 @@ std::string Hex(const unsigned char* data, size_t size) {
   return out;
 }
 
+#ifdef __EMSCRIPTEN__
+void RandomBytes(unsigned char* out, size_t size) {
+  if (getentropy(out, size) != 0) std::abort();
+}
+#else
+void RandomBytes(unsigned char* out, size_t size) {
+  if (RAND_bytes(out, static_cast<int>(size)) != 1) std::abort();
+}
+
 std::string DigestHex(const EVP_MD* kind, std::string_view bytes) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
@@ -35,6 +50,7 @@ std::string DigestHex(const EVP_MD* kind, std::string_view bytes) {
   if (!ok) std::abort();
   return Hex(digest.data(), length);
 }
+#endif
 
 std::string ReadFirstLine(const std::string& path) {
   std::ifstream in(path);
@@ -48,12 +64,23 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+std::string Sha512Hex(std::string_view bytes) {
+  const auto digest = Sha512(bytes);
+  return Hex(digest.data(), digest.size());
+}
+std::string Sha256Hex(std::string_view bytes) {
+  const auto digest = Sha256(bytes);
+  return Hex(digest.data(), digest.size());
+}
+#else
 std::string Sha512Hex(std::string_view bytes) { return DigestHex(EVP_sha512(), bytes); }
 std::string Sha256Hex(std::string_view bytes) { return DigestHex(EVP_sha256(), bytes); }
+#endif
 
 std::string NewUuidV4() {
   std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::abort();
+  RandomBytes(bytes.data(), bytes.size());
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 10xx
   std::string hex = Hex(bytes.data(), bytes.size());
@@ -80,7 +107,7 @@ Result<std::string> DeviceUniqueIdentifier(const std::string& dataFolder,
   if (stored.size() == 32 && stored.find_first_not_of("0123456789abcdef") == std::string::npos) return stored;
   if (Status made = EnsureFolder(folder); !made) return Error{"cannot keep the device id: " + made.ErrorText()};
   std::array<unsigned char, 16> random{};
-  if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) std::abort();
+  RandomBytes(random.data(), random.size());
   std::string fresh = Hex(random.data(), random.size());
   auto written = WriteFileAtomically(idPath, fresh + "\n");
   if (!written) return Error{"cannot keep the device id: " + written.ErrorText()};

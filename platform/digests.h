@@ -1,7 +1,8 @@
 // Digests, identifiers and text encodings the features sign and name things with:
 // SHA-512 as 128 lower-case hex digits (request signatures), random version-4 UUIDs,
 // the device's unique identifier, and UTF-8 / 7-bit ASCII conversions. Pure functions
-// over OpenSSL; no state except the identifier file described below.
+// over OpenSSL (in the browser over platform/sha2.h and the browser's random source); no
+// state except the identifier file described below.
 #pragma once
 
 #include <cstdint>

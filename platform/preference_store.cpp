@@ -14,6 +14,7 @@
 #include <dirent.h>
 
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "platform/data_folder.h"
 #include "platform/digests.h"
 
@@ -142,8 +143,8 @@ std::optional<PreferenceValue> ParseValue(char type, std::string_view text) {
   // The host's writers may put a '+' before a number; from_chars takes none.
   if ((type == 'i' || type == 'f') && text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
     text.remove_prefix(1);
-  const char* end = text.data() + text.size();
   if (type == 'i') {
+    const char* end = text.data() + text.size();
     int32_t value = 0;
     auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
@@ -151,17 +152,16 @@ std::optional<PreferenceValue> ParseValue(char type, std::string_view text) {
   }
   if (type == 'f') {
     float value = 0;
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error == std::errc::result_out_of_range && stop == end) {
+    const std::errc error = ReadWholeNumber(text, value);
+    if (error == std::errc::result_out_of_range) {
       // Beyond float's range: 1e39 reads as infinity and 1e-50 as zero, as the host's own
       // float parsing gives them (beyond a double's range the line stays unread).
       double wide = 0;
-      auto [wideStop, wideError] = std::from_chars(text.data(), end, wide);
-      if (wideError != std::errc() || wideStop != end) return std::nullopt;
+      if (ReadWholeNumber(text, wide) != std::errc()) return std::nullopt;
       const float magnitude = std::fabs(wide) > 1 ? std::numeric_limits<float>::infinity() : 0.0f;
       return std::signbit(wide) ? -magnitude : magnitude;
     }
-    if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
+    if (error != std::errc()) return std::nullopt;
     return value;
   }
   if (type == 's') {
@@ -213,10 +213,13 @@ void AppendEntry(std::string& out, std::string_view key, const PreferenceValue& 
   if (type == 's') {
     AppendEscaped(out, std::get<std::string>(value));
   } else {
-    char number[64];
-    auto result = type == 'i' ? std::to_chars(number, number + sizeof number, std::get<int32_t>(value))
-                              : std::to_chars(number, number + sizeof number, std::get<float>(value));
-    out.append(number, result.ptr);
+    if (type == 'i') {
+      char number[16];
+      auto result = std::to_chars(number, number + sizeof number, std::get<int32_t>(value));
+      out.append(number, result.ptr);
+    } else {
+      AppendShortest(out, std::get<float>(value));
+    }
   }
   out.push_back('\n');
 }

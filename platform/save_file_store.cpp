@@ -162,6 +162,11 @@ void FileSaveFileStore::WriteBytesSoon(std::string_view name, std::span<const ui
     Log::Warning("Could not store file: " + location.ErrorText());
     return;
   }
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // No threads (a browser page): the folder is in memory, so the write is quick.
+  SaveFileStore::WriteBytesSoon(name, bytes);
+  return;
+#endif
   Writer& w = *writer_;
   {
     std::lock_guard lock(w.mutex);
@@ -223,6 +228,7 @@ Status FileSaveFileStore::WriteNow(std::string_view name, std::span<const uint8_
   std::string path = folder + "/" + location.Value().fileName;
   auto written = WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!written) return Error{"cannot write " + std::string(name) + ": " + written.ErrorText()};
+  if (afterChange) afterChange();
   return {};
 }
 
@@ -266,6 +272,7 @@ Status FileSaveFileStore::DeleteFile(std::string_view name) {
   std::string path = PathOf(name);
   if (::unlink(path.c_str()) != 0)
     return Error{"cannot delete " + std::string(name) + ": " + std::strerror(errno)};
+  if (afterChange) afterChange();
   return {};
 }
 
@@ -277,6 +284,7 @@ Status FileSaveFileStore::DeleteDirectory(std::string_view folder) {
   std::error_code error;
   std::filesystem::remove_all(root_ + "/" + JoinPath(folders.Value()), error);  // never follows links
   if (error) return Error{"cannot delete folder " + std::string(folder) + ": " + error.message()};
+  if (afterChange) afterChange();
   return {};
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -75,6 +76,9 @@ class FileSaveFileStore final : public SaveFileStore {
   void Flush() const;
 
   const std::string& RootFolder() const { return root_; }
+  // Runs after each write or delete that succeeded, on the thread that did it (the
+  // browser's build, which has no writer thread, stores the folder then); empty by default.
+  std::function<void()> afterChange;
   // The file that holds a name (for tests and tools), or "" for an empty name.
   std::string PathOf(std::string_view name) const;
 

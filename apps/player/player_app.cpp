@@ -69,38 +69,59 @@ std::shared_ptr<Renderer> MakeRenderer(const PlayerOptions& o, bool wantsPixels,
 
 }  // namespace
 
-int RunPlayer(const PlayerOptions& options) {
+// Everything one run holds, in the order it must be made (and the reverse it must go).
+struct PlayerSession::State {
   StdoutLogSink sink;
-  Log::SetSink(&sink);
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   struct SinkReset {
     ~SinkReset() { Log::SetSink(nullptr); }
   } sinkReset;
+  PlayerOptions options;
+  std::unique_ptr<WindowInput> window;
+  std::shared_ptr<Renderer> renderer;
+  std::unique_ptr<Player> player;
+  std::vector<Subscription> hooks;
+  RenderService* rendering = nullptr;
+  std::unique_ptr<InputScriptRunner> runner;
+  std::chrono::steady_clock::time_point wallStart;
+  long long frames = 0;
+  bool finished = false;
+};
 
-  PlayerOptions o = options;
+PlayerSession::PlayerSession() = default;
+PlayerSession::~PlayerSession() {
+  if (state_ && state_->player && !state_->finished) Finish();
+}
+
+bool PlayerSession::Start(const PlayerOptions& options) {
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  Log::SetSink(&s.sink);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  PlayerOptions& o = s.options;
+  o = options;
   ParsedScript script;
   if (!o.scriptPath.empty()) {
     std::string text;
     if (!ReadFile(o.scriptPath, text)) {
       Log::Error("cannot read the script " + o.scriptPath);
-      return 1;
+      return false;
     }
     script = ParseInputScript(text);
     if (!script.errors.empty()) {
       for (auto& e : script.errors) Log::Error(o.scriptPath + ": " + e);
-      return 1;
+      return false;
     }
   }
   const bool wantsPixels = std::any_of(script.commands.begin(), script.commands.end(), [](const ScriptCommand& c) {
     return c.kind == ScriptCommand::Kind::Screenshot;
   });
-  std::unique_ptr<WindowInput> window;
-  std::shared_ptr<Renderer> renderer = MakeRenderer(o, wantsPixels, window);
-  if (!renderer) {
+  s.renderer = MakeRenderer(o, wantsPixels, s.window);
+  if (!s.renderer) {
     Log::Warning("running headless instead");
     o.headless = true;
-    renderer = MakeRenderer(o, wantsPixels, window);
+    s.renderer = MakeRenderer(o, wantsPixels, s.window);
   }
 
   std::unique_ptr<Clock> clock;
@@ -109,62 +130,87 @@ int RunPlayer(const PlayerOptions& options) {
   } else {
     clock = std::make_unique<SteadyClock>();
   }
-  Player player(std::move(clock));
+  s.player = std::make_unique<Player>(std::move(clock));
+  Player& player = *s.player;
   player.screen().width = o.width;
   player.screen().height = o.height;
 
-  std::vector<Subscription> hooks;
-  if (auto installed = InstallPlatformServices(player, o, CurrentEnvironment(), hooks); !installed) {
+  if (auto installed = InstallPlatformServices(player, o, CurrentEnvironment(), s.hooks); !installed) {
     Log::Error(installed.ErrorText());
-    return 1;
+    return false;
   }
   InstallTweens(player);
   InstallAudio(player, o.headless ? AudioOutput::Silent : AudioOutput::Speakers);
   RenderService& rendering =
-      InstallRenderer(player, renderer, o.headless ? RenderPolicy::OnRequest : RenderPolicy::EveryFrame);
+      InstallRenderer(player, s.renderer, o.headless ? RenderPolicy::OnRequest : RenderPolicy::EveryFrame);
+  s.rendering = &rendering;
   UiSystem::Of(player);
 
-  std::unique_ptr<InputScriptRunner> runner;
   if (!script.commands.empty()) {
-    runner = std::make_unique<InputScriptRunner>(player, std::move(script.commands));
-    runner->SetLocator([&player](std::string_view name) { return LocateUiObject(player, name); });
-    runner->SetScreenshotTaker([&rendering](const std::string& path) { rendering.RequestScreenshot(path); });
-    runner->SetDeviceMover([&player](const ScriptCommand& c) {
+    s.runner = std::make_unique<InputScriptRunner>(player, std::move(script.commands));
+    s.runner->SetLocator([&player](std::string_view name) { return LocateUiObject(player, name); });
+    s.runner->SetScreenshotTaker([&rendering](const std::string& path) { rendering.RequestScreenshot(path); });
+    s.runner->SetDeviceMover([&player](const ScriptCommand& c) {
       if (auto* session = player.services().Find<ArSession>()) session->Move(c);
     });
   }
 
   // Every scene is drawn in the club's colours: its document is read before the first one.
+  if (beforeFirstScene) beforeFirstScene(player);
   ReadClubDocument(player);
   RegisterBuildScenes(player);
   player.Boot(0);
+  s.wallStart = std::chrono::steady_clock::now();
+  return true;
+}
 
-  const auto wallStart = std::chrono::steady_clock::now();
-  long long frames = 0;
-  while (!player.QuitRequested() && !interrupted) {
-    if (o.frames && frames >= *o.frames) break;
-    if (o.seconds && player.time().realtimeSinceStartup + kTimeEpsilon >= *o.seconds) break;
-    if (window) window->Pump(player);
-    player.Step();
-    ++frames;
-    if (o.headless && !o.fast) {
-      // Pace simulated time to the wall clock, so network answers arrive as on a device.
-      const auto due = wallStart + std::chrono::duration<double>(player.time().realtimeSinceStartup);
-      std::this_thread::sleep_until(due);
-    } else if (!o.headless) {
-      // A window runs at most --fps frames a second (vsync may hold it lower).
-      const auto due = wallStart + std::chrono::duration<double>(static_cast<double>(frames) / o.fps);
-      std::this_thread::sleep_until(due);
-    }
-  }
+bool PlayerSession::Frame() {
+  State& s = *state_;
+  const PlayerOptions& o = s.options;
+  Player& player = *s.player;
+  if (player.QuitRequested() || interrupted) return false;
+  if (o.frames && s.frames >= *o.frames) return false;
+  if (o.seconds && player.time().realtimeSinceStartup + kTimeEpsilon >= *o.seconds) return false;
+  if (s.window) s.window->Pump(player);
+  player.Step();
+  ++s.frames;
+  return true;
+}
+
+std::chrono::steady_clock::time_point PlayerSession::NextFrameDue() const {
+  const State& s = *state_;
+  const PlayerOptions& o = s.options;
+  if (o.headless && o.fast) return std::chrono::steady_clock::time_point::min();
+  // Headless, simulated time is paced to the wall clock, so network answers arrive as on
+  // a device; a window runs at most --fps frames a second (vsync may hold it lower).
+  const double seconds = o.headless ? s.player->time().realtimeSinceStartup : static_cast<double>(s.frames) / o.fps;
+  return s.wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(seconds));
+}
+
+int PlayerSession::Finish() {
+  State& s = *state_;
+  s.finished = true;
+  Player& player = *s.player;
   // Screenshots asked for in the last frame are still written.
-  if (rendering.HasPendingRequests()) rendering.RenderNow();
+  if (s.rendering->HasPendingRequests()) s.rendering->RenderNow();
   player.Shutdown();
   if (auto* prefs = player.services().Find<PreferenceStore>()) {
     if (auto saved = prefs->SaveIfDirty(); !saved) Log::Error("cannot save the preferences: " + saved.ErrorText());
   }
-  Log::Info("player stopped after " + std::to_string(frames) + " frames");
+  Log::Info("player stopped after " + std::to_string(s.frames) + " frames");
   return 0;
+}
+
+Player* PlayerSession::RunningPlayer() {
+  return state_ && state_->player && !state_->finished ? state_->player.get() : nullptr;
+}
+
+int RunPlayer(const PlayerOptions& options) {
+  PlayerSession session;
+  if (!session.Start(options)) return 1;
+  while (session.Frame()) std::this_thread::sleep_until(session.NextFrameDue());
+  return session.Finish();
 }
 
 }  // namespace Terrace

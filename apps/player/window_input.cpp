@@ -53,6 +53,21 @@ void QueueKey(Input& input, KeyCode key, InputEvent::Kind kind) {
 
 }  // namespace
 
+int WindowInput::FingerPointer(int64_t finger, bool down) {
+  for (int i = 0; i < kMaxFingers; ++i)
+    if (fingers_[i] == finger) return i;
+  if (!down) return -1;
+  // The first finger on the glass is the primary pointer (0), as the mouse is; the others
+  // take the next free ones.
+  for (int i = 0; i < kMaxFingers; ++i) {
+    if (fingers_[i] == kNoFinger) {
+      fingers_[i] = finger;
+      return i;
+    }
+  }
+  return -1;  // more fingers than we follow
+}
+
 void WindowInput::Pump(Player& player) {
   Input& input = player.input();
   int ww = 0, wh = 0;
@@ -65,7 +80,10 @@ void WindowInput::Pump(Player& player) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: player.Quit(); break;
+      // A touch screen's fingers come as fingers; SDL's copy of the first one as the
+      // mouse is skipped, so a tap is one press.
       case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
         if (e.button.button == SDL_BUTTON_X1) {
           QueueKey(input, KeyCode::Escape, InputEvent::Kind::KeyDown);
         } else if (e.button.button == SDL_BUTTON_LEFT) {
@@ -76,6 +94,7 @@ void WindowInput::Pump(Player& player) {
         }
         break;
       case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
         if (e.button.button == SDL_BUTTON_X1) {
           QueueKey(input, KeyCode::Escape, InputEvent::Kind::KeyUp);
         } else if (e.button.button == SDL_BUTTON_LEFT && held_) {
@@ -86,21 +105,26 @@ void WindowInput::Pump(Player& player) {
         }
         break;
       case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         if (auto p = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)))
           input.Queue({InputEvent::Kind::PointerMove, *p});
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        // Extra fingers; the first finger also arrives as the mouse.
+        const int pointer = FingerPointer(static_cast<int64_t>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
+        if (pointer < 0) break;
         auto p = toScreen(e.tfinger.x * windowSize.x, e.tfinger.y * windowSize.y);
+        if (e.type == SDL_FINGERUP) {
+          // Lifted over the bars: it still ends, where it was last seen.
+          input.Queue({InputEvent::Kind::PointerUp, p.value_or(fingerAt_[pointer]), pointer});
+          fingers_[pointer] = kNoFinger;
+          break;
+        }
         if (!p) break;
-        InputEvent t{e.type == SDL_FINGERDOWN   ? InputEvent::Kind::PointerDown
-                     : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
-                                              : InputEvent::Kind::PointerMove,
-                     *p};
-        t.pointerId = 1 + static_cast<int>(e.tfinger.fingerId % 16);
-        input.Queue(t);
+        fingerAt_[pointer] = *p;
+        input.Queue({e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerMove, *p,
+                     pointer});
         break;
       }
       case SDL_KEYDOWN:

@@ -1,9 +1,12 @@
-// The desktop window as an input source: mouse (the primary finger), touch, keys (Escape
-// and the mouse's back button are the Android back key), typed text, focus and
+// The desktop window (or the browser's canvas) as an input source: mouse (the primary
+// finger), touch (the first finger down is the primary pointer, later ones the next),
+// keys (Escape and the mouse's back button are the Android back key), typed text, focus and
 // minimising (application focus and pause) and closing the window (quit). Positions are
 // mapped from the window into the player's logical screen, through the letterbox.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "engine/core/math.h"
@@ -25,8 +28,19 @@ class WindowInput {
   void Pump(Player& player);
 
  private:
+  static constexpr int kMaxFingers = 10;
+  static constexpr int64_t kNoFinger = -1;
+  // The pointer a finger is, taking a free one when it comes down; -1 for none.
+  int FingerPointer(int64_t finger, bool down);
+
   SDL_Window* window_;
   bool held_ = false;  // the primary finger (left button) is down
+  std::array<int64_t, kMaxFingers> fingers_ = [] {
+    std::array<int64_t, kMaxFingers> none{};
+    none.fill(kNoFinger);
+    return none;
+  }();
+  std::array<Vector2, kMaxFingers> fingerAt_{};
 };
 
 }  // namespace Terrace

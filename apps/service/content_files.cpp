@@ -51,7 +51,7 @@ std::string ContentTypeFor(std::string_view path) {
       {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
       {"webp", "image/webp"}, {"svg", "image/svg+xml"}, {"mp4", "video/mp4"}, {"webm", "video/webm"},
       {"mp3", "audio/mpeg"}, {"wav", "audio/wav"}, {"ogg", "audio/ogg"}, {"ttf", "font/ttf"},
-      {"zip", "application/zip"}, {"bundle", "application/octet-stream"},
+      {"zip", "application/zip"}, {"bundle", "application/octet-stream"}, {"wasm", "application/wasm"},
   };
   const std::string ext = Extension(path);
   for (auto [e, type] : types)

@@ -10,6 +10,7 @@
 
 #include "apps/service/schema_migrations.h"
 #include "apps/service/signed_request.h"
+#include "apps/service/web_player.h"
 
 namespace Terrace::Service {
 
@@ -156,6 +157,7 @@ Status GameService::Start() {
   }
   port_ = server_.Port();
   content_ = std::make_unique<ContentCache>(config_.contentRoot, PublicUrl());
+  if (!config_.webPlayerRoot.empty()) webPlayer_ = std::make_unique<ContentCache>(config_.webPlayerRoot, PublicUrl());
   if (config_.metricsPort >= 0) {
     metricsServer_.Get("/metrics", [this](const HttpRequest&, HttpResponse& res) {
       res.SetHeader("Cache-Control", "no-store");
@@ -278,10 +280,55 @@ bool GameService::RequireSignature(const HttpRequest& request, HttpResponse& res
 }
 
 void GameService::ServeContent(const HttpRequest& req, HttpResponse& res) {
-  auto served = content_ ? content_->Find(req.path) : nullptr;
+  if (req.path == "/play" || req.path.starts_with("/play/")) return ServeWebPlayer(req, res);
+  if (!content_) {
+    res.status = 404;
+    res.SetContent("not found", "text/plain");
+    return;
+  }
+  ServeFile(*content_, req.path, req, res);
+}
+
+void GameService::ServeWebPlayer(const HttpRequest& req, HttpResponse& res) {
+  if (!webPlayer_) {
+    res.status = 404;
+    res.SetContent("not found", "text/plain");
+    return;
+  }
+  if (req.path == "/play") {
+    res.status = 301;
+    res.SetHeader("Location", "/play/");
+    return;
+  }
+  // The page is cross-origin isolated, so the player may run its work on threads; every
+  // file is checked again on use (the names carry no version).
+  res.SetHeader("Cross-Origin-Opener-Policy", "same-origin");
+  res.SetHeader("Cross-Origin-Embedder-Policy", "require-corp");
+  res.SetHeader("Cross-Origin-Resource-Policy", "same-origin");
+  res.SetHeader("Cache-Control", "no-cache");
+  const std::string path = req.path.substr(5);
+  if (path == "/settings.js") {
+    res.SetContent(WebPlayerSettingsScript(PublicUrl(), config_.secrets), "text/javascript");
+    return;
+  }
+  // The player's large files are kept compressed beside themselves (NAME.gz).
+  if (AcceptsGzip(req.Header("Accept-Encoding")) && !path.ends_with('/')) {
+    if (auto packed = webPlayer_->Find(path + ".gz")) {
+      res.SetHeader("Content-Encoding", "gzip");
+      res.SetHeader("Vary", "Accept-Encoding");
+      ServeFile(*webPlayer_, path + ".gz", req, res);
+      if (res.status != 404 && res.status != 416) res.SetHeader("Content-Type", ContentTypeFor(path));
+      return;
+    }
+  }
+  ServeFile(*webPlayer_, path, req, res);
+}
+
+void GameService::ServeFile(ContentCache& files, std::string_view path, const HttpRequest& req, HttpResponse& res) {
+  auto served = files.Find(path);
   // A folder's address answers with its index page, where it has one (a face paint team's
   // bundle location is checked that way); without one a folder is not found.
-  if (!served && content_ && req.path.ends_with('/')) served = content_->Find(req.path + "index.html");
+  if (!served && path.ends_with('/')) served = files.Find(std::string(path) + "index.html");
   if (!served) {
     res.status = 404;
     res.SetContent("not found", "text/plain");

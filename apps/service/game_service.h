@@ -41,6 +41,8 @@ struct ServiceSecrets {
 
 struct ServiceConfig {
   std::string contentRoot;
+  // The browser's player (the files `./dev web` builds), served under /play/; empty: none.
+  std::string webPlayerRoot;
   std::string databasePath = ":memory:";  // a file, or a postgresql:// URL
   std::string host = "127.0.0.1";  // loopback unless told otherwise
   int port = 0;                     // 0: a free port
@@ -123,6 +125,10 @@ class GameService {
 
  private:
   void ServeContent(const HttpRequest& request, HttpResponse& response);
+  // A file of `files` at `path`, with its validators, conditional answers and ranges.
+  void ServeFile(ContentCache& files, std::string_view path, const HttpRequest& request, HttpResponse& response);
+  // /play/: the browser's player, its page's settings and its headers.
+  void ServeWebPlayer(const HttpRequest& request, HttpResponse& response);
   void RunPeriodicTasks();
   void AddHealthRoutes(HttpServer& server);
   void Observe(const HttpRequest& request, const HttpResponse& response);
@@ -132,6 +138,7 @@ class GameService {
   std::unique_ptr<ServiceDatabase> database_;
   std::unique_ptr<WriteQueue> writes_;
   std::unique_ptr<ContentCache> content_;
+  std::unique_ptr<ContentCache> webPlayer_;
   ReplayGuard replays_;
   std::vector<std::function<void()>> periodic_;
   std::thread periodicThread_;

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
   const ServiceOptions& o = parsed.options;
   ServiceConfig config;
   config.contentRoot = o.contentDir;
+  config.webPlayerRoot = o.webPlayerDir;
   config.databasePath = o.databasePath;
   config.host = o.host;
   config.port = o.port;

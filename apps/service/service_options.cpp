@@ -7,6 +7,8 @@ namespace Terrace::Service {
 const char* ServiceUsage() {
   return "usage: terrace-service [options]\n"
          "  --content DIR          the content folder to serve (default: content)\n"
+         "  --web-player DIR       the browser's player (build/web/play from ./dev web), served\n"
+         "                         under /play/ (default: none)\n"
          "  --db FILE|URL          the SQLite database file (default: terrace-service.db) or a\n"
          "                         PostgreSQL URL (postgresql://user@host:port/database)\n"
          "  --listen HOST:PORT     where to listen (default 127.0.0.1:8080; port 0 picks a free one)\n"
@@ -33,6 +35,8 @@ ParsedServiceOptions ParseServiceOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (r.Is("--content")) {
       r.Value(o.contentDir);
+    } else if (r.Is("--web-player")) {
+      r.Value(o.webPlayerDir);
     } else if (r.Is("--allow-invalid-content")) {
       o.allowInvalidContent = true;
     } else if (r.Is("--db")) {

@@ -8,6 +8,7 @@ namespace Terrace::Service {
 
 struct ServiceOptions {
   std::string contentDir = "content";
+  std::string webPlayerDir;  // the browser's player served under /play/; empty: none
   std::string databasePath = "terrace-service.db";
   std::string host = "127.0.0.1";
   int port = 8080;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/core/json_string.h"
+#include "engine/core/number_text.h"
 
 namespace Terrace::Json {
 
@@ -236,13 +237,7 @@ void AppendDouble(std::string& out, double value) {
   }
   // Shortest text that reads back as the same double. Whole values from 1e15 up are
   // written with an exponent: plain digits beyond 64 bits would not read back here.
-  if (std::fabs(value) >= 1e15) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    out.append(buffer, result.ptr);
-    return;
-  }
-  AppendChars(out, value);
+  AppendShortest(out, value, std::fabs(value) >= 1e15);
 }
 
 void AppendFloat(std::string& out, float value) {
@@ -251,13 +246,7 @@ void AppendFloat(std::string& out, float value) {
     return;
   }
   // Shortest text that reads back as the same float: 0.1f -> "0.1".
-  if (std::fabs(value) >= 1e15f) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    out.append(buffer, result.ptr);
-    return;
-  }
-  AppendChars(out, value);
+  AppendShortest(out, value, std::fabs(value) >= 1e15f);
 }
 
 }  // namespace detail

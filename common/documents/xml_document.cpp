@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/number_text.h"
 #include "engine/core/plain_text.h"
 
 namespace Terrace {
@@ -225,9 +226,7 @@ double XmlNode::AttributeDouble(std::string_view name, double fallback) const {
   if (!HasAttribute(name)) return fallback;
   const std::string text = Attribute(name);
   double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && ptr == end ? value : fallback;
+  return ParseWholeNumber(text, value) ? value : fallback;
 }
 
 std::string XmlNode::Text(std::string_view fallback) const {

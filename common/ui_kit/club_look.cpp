@@ -62,7 +62,8 @@ void ReadClubDocument(Player& player) {
   look.read = true;
   auto* http = player.services().Find<HttpClient>();
   const auto* settings = player.services().Find<Settings>();
-  if (!http || !settings) return;
+  // Where nothing may wait (a browser page) the page fetched the document before the start.
+  if (!http || !settings || !http->CanBlock()) return;
   const std::string url = settings->contentHost + std::string(kClubDocumentPath);
   HttpRequest request = HttpRequest::Get(url).Timeout(kReadTimeoutSeconds);
   request.connectTimeoutSeconds = kConnectTimeoutSeconds;

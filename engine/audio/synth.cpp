@@ -1,5 +1,7 @@
 #include "engine/audio/synth.h"
 
+#include "engine/core/number_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -67,9 +69,7 @@ void RenderLayer(const SynthLayer& l, std::vector<float>& out, int rate) {
 }
 
 bool ParseFloat(std::string_view text, float& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && std::isfinite(out);
+  return ParseWholeNumber(text, out) && std::isfinite(out);
 }
 
 std::optional<Waveform> ParseWave(std::string_view w) {

@@ -6,7 +6,7 @@
 
 namespace Terrace {
 
-BackgroundWork::BackgroundWork(size_t threads) : threadCount_(std::max<size_t>(1, threads)) {}
+BackgroundWork::BackgroundWork(size_t threads) : threadCount_(threads) {}
 
 BackgroundWork::~BackgroundWork() {
   {
@@ -19,15 +19,19 @@ BackgroundWork::~BackgroundWork() {
 }
 
 size_t BackgroundWork::DefaultThreadCount() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return 0;
+#else
   const size_t cores = std::thread::hardware_concurrency();
   return std::clamp<size_t>(cores / 2, 1, 4);
+#endif
 }
 
 void BackgroundWork::Post(std::function<Finished()> job) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(Job{&Log::CurrentSink(), std::move(job)});
-    if (threads_.size() < threadCount_ && threads_.size() < queue_.size() + running_)
+    if (threadCount_ > 0 && threads_.size() < threadCount_ && threads_.size() < queue_.size() + running_)
       threads_.emplace_back([this] { WorkerLoop(); });
   }
   wake_.notify_one();
@@ -55,6 +59,7 @@ void BackgroundWork::WorkerLoop() {
 }
 
 size_t BackgroundWork::HandBack() {
+  if (threadCount_ == 0) RunOneHere();
   {
     std::lock_guard lock(mutex_);
     if (finished_.empty()) return 0;
@@ -70,6 +75,23 @@ size_t BackgroundWork::HandBack() {
   for (auto& done : batch_) done.then();
   batch_.clear();
   return count;
+}
+
+void BackgroundWork::RunOneHere() {
+  Job job;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return;
+    job = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  Finished done;
+  {
+    const LogSinkScope logging(*job.sink);
+    done = job.run();
+  }
+  std::lock_guard lock(mutex_);
+  finished_.push_back(std::move(done));
 }
 
 size_t BackgroundWork::PendingCount() const {

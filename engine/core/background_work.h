@@ -3,6 +3,8 @@
 // frame step's tasks resume, only so much a frame (every job reports a cost, e.g. the
 // pixels its picture brings to upload). Not a general scheduler: no priorities, no
 // cancelling. Owned by the Player (Player::background()); threads start on first use.
+// With no threads (a browser page that is not cross-origin isolated has none) the jobs
+// run on the frame loop instead, one a HandBack, so the order and the hand-back stay.
 // A job's log lines go where its poster's would (the player's sink).
 #pragma once
 
@@ -30,7 +32,8 @@ class BackgroundWork {
   BackgroundWork(const BackgroundWork&) = delete;
   BackgroundWork& operator=(const BackgroundWork&) = delete;
 
-  // Half the cores, at least one and at most four: the frame loop keeps its own.
+  // Half the cores, at least one and at most four: the frame loop keeps its own. None
+  // where the program has no threads.
   static size_t DefaultThreadCount();
 
   // Frame loop: runs `work` on a worker thread, then `then(result)` on the frame loop in
@@ -66,6 +69,7 @@ class BackgroundWork {
   };
   void Post(std::function<Finished()> job);
   void WorkerLoop();
+  void RunOneHere();  // no threads: the next queued job, on the frame loop
 
   size_t threadCount_;
   mutable std::mutex mutex_;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "engine/core/player.h"
 
 namespace Terrace {
@@ -24,9 +25,7 @@ std::vector<std::string> Words(std::string_view line) {
 
 // A finite number within any sane screen or script range (no "nan", "inf", 1e300).
 bool ReadNumber(const std::string& s, double& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end && std::isfinite(out) && std::abs(out) <= 1e7;
+  return ParseWholeNumber(s, out) && std::isfinite(out) && std::abs(out) <= 1e7;
 }
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -35,7 +34,9 @@ bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 
 ParsedScript ParseInputScript(std::string_view text) {
   ParsedScript out;
-  for (const auto [lineNo, raw] : Lines(text)) {
+  for (const auto& numbered : Lines(text)) {
+    const int lineNo = numbered.number;
+    const std::string_view raw = numbered.text;
     std::string_view line = raw.substr(0, raw.find('#'));
     auto words = Words(line);
     if (words.empty()) continue;

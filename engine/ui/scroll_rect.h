@@ -69,7 +69,6 @@ class ScrollRect : public Component,
   Vector2 velocity_{0, 0};       // units per second
   Vector2 previousPosition_{0, 0};
   Vector2 lastNotified_{-1, -1};
-  Vector2 springVelocity_{0, 0};
 };
 
 }  // namespace Terrace

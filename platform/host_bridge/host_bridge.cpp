@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 
 namespace Terrace {
 
@@ -13,10 +14,8 @@ template <class F>
 std::string ShortestNumber(F value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  std::string text(buffer, end);
+  std::string text;
+  AppendShortest(text, value);
   if (text.find_first_of(".eE") == std::string::npos) text += ".0";
   return text;
 }

@@ -1,6 +1,7 @@
 #include "platform/host_bridge/host_wire.h"
 
 #include "engine/core/json_string.h"
+#include "engine/core/number_text.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,12 +39,7 @@ void AppendNumber(std::string& out, F value) {
     // The shortest form that reads back exactly; from 1e15 up in exponent form, because
     // the shortest form of a value from 2^64 up is a run of digits that no JSON reader
     // takes as a number.
-    char buffer[64];
-    const bool large = std::fabs(value) >= F(1e15);
-    auto [end, ec] = large ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific)
-                           : std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)ec;
-    out.append(buffer, end);
+    AppendShortest(out, value, std::fabs(value) >= F(1e15));
   }
 }
 

@@ -29,6 +29,22 @@ void BackgroundRequests::Start(HttpRequest request, Completion onDone, std::weak
   auto finished = std::make_shared<bool>(false);
   std::lock_guard lock(mutex_);
   ReapFinished();
+  if (!client_->CanBlock()) {
+    // No thread may wait here (a browser page): the frame loop's own request, its
+    // completion handed to the dispatcher as a worker's would be.
+    auto operation = client_->Send(std::move(request));
+    operation->OnDone([dispatcher = dispatcher_, onDone = std::move(onDone), alive = std::move(alive), watched,
+                       finished](HttpOperation& done) mutable {
+      *finished = true;
+      if (!onDone) return;
+      dispatcher->Enqueue([onDone = std::move(onDone), outcome = done.Outcome(), alive, watched] {
+        if (watched && alive.expired()) return;
+        onDone(outcome);
+      });
+    });
+    sent_.push_back(Sent{std::move(operation), std::move(finished)});
+    return;
+  }
   // The worker keeps the client and the dispatcher alive; it touches nothing else.
   std::thread thread([this, client = client_, dispatcher = dispatcher_, request = std::move(request),
                       onDone = std::move(onDone), alive = std::move(alive), watched, finished]() mutable {
@@ -50,6 +66,8 @@ size_t BackgroundRequests::Running() const {
   size_t n = 0;
   for (const auto& w : workers_)
     if (!*w.finished) ++n;
+  for (const auto& s : sent_)
+    if (!*s.finished) ++n;
   return n;
 }
 
@@ -59,6 +77,7 @@ void BackgroundRequests::ReapFinished() {
     w.thread.join();  // it has set the flag as its last step
     return true;
   });
+  std::erase_if(sent_, [](const Sent& s) { return *s.finished; });
 }
 
 BackgroundRequests* BackgroundRequestsOf(Player& player) {

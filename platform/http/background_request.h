@@ -17,6 +17,7 @@
 namespace Terrace {
 
 class HttpClient;
+class HttpOperation;
 class MainThreadDispatcher;
 class Player;
 
@@ -42,12 +43,19 @@ class BackgroundRequests {
     std::thread thread;
     std::shared_ptr<bool> finished;  // written by the worker under mutex_
   };
+  // Where no thread may wait (HttpClient::CanBlock() false), requests sent on the frame
+  // loop instead; kept until they complete.
+  struct Sent {
+    std::shared_ptr<HttpOperation> operation;
+    std::shared_ptr<bool> finished;
+  };
   void ReapFinished();
 
   std::shared_ptr<HttpClient> client_;
   std::shared_ptr<MainThreadDispatcher> dispatcher_;
   mutable std::mutex mutex_;
   std::vector<Worker> workers_;
+  std::vector<Sent> sent_;
 };
 
 // The player's BackgroundRequests, made on first use over its HTTP client and its

@@ -98,6 +98,9 @@ class HttpClient {
   virtual std::shared_ptr<HttpOperation> Send(HttpRequest request) = 0;
   // Any thread, independent of the frame loop and of Poll(); blocks until the outcome.
   virtual Result<HttpResponse> SendBlocking(HttpRequest request) = 0;
+  // False where nothing may wait for a request (a browser page): SendBlocking fails there
+  // and senders use Send.
+  virtual bool CanBlock() const { return true; }
   // Frame loop, once a frame: completes the requests that finished since the last call,
   // in the order they finished (their callbacks run here). Cheap when none did.
   virtual void Poll() = 0;

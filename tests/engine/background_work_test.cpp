@@ -71,6 +71,30 @@ TEST(BackgroundWork, AFrameTakesBackNoMoreThanItsBudgetButAlwaysOne) {
   EXPECT_EQ(work.HandBack(), 3u);
 }
 
+// With no threads (the browser's build) each hand-back runs the next job on the frame
+// loop itself and hands back what has finished, in the order the jobs were posted.
+TEST(BackgroundWork, WithoutThreadsEachHandBackRunsTheNextJobOnTheFrameLoop) {
+  BackgroundWork work(0);
+  const auto loop = std::this_thread::get_id();
+  std::vector<int> ran, handed;
+  for (int i = 0; i < 3; ++i) {
+    work.Run<int>(
+        [i, loop, &ran] {
+          EXPECT_EQ(std::this_thread::get_id(), loop);
+          ran.push_back(i);
+          return i;
+        },
+        [&handed](int& value) { handed.push_back(value); });
+  }
+  EXPECT_TRUE(ran.empty());  // nothing runs when it is posted
+  EXPECT_EQ(work.PendingCount(), 3u);
+  EXPECT_EQ(work.HandBack(), 1u);
+  EXPECT_EQ(ran, (std::vector<int>{0}));
+  while (work.PendingCount() > 0) work.HandBack();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(handed, (std::vector<int>{0, 1, 2}));
+}
+
 TEST(BackgroundWork, WorkOutstandingWhenThePlayerGoesIsDropped) {
   std::atomic<bool> release = false;
   bool continued = false;

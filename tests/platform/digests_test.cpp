@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 
+#include "platform/sha2.h"
 #include "tests/platform/temp_folder.h"
 
 namespace Terrace {
@@ -36,6 +37,23 @@ TEST(Sha512Hex, MatchesPublishedVectors) {
 
 TEST(Sha256Hex, MatchesPublishedVector) {
   EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// The browser's build signs with the plain C++ digests: every length around the padding's
+// block boundaries (55/56/64 bytes for SHA-256, 111/112/128 for SHA-512) gives what
+// OpenSSL gives.
+TEST(Sha2, MatchesOpenSslForEveryLengthAcrossTheBlockBoundaries) {
+  std::string bytes;
+  for (size_t size = 0; size <= 300; ++size) {
+    const auto sha256 = Sha256(bytes);
+    const auto sha512 = Sha512(bytes);
+    std::string hex256, hex512;
+    for (uint8_t b : sha256) hex256 += "0123456789abcdef"[b >> 4], hex256 += "0123456789abcdef"[b & 15];
+    for (uint8_t b : sha512) hex512 += "0123456789abcdef"[b >> 4], hex512 += "0123456789abcdef"[b & 15];
+    ASSERT_EQ(hex256, Sha256Hex(bytes)) << "size " << size;
+    ASSERT_EQ(hex512, Sha512Hex(bytes)) << "size " << size;
+    bytes.push_back(static_cast<char>(size * 131 + 7));
+  }
 }
 
 TEST(NewUuidV4, HasTheVersion4FormAndNeverRepeats) {

@@ -1,6 +1,6 @@
 #include "engine/render/gl/gl_renderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/detail/gl_api.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // GlRenderer. Internal to the GL backend.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/detail/gl_api.h"
 
 #include <string>
 
