@@ -78,8 +78,9 @@ build_one() {  # name src
     zlib)     # Its CMake file always makes a shared library from files Debian's tarball drops.
               local out="$cache/build/zlib"; mkdir -p "$out" "$prefix/lib" "$prefix/include"
               (cd "$out" && for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
-                   inffast inflate inftrees trees uncompr zutil; do emcc -O2 -c "$src/$c.c" -o "$c.o"; done &&
-               emar rcs "$prefix/lib/libz.a" ./*.o)
+                   inffast inflate inftrees trees uncompr zutil; do
+                 emcc -O2 -DZ_HAVE_UNISTD_H -c "$src/$c.c" -o "$c.o" >> "$out.log" 2>&1 || { tail -20 "$out.log" >&2; exit 1; }
+               done && emar rcs "$prefix/lib/libz.a" ./*.o) || exit 1
               cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/" ;;
     libpng)   cmake_build libpng "$src" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
                 -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" ;;
