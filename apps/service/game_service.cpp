@@ -308,7 +308,14 @@ void GameService::ServeWebPlayer(const HttpRequest& req, HttpResponse& res) {
   res.SetHeader("Cache-Control", "no-cache");
   const std::string path = req.path.substr(5);
   if (path == "/settings.js") {
-    res.SetContent(WebPlayerSettingsScript(PublicUrl(), config_.secrets), "text/javascript");
+    const ServiceSecrets& s = config_.secrets;
+    const std::pair<std::string_view, std::string_view> environment[] = {
+        {"TERRACE_SECRET_PENALTY", s.penalty},
+        {"TERRACE_SECRET_VOTING_READ", s.votingRead},
+        {"TERRACE_SECRET_VOTE", s.vote},
+        {"TERRACE_SECRET_SEASON_VOTE", s.seasonVote},
+    };
+    res.SetContent(WebPlayerSettingsScript(PublicUrl(), environment), "text/javascript");
     return;
   }
   // The player's large files are kept compressed beside themselves (NAME.gz).

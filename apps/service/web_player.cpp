@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "apps/service/game_service.h"
 #include "engine/core/json_string.h"
 
 namespace Terrace::Service {
@@ -32,17 +31,15 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-std::string WebPlayerSettingsScript(std::string_view publicUrl, const ServiceSecrets& secrets) {
+std::string WebPlayerSettingsScript(std::string_view publicUrl,
+                                    std::span<const std::pair<std::string_view, std::string_view>> environment) {
   std::string out = "window.terraceSettings = {";
   bool first = true;
   AppendPair(out, "contentHost", publicUrl, first);
   AppendPair(out, "gameService", publicUrl, first);
   out += ",\"environment\":{";
   bool firstKey = true;
-  AppendPair(out, "TERRACE_SECRET_PENALTY", secrets.penalty, firstKey);
-  AppendPair(out, "TERRACE_SECRET_VOTING_READ", secrets.votingRead, firstKey);
-  AppendPair(out, "TERRACE_SECRET_VOTE", secrets.vote, firstKey);
-  AppendPair(out, "TERRACE_SECRET_SEASON_VOTE", secrets.seasonVote, firstKey);
+  for (const auto& [name, value] : environment) AppendPair(out, name, value, firstKey);
   out += "}};\n";
   return out;
 }

@@ -4,15 +4,17 @@
 // compressed file.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Terrace::Service {
 
-struct ServiceSecrets;
-
-// "window.terraceSettings = {...};" for the page at /play/.
-std::string WebPlayerSettingsScript(std::string_view publicUrl, const ServiceSecrets& secrets);
+// "window.terraceSettings = {...};" for the page at /play/: both hosts at `publicUrl`, and
+// the player's settings (name, value) it reads as environment variables.
+std::string WebPlayerSettingsScript(std::string_view publicUrl,
+                                    std::span<const std::pair<std::string_view, std::string_view>> environment);
 
 // Whether an Accept-Encoding header takes gzip (and does not refuse it with q=0).
 bool AcceptsGzip(std::string_view acceptEncoding);
