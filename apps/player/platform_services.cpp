@@ -88,26 +88,7 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, const Env
   player.services().Provide<VideoSourceFactory>(MakeVideoSourceFactory());
   // No phone camera here: the AR features look at the desktop's furnished room.
   InstallArSession(player, std::make_shared<DesktopArSession>());
-  hooks.push_back(player.AddHook(FramePhase::FrameStart, [&player, bridge, device] {
-    for (const HostNotice& notice : bridge->Poll()) {
-      switch (notice.kind) {
-        case HostNoticeKind::Resume:
-          player.SetApplicationPause(false);
-          player.SetApplicationFocus(true);
-          break;
-        case HostNoticeKind::Pause:
-          player.SetApplicationFocus(false);
-          player.SetApplicationPause(true);
-          break;
-        case HostNoticeKind::Quit: player.Quit(); break;
-        case HostNoticeKind::Detached:
-          Log::Warning("the host app went away");
-          device->SetPlatformName("Linux");
-          break;
-        case HostNoticeKind::Other: Log::Warning("unknown notice from the host app: " + notice.name); break;
-      }
-    }
-  }));
+  hooks.push_back(FollowHostNotices(player, bridge, [device] { device->SetPlatformName("Linux"); }));
   return {};
 }
 

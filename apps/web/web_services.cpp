@@ -66,23 +66,7 @@ Status InstallPlatformServices(Player& player, const PlayerOptions& o, const Env
   }
   player.services().Provide<Clipboard>(std::make_shared<MemoryClipboard>());
   InstallArSession(player, std::make_shared<DesktopArSession>());
-  hooks.push_back(player.AddHook(FramePhase::FrameStart, [&player, bridge] {
-    for (const HostNotice& notice : bridge->Poll()) {
-      switch (notice.kind) {
-        case HostNoticeKind::Resume:
-          player.SetApplicationPause(false);
-          player.SetApplicationFocus(true);
-          break;
-        case HostNoticeKind::Pause:
-          player.SetApplicationFocus(false);
-          player.SetApplicationPause(true);
-          break;
-        case HostNoticeKind::Quit: player.Quit(); break;
-        case HostNoticeKind::Detached: Log::Warning("the host app went away"); break;
-        case HostNoticeKind::Other: Log::Warning("unknown notice from the host app: " + notice.name); break;
-      }
-    }
-  }));
+  hooks.push_back(FollowHostNotices(player, bridge));
   return {};
 }
 

@@ -4,13 +4,17 @@
 // text). Built on a HostBridge the player owns; used on the frame loop, like every host call.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "engine/core/event.h"
 #include "platform/browser.h"
 #include "platform/host_bridge/host_bridge.h"
 #include "platform/share_sheet.h"
 
 namespace Terrace {
+
+class Player;
 
 // The methods of the player's activity (kPlayerActivityClass) these forms call.
 inline constexpr std::string_view kOpenUrlMethod = "openURL";          // (url)
@@ -39,5 +43,10 @@ class HostShareSheet final : public ShareSheet {
   std::shared_ptr<HostBridge> bridge_;
   std::shared_ptr<ShareSheet> gallery_;
 };
+
+// The host app's notices, taken at each frame's start: shown again (resume), hidden
+// (pause), asked to quit; `detached` runs when the host went away. The hook lasts as long
+// as the subscription.
+Subscription FollowHostNotices(Player& player, std::shared_ptr<HostBridge> bridge, std::function<void()> detached = {});
 
 }  // namespace Terrace
