@@ -48,8 +48,8 @@ constexpr auto TerraceJsonFields(const PenaltyLanguages*) {
 
 // The club as the share card names it.
 struct Club {
-  std::string name;     // "CF Marisma"
-  std::string hashtag;  // added to the shared text, e.g. "#SomosMarisma"
+  std::string name;     // as the club calls itself, e.g. "Racing Albufera"
+  std::string hashtag;  // added to the shared text, e.g. "#SomosAlbufera"
 };
 TERRACE_JSON_RECORD(Club, name, hashtag)
 

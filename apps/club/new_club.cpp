@@ -81,7 +81,7 @@ std::optional<std::string> HexOf(const std::string& colour) {
   return std::string(out);
 }
 
-// "CF Marisma" -> CFM, "Racing Albufera" -> RA: short capital words whole, others by
+// "Racing Albufera" -> RA, "CD Las Vegas" -> CDLV: short capital words whole, others by
 // their first letter, at most four letters.
 std::string InitialsOf(const std::string& name) {
   std::istringstream words(name);

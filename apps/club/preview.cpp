@@ -77,7 +77,7 @@ std::string Scaled(const std::string& command, const Size& size) {
 }
 
 // The first team of the team picker's first league, as the picker names its button
-// ("01_marisma_logo.png" -> marisma); "" when the content lists none.
+// ("01_albufera_logo.png" -> albufera); "" when the content lists none.
 std::string FirstTeamOf(const fs::path& root) {
   std::ifstream in(root / (std::string(Facepaint::DivisionSelector::kFirstLeague).substr(1) + "/teams.txt"));
   std::string line;

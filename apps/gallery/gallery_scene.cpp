@@ -90,7 +90,7 @@ void TextSection(GameObject& page, float top) {
   Text& headline = Ui::MakeLabel(s.gameObject(), "Headline", "¡Golazo de Núñez en el 90'!", 56, ClubStyle().text,
                                  TextAnchor::UpperLeft, FontStyle::Bold);
   Ui::Place(headline.rectTransform(), {0, 1}, {1, 1}, {0, 72}, {0, -86});
-  // The chant names the club by its name's last word ("CF Marisma": «¡Visca el Marisma!»).
+  // The chant names the club by its name's last word ("Racing Albufera": «¡Visca el Albufera!»).
   const std::string& club = ClubLook::Current().document.name;
   const std::string chant = club.empty() ? "«¡Vamos, equipo!»" : "«¡Visca el " + club.substr(club.find_last_of(' ') + 1) + "!»";
   Text& body = Ui::MakeLabel(s.gameObject(), "Body",
@@ -290,7 +290,7 @@ void BuildGalleryScene(Player& player) {
 
   Image& header = Ui::MakePanel(root, "Header", {0, 0, 0, 0.25f});
   Ui::Place(header.rectTransform(), {0, 1}, {1, 1}, {0, 170}, {0, -85});
-  // The club's name from its document ("CF Marisma · UI gallery"), or the page's alone.
+  // The club's name from its document ("Racing Albufera · UI gallery"), or the page's alone.
   const std::string& club = ClubLook::Of(player).document.name;
   Text& title = Ui::MakeLabel(header.gameObject(), "Title", club.empty() ? "UI gallery" : club + " · UI gallery", 60,
                               ClubStyle().secondary,

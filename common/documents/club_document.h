@@ -27,7 +27,7 @@ struct ClubPalette {
 TERRACE_JSON_RECORD(ClubPalette, primary, secondary, background, surface, text, textOnSurface, muted)
 
 struct ClubDocument {
-  std::string name;     // "CF Marisma"
+  std::string name;     // as the club calls itself, e.g. "Racing Albufera"
   std::string stadium;  // "Estadio Las Salinas"
   ClubPalette palette;
 };

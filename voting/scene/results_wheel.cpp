@@ -100,7 +100,7 @@ MatchCardView& Card(Player& player, GameObject& wheel, int slot, std::shared_ptr
   Image& band = Ui::MakePanel(card, "TitleBand", ClubStyle().primary, 18);
   Ui::Place(band.rectTransform(), {.anchor = {0.5f, 1}, .size = {620, 64}, .position = {0, -32}});
   band.raycastTarget = false;
-  // The match's label ("Jornada 9: CF Marisma – Atlético Robledal") fits the band.
+  // The match's label ("Jornada 9: Racing Albufera – Atlético Robledal") fits the band.
   view.gameNumber = &Label(band.gameObject(), "gameNumber", "", 30, {.size = {580, 60}}, kWhite);
   view.gameNumber.Get()->resizeTextForBestFit = true;
   view.gameNumber.Get()->resizeTextMinSize = 18;

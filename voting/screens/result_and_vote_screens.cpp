@@ -95,7 +95,7 @@ void AllResultScreen::OnTargetDataModelReceived(const TargetsDataModel& incoming
   for (const targets& target : model.targets) {
     MatchCardModel card;
     card.TargetName = card.GameNumber = target.targetName;
-    // The card's title is the match's own label ("Jornada 9: CF Marisma – ...") when the
+    // The card's title is the match's own label ("Jornada 9: Racing Albufera – ...") when the
     // document has one; the bare target name ("J09") otherwise.
     card.Title = target.metaData.title.empty() ? target.targetName : target.metaData.title;
     card.awayTeam = target.metaData.awayTeam;

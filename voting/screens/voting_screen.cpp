@@ -164,7 +164,7 @@ void VotingScreen::Fill() {
   CacluateTotalVotes(model);
 
   badFields = 0;
-  // The match's own label ("Jornada 9: CF Marisma – ...") when the document has one.
+  // The match's own label ("Jornada 9: Racing Albufera – ...") when the document has one.
   if (Text* t = weekNumber.Get()) {
     const std::string& label = target.metaData.title.empty() ? target.targetName : target.metaData.title;
     if (t->text != label) t->text = label;
