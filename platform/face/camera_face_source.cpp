@@ -21,6 +21,7 @@ struct CameraFaceSource::Work : std::enable_shared_from_this<Work> {
   std::mutex mutex;
   std::string error;  // guarded
   std::atomic<bool> failed{false};
+  std::thread loader;  // guarded by mutex
 
   // On the feed's worker, before its first frame. A feed that waits for its frames (a run
   // that must repeat to the bit) loads the models there and then; a live one loads them on
@@ -29,7 +30,18 @@ struct CameraFaceSource::Work : std::enable_shared_from_this<Work> {
   void Start(bool inBackground) {
     if (ready || !load) return;
     if (!inBackground) return Load();
-    std::thread([self = shared_from_this()] { self->Load(); }).detach();
+    std::lock_guard lock(mutex);
+    if (!loader.joinable()) loader = std::thread([self = shared_from_this()] { self->Load(); });
+  }
+  // The loading thread never outlives the face source: a process that ends while the
+  // models load would tear their libraries down under it.
+  void JoinLoader() {
+    std::thread joining;
+    {
+      std::lock_guard lock(mutex);
+      joining = std::move(loader);
+    }
+    if (joining.joinable()) joining.join();
   }
   void Load() {
     auto loaded = load();
@@ -56,6 +68,8 @@ CameraFaceSource::CameraFaceSource(CameraFeed& feed, Loader load)
   feed.onStart = [work, feedOf] { work->Start(/*inBackground=*/!feedOf->waitForFrames); };
   feed.onFrame = [work](const CameraFrame& frame, double time, int slot) { work->Frame(frame, time, slot); };
 }
+
+CameraFaceSource::~CameraFaceSource() { work_->JoinLoader(); }
 
 CameraFaceSource::CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracking> tracker)
     : CameraFaceSource(feed, Loader{}) {

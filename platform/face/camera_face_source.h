@@ -27,6 +27,10 @@ class CameraFaceSource final : public FaceSource {
   using Loader = std::function<Result<std::unique_ptr<FaceTracking>>()>;
   CameraFaceSource(CameraFeed& feed, Loader load);
   CameraFaceSource(CameraFeed& feed, std::unique_ptr<FaceTracking> tracker);
+  // Waits for the models' loading thread, if it still runs.
+  ~CameraFaceSource() override;
+  CameraFaceSource(const CameraFaceSource&) = delete;
+  CameraFaceSource& operator=(const CameraFaceSource&) = delete;
   const TrackedFace* CurrentFace() override;
 
   // The models could not be loaded (logged once on the frame loop), or "".

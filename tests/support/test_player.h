@@ -40,21 +40,42 @@ class TestPlayer {
 
   void Boot(int buildIndex = 0) { player_->Boot(buildIndex); }
   void RunFrames(int frames) {
-    for (int i = 0; i < frames && !player_->QuitRequested(); ++i) player_->Step();
+    for (int i = 0; i < frames && !player_->QuitRequested(); ++i) Step();
   }
   // Simulated seconds of frames.
   void RunSeconds(double seconds) {
     const double end = Now() + seconds - kTimeEpsilon;
-    while (Now() < end && !player_->QuitRequested()) player_->Step();
+    while (Now() < end && !player_->QuitRequested()) Step();
   }
   // Steps until the condition holds or the simulated time runs out; returns whether it held.
   bool RunUntil(const std::function<bool()>& condition, double maxSeconds = 10) {
     const double end = Now() + maxSeconds;
     while (!condition()) {
       if (Now() >= end || player_->QuitRequested()) return false;
-      player_->Step();
+      Step();
     }
     return true;
+  }
+
+  // One frame. While the player waits on its worker threads (pictures decoding), which
+  // take real time, simulated time does not run ahead of the wall clock: such work gets
+  // the time it would on a device, however loaded the machine, and frames run back to
+  // back again once it is done.
+  void Step() {
+    if (player_->background().PendingCount() > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!pacing_) {
+        pacing_ = true;
+        paceWallStart_ = now;
+        paceSimulatedStart_ = Now();
+      }
+      const auto due = paceWallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                            std::chrono::duration<double>(Now() - paceSimulatedStart_));
+      if (due > now) std::this_thread::sleep_until(due);
+    } else {
+      pacing_ = false;
+    }
+    player_->Step();
   }
 
   // Frames until the condition holds, with a millisecond of real time between them for
@@ -112,6 +133,9 @@ class TestPlayer {
   std::unique_ptr<Player> player_;
   StateScope ambient_;  // after player_: ends first
   std::unique_ptr<InputScriptRunner> script_;
+  bool pacing_ = false;
+  std::chrono::steady_clock::time_point paceWallStart_;
+  double paceSimulatedStart_ = 0;
 
   static std::unique_ptr<Player> MakePlayer(double frameSeconds, FixedStepClock*& clock) {
     auto owned = std::make_unique<FixedStepClock>(frameSeconds);
