@@ -36,6 +36,7 @@ class FakeHttpClient final : public HttpClient {
   Result<HttpResponse> SendBlocking(HttpRequest request) override;
   void Poll() override;
   size_t InFlightCount() const override;
+  bool InProcess() const override { return true; }
 
   // Every request sent, both forms, in order.
   std::vector<HttpRequest> Requests() const;

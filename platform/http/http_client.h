@@ -101,6 +101,9 @@ class HttpClient {
   // False where nothing may wait for a request (a browser page): SendBlocking fails there
   // and senders use Send.
   virtual bool CanBlock() const { return true; }
+  // True for a client answered in the process (the test form): its answers take no real
+  // time, so a test's simulated clock need not wait for them.
+  virtual bool InProcess() const { return false; }
   // Frame loop, once a frame: completes the requests that finished since the last call,
   // in the order they finished (their callbacks run here). Cheap when none did.
   virtual void Poll() = 0;

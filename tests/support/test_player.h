@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/frame_loop_guard.h"
 #include "engine/core/player.h"
+#include "platform/http/http_client.h"
 
 namespace Terrace::Testing {
 
@@ -57,12 +58,14 @@ class TestPlayer {
     return true;
   }
 
-  // One frame. While the player waits on its worker threads (pictures decoding), which
-  // take real time, simulated time does not run ahead of the wall clock: such work gets
-  // the time it would on a device, however loaded the machine, and frames run back to
-  // back again once it is done.
+  // One frame. While the player waits on work that takes real time (its worker threads
+  // decoding pictures, a request to a real server), simulated time does not run ahead of
+  // the wall clock: such work gets the time it would on a device, however loaded the
+  // machine, and frames run back to back again once it is done.
   void Step() {
-    if (player_->background().PendingCount() > 0) {
+    const HttpClient* http = player_->services().Find<HttpClient>();
+    const bool waitsOnNetwork = http && !http->InProcess() && http->InFlightCount() > 0;
+    if (waitsOnNetwork || player_->background().PendingCount() > 0) {
       const auto now = std::chrono::steady_clock::now();
       if (!pacing_) {
         pacing_ = true;

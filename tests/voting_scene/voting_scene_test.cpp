@@ -766,7 +766,8 @@ TEST_F(VotingScene, ANewMatchListMovesTheVoteToTheResultsOnlyWhileAMatchIsLive) 
     int lists = 0;
     Subscription s = DataDispatcher::Instance()->TargetDataModelReceived.Subscribe([&](const TargetsDataModel&) { ++lists; });
     Controller().RefreshData();
-    ASSERT_TRUE(StepUntil([&] { return lists == 1; }));
+    // The scene's own refresh may bring one more list meanwhile; either moves the vote.
+    ASSERT_TRUE(StepUntil([&] { return lists >= 1; }));
     t->RunSeconds(0.6);
     EXPECT_EQ(Controller().currentScreen(), c.after);
     EXPECT_FLOAT_EQ(Alpha("allresultScreen"), c.after == MotmScreen::AllResult ? 1 : 0);
@@ -819,8 +820,9 @@ TEST_F(VotingScene, TheSeasonVoteStuckWithoutItsServiceRecoversOnRetry) {
   EXPECT_EQ(TextOf("retryButton"), "REINTENTA");
   StartService();
   Tap("retryButton");
-  ASSERT_TRUE(StepUntil([&] { return Alpha("loading") == 0; })) << "the season vote never started";
-  EXPECT_FLOAT_EQ(Alpha("loadingError"), 0);
+  // The loading cover and the message each fade out on their own.
+  ASSERT_TRUE(StepUntil([&] { return Alpha("loading") == 0 && Alpha("loadingError") == 0; }))
+      << "the season vote never started, or the message stayed";
   auto* controller = t->player().FindObjectsOfType<CanvasControllerPots>().front();
   EXPECT_EQ(controller->currentScreen(), PotsScreen::Voting);
   config.port = 0;
