@@ -155,8 +155,13 @@ class MatchVote : public testing::Test {
   }
   // Until the wheel holds the match's cards and has finished its opening turn.
   void WaitForTheWheel() {
-    ASSERT_TRUE(StepUntil([&] { return Screen().totalNumberOfPlayers == 4 && Frame().potentialResponse != ""; }))
-        << "the match never reached the wheel";
+    const bool reached = StepUntil([&] { return Screen().totalNumberOfPlayers == 4 && Frame().potentialResponse != ""; });
+    if (!reached) {
+      std::string lines;
+      for (const std::string& line : t->log().Lines()) lines += "  " + line + "\n";
+      FAIL() << "the match never reached the wheel (" << Screen().totalNumberOfPlayers << " players, response \""
+             << Frame().potentialResponse << "\"); the player said:\n" << lines;
+    }
     t->RunSeconds(6);  // the onboarding goes, the wheel settles
     ASSERT_EQ(Controller().currentScreen(), MotmScreen::Voting);
   }
