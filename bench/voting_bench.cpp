@@ -19,6 +19,7 @@
 #include "apps/service/voting_routes.h"
 #include "bench/alloc_counter.h"
 #include "bench/bench_summary.h"
+#include "bench/frame_figures.h"
 #include "engine/anim/tweens.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -45,38 +46,9 @@ namespace {
 constexpr const char* kReadSecret = "BenchVotingReadSecret0000000000000000000";
 constexpr const char* kVoteSecret = "BenchVoteSecret0000000000000000000000000";
 
-class Silent final : public LogSink {
- public:
-  Silent() : previous_(Log::SetSink(this)) {}
-  ~Silent() override { Log::SetSink(previous_); }
-  Silent(const Silent&) = delete;
-  Silent& operator=(const Silent&) = delete;
-  void Write(LogLevel, std::string_view) override {}
-
- private:
-  LogSink* previous_;
-};
-
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double At(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
-struct Frames {
-  std::vector<double> cpu;          // seconds a frame
-  std::vector<double> allocations;  // a frame
-};
-
-void Report(const char* name, const char* key, const Frames& f, double budgetMicros) {
-  const double median = At(f.cpu, 0.5) * 1e6, p99 = At(f.cpu, 0.99) * 1e6;
-  const double allocMedian = At(f.allocations, 0.5), allocMax = At(f.allocations, 1.0);
+void Report(const char* name, const char* key, const FrameFigures& f, double budgetMicros) {
+  const double median = Percentile(f.cpu, 0.5) * 1e6, p99 = Percentile(f.cpu, 0.99) * 1e6;
+  const double allocMedian = Percentile(f.allocations, 0.5), allocMax = Percentile(f.allocations, 1.0);
   std::printf("%-28s cpu median %8.1f us  p99 %8.1f us  (budget %5.0f us, ratio %.2f)  allocations median %.0f  max %.0f  (budget 0)\n",
               name, median, p99, budgetMicros, median / budgetMicros, allocMedian, allocMax);
   Summarize("voting_wheel", std::string(name) + " cpu median us", Fixed(median, 1));
@@ -95,8 +67,8 @@ void Report(const char* name, const char* key, const Frames& f, double budgetMic
 
 int main() {
   // TERRACE_BENCH_LOG=1 keeps the player's log lines (to see why a run did not get far).
-  std::unique_ptr<Silent> silent;
-  if (!std::getenv("TERRACE_BENCH_LOG")) silent = std::make_unique<Silent>();
+  std::unique_ptr<SilentLog> silent;
+  if (!std::getenv("TERRACE_BENCH_LOG")) silent = std::make_unique<SilentLog>();
   Service::ServiceConfig config;
   config.contentRoot = TERRACE_BENCH_CONTENT_DIR;
   config.logRequests = false;
@@ -179,25 +151,13 @@ int main() {
     }
     for (int i = 0; i < 600; ++i) pacedStep();
 
-    auto measure = [&](int frames, const std::function<void(int)>& before) {
-      Frames f;
-      for (int i = 0; i < frames; ++i) {
-        if (before) before(i);
-        const uint64_t a = ThreadAllocations();
-        const double c = ThreadCpuSeconds();
-        player.Step();
-        f.cpu.push_back(ThreadCpuSeconds() - c);
-        f.allocations.push_back(static_cast<double>(ThreadAllocations() - a));
-      }
-      return f;
-    };
-    const Frames still = measure(1200, nullptr);
+    const FrameFigures still = MeasureFrames(player, 1200, nullptr);
     // A finger on the wheel sweeping up and down 600 px every second, as a fan browsing
     // the squad does; the wheel turns and recycles its cards all the time.
     const Vector2 centre{300, 1100};
     player.input().Queue({InputEvent::Kind::PointerDown, centre});
     player.Step();
-    const Frames spinning = measure(1200, [&](int i) {
+    const FrameFigures spinning = MeasureFrames(player, 1200, [&](int i) {
       const float phase = static_cast<float>(i % 60) / 60.0f;
       const float y = centre.y + 300.0f * (phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase);
       player.input().Queue({InputEvent::Kind::PointerMove, Vector2{centre.x, y}});

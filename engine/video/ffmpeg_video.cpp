@@ -456,22 +456,6 @@ class FfmpegVideoSource final : public VideoSource {
   std::shared_ptr<VideoDecoder> decoder_;
 };
 
-// A source that never opened: the address was refused.
-class RefusedVideoSource final : public VideoSource {
- public:
-  explicit RefusedVideoSource(std::string why) : why_(std::move(why)) {}
-  bool Ready() const override { return false; }
-  std::string Error() const override { return why_; }
-  int Width() const override { return 0; }
-  int Height() const override { return 0; }
-  double FrameRate() const override { return 0; }
-  bool FrameAt(double, Texture&) override { return false; }
-  void Rewind() override {}
-
- private:
-  std::string why_;
-};
-
 }  // namespace
 
 namespace {
@@ -602,7 +586,7 @@ std::string VideoAddressFault(const std::string& url) {
 
 std::unique_ptr<VideoSource> FfmpegVideoSourceFactory::Open(const std::string& url) {
   InitializeFfmpeg();
-  if (std::string why = VideoAddressFault(url); !why.empty()) return std::make_unique<RefusedVideoSource>(std::move(why));
+  if (std::string why = VideoAddressFault(url); !why.empty()) return std::make_unique<FailedVideoSource>(std::move(why));
   return std::make_unique<FfmpegVideoSource>(url, options_);
 }
 

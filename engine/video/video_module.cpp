@@ -15,29 +15,13 @@ Result<const detail::VideoModuleApi*> VideoModule() {
   return api;
 }
 
-// A source that only reports why there is no video.
-class FailedSource final : public VideoSource {
- public:
-  explicit FailedSource(std::string why) : why_(std::move(why)) {}
-  bool Ready() const override { return false; }
-  std::string Error() const override { return why_; }
-  int Width() const override { return 0; }
-  int Height() const override { return 0; }
-  double FrameRate() const override { return 0; }
-  bool FrameAt(double, Texture&) override { return false; }
-  void Rewind() override {}
-
- private:
-  std::string why_;
-};
-
 class ModuleVideoSourceFactory final : public VideoSourceFactory {
  public:
   explicit ModuleVideoSourceFactory(const FfmpegVideoOptions& options) : options_(options) {}
   std::unique_ptr<VideoSource> Open(const std::string& url) override {
     if (!factory_) {
       auto api = VideoModule();
-      if (!api) return std::make_unique<FailedSource>("no video decoding: " + api.ErrorText());
+      if (!api) return std::make_unique<FailedVideoSource>("no video decoding: " + api.ErrorText());
       factory_ = api.Value()->makeFactory(options_);
     }
     return factory_->Open(url);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/mixer.h"
@@ -36,6 +37,22 @@ class VideoSource {
   virtual void Rewind() = 0;
   // The whole sound track once Ready (null for a silent video).
   virtual std::shared_ptr<const AudioClip> Sound() const { return nullptr; }
+};
+
+// A source that never opened: it only says why (an address refused, no decoder to hand).
+class FailedVideoSource final : public VideoSource {
+ public:
+  explicit FailedVideoSource(std::string why) : why_(std::move(why)) {}
+  bool Ready() const override { return false; }
+  std::string Error() const override { return why_; }
+  int Width() const override { return 0; }
+  int Height() const override { return 0; }
+  double FrameRate() const override { return 0; }
+  bool FrameAt(double, Texture&) override { return false; }
+  void Rewind() override {}
+
+ private:
+  std::string why_;
 };
 
 class VideoSourceFactory {
